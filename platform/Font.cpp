@@ -1,0 +1,144 @@
+#include "platform/Font.h"
+
+#include <SDL_ttf.h>
+
+#include <array>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/liberation/";
+
+// Code page 1252 between 0x80 and 0x9F; the rest of the page is Latin-1.
+constexpr std::array<uint16_t, 32> kHighControls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string toUtf8(const char* text, size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = unicodeOfWesternByte(static_cast<uint8_t>(text[i]));
+        if (c != 0) {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+std::string fontFile(const std::string& face, int weight) {
+    bool bold = weight >= 600;
+    std::string family = face == "Courier New" ? "LiberationMono" : "LiberationSans";
+    return std::string(kFontFolder) + family + (bold ? "-Bold.ttf" : "-Regular.ttf");
+}
+
+}  // namespace
+
+struct Font::Face {
+    TTF_Font* font = nullptr;
+    ~Face() {
+        if (font != nullptr) {
+            TTF_CloseFont(font);
+            TTF_Quit();
+        }
+    }
+};
+
+uint32_t unicodeOfWesternByte(uint8_t byte) {
+    if (byte < 0x20 || byte == 0x7F) {
+        return 0;
+    }
+    if (byte >= 0x80 && byte < 0xA0) {
+        return kHighControls[byte - 0x80];
+    }
+    return byte;
+}
+
+std::unique_ptr<Font> Font::open(const std::string& face, int height, int weight) {
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "velmora: no font renderer: %s\n", TTF_GetError());
+        return nullptr;
+    }
+    std::string file = fontFile(face, weight);
+    int size = height < 0 ? -height : height;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), size > 0 ? size : 12);
+    if (font == nullptr) {
+        std::fprintf(stderr, "velmora: cannot open the font %s: %s\n", file.c_str(), TTF_GetError());
+        TTF_Quit();
+        return nullptr;
+    }
+    // The layouts were measured with unkerned, unsmoothed text.
+    TTF_SetFontKerning(font, 0);
+    TTF_SetFontHinting(font, TTF_HINTING_MONO);
+    auto owned = std::make_unique<Face>();
+    owned->font = font;
+    return std::unique_ptr<Font>(new Font(std::move(owned)));
+}
+
+Font::Font(std::unique_ptr<Face> face) : face_(std::move(face)) {}
+
+Font::~Font() = default;
+
+int Font::textWidth(const char* text, size_t length) const {
+    std::string utf8 = toUtf8(text, length);
+    int width = 0;
+    if (utf8.empty() || TTF_SizeUTF8(face_->font, utf8.c_str(), &width, nullptr) != 0) {
+        return 0;
+    }
+    return width;
+}
+
+int Font::ascent() const {
+    return TTF_FontAscent(face_->font);
+}
+
+int Font::descent() const {
+    return -TTF_FontDescent(face_->font);
+}
+
+void Font::drawText(Surface& target, int x, int baseline, const char* text, size_t length, uint16_t pixel,
+                    const Rect& clip) const {
+    std::string utf8 = toUtf8(text, length);
+    if (utf8.empty()) {
+        return;
+    }
+    SDL_Surface* glyphs = TTF_RenderUTF8_Solid(face_->font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+    if (glyphs == nullptr) {
+        return;
+    }
+    Rect limit = clip.intersected({0, 0, target.width, target.height});
+    int top = baseline - ascent();
+    const auto* ink = static_cast<const uint8_t*>(glyphs->pixels);
+    for (int row = 0; row < glyphs->h; ++row) {
+        int y = top + row;
+        if (y < limit.top || y >= limit.bottom) {
+            continue;
+        }
+        const uint8_t* line = ink + static_cast<ptrdiff_t>(row) * glyphs->pitch;
+        uint16_t* out = target.row(y);
+        for (int col = 0; col < glyphs->w; ++col) {
+            if (line[col] != 0 && x + col >= limit.left && x + col < limit.right) {
+                out[x + col] = pixel;
+            }
+        }
+    }
+    SDL_FreeSurface(glyphs);
+}
+
+}  // namespace platform

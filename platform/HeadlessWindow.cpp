@@ -1,0 +1,94 @@
+#include "platform/HeadlessWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/PixelPacking.h"
+
+namespace platform {
+
+HeadlessWindow::HeadlessWindow(int desktopWidth, int desktopHeight, bool canOpen)
+    : desktopWidth_(desktopWidth), desktopHeight_(desktopHeight), canOpen_(canOpen) {
+    buildGammaRamp(1.0, ramp_);
+}
+
+void HeadlessWindow::queue(const Event& event) {
+    script_.push_back(event);
+}
+
+void HeadlessWindow::queueMouse(EventKind kind, int x, int y, bool shift, bool control) {
+    Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.shift = shift;
+    e.control = control;
+    queue(e);
+}
+
+void HeadlessWindow::queueCharacter(uint8_t character, bool keypad) {
+    Event e;
+    e.kind = EventKind::Character;
+    e.key = character;
+    e.keypad = keypad;
+    queue(e);
+}
+
+Rect HeadlessWindow::takePresented() {
+    Rect r = presented_;
+    presented_ = {};
+    return r;
+}
+
+bool HeadlessWindow::open(const char* title) {
+    title_ = title != nullptr ? title : "";
+    return canOpen_;
+}
+
+void HeadlessWindow::present(const Rect& changed) {
+    ++presents_;
+    presented_ = presented_.united(changed);
+}
+
+bool HeadlessWindow::setGammaRamp(const uint16_t ramp[256]) {
+    std::copy(ramp, ramp + 256, ramp_);
+    return true;
+}
+
+bool HeadlessWindow::pollEvent(Event& event) {
+    if (script_.empty()) {
+        return false;
+    }
+    event = script_.front();
+    script_.pop_front();
+    // A scripted mouse event also moves the pointer there, as a real one would.
+    if (event.kind >= EventKind::LeftDown && event.kind <= EventKind::MouseMove) {
+        pointerX_ = event.x;
+        pointerY_ = event.y;
+    }
+    return true;
+}
+
+// A script never blocks: with nothing left, no event comes.
+bool HeadlessWindow::waitEvent(Event& event) {
+    return pollEvent(event);
+}
+
+void HeadlessWindow::pointerPosition(int& x, int& y) const {
+    x = pointerX_;
+    y = pointerY_;
+}
+
+void HeadlessWindow::movePointer(int x, int y) {
+    pointerX_ = x;
+    pointerY_ = y;
+}
+
+void HeadlessWindow::fatalExit(const char* message) {
+    fatalMessages_.emplace_back(message);
+    std::fprintf(stderr, "velmora: %s\n", message);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace platform

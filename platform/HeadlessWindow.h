@@ -1,0 +1,73 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace platform {
+
+/// A window without a screen, for tests: events come from a script, buffers live in memory, and beeps,
+/// presents and fatal exits are recorded.
+class HeadlessWindow final : public Window {
+public:
+    /// A desktop of the given size; `canOpen` false makes open fail.
+    explicit HeadlessWindow(int desktopWidth = 1024, int desktopHeight = 768, bool canOpen = true);
+
+    /// Adds an event at the end of the script.
+    void queue(const Event& event);
+    /// Script helpers for the usual events at (x, y).
+    void queueMouse(EventKind kind, int x, int y, bool shift = false, bool control = false);
+    void queueCharacter(uint8_t character, bool keypad = false);
+    /// Sets the modifier keys that keyState answers.
+    void setKeyState(KeyState keys) { keys_ = keys; }
+    /// Events still waiting in the script.
+    size_t queuedEvents() const { return script_.size(); }
+
+    int beeps() const { return beeps_; }
+    int presents() const { return presents_; }
+    /// The union of every rectangle presented since the last call.
+    Rect takePresented();
+    bool pointerShown() const { return pointerShown_; }
+    bool minimized() const { return minimized_; }
+    const uint16_t* gammaRamp() const { return ramp_; }
+    /// Messages of fatal exits, in order (the process ends after the first).
+    const std::vector<std::string>& fatalMessages() const { return fatalMessages_; }
+
+    bool open(const char* title) override;
+    int desktopWidth() const override { return desktopWidth_; }
+    int desktopHeight() const override { return desktopHeight_; }
+    void present(const Rect& changed) override;
+    bool setGammaRamp(const uint16_t ramp[256]) override;
+    bool pollEvent(Event& event) override;
+    bool waitEvent(Event& event) override;
+    void pointerPosition(int& x, int& y) const override;
+    void movePointer(int x, int y) override;
+    KeyState keyState() const override { return keys_; }
+    void showPointer(bool show) override { pointerShown_ = show; }
+    void minimize() override { minimized_ = true; }
+    void beep() override { ++beeps_; }
+    [[noreturn]] void fatalExit(const char* message) override;
+
+    /// The title the window was opened with.
+    const std::string& title() const { return title_; }
+
+private:
+    int desktopWidth_;
+    int desktopHeight_;
+    bool canOpen_;
+    std::string title_;
+    std::deque<Event> script_;
+    KeyState keys_;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+    int beeps_ = 0;
+    int presents_ = 0;
+    Rect presented_;
+    bool pointerShown_ = true;
+    bool minimized_ = false;
+    uint16_t ramp_[256] = {};
+    std::vector<std::string> fatalMessages_;
+};
+
+}  // namespace platform

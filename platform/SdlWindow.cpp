@@ -1,0 +1,503 @@
+// The real window: SDL video, input and a short tone for the warning beep.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/Draw2D.h"
+#include "platform/Font.h"
+#include "platform/PixelPacking.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kBeepRate = 22050;
+constexpr int kBeepMs = 120;
+constexpr int kBeepHz = 880;
+
+// The colour of every 16-bit pixel on the screen after the gamma ramp, rebuilt when either changes.
+class ScreenPalette {
+public:
+    void rebuild(const PixelFormat& format, const std::array<uint16_t, 256>& ramp) {
+        table_.resize(65536);
+        for (uint32_t p = 0; p < 65536; ++p) {
+            uint32_t c = unpackPixel(format, static_cast<uint16_t>(p));
+            uint32_t r = ramp[c >> 16 & 0xFF] >> 8;
+            uint32_t g = ramp[c >> 8 & 0xFF] >> 8;
+            uint32_t b = ramp[c & 0xFF] >> 8;
+            table_[p] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+    void convertRow(const uint16_t* from, uint32_t* to, int count) const {
+        const uint32_t* table = table_.data();
+        for (int i = 0; i < count; ++i) {
+            to[i] = table[from[i]];
+        }
+    }
+
+private:
+    std::vector<uint32_t> table_;
+};
+
+// The code page 1252 byte of a Unicode character; 0 when the page has none.
+uint8_t westernByteOf(uint32_t c) {
+    for (int b = 0x20; b < 0x100; ++b) {
+        if (unicodeOfWesternByte(static_cast<uint8_t>(b)) == c) {
+            return static_cast<uint8_t>(b);
+        }
+    }
+    return 0;
+}
+
+// Decodes UTF-8 text into characters, skipping malformed sequences.
+std::vector<uint32_t> decodeUtf8(const char* text) {
+    std::vector<uint32_t> out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s != 0) {
+        uint32_t c = *s;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0) {
+            ++s;
+            continue;
+        }
+        c &= extra == 0 ? 0x7F : (0x3F >> extra);
+        ++s;
+        bool ok = true;
+        for (int i = 0; i < extra; ++i, ++s) {
+            if ((*s & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = c << 6 | (*s & 0x3F);
+        }
+        if (ok) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool isKeypadCharacterKey(SDL_Keycode key) {
+    return (key >= SDLK_KP_1 && key <= SDLK_KP_0) || key == SDLK_KP_MULTIPLY || key == SDLK_KP_PLUS ||
+           key == SDLK_KP_MINUS || key == SDLK_KP_PERIOD || key == SDLK_KP_DIVIDE;
+}
+
+// The control characters the keyboard produces as keys rather than as text.
+uint8_t controlCharacterOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_BACKSPACE:
+            return 8;
+        case SDLK_TAB:
+            return 9;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return 13;
+        case SDLK_ESCAPE:
+            return 27;
+        case SDLK_DELETE:
+            return 127;
+        default:
+            return 0;
+    }
+}
+
+uint8_t arrowCodeOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT:
+            return 1;
+        case SDLK_RIGHT:
+            return 2;
+        case SDLK_UP:
+            return 3;
+        case SDLK_DOWN:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+class SdlWindow final : public Window {
+public:
+    SdlWindow() { ramp_ = identityRamp(); }
+    ~SdlWindow() override { close(); }
+
+    bool open(const char* title) override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "velmora: no video: %s\n", SDL_GetError());
+            return false;
+        }
+        videoUp_ = true;
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            desktopWidth_ = desktop.w;
+            desktopHeight_ = desktop.h;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        window_ = SDL_CreateWindow(title, 0, 0, desktopWidth_, desktopHeight_,
+                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+        if (window_ == nullptr) {
+            std::fprintf(stderr, "velmora: no window: %s\n", SDL_GetError());
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) {
+            std::fprintf(stderr, "velmora: no renderer: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_StartTextInput();
+        return true;
+    }
+
+    int desktopWidth() const override { return desktopWidth_; }
+    int desktopHeight() const override { return desktopHeight_; }
+
+    bool setMode(int width, int height, PixelFormat format) override {
+        if (renderer_ == nullptr || !Window::setMode(width, height, format)) {
+            return false;
+        }
+        if (texture_ != nullptr) {
+            SDL_DestroyTexture(texture_);
+        }
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                     height);
+        if (texture_ == nullptr) {
+            return false;
+        }
+        SDL_RenderSetLogicalSize(renderer_, width, height);
+        palette_.rebuild(format, ramp_);
+        paletteFormat_ = format;
+        present(surfaceBounds(frontBuffer()));
+        return true;
+    }
+
+    void present(const Rect& changed) override {
+        if (texture_ == nullptr) {
+            return;
+        }
+        const Surface& front = frontBuffer();
+        Rect r = changed.intersected(surfaceBounds(front));
+        if (!r.empty()) {
+            uploadRect(front, r);
+        }
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    bool setGammaRamp(const uint16_t ramp[256]) override {
+        std::copy(ramp, ramp + 256, ramp_.begin());
+        palette_.rebuild(paletteFormat_, ramp_);
+        present(surfaceBounds(frontBuffer()));
+        return true;
+    }
+
+    bool pollEvent(Event& event) override {
+        if (!pending_.empty()) {
+            return takePending(event);
+        }
+        SDL_Event raw;
+        while (SDL_PollEvent(&raw) != 0) {
+            if (translate(raw)) {
+                return takePending(event);
+            }
+        }
+        return false;
+    }
+
+    bool waitEvent(Event& event) override {
+        if (!pending_.empty()) {
+            return takePending(event);
+        }
+        SDL_Event raw;
+        while (SDL_WaitEvent(&raw) != 0) {
+            if (translate(raw)) {
+                return takePending(event);
+            }
+        }
+        return false;
+    }
+
+    void pointerPosition(int& x, int& y) const override {
+        int wx = 0;
+        int wy = 0;
+        SDL_GetMouseState(&wx, &wy);
+        float lx = static_cast<float>(wx);
+        float ly = static_cast<float>(wy);
+        if (renderer_ != nullptr) {
+            SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
+        }
+        x = clampX(static_cast<int>(std::floor(lx)));
+        y = clampY(static_cast<int>(std::floor(ly)));
+    }
+
+    void movePointer(int x, int y) override {
+        if (window_ == nullptr || renderer_ == nullptr) {
+            return;
+        }
+        int wx = 0;
+        int wy = 0;
+        SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+        SDL_WarpMouseInWindow(window_, wx, wy);
+    }
+
+    KeyState keyState() const override {
+        SDL_Keymod mods = SDL_GetModState();
+        return {(mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0};
+    }
+
+    void showPointer(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+    void minimize() override {
+        if (window_ != nullptr) {
+            SDL_MinimizeWindow(window_);
+        }
+    }
+
+    void beep() override {
+        if (!openBeepDevice()) {
+            return;
+        }
+        std::vector<int16_t> tone(kBeepRate * kBeepMs / 1000);
+        int period = kBeepRate / kBeepHz;
+        for (size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<int16_t>((i % period) < static_cast<size_t>(period / 2) ? 6000 : -6000);
+        }
+        SDL_ClearQueuedAudio(beepDevice_);
+        SDL_QueueAudio(beepDevice_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
+        SDL_PauseAudioDevice(beepDevice_, 0);
+    }
+
+    [[noreturn]] void fatalExit(const char* message) override {
+        if (window_ != nullptr) {
+            SDL_SetWindowFullscreen(window_, 0);
+            SDL_MinimizeWindow(window_);
+        }
+        std::fprintf(stderr, "velmora: %s\n", message);
+        std::fflush(stderr);
+        if (videoUp_) {
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velmora", message, nullptr);
+        }
+        std::_Exit(EXIT_FAILURE);
+    }
+
+private:
+    static std::array<uint16_t, 256> identityRamp() {
+        std::array<uint16_t, 256> ramp{};
+        buildGammaRamp(1.0, ramp.data());
+        return ramp;
+    }
+
+    void close() {
+        if (beepDevice_ != 0) {
+            SDL_CloseAudioDevice(beepDevice_);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        if (texture_ != nullptr) {
+            SDL_DestroyTexture(texture_);
+        }
+        if (renderer_ != nullptr) {
+            SDL_DestroyRenderer(renderer_);
+        }
+        if (window_ != nullptr) {
+            SDL_DestroyWindow(window_);
+        }
+        if (videoUp_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    bool openBeepDevice() {
+        if (beepDevice_ != 0) {
+            return true;
+        }
+        if (beepTried_) {
+            return false;
+        }
+        beepTried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            return false;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kBeepRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        beepDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (beepDevice_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        return true;
+    }
+
+    void uploadRect(const Surface& front, const Rect& r) {
+        SDL_Rect area{r.left, r.top, r.width(), r.height()};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) {
+            return;
+        }
+        for (int y = 0; y < r.height(); ++y) {
+            auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                   static_cast<ptrdiff_t>(y) * pitch);
+            palette_.convertRow(front.row(r.top + y) + r.left, to, r.width());
+        }
+        SDL_UnlockTexture(texture_);
+    }
+
+    int clampX(int x) const { return std::clamp(x, 0, std::max(0, frontBuffer().width - 1)); }
+    int clampY(int y) const { return std::clamp(y, 0, std::max(0, frontBuffer().height - 1)); }
+    Surface& frontBuffer() const { return const_cast<SdlWindow*>(this)->Window::frontBuffer(); }
+
+    bool takePending(Event& event) {
+        event = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+
+    void push(const Event& event) { pending_.push_back(event); }
+
+    Event mouseEvent(EventKind kind, int x, int y) const {
+        Event e;
+        e.kind = kind;
+        e.x = clampX(x);
+        e.y = clampY(y);
+        KeyState keys = keyState();
+        e.shift = keys.shift;
+        e.control = keys.control;
+        return e;
+    }
+
+    // Turns one SDL event into events of ours; false when it gives none.
+    bool translate(const SDL_Event& raw) {
+        switch (raw.type) {
+            case SDL_QUIT:
+                push({EventKind::Close});
+                return true;
+            case SDL_WINDOWEVENT:
+                return translateWindowEvent(raw.window);
+            case SDL_KEYDOWN:
+                return translateKey(raw.key);
+            case SDL_TEXTINPUT:
+                return translateText(raw.text);
+            case SDL_MOUSEMOTION:
+                push(mouseEvent(EventKind::MouseMove, raw.motion.x, raw.motion.y));
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+                return translateButton(raw.button, true);
+            case SDL_MOUSEBUTTONUP:
+                return translateButton(raw.button, false);
+            default:
+                return false;
+        }
+    }
+
+    bool translateWindowEvent(const SDL_WindowEvent& w) {
+        Event e;
+        switch (w.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                e.kind = EventKind::Activate;
+                e.on = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                push(e);
+                return true;
+            case SDL_WINDOWEVENT_EXPOSED:
+                // The screen lost our picture: show it again, and tell the program as the system would.
+                present(Rect{});
+                push({EventKind::Other});
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool translateKey(const SDL_KeyboardEvent& k) {
+        SDL_Keycode key = k.keysym.sym;
+        bool alt = (k.keysym.mod & KMOD_ALT) != 0;
+        keypadText_ = isKeypadCharacterKey(key);
+        altText_ = false;
+        Event e;
+        if (uint8_t arrow = arrowCodeOf(key); arrow != 0) {
+            e.kind = EventKind::ArrowKey;
+            e.key = arrow;
+        } else if (uint8_t control = controlCharacterOf(key); control != 0) {
+            e.kind = alt ? EventKind::AltCharacter : EventKind::Character;
+            e.key = control;
+        } else if (alt && key >= 32 && key < 127) {
+            // With Alt held the character comes from the key itself; any text that follows is dropped.
+            bool upper = (k.keysym.mod & KMOD_SHIFT) != 0 && key >= 'a' && key <= 'z';
+            e.kind = EventKind::AltCharacter;
+            e.key = static_cast<uint8_t>(upper ? key - 'a' + 'A' : key);
+            altText_ = true;
+        } else {
+            return false;
+        }
+        push(e);
+        return true;
+    }
+
+    bool translateText(const SDL_TextInputEvent& t) {
+        if (altText_ || (SDL_GetModState() & KMOD_CTRL) != 0) {
+            return false;
+        }
+        bool any = false;
+        for (uint32_t c : decodeUtf8(t.text)) {
+            uint8_t byte = westernByteOf(c);
+            if (byte == 0) {
+                continue;
+            }
+            Event e;
+            e.kind = EventKind::Character;
+            e.key = byte;
+            e.keypad = keypadText_;
+            push(e);
+            any = true;
+        }
+        return any;
+    }
+
+    bool translateButton(const SDL_MouseButtonEvent& b, bool down) {
+        EventKind kind;
+        if (b.button == SDL_BUTTON_LEFT) {
+            kind = !down               ? EventKind::LeftUp
+                   : b.clicks % 2 == 0 ? EventKind::LeftDoubleClick
+                                       : EventKind::LeftDown;
+        } else if (b.button == SDL_BUTTON_RIGHT) {
+            kind = down ? EventKind::RightDown : EventKind::RightUp;
+        } else {
+            return false;
+        }
+        push(mouseEvent(kind, b.x, b.y));
+        return true;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_AudioDeviceID beepDevice_ = 0;
+    bool beepTried_ = false;
+    bool videoUp_ = false;
+    int desktopWidth_ = 640;
+    int desktopHeight_ = 480;
+    std::array<uint16_t, 256> ramp_{};
+    PixelFormat paletteFormat_;
+    ScreenPalette palette_;
+    std::deque<Event> pending_;
+    bool keypadText_ = false;
+    bool altText_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> createSdlWindow() {
+    return std::make_unique<SdlWindow>();
+}
+
+}  // namespace platform
