@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+// The program's one random generator: every draw anywhere advances the one sequence, so a stored seed
+// reproduces it.
+
+/// Sets the generator's state.
+void seedRandom(uint32_t value);
+/// Seeds from the millisecond clock; done once at start-up.
+void seedRandomFromClock();
+/// One step of the generator: 0 to 32767.
+int32_t randomStep();
+/// 0 to n - 1 from two steps; 0 without drawing when n <= 0.
+int32_t randomBelow(int32_t n);
+/// 1 to n.
+int32_t randomOneTo(int32_t n);
+/// 0 <= r < 1 in steps of 1e-7.
+float randomUnit();
+/// 0 <= r < x in steps of x * 1e-7.
+float randomScaled(float x);

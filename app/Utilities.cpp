@@ -1,0 +1,52 @@
+#include "app/Utilities.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int32_t kFirstArrowCode = 1;
+constexpr int32_t kLastArrowCode = 4;
+
+}  // namespace
+
+uint32_t tickNow() {
+    return platform::tickCount();
+}
+
+uint32_t waitMs(uint32_t ms) {
+    // Elapsed time, not an end tick, so a wait across the 32-bit wrap still lasts ms.
+    const uint32_t start = tickNow();
+    uint32_t now = start;
+    while (now - start < ms) {
+        platform::clockWaitStep();
+        now = tickNow();
+    }
+    return now;
+}
+
+void memMove(const void* source, void* destination, size_t count) {
+    if (count != 0) {
+        std::memmove(destination, source, count);
+    }
+}
+
+bool isArrowKeyCode(int32_t code) {
+    return code >= kFirstArrowCode && code <= kLastArrowCode;
+}
+
+void textToFileForm(char* /*text*/, int32_t /*length*/) {}
+
+void textFromFileForm(char* /*text*/, int32_t /*length*/) {}
+
+void prepareLargeAllocation() {}
+
+void outOfMemory() {
+    if (std::new_handler handler = std::get_new_handler()) {
+        handler();
+    }
+    std::abort();
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Files and folders. Paths are in the game's own form: "\" separates folders and a folder path ends in
+// "\" (forward slashes are taken too). Each name along a path is looked up without regard to letter case,
+// so "BMP\12.bmp" finds bmp/12.BMP; a name that does not exist yet is created as written.
+
+namespace platform {
+
+/// How a file is opened.
+enum class FileAccess {
+    ReadExisting,   ///< reading only; the file must exist
+    CreateOrEmpty,  ///< reading and writing; created, or emptied when it exists
+    CreateNew,      ///< reading and writing; created only if it does not exist, readable by the owner only
+};
+
+/// An open file; closed when destroyed.
+class File {
+public:
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    /// Reads up to n bytes at the current position; the count read, 0 at the end or on an error.
+    size_t read(void* destination, size_t n);
+    /// Writes all n bytes at the current position; false when they could not all be written.
+    bool write(const void* source, size_t n);
+    /// Moves the position to an offset from the start.
+    bool seek(uint64_t offset);
+    /// The file's size in bytes now.
+    uint64_t size() const;
+    /// Pushes the written bytes to the disk.
+    bool flushToDisk();
+
+private:
+    friend std::unique_ptr<File> openFile(std::string_view, FileAccess);
+    explicit File(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_;
+};
+
+/// Opens or creates a file; null on failure.
+std::unique_ptr<File> openFile(std::string_view path, FileAccess access);
+/// Deletes a file; false when it could not be deleted.
+bool deleteFile(std::string_view path);
+/// Puts the file at from in place of the one at to in one step (to need not exist) and makes the change
+/// durable; on failure both files are as they were.
+bool replaceFile(std::string_view from, std::string_view to);
+bool fileExists(std::string_view path);
+bool folderExists(std::string_view path);
+/// Creates one folder (its parent must exist); true when it exists afterwards.
+bool createFolder(std::string_view path);
+/// The system's folder for temporary files, ending in "\"; empty when there is none.
+std::string temporaryFolder();
+/// The folder of the running program, ending in "\".
+std::string programFolder();
+/// The operating system's path for a path in the game's form, with names matched without case.
+std::string nativePath(std::string_view path);
+/// The game's form of an operating system path.
+std::string gamePath(std::string_view native);
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "app/Random.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Rect.h"
+#include "app/Utilities.h"
+#include "platform/Clock.h"
+
+TEST(Random, SequenceFromSeedOne) {
+    seedRandom(1);
+    EXPECT_EQ(randomStep(), 16838);
+    EXPECT_EQ(randomStep(), 5758);
+    seedRandom(1);
+    EXPECT_EQ(randomBelow(100), 26);
+}
+
+// The step that follows after seeding with 5 and taking `skipped` steps.
+int32_t stepAfter(int skipped) {
+    seedRandom(5);
+    for (int i = 0; i < skipped; ++i) {
+        randomStep();
+    }
+    return randomStep();
+}
+
+TEST(Random, EdgesOfTheHelpers) {
+    struct Case {
+        const char* what;
+        int32_t (*draw)();
+        int32_t expected;
+        int stepsTaken;
+    };
+    for (const Case& c : {Case{"below 0", [] { return randomBelow(0); }, 0, 0},
+                          Case{"below -5", [] { return randomBelow(-5); }, 0, 0},
+                          Case{"one to 0", [] { return randomOneTo(0); }, 1, 0},
+                          Case{"below 1", [] { return randomBelow(1); }, 0, 2}}) {
+        seedRandom(5);
+        EXPECT_EQ(c.draw(), c.expected) << c.what;
+        const int32_t next = randomStep();
+        EXPECT_EQ(next, stepAfter(c.stepsTaken)) << c.what;
+    }
+
+    seedRandom(12345);
+    for (int i = 0; i < 20000; ++i) {
+        const float r = randomUnit();
+        ASSERT_GE(r, 0.0f);
+        ASSERT_LT(r, 1.0f);
+        const int32_t k = randomOneTo(6);
+        ASSERT_GE(k, 1);
+        ASSERT_LE(k, 6);
+        ASSERT_LT(randomScaled(4.0f), 4.0f);
+    }
+}
+
+TEST(Utilities, ArrowKeyCodesAreOneToFour) {
+    for (int32_t code : {-3, 0, 5, 13, 65}) {
+        EXPECT_FALSE(isArrowKeyCode(code)) << code;
+    }
+    for (int32_t code : {1, 2, 3, 4}) {
+        EXPECT_TRUE(isArrowKeyCode(code)) << code;
+    }
+}
+
+TEST(Utilities, MemMoveHandlesOverlapBothWays) {
+    char forward[] = "abcdefgh";
+    memMove(forward, forward + 2, 5);
+    EXPECT_STREQ(forward, "ababcdeh");
+    char backward[] = "abcdefgh";
+    memMove(backward + 2, backward, 5);
+    EXPECT_STREQ(backward, "cdefgfgh");
+    memMove(nullptr, nullptr, 0);
+}
+
+TEST(Utilities, Rectangles) {
+    Rect r{10, 20, 30, 40};
+    rectOffset(r, 5, -5);
+    EXPECT_EQ(r, (Rect{15, 15, 35, 35}));
+    rectGrow(r, -2, -3);
+    EXPECT_EQ(r, (Rect{17, 18, 33, 32}));
+    Rect copy;
+    rectCopy(r, copy);
+    EXPECT_EQ(copy, r);
+}
+
+TEST(Utilities, BusyWaitEndsOnTheManualClockAcrossTheWrap) {
+    platform::ManualClock clock(0xFFFFFFF0u);
+    platform::setClockSource(&clock);
+    EXPECT_EQ(waitMs(0), 0xFFFFFFF0u);
+    const uint32_t end = waitMs(100);
+    EXPECT_EQ(end, 0xFFFFFFF0u + 100u);
+    clock.advance(1000);
+    EXPECT_EQ(tickNow(), end + 1000u);
+    seedRandomFromClock();
+    seedRandom(tickNow());
+    const int32_t expected = randomStep();
+    seedRandomFromClock();
+    EXPECT_EQ(randomStep(), expected);
+    platform::setClockSource(nullptr);
+}
