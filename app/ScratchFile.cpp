@@ -1,0 +1,37 @@
+#include "app/ScratchFile.h"
+
+#include <string>
+
+#include "app/FileStream.h"
+#include "app/PString.h"
+#include "platform/Files.h"
+
+namespace {
+
+// A name already taken is rare; a few fresh draws settle it.
+constexpr int kAttempts = 99;
+
+}  // namespace
+
+FileStream* createScratchStream() {
+    std::string folder = platform::temporaryFolder();
+    if (folder.empty()) {
+        folder = platform::programFolder();
+    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        PString31 name;
+        name.randomLetters();
+        std::string path = folder + std::string(name.view());
+        std::unique_ptr<platform::File> file = platform::openFile(path, platform::FileAccess::CreateNew);
+        if (!file) {
+            continue;
+        }
+        auto* stream = new FileStream;
+        if (stream->open(std::move(file), path, FileStream::kScratch)) {
+            return stream;
+        }
+        stream->destroy();
+        return nullptr;
+    }
+    return nullptr;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The unit type tables of the running game: loaded once at start, then read by row index everywhere.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "units/UnitTypes.h"
+
+/// Loads the seven tables from the block built into the program. False with a message when the block is
+/// damaged; the caller ends the program with that message, since no battle can run without the tables.
+bool loadUnitTables(std::string& error);
+
+/// Loads the tables from another splay-coded block (the test fixture); on failure the tables are unchanged.
+bool loadUnitTablesFrom(std::span<const uint8_t> compressed, std::string& error);
+
+/// Frees every loaded table; the accessors then answer null.
+void freeUnitTables();
+
+/// Whether tables are loaded.
+bool unitTablesLoaded();
+
+/// Rows by index; null when no tables are loaded or the index lies outside the table.
+const VehicleType* vehicleType(int index);
+const InfantryType* infantryType(int index);
+const WeaponType* weaponType(int index);
+const SmallArmsType* smallArmsType(int index);
+const RiderLayout* riderLayout(int index);
+const GunPictureSet* gunPictureSet(int index);
+const FormationType* formationType(int index);
+
+/// A vehicle row that may be changed: the armour evaluation rewrites the plate of its test row.
+VehicleType* writableVehicleType(int index);
+
+/// Row counts of the loaded tables (0 when none are loaded).
+int vehicleTypeCount();
+int infantryTypeCount();
+int weaponTypeCount();
+int smallArmsTypeCount();
+int riderLayoutCount();
+int gunPictureSetCount();
+int formationTypeCount();
