@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+
+#include "app/Rect.h"
+#include "app/Streamable.h"
+
+namespace platform {
+struct Surface;
+}
+class PictureCache;
+class PictureCacheEntry;
+
+/// A handle naming one numbered picture or texture; loading shares its pixels with every other handle of
+/// the same kind and number through the picture cache. A handle that could not be loaded stays usable: it
+/// answers that it is not loaded, has size 0 x 0 and draws nothing.
+class Picture : public Streamable {
+public:
+    /// Kinds 0 and 1 are 2-D pictures in the display's format (two separate namespaces); 2 is a texture.
+    static constexpr int32_t kScreenPicture = 0;
+    static constexpr int32_t kPanelPicture = 1;
+    static constexpr int32_t kTexture = 2;
+
+    Picture() = default;
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    /// Gives its share of the pixels back to the cache.
+    ~Picture() override;
+
+    /// Loads the picture through the current cache. The detail option matters for textures: 0 normal,
+    /// 1 one reduction step fewer, 2 three fewer. False when it could not be loaded (missing or bad file,
+    /// texture shortage, no cache).
+    virtual bool load(int32_t kind, int32_t number, int32_t detailOption);
+
+    bool isLoaded() const;
+    /// The pixels, null while not loaded (or while the display is being switched).
+    const platform::Surface* surface() const;
+    /// The texels of a texture, null for other kinds and while not loaded.
+    const platform::Surface* texture() const;
+    /// (0, 0, width, height); all zero while not loaded.
+    void getRect(Rect& out) const;
+    int32_t width() const;
+    int32_t height() const;
+    int32_t kind() const { return kind_; }
+    int32_t number() const { return number_; }
+    /// The pixel value that blits leave out, or -1 when every pixel is copied.
+    int32_t sourceKey() const;
+    /// Keeps the handle out of the application's list of handles to destroy at exit: for handles that
+    /// an owner of their own destroys. Call before `load`.
+    void keepUnregistered() { registers_ = false; }
+
+protected:
+    /// The shared entry while its cache lives, else null.
+    PictureCacheEntry* entry() const;
+
+private:
+    int32_t kind_ = 0;
+    int32_t number_ = 0;
+    PictureCacheEntry* entry_ = nullptr;  ///< shared, counted by the cache
+    PictureCache* cache_ = nullptr;       ///< the cache the entry belongs to (not owned)
+    bool registers_ = true;
+};
+
+/// A picture whose black pixels are transparent when blitted: the bitmap fonts of 3-D text.
+class KeyedPicture : public Picture {
+public:
+    bool load(int32_t kind, int32_t number, int32_t detailOption) override;
+};

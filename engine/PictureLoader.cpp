@@ -1,0 +1,62 @@
+#include "engine/PictureLoader.h"
+
+#include <algorithm>
+
+#include "engine/Picture.h"
+#include "engine/TextureConversion.h"
+#include "platform/BmpReader.h"
+#include "platform/PixelPacking.h"
+
+namespace {
+
+/// Packs 8-bit colours into the surface's format, cutting the low bits as a blit to the surface would.
+void packInto(const platform::Bitmap& bitmap, platform::Surface& out) {
+    const platform::ChannelLayout red = platform::channelLayout(out.format.redMask);
+    const platform::ChannelLayout green = platform::channelLayout(out.format.greenMask);
+    const platform::ChannelLayout blue = platform::channelLayout(out.format.blueMask);
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uint32_t* source =
+            bitmap.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.width);
+        uint16_t* row = out.row(y);
+        for (int x = 0; x < bitmap.width; ++x) {
+            const uint32_t p = source[x];
+            row[x] = static_cast<uint16_t>(((p >> 16 & 0xFF) >> red.loss) << red.shift |
+                                           ((p >> 8 & 0xFF) >> green.loss) << green.shift |
+                                           ((p & 0xFF) >> blue.loss) << blue.shift);
+        }
+    }
+}
+
+}  // namespace
+
+LoadedPicture loadPictureFile(const std::string& path, const PictureRequest& request) {
+    LoadedPicture result;
+    platform::Bitmap bitmap;
+    if (platform::readBmpFile(path, bitmap) != platform::BmpStatus::ok) {
+        return result;
+    }
+    const bool isTexture = request.kind == Picture::kTexture;
+    const size_t bytes = bitmap.pixels.size() * sizeof(uint16_t);
+    if (isTexture && bytes > request.textureRoom) {
+        result.shortage = true;
+        return result;
+    }
+    auto pixels = std::make_unique<platform::Surface>(
+        bitmap.width, bitmap.height, isTexture ? platform::PixelFormat::rgb555() : request.displayFormat);
+    packInto(bitmap, *pixels);
+    if (isTexture) {
+        const bool transparent = texture::scaleTexels(*pixels, request.light);
+        const int steps =
+            request.fixedSteps >= 0
+                ? request.fixedSteps
+                : texture::reductionSteps(bitmap.width, bitmap.height, request.maxTextureSize,
+                                          request.detailLevel, request.detailOption, transparent);
+        texture::reduceTexture(steps, *pixels);
+        if (transparent) {
+            texture::bleedTransparentTexels(*pixels);
+        }
+        result.reduction = std::max(steps, 0);
+    }
+    result.pixels = std::move(pixels);
+    return result;
+}

@@ -1,0 +1,168 @@
+#include "engine/TextureConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Surface.h"
+
+namespace texture {
+namespace {
+
+constexpr int kRedShift = 10;
+constexpr int kGreenShift = 5;
+
+int redOf(uint16_t t) {
+    return (t & kRedField) >> kRedShift;
+}
+int greenOf(uint16_t t) {
+    return (t & kGreenField) >> kGreenShift;
+}
+int blueOf(uint16_t t) {
+    return t & kBlueField;
+}
+uint16_t texel(int red, int green, int blue) {
+    return static_cast<uint16_t>(red << kRedShift | green << kGreenShift | blue);
+}
+
+/// Sums of the opaque texels among a block of the source, in their fields' own positions.
+struct BlockSum {
+    int opaque = 0;
+    int red = 0, green = 0, blue = 0;
+
+    void add(uint16_t t) {
+        if (t & kAlphaBit) {
+            ++opaque;
+            red += t & kRedField;
+            green += t & kGreenField;
+            blue += t & kBlueField;
+        }
+    }
+    /// The rounded mean colour of the opaque texels, 0 when there are none.
+    uint16_t mean() const {
+        if (opaque == 0) {
+            return 0;
+        }
+        const double k = opaque;
+        return static_cast<uint16_t>((static_cast<int>(red / k + 511.5) & kRedField) |
+                                     (static_cast<int>(green / k + 15.5) & kGreenField) |
+                                     (static_cast<int>(blue / k + 0.49) & kBlueField));
+    }
+};
+
+/// One halving of one or both axes.
+void halve(platform::Surface& texels, bool halveWidth, bool halveHeight) {
+    platform::Surface out(halveWidth ? texels.width / 2 : texels.width,
+                          halveHeight ? texels.height / 2 : texels.height, texels.format);
+    const bool both = halveWidth && halveHeight;
+    const int blockSize = both ? 4 : 2;
+    // The coverage balance runs over the whole texture, so that a half-covered area keeps half its texels.
+    int balance = 0;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            const int sx = halveWidth ? 2 * x : x, sy = halveHeight ? 2 * y : y;
+            BlockSum sum;
+            sum.add(texels.at(sx, sy));
+            sum.add(halveWidth ? texels.at(sx + 1, sy) : texels.at(sx, sy + 1));
+            if (both) {
+                sum.add(texels.at(sx, sy + 1));
+                sum.add(texels.at(sx + 1, sy + 1));
+            }
+            const uint16_t colour = sum.mean();
+            if (balance - sum.opaque < 0) {
+                out.at(x, y) = colour | kAlphaBit;
+                balance += blockSize - sum.opaque;
+            } else {
+                out.at(x, y) = both ? colour : 0;
+                balance -= sum.opaque;
+            }
+        }
+    }
+    texels = std::move(out);
+}
+
+}  // namespace
+
+bool scaleTexels(platform::Surface& texels, const float light[3]) {
+    const bool scaling = light[0] != 1.0f || light[1] != 1.0f || light[2] != 1.0f;
+    bool transparent = false;
+    for (int y = 0; y < texels.height; ++y) {
+        uint16_t* row = texels.row(y);
+        for (int x = 0; x < texels.width; ++x) {
+            const uint16_t c = row[x] & static_cast<uint16_t>(~kAlphaBit);
+            if (c == kMagenta) {
+                row[x] = 0;
+                transparent = true;
+            } else if (scaling) {
+                row[x] = texel(static_cast<int>(static_cast<float>(redOf(c)) * light[0]),
+                               static_cast<int>(static_cast<float>(greenOf(c)) * light[1]),
+                               static_cast<int>(static_cast<float>(blueOf(c)) * light[2])) |
+                         kAlphaBit;
+            } else {
+                row[x] = c | kAlphaBit;
+            }
+        }
+    }
+    return transparent;
+}
+
+void bleedTransparentTexels(platform::Surface& texels) {
+    const int w = texels.width, h = texels.height;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (texels.at(x, y) != 0) {
+                continue;
+            }
+            const uint16_t neighbours[4] = {
+                texels.at(x == 0 ? w - 1 : x - 1, y), texels.at(x == w - 1 ? 0 : x + 1, y),
+                texels.at(x, y == 0 ? h - 1 : y - 1), texels.at(x, y == h - 1 ? 0 : y + 1)};
+            int count = 0, red = 0, green = 0, blue = 0;
+            for (uint16_t n : neighbours) {
+                if (n != 0) {
+                    ++count;
+                    red += redOf(n);
+                    green += greenOf(n);
+                    blue += blueOf(n);
+                }
+            }
+            if (count != 0) {
+                texels.at(x, y) = texel(red / count, green / count, blue / count);
+            }
+        }
+    }
+}
+
+int reductionSteps(int width, int height, int maxTextureSize, int detailLevel, int detailOption,
+                   bool transparent) {
+    int steps = detailLevel;
+    bool fitted = false;
+    for (int side = std::max(width, height); side > maxTextureSize; side /= 2) {
+        steps += 2;
+        fitted = true;
+    }
+    if (!fitted) {
+        // Sharper textures (and those with holes, whose edges suffer most) skip some of the reduction.
+        if (detailOption >= 2) {
+            steps -= 3;
+        } else if (detailOption == 1 || transparent) {
+            steps -= 1;
+        }
+    }
+    return steps;
+}
+
+void reduceTexture(int steps, platform::Surface& texels) {
+    if (steps <= 0) {
+        return;
+    }
+    if (steps >= 3) {
+        reduceTexture(steps - 2, texels);
+        steps = 2;
+    }
+    const bool halveWidth = texels.width > kSmallestReducedSide;
+    const bool halveHeight = texels.height > kSmallestReducedSide && (steps == 2 || !halveWidth);
+    if (halveWidth || halveHeight) {
+        halve(texels, halveWidth, halveHeight);
+    }
+}
+
+}  // namespace texture
