@@ -1,0 +1,275 @@
+// The batch tool run as a program in temporary folder trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "engine/WaveFile.h"
+#include "tools/wavbatch/WavbatchFixture.h"
+
+namespace wavbatch_test {
+namespace {
+
+constexpr const char* kProcessing = "Processing: ";
+
+std::string summary(int files, int folders) {
+    return "Processed " + std::to_string(files) + " MP3 files in " + std::to_string(folders) +
+           " directories.\n";
+}
+
+/// The paths of the "Processing" lines, in order.
+std::vector<std::string> processed(const RunResult& run) {
+    std::vector<std::string> paths;
+    for (const std::string& line : linesOf(run.out)) {
+        if (line.starts_with(kProcessing)) {
+            paths.push_back(line.substr(std::strlen(kProcessing)));
+        }
+    }
+    return paths;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::uint16_t le16(const std::vector<uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t le32(const std::vector<uint8_t>& bytes, std::size_t at) {
+    return le16(bytes, at) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+/// The WAV file beside an MP3 file reads in the game's reader and holds what libmpg123 decodes.
+void expectWavOf(const fs::path& wav, const Decoded& expected) {
+    std::vector<uint8_t> format;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(loadWaveFile(wav.string(), format, data), kWaveOk) << wav;
+    ASSERT_GE(format.size(), kWavePcmFormatBytes);
+    EXPECT_EQ(le16(format, 0), 1);  // PCM
+    EXPECT_EQ(le16(format, 2), expected.channels);
+    EXPECT_EQ(le32(format, 4), static_cast<std::uint32_t>(expected.frequency));
+    EXPECT_EQ(le32(format, 8), static_cast<std::uint32_t>(expected.frequency * expected.channels * 2));
+    EXPECT_EQ(le16(format, 12), expected.channels * 2);
+    EXPECT_EQ(le16(format, 14), 16);
+    EXPECT_FALSE(expected.bytes.empty());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), expected.bytes.begin(), expected.bytes.end()))
+        << wav << ": " << data.size() << " bytes, libmpg123 gives " << expected.bytes.size();
+    EXPECT_EQ(fs::file_size(wav), 44 + data.size());
+}
+
+TEST(Wavbatch, FolderWithoutMp3FilesPrintsOnlyTheSummaryWhateverTheArguments) {
+    TempFolder tree;
+    writeText(tree.path() / "notes.txt", "x");
+    for (const char* arguments : {"", "-h -output=x.wav a.mp3"}) {
+        const RunResult run = runWavbatch(tree.path(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments;
+        EXPECT_EQ(run.out, summary(0, 1)) << arguments;
+        EXPECT_EQ(run.err, "") << arguments;
+    }
+}
+
+TEST(Wavbatch, ConvertsEveryMp3FileOfTheTreeDepthFirstAndDeletesIt) {
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    fs::create_directories(root / "Music" / "Live");
+    fs::create_directories(root / "Album.mp3");
+    fs::create_directories(root / "empty");
+    for (const char* name : {"A.MP3", "b.Mp3", ".mp3", "Music/one.mp3", "Music/Live/two.mp3",
+                             "Music/three.mp3", "Album.mp3/four.mp3"}) {
+        makeMp3(root / name);
+    }
+    const std::vector<const char*> untouched = {"c.mp3.txt", "d.mp3x",     "mp3",
+                                                "e.wav",     "Music/f.mp", "g.mp3.wav"};
+    for (const char* name : untouched) {
+        writeText(root / name, name);
+    }
+    const Decoded expected = decodeMp3(root / "A.MP3");
+
+    const RunResult run = runWavbatch(root);
+
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(run.out.ends_with(summary(7, 5))) << run.out;
+    const std::vector<std::string> paths = processed(run);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+              (std::set<std::string>{"./A.MP3", "./b.Mp3", "./.mp3", "./Music/one.mp3",
+                                     "./Music/Live/two.mp3", "./Music/three.mp3", "./Album.mp3/four.mp3"}));
+    // Depth first: the files under any one folder come in one unbroken run.
+    for (const char* folder : {"./Music/", "./Music/Live/", "./Album.mp3/"}) {
+        const auto inside = [&](const std::string& path) { return path.starts_with(folder); };
+        const auto first = std::find_if(paths.begin(), paths.end(), inside);
+        const auto last = std::find_if(paths.rbegin(), paths.rend(), inside).base();
+        EXPECT_TRUE(std::all_of(first, last, inside)) << folder;
+    }
+    for (const char* wav : {"A.wav", "b.wav", ".wav", "Music/one.wav", "Music/Live/two.wav",
+                            "Music/three.wav", "Album.mp3/four.wav"}) {
+        expectWavOf(root / wav, expected);
+    }
+    for (const char* mp3 : {"A.MP3", "b.Mp3", ".mp3", "Music/one.mp3", "Album.mp3/four.mp3"}) {
+        EXPECT_FALSE(fs::exists(root / mp3)) << mp3;
+    }
+    EXPECT_TRUE(fs::is_directory(root / "Album.mp3"));
+    for (const char* name : untouched) {
+        EXPECT_EQ(readText(root / name), name);
+    }
+    EXPECT_EQ(countOf(run.err, "XAUDIO: stream type = MPEG 1, layer III, 128 kbps, 44100 hz, joint-stereo\n"),
+              7u)
+        << run.err;
+}
+
+TEST(Wavbatch, WavFilesHoldWhatLibmpg123DecodesInEachFormat) {
+    const Tone tones[] = {
+        {44100, 2, 440, 0.5}, {44100, 1, 300, 0.3},  {22050, 1, 660, 0.4},
+        {8000, 1, 200, 0.4},  {32000, 2, 1000, 1.2},
+    };
+    TempFolder tree;
+    std::vector<Decoded> expected;
+    for (std::size_t i = 0; i < std::size(tones); ++i) {
+        const fs::path mp3 = tree.path() / ("tone" + std::to_string(i) + ".mp3");
+        makeMp3(mp3, tones[i]);
+        expected.push_back(decodeMp3(mp3));
+        EXPECT_EQ(expected.back().frequency, tones[i].frequency);
+        EXPECT_EQ(expected.back().channels, tones[i].channels);
+    }
+
+    const RunResult run = runWavbatch(tree.path());
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (std::size_t i = 0; i < std::size(tones); ++i) {
+        SCOPED_TRACE(i);
+        expectWavOf(tree.path() / ("tone" + std::to_string(i) + ".wav"), expected[i]);
+    }
+    EXPECT_NE(run.err.find(", 22050 hz, single-channel\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("XAUDIO: stream type = MPEG 2, layer III, "), std::string::npos) << run.err;
+}
+
+TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    fs::create_directory(root / "sub");
+    makeMp3(root / "good.mp3");
+    makeMp3(root / "sub" / "good2.mp3");
+    writeText(root / "text.mp3", "this is no MPEG audio at all\n");
+    writeText(root / "empty.mp3", "");
+    // A good start, then more garbage than the decoder will skip to find the next frame.
+    makeMp3(root / "damaged.mp3", {44100, 2, 440, 1.0});
+    std::string damaged = readText(root / "damaged.mp3");
+    damaged.replace(damaged.size() / 3, 6000, std::string(6000, '\0'));
+    writeText(root / "damaged.mp3", damaged);
+    // A WAV file that cannot take the samples: the conversion is not complete.
+    makeMp3(root / "full.mp3");
+    fs::create_symlink("/dev/full", root / "full.wav");
+    const std::string text = readText(root / "text.mp3");
+
+    const RunResult run = runWavbatch(root);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.ends_with(summary(6, 2))) << run.out;
+    for (const char* kept : {"text.mp3", "empty.mp3", "damaged.mp3", "full.mp3"}) {
+        EXPECT_TRUE(fs::exists(root / kept)) << kept;
+        EXPECT_NE(run.out.find(std::string("Not converted, kept: ./") + kept + " ("), std::string::npos)
+            << run.out;
+    }
+    for (const char* removed : {"text.wav", "empty.wav", "damaged.wav", "full.wav"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / removed))) << removed;
+    }
+    EXPECT_EQ(readText(root / "text.mp3"), text);
+    EXPECT_EQ(readText(root / "damaged.mp3"), damaged);
+    EXPECT_TRUE(fs::exists(root / "good.wav"));
+    EXPECT_TRUE(fs::exists(root / "sub" / "good2.wav"));
+    EXPECT_FALSE(fs::exists(root / "good.mp3"));
+    EXPECT_NE(run.out.find("Not converted, kept: ./text.mp3 (it could not be opened as MPEG audio)\n"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.out.find("Not converted, kept: ./damaged.mp3 (its decoding failed)\n"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.err.find("XAUDIO: cannot open input (no MPEG audio frames found)\n"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.err.find("XAUDIO: error, source=0, code="), std::string::npos) << run.err;
+}
+
+TEST(Wavbatch, AnOutputThatCannotBeCreatedEndsTheRunAndKeepsTheMp3) {
+    TempFolder tree;
+    makeMp3(tree.path() / "x.mp3");
+    fs::create_directory(tree.path() / "x.wav");
+
+    const RunResult run = runWavbatch(tree.path());
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Processing: ./x.mp3\n");
+    EXPECT_EQ(run.err, "XAUDIO: cannot instanciate  output (is a folder)\n");
+    EXPECT_TRUE(fs::exists(tree.path() / "x.mp3"));
+    EXPECT_TRUE(fs::is_directory(tree.path() / "x.wav"));
+}
+
+TEST(Wavbatch, FolderLinksAreNotFollowed) {
+    TempFolder outside;
+    makeMp3(outside.path() / "elsewhere.mp3");
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    fs::create_directory(root / "a");
+    makeMp3(root / "a" / "song.mp3");
+    fs::create_directory_symlink("..", root / "a" / "loop");
+    fs::create_directory_symlink(outside.path(), root / "linked.mp3");
+
+    const RunResult run = runWavbatch(root);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Processing: ./a/song.mp3\n" + summary(1, 2));
+    EXPECT_TRUE(fs::exists(root / "a" / "song.wav"));
+    EXPECT_TRUE(fs::exists(outside.path() / "elsewhere.mp3"));
+    EXPECT_FALSE(fs::exists(outside.path() / "elsewhere.wav"));
+    EXPECT_TRUE(fs::is_symlink(root / "linked.mp3"));
+}
+
+TEST(Wavbatch, ASecondMp3OfTheSameWavNameIsKeptAndTheFirstRecordingStands) {
+    TempFolder tree;
+    makeMp3(tree.path() / "x.mp3", {44100, 2, 440, 0.3});
+    makeMp3(tree.path() / "x.MP3", {44100, 1, 880, 0.4});
+    const Decoded lower = decodeMp3(tree.path() / "x.mp3");
+    const Decoded upper = decodeMp3(tree.path() / "x.MP3");
+
+    const RunResult run = runWavbatch(tree.path());
+
+    const std::vector<std::string> paths = processed(run);
+    ASSERT_EQ(paths.size(), 2u) << run.out;
+    const bool lowerFirst = paths[0] == "./x.mp3";
+    const std::string second = lowerFirst ? "x.MP3" : "x.mp3";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Not converted, kept: ./" + second +
+                           " (another MP3 file has already made its WAV file)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(run.out.ends_with(summary(2, 1)));
+    EXPECT_TRUE(fs::exists(tree.path() / second));
+    EXPECT_FALSE(fs::exists(tree.path() / (lowerFirst ? "x.mp3" : "x.MP3")));
+    expectWavOf(tree.path() / "x.wav", lowerFirst ? lower : upper);
+}
+
+TEST(Wavbatch, LongPathsAreNeitherLimitedNorCut) {
+    TempFolder tree;
+    fs::path folder = tree.path();
+    std::string relative = ".";
+    for (char letter : {'p', 'q', 'r'}) {
+        const std::string name(150, letter);
+        folder /= name;
+        relative += "/" + name;
+    }
+    fs::create_directories(folder);
+    const std::string song(200, 's');
+    makeMp3(folder / (song + ".mp3"));
+
+    const RunResult run = runWavbatch(tree.path());
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kProcessing + relative + "/" + song + ".mp3\n" + summary(1, 4));
+    EXPECT_TRUE(fs::exists(folder / (song + ".wav")));
+}
+
+}  // namespace
+}  // namespace wavbatch_test
