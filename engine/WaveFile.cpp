@@ -98,11 +98,11 @@ void WaveFile::close() {
 }
 
 bool WaveFile::readAt(uint32_t offset, void* out, uint32_t count) {
-    if (offset > fileSize_ || count > fileSize_ - offset) {
-        return false;
-    }
     if (count == 0) {
         return true;
+    }
+    if (offset > fileSize_ || count > fileSize_ - offset) {
+        return false;
     }
     if (file_ == nullptr) {
         std::memcpy(out, memory_.data() + offset, count);
