@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "app/Streamable.h"
 
 /// One sound file loaded whole, kept in the sound manager's cache until shutdown.
-class Sample {
+class Sample : public Streamable {
 public:
     /// Sets the cache key and loads the number's file from the folder; true when it loaded.
     bool load(const std::string& dataPath, int number, bool loopingKey);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Random.h"
 #include "engine/Sample.h"
 #include "engine/SoundHost.h"
 #include "engine/SoundRequest.h"
@@ -21,16 +22,6 @@ constexpr int32_t kFullSpeed = 2000;
 constexpr uint32_t kSpeedTestMs = 100;
 constexpr int64_t kSpeedUnit = 13239;
 constexpr float kListenerRolloff = 0.4f;
-
-// Stand-ins until the game's one generator lands.
-uint32_t gStandInSeed = 1;
-float randomUnit() {
-    gStandInSeed = gStandInSeed * 1103515245u + 12345u;
-    return static_cast<float>((gStandInSeed >> 16) & 0x7FFF) / 32768.0f;
-}
-float randomScaled(float x) {
-    return randomUnit() * x;
-}
 
 // Higher priority first, then nearer first.
 bool ranksBefore(int32_t priorityA, float distanceA, int32_t priorityB, float distanceB) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "app/Streamable.h"
 
 #include "engine/SoundVoice.h"
 
@@ -22,12 +23,12 @@ int soundVoicesForSpeed(int32_t speed);
 
 /// The sound singleton: numbered sounds played on a few voices by priority. Made by the application at
 /// start-up; the main loop calls update every 333 ms, wrapLoopingVoices and serviceStreamEvent every pass.
-class SoundManager {
+class SoundManager : public Streamable {
 public:
     /// The host stays with the application and must outlive the manager.
     explicit SoundManager(SoundHost& host);
     /// Stops every sound and gives the device back.
-    ~SoundManager();
+    ~SoundManager() override;
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 

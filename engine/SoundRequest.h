@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "app/Streamable.h"
 
 class Sample;
 class SoundVoice;
@@ -8,11 +9,11 @@ class SoundVoice;
 inline constexpr int32_t kNoVoiceLimit = 999;
 
 /// A wish to hear one numbered sound with a priority; the sound manager gives it a voice when it can.
-class SoundRequest {
+class SoundRequest : public Streamable {
 public:
     SoundRequest(int32_t soundNumber, int32_t priority, int32_t limit, bool streamed);
     /// Stops the sound and takes the request out of the manager's lists.
-    virtual ~SoundRequest();
+    ~SoundRequest() override;
     SoundRequest(const SoundRequest&) = delete;
     SoundRequest& operator=(const SoundRequest&) = delete;
 

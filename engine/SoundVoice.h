@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "app/Streamable.h"
 
 #include "engine/WaveFile.h"
 
@@ -18,12 +19,12 @@ inline constexpr uint32_t kStreamBufferBytes = 2097152;
 inline constexpr uint32_t kStreamHalfBytes = kStreamBufferBytes / 2;
 
 /// One sound device buffer and what plays on it.
-class SoundVoice {
+class SoundVoice : public Streamable {
 public:
     /// A voice on its own buffer; a null buffer makes the allocator's probe.
     SoundVoice(std::unique_ptr<platform::SoundBuffer> buffer, bool is3D);
     /// Stops what plays.
-    virtual ~SoundVoice();
+    ~SoundVoice() override;
     SoundVoice(const SoundVoice&) = delete;
     SoundVoice& operator=(const SoundVoice&) = delete;
 

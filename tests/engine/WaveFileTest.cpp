@@ -8,8 +8,12 @@ using namespace soundtest;
 
 TEST(WaveFile, SoundFileNames) {
     const std::pair<int, const char*> cases[] = {
-        {128, "WAV/00000128.wav"},   {5010, "WAV/00005010.wav"}, {12000, "WAV/00012000.wav"},
-        {50, "WAV/0000050.wav"},     {7, "WAV/000007.wav"},      {32767, "WAV/00032767.wav"},
+        {128, "WAV/00000128.wav"},
+        {5010, "WAV/00005010.wav"},
+        {12000, "WAV/00012000.wav"},
+        {50, "WAV/0000050.wav"},
+        {7, "WAV/000007.wav"},
+        {32767, "WAV/00032767.wav"},
         {0x10000 + 171, "WAV/00000171.wav"},  // only the low 16 bits name the file
     };
     for (const auto& [number, name] : cases) {

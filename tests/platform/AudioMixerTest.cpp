@@ -71,7 +71,7 @@ TEST(AudioMixer, VolumePanAndFrequency) {
         std::vector<int16_t> expect;
     };
     const Case cases[] = {
-        {-600, 0, 0, {5012, 5012, 5012, 5012}},          // -6 dB is about half
+        {-600, 0, 0, {5012, 5012, 5012, 5012}},            // -6 dB is about half
         {0, platform::kPanFull, 0, {0, 10000, 0, 10000}},  // full right
         {0, -2000, 0, {10000, 1000, 10000, 1000}},         // 20 dB off the right
         {platform::kVolumeSilent, 0, 0, {0, 0, 0, 0}},
@@ -145,12 +145,11 @@ TEST(AudioMixer, PositionalBuffersPanAndFadeWithTheListener) {
     };
     // In front inside the minimum distance: full; to the right: the left ear hears less; farther: fainter.
     const Case cases[] = {
-        {0.0f, 5.0f, 0.0f, 10000, 10000},
-        {5.0f, 0.0f, 0.0f, 3000, 10000},
-        {-40.0f, 0.0f, 0.0f, 2500, 750},    // 40 away at minimum 10: a quarter, on the left
-        {0.0f, 40.0f, 0.0f, 2500, 2500},    // straight ahead
-        {40.0f, 0.0f, 40.0f, 10000, 10000}, // the listener walked onto it
-        {40.0f, 0.0f, 80.0f, 2500, 750},    // and past it: now on the left
+        {0.0f, 5.0f, 0.0f, 10000, 10000},   {5.0f, 0.0f, 0.0f, 3000, 10000},
+        {-40.0f, 0.0f, 0.0f, 2500, 750},     // 40 away at minimum 10: a quarter, on the left
+        {0.0f, 40.0f, 0.0f, 2500, 2500},     // straight ahead
+        {40.0f, 0.0f, 40.0f, 10000, 10000},  // the listener walked onto it
+        {40.0f, 0.0f, 80.0f, 2500, 750},     // and past it: now on the left
     };
     for (const Case& c : cases) {
         mixer.setListenerPosition(c.listenerX, 0.0f, 0.0f);
