@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SoundTestSupport.h"
 #include "engine/Sample.h"
 #include "engine/SoundRequest.h"
@@ -258,4 +260,19 @@ TEST_F(SoundManagerTest, SampleCacheKeysAndPreloading) {
     EXPECT_EQ(plainNumbers(), (std::vector<int>{0, 0}));
     manager->update();
     EXPECT_EQ(manager->activeRequestCount(), 0u);
+}
+
+TEST_F(SoundManagerTest, PositionalVoiceIsPlacedInFrontOfTheListener) {
+    host->addSound(1, tone(10000, 2000));
+    start();
+    PositionalRequest shot(1, 12, 1, 0.0f);
+    shot.start();
+    ASSERT_NE(shot.voice(), nullptr);
+    // 100 behind is heard 125 ahead; a battlefield sound's 200 becomes the device's 25 (rolloff 0.4).
+    shot.voice()->setPosition3D(0.0f, 0.0f, -100.0f, 200.0f);
+    auto heard = hear(2);
+    const int expected = static_cast<int>(std::lround(10000.0 * 25.0 / (25.0 + 0.4 * 100.0)));
+    EXPECT_EQ(heard, (std::vector<int16_t>(4, static_cast<int16_t>(expected))));
+    shot.voice()->setPosition3D(0.0f, 0.0f, 10.0f, 0.0f);  // 0 keeps the minimum distance
+    EXPECT_EQ(hear(1), (std::vector<int16_t>{10000, 10000}));
 }
