@@ -136,8 +136,16 @@ bool FileStream::decodeInPlace(bool armoured, bool plainHeader) {
     handle_->seek(0);
     FileReader source(*handle_);
     FileWriter target(*decoded);
-    const bool decodedOk =
-        armoured ? mailUnarmour(source, target, blockCrc_) : splayExpand(source, target, plainHeader);
+    bool decodedOk = false;
+    if (armoured) {
+        decodedOk = mailUnarmour(source, target, blockCrc_);
+    } else {
+        SplayExpandReport report;
+        decodedOk = splayExpand(source, target, plainHeader, &report);
+        if (decodedOk && mode_ == kReadMail) {
+            decodedOk = mailPaddingIsClean(report);
+        }
+    }
     decoded->flushToDisk();
     // Our own earlier temporary (the un-armoured form) is not needed any more; the real file is left alone.
     handle_.reset();
@@ -151,6 +159,19 @@ bool FileStream::decodeInPlace(bool armoured, bool plainHeader) {
         return false;
     }
     return armoured ? decodeInPlace(false, false) : true;
+}
+
+bool FileStream::mailPaddingIsClean(const SplayExpandReport& report) {
+    // The un-armoured block is the code followed by at most two zero bytes that complete the last group.
+    const uint64_t blockSize = handle_->size();
+    const uint64_t code = report.codedBytesUsed;
+    if (!report.endMarkFound || !report.tailBitsZero || code > blockSize || blockSize - code > 2) {
+        return false;
+    }
+    uint8_t padding[2] = {0, 0};
+    const auto paddingSize = static_cast<size_t>(blockSize - code);
+    return handle_->seek(code) && handle_->read(padding, paddingSize) == paddingSize && padding[0] == 0 &&
+           padding[1] == 0;
 }
 
 bool FileStream::reopenExpanded() {

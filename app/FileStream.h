@@ -10,6 +10,7 @@
 namespace platform {
 class File;
 }
+struct SplayExpandReport;
 
 /// The one way the game reads and writes its files: a buffered stream with big-endian numbers,
 /// length-prefixed strings and transparent compression and e-mail armour.
@@ -100,6 +101,8 @@ public:
     void markBad() { ok_ = false; }
     int32_t mode() const { return mode_; }
     const PString255& path() const { return path_; }
+    /// The file read or written now: the real file, its decoded copy or the content not yet committed.
+    const PString255& workingPath() const { return handlePath_; }
     /// The check value of the last e-mail block read.
     uint32_t blockCrc() const { return blockCrc_; }
 
@@ -107,6 +110,7 @@ private:
     bool fillBuffer();
     void writeOut();
     bool decodeInPlace(bool armoured, bool plainHeader);
+    bool mailPaddingIsClean(const SplayExpandReport& report);
     bool commit();
     bool commitPlain();
     bool encodeAndReplace();

@@ -179,22 +179,25 @@ bool splayCompress(ByteReader& in, ByteWriter& out, bool plainHeader) {
     return bits.finish();
 }
 
-bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader) {
+bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader, SplayExpandReport* report) {
+    SplayExpandReport local;
+    SplayExpandReport& seen = report != nullptr ? *report : local;
+    seen = SplayExpandReport{};
     std::vector<uint8_t> block(kInputBlock);
-    BlockOutput output(out);
-    size_t used = 0;
-    size_t got = 0;
     if (plainHeader) {
-        got = in.read(block.data(), kPlainHeaderSize);
+        const size_t got = in.read(block.data(), kPlainHeaderSize);
+        seen.codedBytesUsed = got;
         if (got > 0 && !out.write(block.data(), got)) {
             return false;
         }
         if (got < kPlainHeaderSize) {
             return true;
         }
-        got = 0;
     }
+    BlockOutput output(out);
     SplayTree tree;
+    size_t used = 0;
+    size_t got = 0;
     uint32_t bitBuffer = 0;
     int bitsLeft = 0;
     int node = kRoot;
@@ -209,6 +212,7 @@ bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader) {
             }
             bitBuffer = block[used++];
             bitsLeft = 8;
+            ++seen.codedBytesUsed;
         }
         --bitsLeft;
         node = tree.child[node][(bitBuffer >> bitsLeft) & 1];
@@ -218,6 +222,8 @@ bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader) {
         const int symbol = node - kFirstLeaf;
         tree.splay(node);
         if (symbol == kEndMark) {
+            seen.endMarkFound = true;
+            seen.tailBitsZero = (bitBuffer & ((1u << bitsLeft) - 1)) == 0;
             break;
         }
         output.put(static_cast<uint8_t>(symbol));

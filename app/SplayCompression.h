@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 class ByteReader;
 class ByteWriter;
@@ -13,6 +14,15 @@ constexpr size_t kPlainHeaderSize = 1024;
 
 /// Codes everything in into out; false when out refuses bytes. Empty input gives empty output.
 bool splayCompress(ByteReader& in, ByteWriter& out, bool plainHeader);
+/// What an expansion met, for callers that check the code closely (the e-mail form).
+struct SplayExpandReport {
+    /// Bytes taken from the input, the plain header and the byte holding the end mark's last bit included.
+    uint64_t codedBytesUsed = 0;
+    bool endMarkFound = false;
+    /// Whether the bits after the end mark in its last byte are 0, as the compressor leaves them.
+    bool tailBitsZero = false;
+};
+
 /// Decodes in into out up to the end mark or the end of the input; false when out refuses bytes. Any input
 /// decodes to something, and never to more than eight bytes per coded byte.
-bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader);
+bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader, SplayExpandReport* report = nullptr);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,10 +17,8 @@ namespace fs = std::filesystem;
 class StringTableCompiler : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(VELMORA_BINARY_DIR) / "test-strings" /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        scratch_.reset();
+        inputs_.clear();
     }
 
     void writeInput(const std::string& name, const std::string& content) {
@@ -44,7 +44,8 @@ protected:
         return text.str();
     }
 
-    fs::path folder_;
+    TestFolder scratch_{"test-strings"};
+    const fs::path& folder_ = scratch_.path();
     std::vector<std::string> inputs_;
 };
 
@@ -81,7 +82,6 @@ TEST_F(StringTableCompiler, RejectsBadTables) {
     };
     for (const Case& c : cases) {
         SetUp();
-        inputs_.clear();
         for (size_t i = 0; i < c.files.size(); ++i) {
             writeInput("f" + std::to_string(i) + ".txt", c.files[i]);
         }

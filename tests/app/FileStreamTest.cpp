@@ -1,0 +1,434 @@
+#include "app/FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ByteChannel.h"
+#include "app/Grid2D.h"
+#include "app/MailArmour.h"
+#include "app/PointerList.h"
+#include "app/Random.h"
+#include "app/SplayCompression.h"
+#include "platform/Files.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Item : Streamable {
+    Item() = default;
+    explicit Item(int32_t v) : value(v) {}
+    void read(FileStream& stream) override { value = stream.readInt32(); }
+    void write(FileStream& stream) const override { stream.writeInt32(value); }
+    int32_t value = 0;
+};
+
+/// A thing with nothing to save.
+struct Empty : Streamable {};
+
+std::vector<uint8_t> patternBytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> bytes(n);
+    seedRandom(seed);
+    for (size_t i = 0; i < n; ++i) {
+        // Skewed like saved records: many zeros and small numbers.
+        bytes[i] = static_cast<uint8_t>(randomBelow(4) == 0 ? randomBelow(256) : randomBelow(8));
+    }
+    return bytes;
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    /// The game's form of a path in the test folder.
+    std::string gamePath(const std::string& name) const {
+        return platform::gamePath((folder_ / name).string());
+    }
+
+    std::vector<uint8_t> fileBytes(const std::string& name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(folder_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    /// Files other than the ones named, e.g. temporaries left behind.
+    std::vector<std::string> filesBesides(std::initializer_list<std::string> expected) const {
+        std::vector<std::string> others;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                others.push_back(name);
+            }
+        }
+        return others;
+    }
+
+    void writeWhole(const std::string& name, int32_t mode, const std::vector<uint8_t>& bytes) {
+        FileStream* out = FileStream::createForWriting(gamePath(name), mode);
+        ASSERT_NE(out, nullptr);
+        out->writeBytes(bytes.data(), bytes.size());
+        EXPECT_TRUE(out->close());
+        out->destroy();
+    }
+    std::vector<uint8_t> readWhole(const std::string& name, int32_t mode) {
+        FileStream* in = FileStream::openForReading(gamePath(name), mode);
+        if (in == nullptr) {
+            return {0xDE, 0xAD};
+        }
+        std::vector<uint8_t> bytes(in->size());
+        in->readBytes(bytes.data(), bytes.size());
+        EXPECT_TRUE(in->ok());
+        in->destroy();
+        return bytes;
+    }
+
+    TestFolder scratch_{"test-files"};
+    const fs::path& folder_ = scratch_.path();
+};
+
+}  // namespace
+
+TEST_F(FileStreamTest, NumbersAreBigEndianAndScaledNumbersTruncate) {
+    FileStream* out = FileStream::createForWriting(gamePath("numbers"), FileStream::kWritePlain);
+    ASSERT_NE(out, nullptr);
+    out->writeInt32(258);
+    out->writeInt32(-2);
+    out->writeInt16(-300);
+    out->writeByte(7);
+    out->writeFloat(1.5f);
+    out->writeScaled(1.26f, 100.0f);
+    out->writeScaled(-1.7f, 10.0f);
+    EXPECT_TRUE(out->close());
+    out->destroy();
+
+    const std::vector<uint8_t> expected = {0, 0,    1,    2, 255, 255, 255, 254,  0xFE, 0xD4,
+                                           7, 0x3F, 0xC0, 0, 0,   0,   126, 0xFF, 0xF0};
+    EXPECT_EQ(fileBytes("numbers"), expected);
+
+    FileStream* in = FileStream::openForReading(gamePath("numbers"), FileStream::kReadPlain);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->size(), expected.size());
+    EXPECT_EQ(in->readInt32(), 258);
+    EXPECT_EQ(in->readInt32(), -2);
+    EXPECT_EQ(in->readInt16(), -300);
+    EXPECT_EQ(in->readByte(), 7);
+    EXPECT_EQ(in->readFloat(), 1.5f);
+    EXPECT_FLOAT_EQ(in->readScaled(100.0f), 1.26f);
+    EXPECT_FLOAT_EQ(in->readScaled(10.0f), -1.6f);
+    EXPECT_TRUE(in->ok());
+    EXPECT_EQ(in->remaining(), 0u);
+    EXPECT_EQ(in->readInt32(), 0);  // past the end: zeros, and the stream says so
+    EXPECT_FALSE(in->ok());
+    in->destroy();
+}
+
+TEST_F(FileStreamTest, RecordsComeBackInEveryMode) {
+    struct Case {
+        int32_t write;
+        int32_t read;
+    };
+    const Case modes[] = {{FileStream::kWritePlain, FileStream::kReadPlain},
+                          {FileStream::kWriteCompressed, FileStream::kReadCompressed},
+                          {FileStream::kWriteHeaderCompressed, FileStream::kReadHeaderCompressed},
+                          {FileStream::kWriteMail, FileStream::kReadMail}};
+    for (const Case& mode : modes) {
+        for (size_t bulkSize : {size_t{0}, size_t{900}, size_t{40000}}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode.write << ", bulk " << bulkSize);
+            const std::vector<uint8_t> bulk = patternBytes(bulkSize, 11);
+            FileStream* out = FileStream::createForWriting(gamePath("record"), mode.write);
+            ASSERT_NE(out, nullptr);
+            PString15("fifteen chars!!").write(*out);
+            PString31(std::string(31, 'b')).write(*out);
+            PString63("").write(*out);
+            PString127(std::string(127, 'd')).write(*out);
+            PString255(std::string(255, '\xe9')).write(*out);
+            OrderedPointerList owned;
+            owned.init();
+            for (int32_t v : {5, -6, 70000}) {
+                owned.append(new Item(v));
+            }
+            owned.write(*out);
+            OrderedPointerList shared;
+            shared.init();
+            shared.disownItems();
+            Empty nothing;
+            shared.append(&nothing);
+            shared.write(*out);
+            Grid2D grid;
+            ASSERT_TRUE(grid.allocate(2, 3, 4));
+            for (int i = 0; i < 12; ++i) {
+                grid.cellsAs<uint16_t>()[i] = static_cast<uint16_t>(i * 300);
+            }
+            grid.write(*out);
+            out->writeBytes(bulk.data(), bulk.size());
+            ASSERT_TRUE(out->close());
+            out->destroy();
+            EXPECT_EQ(filesBesides({"record"}), std::vector<std::string>{});
+
+            FileStream* in = FileStream::openForReading(gamePath("record"), mode.read);
+            ASSERT_NE(in, nullptr);
+            PString15 s15;
+            PString31 s31;
+            PString63 s63;
+            PString127 s127;
+            PString255 s255;
+            for (PString* s : std::initializer_list<PString*>{&s15, &s31, &s63, &s127, &s255}) {
+                s->read(*in);
+            }
+            EXPECT_EQ(s15.view(), "fifteen chars!!");
+            EXPECT_EQ(s31.view(), std::string(31, 'b'));
+            EXPECT_TRUE(s63.empty());
+            EXPECT_EQ(s127.view(), std::string(127, 'd'));
+            EXPECT_EQ(s255.view(), std::string(255, '\xe9'));
+            OrderedPointerList ownedBack;
+            ownedBack.init();
+            ownedBack.read(*in);
+            EXPECT_TRUE(ownedBack.readItems(
+                *in, [] { return new Item; }, 4));
+            ASSERT_EQ(ownedBack.count(), 3);
+            EXPECT_EQ(ownedBack.get<Item>(2)->value, 70000);
+            OrderedPointerList sharedBack;
+            sharedBack.init();
+            sharedBack.read(*in);
+            EXPECT_TRUE(sharedBack.readItems(
+                *in, [] { return new Empty; }, 0));
+            EXPECT_EQ(sharedBack.count(), 1);
+            EXPECT_TRUE(sharedBack.ownsItems());  // the list keeps the ownership it was made with
+            Grid2D gridBack;
+            gridBack.read(*in);
+            ASSERT_EQ(gridBack.cellCount(), 12);
+            EXPECT_EQ(std::memcmp(gridBack.cells(), grid.cells(), 24), 0);
+            std::vector<uint8_t> bulkBack(bulkSize);
+            in->readBytes(bulkBack.data(), bulkBack.size());
+            EXPECT_EQ(bulkBack, bulk);
+            EXPECT_TRUE(in->ok());
+            EXPECT_EQ(in->remaining(), 0u);
+            const fs::path working = platform::nativePath(in->workingPath().view());
+            const bool decoded = mode.read != FileStream::kReadPlain;
+            EXPECT_EQ(working != platform::nativePath(gamePath("record")), decoded);
+            in->destroy();
+            EXPECT_TRUE(fs::exists(folder_ / "record"));
+            EXPECT_EQ(fs::exists(working), !decoded);  // a decoded copy is deleted on closing
+        }
+    }
+}
+
+TEST_F(FileStreamTest, HeaderModeKeepsThePlainHeaderAndShortContent) {
+    const std::vector<uint8_t> content = patternBytes(3000, 5);
+    writeWhole("battle", FileStream::kWriteHeaderCompressed, content);
+    const std::vector<uint8_t> stored = fileBytes("battle");
+    ASSERT_GT(stored.size(), 1024u);
+    EXPECT_TRUE(std::equal(content.begin(), content.begin() + 1024, stored.begin()));
+    EXPECT_EQ(readWhole("battle", FileStream::kReadHeaderCompressed), content);
+
+    for (size_t n : {size_t{1}, size_t{10}, size_t{1023}, size_t{1024}, size_t{1025}}) {
+        const std::vector<uint8_t> shortContent = patternBytes(n, 9);
+        writeWhole("short", FileStream::kWriteHeaderCompressed, shortContent);
+        EXPECT_EQ(readWhole("short", FileStream::kReadHeaderCompressed), shortContent) << n;
+    }
+}
+
+TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (int32_t mode : {FileStream::kWritePlain, FileStream::kWriteCompressed, FileStream::kWriteMail}) {
+        writeFile("save", old);
+        FileStream* out = FileStream::createForWriting(gamePath("save"), mode);
+        ASSERT_NE(out, nullptr);
+        const std::vector<uint8_t> fresh = patternBytes(20000, 3);
+        out->writeBytes(fresh.data(), fresh.size());
+        EXPECT_EQ(fileBytes("save"), old) << mode;  // still whole while the new content is written
+        EXPECT_TRUE(out->close());
+        out->destroy();
+        EXPECT_EQ(readWhole("save", mode - 1), fresh) << mode;
+        EXPECT_EQ(filesBesides({"save"}), std::vector<std::string>{}) << mode;
+    }
+
+    // A commit that cannot replace the real name fails, tells the caller and leaves everything as it was.
+    fs::create_directory(folder_ / "taken");
+    writeFile("taken/inside", old);
+    for (int32_t mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed}) {
+        FileStream* out = FileStream::createForWriting(gamePath("taken"), mode);
+        ASSERT_NE(out, nullptr);
+        out->writeInt32(1);
+        EXPECT_FALSE(out->close()) << mode;
+        out->destroy();
+        EXPECT_EQ(fileBytes("taken/inside"), old);
+        EXPECT_EQ(filesBesides({"taken", "save"}), std::vector<std::string>{}) << mode;
+    }
+
+    // No temporary file can be made in a folder that does not exist: no stream at all.
+    EXPECT_EQ(FileStream::createForWriting(gamePath("missing/save"), FileStream::kWritePlain), nullptr);
+    EXPECT_EQ(FileStream::createForWriting(gamePath("save"), FileStream::kReadPlain), nullptr);
+}
+
+TEST_F(FileStreamTest, PathsBeyondTheCapacityAreRefused) {
+    const std::string longName(260, 'n');
+    EXPECT_EQ(FileStream::createForWriting(longName, FileStream::kWritePlain), nullptr);
+    EXPECT_EQ(FileStream::openForReading(longName, FileStream::kReadPlain), nullptr);
+    // The path fits, but the temporary name beside it would not.
+    const std::string folder = gamePath("") + std::string(250 - gamePath("").size(), 'f') + "\\";
+    EXPECT_EQ(FileStream::createForWriting(folder + "x", FileStream::kWritePlain), nullptr);
+    FileStream stream;
+    EXPECT_FALSE(
+        stream.open(platform::openFile(gamePath(""), platform::FileAccess::ReadExisting), longName, 0));
+}
+
+TEST_F(FileStreamTest, ScratchFilesAreReadBackAndDeleted) {
+    const std::string path = gamePath("scratch");
+    auto* stream = new FileStream;
+    ASSERT_TRUE(stream->open(platform::openFile(path, platform::FileAccess::CreateOrEmpty), path,
+                             FileStream::kScratch));
+    const std::vector<uint8_t> bytes = patternBytes(16385, 2);
+    stream->writeBytes(bytes.data(), 16384);
+    EXPECT_EQ(fs::file_size(folder_ / "scratch"), 16384u);  // a full buffer goes out at once
+    stream->writeBytes(bytes.data() + 16384, 1);
+    EXPECT_EQ(fs::file_size(folder_ / "scratch"), 16384u);  // the next byte waits
+    stream->rewind();
+    EXPECT_EQ(stream->size(), 16385u);
+    EXPECT_EQ(stream->readInt16(), static_cast<int16_t>((bytes[0] << 8) | bytes[1]));
+    stream->skip(20);
+    EXPECT_EQ(stream->readByte(), bytes[22]);
+    stream->skip(16000);  // beyond what the buffer holds
+    EXPECT_EQ(stream->readByte(), bytes[16023]);
+    stream->skip(1000);
+    EXPECT_FALSE(stream->ok());
+    stream->destroy();
+    EXPECT_FALSE(fs::exists(folder_ / "scratch"));
+}
+
+TEST_F(FileStreamTest, ExpandingAStreamThatWroteCode) {
+    const std::vector<uint8_t> plain = patternBytes(5000, 4);
+    MemoryReader source(plain.data(), plain.size());
+    MemoryWriter code;
+    ASSERT_TRUE(splayCompress(source, code, false));
+    const std::string path = gamePath("coded");
+    auto* stream = new FileStream;
+    ASSERT_TRUE(stream->open(platform::openFile(path, platform::FileAccess::CreateOrEmpty), path,
+                             FileStream::kScratch));
+    stream->writeBytes(code.bytes().data(), code.bytes().size());
+    ASSERT_TRUE(stream->reopenExpanded());
+    EXPECT_FALSE(fs::exists(folder_ / "coded"));
+    std::vector<uint8_t> back(stream->size());
+    stream->readBytes(back.data(), back.size());
+    EXPECT_EQ(back, plain);
+    stream->destroy();
+}
+
+TEST_F(FileStreamTest, BaseNameDropsFoldersAndExtension) {
+    struct Case {
+        const char* path;
+        const char* base;
+    };
+    for (const Case& c : {Case{"C:\\Games\\Saved Games\\Bridge.vqa", "Bridge"},
+                          Case{"plain.name.txt", "plain.name"}, Case{"\\folder\\noext", "noext"}}) {
+        FileStream stream;
+        ASSERT_TRUE(stream.open(platform::openFile(gamePath("x"), platform::FileAccess::CreateOrEmpty),
+                                c.path, FileStream::kReadPlain));
+        PString63 base;
+        stream.baseName(base);
+        EXPECT_EQ(base.view(), c.base);
+    }
+}
+
+TEST_F(FileStreamTest, DamagedFilesGiveCleanFailures) {
+    const std::vector<uint8_t> content = patternBytes(2000, 8);
+    writeWhole("turn.txt", FileStream::kWriteMail, content);
+    const std::vector<uint8_t> good = fileBytes("turn.txt");
+    ASSERT_EQ(readWhole("turn.txt", FileStream::kReadMail), content);
+
+    // One changed data character, a block cut short, and no block at all.
+    std::vector<uint8_t> changed = good;
+    changed[200] = changed[200] == 'A' ? 'B' : 'A';
+    writeFile("changed.txt", changed);
+    EXPECT_EQ(FileStream::openForReading(gamePath("changed.txt"), FileStream::kReadMail), nullptr);
+    writeFile("cut.txt",
+              std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+    EXPECT_EQ(FileStream::openForReading(gamePath("cut.txt"), FileStream::kReadMail), nullptr);
+    writeFile("plain.txt", content);
+    EXPECT_EQ(FileStream::openForReading(gamePath("plain.txt"), FileStream::kReadMail), nullptr);
+    EXPECT_EQ(FileStream::openForReading(gamePath("absent.txt"), FileStream::kReadMail), nullptr);
+
+    // Padding after the code that is not zero (or longer than a group needs) is refused.
+    MemoryReader plainIn(content.data(), content.size());
+    MemoryWriter code;
+    ASSERT_TRUE(splayCompress(plainIn, code, false));
+    struct Padding {
+        std::vector<uint8_t> bytes;
+        bool accepted;
+    };
+    const size_t zerosToFill = (3 - code.bytes().size() % 3) % 3;
+    for (const Padding& p :
+         {Padding{{}, true}, Padding{{0x55}, false}, Padding{std::vector<uint8_t>(zerosToFill + 3), false}}) {
+        std::vector<uint8_t> block = code.bytes();
+        block.insert(block.end(), p.bytes.begin(), p.bytes.end());
+        MemoryReader blockIn(block.data(), block.size());
+        MemoryWriter text;
+        ASSERT_TRUE(mailArmour(blockIn, text));
+        writeFile("padded.txt", text.bytes());
+        FileStream* padded = FileStream::openForReading(gamePath("padded.txt"), FileStream::kReadMail);
+        EXPECT_EQ(padded != nullptr, p.accepted) << p.bytes.size();
+        disposeAndClear(padded);
+    }
+
+    // A compressed file cut short reads what it holds, and reading on past it is reported.
+    writeWhole("battle", FileStream::kWriteCompressed, content);
+    std::vector<uint8_t> coded = fileBytes("battle");
+    coded.resize(coded.size() / 2);
+    writeFile("battle", coded);
+    FileStream* in = FileStream::openForReading(gamePath("battle"), FileStream::kReadCompressed);
+    ASSERT_NE(in, nullptr);
+    ASSERT_LT(in->size(), content.size());
+    std::vector<uint8_t> back(content.size());
+    EXPECT_FALSE(in->readBytes(back.data(), back.size()));
+    EXPECT_FALSE(in->ok());
+    in->destroy();
+}
+
+TEST_F(FileStreamTest, ForgedCountsAndLengthsAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"list count beyond the file", {1, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1}},
+        {"negative list count", {1, 0xFF, 0xFF, 0xFF, 0xFE}},
+        {"ownership byte not a flag", {7, 0, 0, 0, 0}},
+        {"grid larger than the file", {0x10, 0, 0, 0, 0x7F, 0xFF, 0, 0, 0x10, 0, 0, 0, 0, 0}},
+        {"grid count not whole rows", {0, 0, 0, 7, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"grid with cells but no columns", {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 9}},
+        {"string longer than its capacity", {20,  'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j',
+                                             'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't'}},
+        {"string cut short", {9, 'a', 'b'}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        writeFile("forged", c.bytes);
+        FileStream* in = FileStream::openForReading(gamePath("forged"), FileStream::kReadPlain);
+        ASSERT_NE(in, nullptr);
+        if (i < 3) {
+            OrderedPointerList list;
+            list.init();
+            list.read(*in);
+            list.readItems(
+                *in, [] { return new Item; }, 4);
+            EXPECT_EQ(list.count(), 0) << c.what;
+        } else if (i < 6) {
+            Grid2D grid;
+            grid.read(*in);
+            EXPECT_EQ(grid.cells(), nullptr) << c.what;
+            EXPECT_EQ(grid.cellCount(), 0) << c.what;
+        } else {
+            PString15 s;
+            s.read(*in);
+        }
+        EXPECT_FALSE(in->ok()) << c.what;
+        in->destroy();
+    }
+}
