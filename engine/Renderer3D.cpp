@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Text3D.h"
+
 #include "platform/RasterDevice.h"
 #include "platform/Surface.h"
 
@@ -25,7 +27,8 @@ Renderer3D::Renderer3D(platform::RasterDevice& device)
     : currentFrame(&matrixStack[0]),
       mainDevice(device),
       translucentQueue(kTranslucentQueueBytes),
-      alphaBytes(kAlphaBytes) {
+      alphaBytes(kAlphaBytes),
+      text(std::make_unique<Text3D>()) {
     cameraInverse.setIdentity();
     for (Matrix& entry : matrixStack) {
         entry.setIdentity();
@@ -358,9 +361,16 @@ bool Renderer3D::init() {
     pixelFog = true;
     deviceSortsTranslucency = false;
     maxTextureSide = std::max(kSoftwareMaxTextureSize, kMinMaxTextureSize);
+    // A new renderer starts without fog, whatever the device was left with.
+    fogEnabled = false;
+    mainDevice.states().fogEnable = false;
+    for (int32_t font = 0; font < 3; ++font) {
+        loadFont(font);
+    }
     loadIdentity();
     setAlpha(1.0f);
     setColour(1.0f, 1.0f, 1.0f);
     cursorHidden = false;
+    initCursor(false);
     return true;
 }

@@ -12,6 +12,7 @@ class RasterDevice;
 struct Surface;
 struct IdSurface;
 }  // namespace platform
+class Text3D;
 class Picture;
 
 /// A screen rectangle in pixels; which edges are included is said by each call that takes one.
@@ -110,6 +111,12 @@ public:
     void bindTexture(const Picture* handle, const platform::Surface* texels);
     /// Background drawing (the sky): no depth writes, fixed depth, never cut at the far plane.
     void setDepthWriteOff(bool off);
+
+    // Text and the drawn pointer.
+    /// Loads bitmap font 0, 1 or 2 once.
+    void loadFont(int32_t font);
+    /// Forgets the pointer picture, or loads it when 3-D runs where the system pointer does not show.
+    void initCursor(bool drawnPointer);
 
     // Polygons in the current frame's coordinates.
     void drawTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
@@ -213,6 +220,8 @@ private:
     void unbindTexture();
     void widenBounds(float x, float y);
     void drawTranslucentPass();
+    /// Texts asked for during the frame, over its opaque polygons.
+    void drawQueuedTexts();
     void drawScreenFan(const platform::FlatVertex* vertices, int count);
 
     platform::RasterDevice& mainDevice;
@@ -267,4 +276,5 @@ private:
     size_t alphaFill = 0;
     bool translucentPass = false;
     bool fogEnabled = false;
+    std::unique_ptr<Text3D> text;  ///< fonts, pointer and queued labels
 };

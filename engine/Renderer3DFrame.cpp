@@ -50,22 +50,11 @@ bool Renderer3D::beginFrame() {
 }
 
 bool Renderer3D::endFrame() {
+    drawQueuedTexts();
     if (translucentFill > 0) {
         drawTranslucentPass();
     }
     return flipHandler ? !flipHandler() : false;
-}
-
-void Renderer3D::drawText(const char*, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t) {}
-
-int32_t Renderer3D::textWidth(const char*, int32_t) const {
-    return 0;
-}
-
-void Renderer3D::drawCursor(int32_t, int32_t) {}
-
-void Renderer3D::showCursor(bool show) {
-    cursorHidden = !show;
 }
 
 void Renderer3D::beginScreenBounds() {
@@ -105,9 +94,10 @@ void Renderer3D::setFogEnabled(bool on) {
     }
 }
 
+// Red, green, blue in that order (red in bits 16-23).
 void Renderer3D::setFogColour(float c1, float c2, float c3) {
     auto byte = [](float c) { return static_cast<uint32_t>(static_cast<int32_t>(255.0f * c)) & 0xFFu; };
-    mainDevice.states().fogColour = byte(c3) << 16 | byte(c2) << 8 | byte(c1);
+    mainDevice.states().fogColour = byte(c1) << 16 | byte(c2) << 8 | byte(c3);
 }
 
 void Renderer3D::setFogRange(float start, float end) {

@@ -93,6 +93,8 @@ public:
     /// Draws raw ARGB colours into a 32-bit target instead (flat colour, no texturing or blending).
     void setIdTargets(IdSurface* colour, Surface* depth);
     int targetWidth() const { return width; }
+    /// The 16-bit colour target, for blits onto the frame; null when drawing ids or nothing.
+    Surface* colourSurface() const { return colourTarget; }
     int targetHeight() const { return height; }
     /// The colour target's pixel format (5-6-5 without one).
     PixelFormat targetFormat() const;

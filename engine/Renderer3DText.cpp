@@ -1,0 +1,42 @@
+// 3-D text and the drawn pointer, composed on the back buffer by the renderer's text layer.
+#include "engine/Renderer3D.h"
+#include "engine/Text3D.h"
+#include "platform/RasterDevice.h"
+
+void Renderer3D::drawText(const char* string, int32_t x, int32_t y, int32_t alignment, int32_t font,
+                          uint8_t red, uint8_t green, uint8_t blue) {
+    platform::Surface* screen = mainDevice.colourSurface();
+    if (pickState != 0 || screen == nullptr) {
+        return;
+    }
+    text->drawText(*screen, string, x, y, alignment, font, red, green, blue);
+}
+
+void Renderer3D::drawQueuedTexts() {
+    if (platform::Surface* screen = mainDevice.colourSurface()) {
+        text->drawQueued(*screen);
+    }
+}
+
+int32_t Renderer3D::textWidth(const char* string, int32_t font) const {
+    return Text3D::textWidth(string, font);
+}
+
+void Renderer3D::loadFont(int32_t font) {
+    text->loadFont(font);
+}
+
+void Renderer3D::initCursor(bool drawnPointer) {
+    text->initCursor(drawnPointer);
+}
+
+void Renderer3D::drawCursor(int32_t x, int32_t y) {
+    if (platform::Surface* screen = mainDevice.colourSurface()) {
+        text->drawCursor(*screen, x, y);
+    }
+}
+
+void Renderer3D::showCursor(bool show) {
+    cursorHidden = !show;
+    text->showCursor(show);
+}
