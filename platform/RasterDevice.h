@@ -136,7 +136,10 @@ public:
 
 private:
     struct Vertex;
-    void drawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& flatSource);
+    struct Pipeline;
+    void choosePipeline(uint32_t layout, Pipeline& p) const;
+    void drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
+                      const Vertex& flatSource);
 
     Surface* colourTarget = nullptr;
     IdSurface* idTarget = nullptr;
