@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Matrix.h"
+#include "platform/Rect.h"
 #include "platform/ScreenVertex.h"
 
 namespace platform {
@@ -14,14 +15,6 @@ struct IdSurface;
 }  // namespace platform
 class Text3D;
 class Picture;
-
-/// A screen rectangle in pixels; which edges are included is said by each call that takes one.
-struct ScreenRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
 
 /// The system's own 3-D pipeline: a matrix stack, transform, culling, clipping and projection of every
 /// polygon, translucent sorting and picking, over a device that only rasterises screen-space vertices.
@@ -150,13 +143,15 @@ public:
     void drawCursor(int32_t x, int32_t y);
     void showCursor(bool show);
     void beginScreenBounds();
-    void endScreenBounds(ScreenRect& out);
+    /// The collected bounds, each edge truncated (right and bottom are the largest x and y reached).
+    void endScreenBounds(platform::Rect& out);
     void setFogEnabled(bool on);
     void setFogColour(float c1, float c2, float c3);
     void setFogRange(float start, float end);
-    /// Both edges included; colour is a pixel of the display format.
-    void fillRect(const ScreenRect& rect, uint16_t colour);
-    void frameRect(const ScreenRect& rect, uint16_t colour);
+    /// Here right and bottom are included, so (10, 10, 10, 10) fills one pixel; colour is a display pixel.
+    void fillRect(const platform::Rect& rect, uint16_t colour);
+    /// Lines along the rectangle, right and bottom excluded.
+    void frameRect(const platform::Rect& rect, uint16_t colour);
     void drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int16_t width);
 
     // Picking.
@@ -185,6 +180,20 @@ public:
     bool mipmapsWanted() const { return mipmapping && mipmapLoading; }
     int32_t maxTextureSize() const { return maxTextureSide; }
     const float* currentLightLevel() const { return lightLevel; }
+
+    /// The projection in force, as the pipeline uses it.
+    struct Projection {
+        float centreX, centreY, halfWidth, halfHeight, depthScale, depthOffset, xScale, yScale;
+    };
+    Projection projection() const {
+        return {
+            viewportCentreX, viewportCentreY, viewportHalfWidth, viewportHalfHeight, depthScale, depthOffset,
+            xScale,          yScale};
+    }
+    /// The vertex colour of flat polygons, ARGB.
+    uint32_t currentColour() const { return colour; }
+    /// The frame's inverse as it stood after the last `lookAt` or `storeCameraInverse`.
+    const Matrix& storedCameraInverse() const { return cameraInverse; }
 
     /// The device drawing the frame (not owned).
     platform::RasterDevice& device() { return mainDevice; }

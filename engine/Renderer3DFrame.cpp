@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/Renderer3D.h"
+#include "platform/PixelPacking.h"
 #include "platform/RasterDevice.h"
 #include "platform/Surface.h"
 
@@ -12,23 +13,6 @@ namespace {
 
 constexpr float kScreenRectRhw = 900000.0f;
 constexpr float kPi = 3.14159265358979f;
-
-// A pixel of the target's format as an opaque ARGB colour with 8-bit channels.
-uint32_t unpackPixel(uint16_t pixel, const platform::PixelFormat& format) {
-    auto channel = [pixel](uint16_t mask) -> uint32_t {
-        if (mask == 0) {
-            return 0;
-        }
-        int shift = 0;
-        while (!((mask >> shift) & 1)) {
-            ++shift;
-        }
-        uint32_t max = mask >> shift;
-        return ((pixel & mask) >> shift) * 255u / max;
-    };
-    return 0xFF000000u | channel(format.redMask) << 16 | channel(format.greenMask) << 8 |
-           channel(format.blueMask);
-}
 
 }  // namespace
 
@@ -66,7 +50,7 @@ void Renderer3D::beginScreenBounds() {
     boundsMaxX = boundsMaxY = -999999.0f;
 }
 
-void Renderer3D::endScreenBounds(ScreenRect& out) {
+void Renderer3D::endScreenBounds(platform::Rect& out) {
     out.left = static_cast<int32_t>(boundsMinX);
     out.top = static_cast<int32_t>(boundsMinY);
     out.right = static_cast<int32_t>(boundsMaxX);
@@ -109,7 +93,7 @@ void Renderer3D::drawScreenFan(const platform::FlatVertex* vertices, int count) 
     mainDevice.draw(platform::Primitive::TriangleFan, vertices, count);
 }
 
-void Renderer3D::fillRect(const ScreenRect& rect, uint16_t pixel) {
+void Renderer3D::fillRect(const platform::Rect& rect, uint16_t pixel) {
     if (pickState != 0) {
         return;
     }
@@ -123,7 +107,7 @@ void Renderer3D::fillRect(const ScreenRect& rect, uint16_t pixel) {
         return;
     }
     unbindTexture();
-    uint32_t argb = unpackPixel(pixel, mainDevice.targetFormat());
+    uint32_t argb = platform::unpackPixel(mainDevice.targetFormat(), pixel);
     const platform::FlatVertex fan[4] = {{left, top, 0.0f, kScreenRectRhw, argb},
                                          {left, bottom, 0.0f, kScreenRectRhw, argb},
                                          {right, bottom, 0.0f, kScreenRectRhw, argb},
@@ -134,7 +118,7 @@ void Renderer3D::fillRect(const ScreenRect& rect, uint16_t pixel) {
     states.zFunc = platform::CompareFunc::LessEqual;
 }
 
-void Renderer3D::frameRect(const ScreenRect& rect, uint16_t pixel) {
+void Renderer3D::frameRect(const platform::Rect& rect, uint16_t pixel) {
     if (pickState != 0) {
         return;
     }
@@ -173,7 +157,7 @@ void Renderer3D::drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint
     float h = static_cast<float>(width) * 0.5f;
     float ox = h * std::cos(normal), oy = h * std::sin(normal);
     setColour(1.0f, 1.0f, 1.0f);
-    uint32_t argb = unpackPixel(pixel, mainDevice.targetFormat());
+    uint32_t argb = platform::unpackPixel(mainDevice.targetFormat(), pixel);
     float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
     float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
     const platform::FlatVertex fan[4] = {{fx1 + ox, fy1 + oy, 0.0f, 1.0f, argb},

@@ -50,9 +50,13 @@ inline uint32_t mul255(uint32_t x, uint32_t y) {
     return (t + (t >> 8)) >> 8;
 }
 
-inline uint32_t expand5(uint32_t c) { return (c << 3) | (c >> 2); }
+inline uint32_t expand5(uint32_t c) {
+    return (c << 3) | (c >> 2);
+}
 
-bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool isPowerOfTwo(int v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
 
 int log2Of(int v) {
     int s = 0;
@@ -180,7 +184,7 @@ struct Span {
     FormatPacker packer{PixelFormat{}};
     bool target565;
     bool zTest, zWrite, zLessEqual;
-    bool textured, gouraud, fog, alphaCut, linear;
+    bool stageOn, textured, gouraud, fog, alphaCut, linear;
     const uint16_t* texels;
     int texW, texH, texPitch, texWidthShift, texWidthMask, texHeightMask;
     bool texPow2;
@@ -194,9 +198,13 @@ inline int32_t depthStart(const Span& s, float x, float y) {
     return static_cast<int32_t>(z * kDepthFixed + 0.5f);
 }
 
-inline int32_t depthStep(const Span& s) { return static_cast<int32_t>(s.z.dx * kDepthFixed); }
+inline int32_t depthStep(const Span& s) {
+    return static_cast<int32_t>(s.z.dx * kDepthFixed);
+}
 
-inline uint16_t depthValue(int32_t zf) { return static_cast<uint16_t>(std::clamp(zf, 0, kDepthFixedMax) >> 8); }
+inline uint16_t depthValue(int32_t zf) {
+    return static_cast<uint16_t>(std::clamp(zf, 0, kDepthFixedMax) >> 8);
+}
 
 // Texture coordinates across a run of pixels: exact at every segment end, linear between, in 16.16 texels.
 struct TexelStepper {
@@ -228,8 +236,10 @@ struct TexelStepper {
         u = static_cast<int32_t>(wrapBase(bu, s.texW) << 16) + static_cast<int32_t>((u0 - bu) * kTexelFixed);
         v = static_cast<int32_t>(wrapBase(bv, s.texH) << 16) + static_cast<int32_t>((v0 - bv) * kTexelFixed);
         float inv = 1.0f / static_cast<float>(n);
-        du = static_cast<int32_t>(std::clamp(u1 - u0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv * kTexelFixed);
-        dv = static_cast<int32_t>(std::clamp(v1 - v0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv * kTexelFixed);
+        du = static_cast<int32_t>(std::clamp(u1 - u0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
+                                  kTexelFixed);
+        dv = static_cast<int32_t>(std::clamp(v1 - v0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
+                                  kTexelFixed);
     }
 };
 
@@ -327,10 +337,13 @@ struct Rgba {
     uint32_t r, g, b, a;
 };
 
-inline Rgba fromArgb(uint32_t c) { return {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24}; }
+inline Rgba fromArgb(uint32_t c) {
+    return {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24};
+}
 
 inline Rgba fromTexel(uint16_t t) {
-    return {expand5((t >> 10) & 0x1F), expand5((t >> 5) & 0x1F), expand5(t & 0x1F), (t & kTexelAlpha) ? 255u : 0u};
+    return {expand5((t >> 10) & 0x1F), expand5((t >> 5) & 0x1F), expand5(t & 0x1F),
+            (t & kTexelAlpha) ? 255u : 0u};
 }
 
 Rgba sampleLinear(const Span& s, int32_t u, int32_t v) {
@@ -407,7 +420,8 @@ uint32_t fogFactor256(const RenderStates& st, float rhw) {
     float f = 1.0f;
     switch (st.fogTableMode) {
         case FogMode::Linear:
-            f = st.fogEnd != st.fogStart ? (st.fogEnd - w) / (st.fogEnd - st.fogStart) : (w < st.fogEnd ? 1.0f : 0.0f);
+            f = st.fogEnd != st.fogStart ? (st.fogEnd - w) / (st.fogEnd - st.fogStart)
+                                         : (w < st.fogEnd ? 1.0f : 0.0f);
             break;
         case FogMode::Exp:
             f = std::exp(-st.fogDensity * w);
@@ -434,7 +448,8 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
     const Rgba fogColour = fromArgb(st.fogColour);
     // Gouraud colours step in 8.16 fixed point from the span start.
     auto fixedAt = [&](const Plane& p) {
-        return static_cast<int32_t>(std::clamp(p.at(static_cast<float>(xs), fy), 0.0f, 255.0f) * kColourFixed);
+        return static_cast<int32_t>(std::clamp(p.at(static_cast<float>(xs), fy), 0.0f, 255.0f) *
+                                    kColourFixed);
     };
     auto fixedStep = [](const Plane& p) { return static_cast<int32_t>(p.dx * kColourFixed); };
     int32_t cr = 0, cg = 0, cb = 0, ca = 0, cf = 0, dr = 0, dg = 0, db = 0, da = 0, dfog = 0;
@@ -443,7 +458,9 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
         dr = fixedStep(s.r), dg = fixedStep(s.g), db = fixedStep(s.b), da = fixedStep(s.a);
         dfog = fixedStep(s.fogAlpha);
     }
-    auto channel = [](int32_t f) { return static_cast<uint32_t>(std::clamp(f >> kColourFractionBits, 0, 255)); };
+    auto channel = [](int32_t f) {
+        return static_cast<uint32_t>(std::clamp(f >> kColourFractionBits, 0, 255));
+    };
     const bool tableFog = s.fog && st.fogTableMode != FogMode::None;
     TexelStepper tex{s, fy};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
@@ -453,7 +470,8 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
         }
         for (int x = x0; x < x0 + n; ++x) {
             uint16_t z = depthValue(zf);
-            Rgba diffuse = s.gouraud ? Rgba{channel(cr), channel(cg), channel(cb), channel(ca)} : fromArgb(s.flatColour);
+            Rgba diffuse =
+                s.gouraud ? Rgba{channel(cr), channel(cg), channel(cb), channel(ca)} : fromArgb(s.flatColour);
             uint32_t vertexFog = s.gouraud ? channel(cf) : (s.flatSpecular >> 24);
             int32_t u = tex.u, v = tex.v;
             zf += dz;
@@ -464,12 +482,12 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
                 continue;
             }
             Rgba c = diffuse;
-            if (s.textured) {
+            if (s.stageOn) {
                 Rgba texel{255, 255, 255, 255};
-                if (s.texels) {
+                if (s.textured && s.texels) {
                     texel = s.linear ? sampleLinear(s, u, v)
-                                     : fromTexel(s.texels[static_cast<ptrdiff_t>(wrapIndex(v, s.texH, s.texHeightMask,
-                                                                                            s.texPow2)) *
+                                     : fromTexel(s.texels[static_cast<ptrdiff_t>(wrapIndex(
+                                                              v, s.texH, s.texHeightMask, s.texPow2)) *
                                                               s.texPitch +
                                                           wrapIndex(u, s.texW, s.texWidthMask, s.texPow2)]);
                 }
@@ -489,9 +507,9 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
             if (s.fog) {
                 uint32_t f = tableFog ? fogFactor256(st, s.rhw.at(static_cast<float>(x), fy))
                                       : vertexFog + (vertexFog >> 7);
-                c.r = (c.r * f + fogColour.r * (256 - f)) >> 8;
-                c.g = (c.g * f + fogColour.g * (256 - f)) >> 8;
-                c.b = (c.b * f + fogColour.b * (256 - f)) >> 8;
+                c.r = (c.r * f + fogColour.r * (256 - f) + 128) >> 8;
+                c.g = (c.g * f + fogColour.g * (256 - f) + 128) >> 8;
+                c.b = (c.b * f + fogColour.b * (256 - f) + 128) >> 8;
             }
             if (st.alphaBlend) {
                 uint16_t d = out[x];
@@ -542,7 +560,9 @@ void RasterDevice::setIdTargets(IdSurface* colour, Surface* depth) {
     setViewport(0, 0, width, height);
 }
 
-PixelFormat RasterDevice::targetFormat() const { return colourTarget ? colourTarget->format : PixelFormat{}; }
+PixelFormat RasterDevice::targetFormat() const {
+    return colourTarget ? colourTarget->format : PixelFormat{};
+}
 
 void RasterDevice::setViewport(int x, int y, int w, int h) {
     viewX0 = std::clamp(x, 0, width);
@@ -563,7 +583,8 @@ void RasterDevice::clear(int x, int y, int w, int h, uint32_t what, uint16_t col
             std::fill(colourTarget->row(row) + x0, colourTarget->row(row) + x1, colour);
         }
         if ((what & kClearTarget) && idTarget) {
-            uint32_t* r = idTarget->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(idTarget->width);
+            uint32_t* r =
+                idTarget->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(idTarget->width);
             std::fill(r + x0, r + x1, uint32_t{colour});
         }
         if ((what & kClearDepth) && depthTarget) {
@@ -584,7 +605,7 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
                (op == TextureOp::Modulate && (a1 == TextureArg::Texture || a2 == TextureArg::Texture));
     };
     p.textured = stageOn && (usesTexture(ts.colourOp, ts.colourArg1, ts.colourArg2) ||
-                             usesTexture(ts.alphaOp, ts.alphaArg1, ts.alphaArg2) || ts.colourOp != TextureOp::Disable);
+                             usesTexture(ts.alphaOp, ts.alphaArg1, ts.alphaArg2));
     p.gouraud = st.shade == ShadeMode::Gouraud && (layout & (kVertexDiffuse | kVertexSpecular));
     p.fog = st.fogEnable;
     p.texture = boundTexture && !boundTexture->empty() ? boundTexture : nullptr;
@@ -611,7 +632,8 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
         return;
     }
     // Texels straight to the screen: colour and alpha from the texture (or alpha opaque), point sampling.
-    bool texelsOnly = stageOn && ts.colourOp == TextureOp::SelectArg1 && ts.colourArg1 == TextureArg::Texture &&
+    bool texelsOnly = stageOn && ts.colourOp == TextureOp::SelectArg1 &&
+                      ts.colourArg1 == TextureArg::Texture &&
                       (ts.alphaOp == TextureOp::Disable ||
                        (ts.alphaOp == TextureOp::SelectArg1 && ts.alphaArg1 == TextureArg::Texture));
     if (texelsOnly && p.texture && p.texPow2 && ts.magFilter == TextureFilter::Point &&
@@ -652,7 +674,8 @@ void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* ve
     ++drawCallCount;
     const size_t stride = strideOf(layout);
     if (traceLog) {
-        TracedDraw d{type, layout, std::vector<float>(stride / sizeof(float) * static_cast<size_t>(std::max(count, 0))),
+        TracedDraw d{type, layout,
+                     std::vector<float>(stride / sizeof(float) * static_cast<size_t>(std::max(count, 0))),
                      count};
         if (!d.data.empty()) {
             std::memcpy(d.data.data(), vertices, d.data.size() * sizeof(float));
@@ -772,6 +795,7 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
     s.zTest = p.zTest;
     s.zWrite = p.zWrite;
     s.textured = p.textured;
+    s.stageOn = textureStage.colourOp != TextureOp::Disable;
     s.gouraud = p.gouraud;
     s.fog = p.fog;
     s.flatColour = flatSource.diffuse;
@@ -793,8 +817,10 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
 
     // Attribute planes from the snapped corners, anchored at the screen origin.
     const float x0 = static_cast<float>(fx[0]) / kSubpixels, y0 = static_cast<float>(fy[0]) / kSubpixels;
-    const float x1 = static_cast<float>(fx[1]) / kSubpixels - x0, y1 = static_cast<float>(fy[1]) / kSubpixels - y0;
-    const float x2 = static_cast<float>(fx[2]) / kSubpixels - x0, y2 = static_cast<float>(fy[2]) / kSubpixels - y0;
+    const float x1 = static_cast<float>(fx[1]) / kSubpixels - x0,
+                y1 = static_cast<float>(fy[1]) / kSubpixels - y0;
+    const float x2 = static_cast<float>(fx[2]) / kSubpixels - x0,
+                y2 = static_cast<float>(fy[2]) / kSubpixels - y0;
     const float inv = 1.0f / (x1 * y2 - x2 * y1);
     auto plane = [&](float a0, float a1, float a2) {
         Plane pl;
@@ -848,7 +874,8 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
             break;
         }
         case Pipeline::Kind::Flat: {
-            if (renderStates.alphaTest && !compare(renderStates.alphaFunc, s.flatColour >> 24, renderStates.alphaRef)) {
+            if (renderStates.alphaTest &&
+                !compare(renderStates.alphaFunc, s.flatColour >> 24, renderStates.alphaRef)) {
                 return;
             }
             static constexpr SpanFunc kFlat[2][2] = {{flatSpan<false, false>, flatSpan<false, true>},

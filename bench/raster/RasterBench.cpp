@@ -1,0 +1,166 @@
+// Frames per second of a reference scene, about 20,000 textured, z-tested triangles of mixed sizes at
+// 1024 x 768, drawn by our rasterizer and by Mesa's llvmpipe on one thread with the same states.
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/RasterDevice.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kTriangles = 20000;
+constexpr int kTextureSize = 256;
+constexpr double kSecondsPerRun = 3.0;
+
+struct Lcg {
+    uint32_t s = 12345;
+    float next() {
+        s = s * 1103515245u + 12345u;
+        return static_cast<float>((s >> 8) & 0xFFFF) / 65535.0f;
+    }
+};
+
+// Mostly small triangles (model parts), some medium (structures) and a few large (terrain and sky).
+std::vector<platform::TexturedVertex> makeScene() {
+    std::vector<platform::TexturedVertex> v;
+    Lcg rng;
+    for (int i = 0; i < kTriangles; ++i) {
+        float pick = rng.next();
+        float size = pick < 0.75f   ? 3.0f + rng.next() * 10.0f
+                     : pick < 0.97f ? 15.0f + rng.next() * 40.0f
+                                    : 80.0f + rng.next() * 160.0f;
+        float cx = rng.next() * kWidth, cy = rng.next() * kHeight;
+        for (int k = 0; k < 3; ++k) {
+            float x = cx + (rng.next() - 0.5f) * size, y = cy + (rng.next() - 0.5f) * size;
+            x = x < 0 ? 0 : x > kWidth ? kWidth : x;
+            y = y < 0 ? 0 : y > kHeight ? kHeight : y;
+            float eye = 2.0f + rng.next() * 200.0f;
+            float z = 1.0f - 2.0f / eye;  // near plane at 2
+            v.push_back({x, y, z, 1.0f / eye, rng.next() * 4.0f, rng.next() * 4.0f});
+        }
+    }
+    return v;
+}
+
+// 1-5-5-5 texels: a pattern with about one transparent texel in sixteen.
+std::vector<uint16_t> makeTexels() {
+    std::vector<uint16_t> t(kTextureSize * kTextureSize);
+    for (int y = 0; y < kTextureSize; ++y) {
+        for (int x = 0; x < kTextureSize; ++x) {
+            uint16_t c =
+                static_cast<uint16_t>(((x >> 3) & 0x1F) << 10 | ((y >> 3) & 0x1F) << 5 | ((x ^ y) & 0x1F));
+            bool hole = ((x >> 2) & 3) == 0 && ((y >> 2) & 3) == 0;
+            t[static_cast<size_t>(y * kTextureSize + x)] = hole ? c : static_cast<uint16_t>(c | 0x8000);
+        }
+    }
+    return t;
+}
+
+template <class Frame>
+double framesPerSecond(Frame frame) {
+    using Clock = std::chrono::steady_clock;
+    frame();  // warm up
+    int frames = 0;
+    auto start = Clock::now();
+    double elapsed = 0.0;
+    while (elapsed < kSecondsPerRun) {
+        frame();
+        ++frames;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return frames / elapsed;
+}
+
+double ours(const std::vector<platform::TexturedVertex>& scene, const std::vector<uint16_t>& texels) {
+    platform::Surface colour(kWidth, kHeight), depth(kWidth, kHeight);
+    platform::Surface texture(kTextureSize, kTextureSize, platform::PixelFormat::rgb555());
+    texture.pixels = texels;
+    platform::RasterDevice device;
+    device.setTargets(&colour, &depth);
+    device.setTexture(&texture);
+    device.states().alphaTest = true;
+    device.states().alphaFunc = platform::CompareFunc::Greater;
+    device.stage().colourOp = platform::TextureOp::SelectArg1;
+    device.stage().alphaOp = platform::TextureOp::SelectArg1;
+    return framesPerSecond([&] {
+        device.clear(0, 0, kWidth, kHeight,
+                     platform::RasterDevice::kClearTarget | platform::RasterDevice::kClearDepth, 0, 1.0f);
+        device.draw(platform::Primitive::TriangleList, scene.data(), static_cast<int>(scene.size()));
+    });
+}
+
+double llvmpipe(const std::vector<platform::TexturedVertex>& scene, const std::vector<uint16_t>& texels) {
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+    if (!context) {
+        return 0.0;
+    }
+    std::vector<uint16_t> buffer(static_cast<size_t>(kWidth) * kHeight);
+    if (!OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
+        OSMesaDestroyContext(context);
+        return 0.0;
+    }
+    std::fprintf(stderr, "GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    // Screen pixels to clip space, with our pixel centres at integer coordinates; w restores perspective.
+    std::vector<float> positions, uvs;
+    for (const platform::TexturedVertex& v : scene) {
+        float w = 1.0f / v.rhw;
+        float nx = (v.x + 0.5f) / kWidth * 2.0f - 1.0f, ny = 1.0f - (v.y + 0.5f) / kHeight * 2.0f;
+        positions.insert(positions.end(), {nx * w, ny * w, (v.z * 2.0f - 1.0f) * w, w});
+        uvs.insert(uvs.end(), {v.u, v.v});
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB5_A1, kTextureSize, kTextureSize, 0, GL_BGRA,
+                 GL_UNSIGNED_SHORT_1_5_5_5_REV, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glDisable(GL_DITHER);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, kWidth, kHeight);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(4, GL_FLOAT, 0, positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, uvs.data());
+    double fps = framesPerSecond([&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scene.size()));
+        glFinish();
+    });
+    glDeleteTextures(1, &texture);
+    OSMesaDestroyContext(context);
+    return fps;
+}
+
+}  // namespace
+
+int main() {
+    // Mesa reads these when it starts its driver: llvmpipe on one thread.
+    setenv("LP_NUM_THREADS", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    std::vector<platform::TexturedVertex> scene = makeScene();
+    std::vector<uint16_t> texels = makeTexels();
+    double our = ours(scene, texels);
+    double mesa = llvmpipe(scene, texels);
+    std::printf("scene: %d textured z-tested triangles at %d x %d\n", kTriangles, kWidth, kHeight);
+    std::printf("velmora rasterizer: %.1f fps\n", our);
+    std::printf("llvmpipe, 1 thread: %.1f fps\n", mesa);
+    if (mesa > 0.0) {
+        std::printf("ratio: %.2f\n", our / mesa);
+    }
+    return 0;
+}

@@ -1,0 +1,276 @@
+#include "platform/RasterDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr uint16_t kWhite565 = 0xFFFF;
+
+struct Target {
+    Surface colour;
+    Surface depth;
+    RasterDevice device;
+    Target(int w, int h) : colour(w, h), depth(w, h) {
+        device.setTargets(&colour, &depth);
+        device.clear(0, 0, w, h, RasterDevice::kClearTarget | RasterDevice::kClearDepth, 0, 1.0f);
+        device.states().shade = ShadeMode::Flat;
+        device.stage().colourOp = TextureOp::Disable;
+    }
+    int count(uint16_t pixel) const {
+        int n = 0;
+        for (uint16_t p : colour.pixels) {
+            n += p == pixel ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+FlatVertex flat(float x, float y, float z, uint32_t argb) {
+    return {x, y, z, 1.0f, argb};
+}
+
+void quad(RasterDevice& d, float x0, float y0, float x1, float y1, float z, uint32_t argb) {
+    const FlatVertex v[4] = {flat(x0, y0, z, argb), flat(x1, y0, z, argb), flat(x1, y1, z, argb),
+                             flat(x0, y1, z, argb)};
+    d.draw(Primitive::TriangleFan, v, 4);
+}
+
+// A 1-5-5-5 texture of two columns: opaque red on the left half, opaque blue on the right.
+Surface halvesTexture() {
+    Surface t(2, 1, PixelFormat::rgb555());
+    t.at(0, 0) = 0x8000 | 0x7C00;
+    t.at(1, 0) = 0x8000 | 0x001F;
+    return t;
+}
+
+// A small deterministic generator for scenes.
+struct Lcg {
+    uint32_t s;
+    float next() {
+        s = s * 1103515245u + 12345u;
+        return static_cast<float>((s >> 8) & 0xFFFF) / 65535.0f;
+    }
+};
+
+}  // namespace
+
+TEST(RasterDevice, SquareFromTwoTrianglesCoversEachPixelCentreOnce) {
+    // Additive blending shows a pixel drawn twice along the shared diagonal.
+    struct Case {
+        float x0, y0, x1, y1;
+        int left, top, right, bottom;  // covered pixels, right and bottom exclusive
+    };
+    const Case cases[] = {{0, 0, 4, 4, 0, 0, 4, 4},
+                          {0.5f, 0.5f, 2.5f, 2.5f, 1, 1, 3, 3},
+                          {1.25f, 0.0f, 3.0f, 2.0f, 2, 0, 3, 2},
+                          {-3, -3, 2, 2, 0, 0, 2, 2}};
+    for (const Case& c : cases) {
+        Target t(6, 6);
+        t.device.states().alphaBlend = true;
+        t.device.states().srcBlend = BlendFactor::One;
+        t.device.states().destBlend = BlendFactor::One;
+        t.device.states().zEnable = false;
+        quad(t.device, c.x0, c.y0, c.x1, c.y1, 0.5f, 0xFF100000);  // red 16 -> 5-bit 2
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                EXPECT_EQ(t.colour.at(x, y), inside ? 0x1000 : 0)
+                    << c.x0 << "," << c.y0 << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(RasterDevice, FanAroundACentreLeavesNoGapsOrOverlaps) {
+    Target t(32, 32);
+    t.device.states().alphaBlend = true;
+    t.device.states().srcBlend = BlendFactor::One;
+    t.device.states().destBlend = BlendFactor::One;
+    std::vector<FlatVertex> fan{flat(16.3f, 15.7f, 0.5f, 0xFF080000)};
+    for (int i = 0; i <= 12; ++i) {
+        float a = static_cast<float>(i) * 6.2831853f / 12.0f;
+        fan.push_back(flat(16.3f + 13.0f * std::cos(a), 15.7f + 13.0f * std::sin(a), 0.5f, 0xFF080000));
+    }
+    t.device.draw(Primitive::TriangleFan, fan.data(), static_cast<int>(fan.size()));
+    int once = t.count(0x0800);
+    EXPECT_EQ(once + t.count(0), 32 * 32) << "some pixel was drawn twice";
+    EXPECT_GT(once, 400);
+}
+
+TEST(RasterDevice, DepthTestKeepsTheNearerSurfaceInEitherOrder) {
+    for (bool nearFirst : {false, true}) {
+        Target t(8, 8);
+        if (nearFirst) {
+            quad(t.device, 0, 0, 8, 8, 0.25f, 0xFFFF0000);
+            quad(t.device, 0, 0, 8, 8, 0.75f, 0xFF0000FF);
+        } else {
+            quad(t.device, 0, 0, 8, 8, 0.75f, 0xFF0000FF);
+            quad(t.device, 0, 0, 8, 8, 0.25f, 0xFFFF0000);
+        }
+        EXPECT_EQ(t.count(0xF800), 64);
+        EXPECT_EQ(t.depth.at(3, 3), static_cast<uint16_t>(0.25f * 65535.0f));
+    }
+    Target t(8, 8);
+    t.device.states().zWrite = false;
+    quad(t.device, 0, 0, 8, 8, 0.25f, 0xFFFF0000);
+    EXPECT_EQ(t.count(0xF800), 64);
+    EXPECT_EQ(t.depth.at(3, 3), 0xFFFF);
+}
+
+TEST(RasterDevice, TexturingIsPerspectiveCorrect) {
+    // A quad whose right edge is four times as far: u = 0.5 lies a fifth of the way across the screen.
+    Target t(100, 4);
+    Surface tex = halvesTexture();
+    t.device.setTexture(&tex);
+    t.device.stage().colourOp = TextureOp::SelectArg1;
+    t.device.stage().alphaOp = TextureOp::SelectArg1;
+    const float nearRhw = 1.0f, farRhw = 0.25f;
+    const TexturedVertex v[4] = {{0, 0, 0.5f, nearRhw, 0, 0},
+                                 {100, 0, 0.5f, farRhw, 1, 0},
+                                 {100, 4, 0.5f, farRhw, 1, 0},
+                                 {0, 4, 0.5f, nearRhw, 0, 0}};
+    t.device.draw(Primitive::TriangleFan, v, 4);
+    // u(x) = (x/100 * farRhw) / ((1 - x/100) * nearRhw + x/100 * farRhw) = 0.5 at x = 80.
+    EXPECT_EQ(t.colour.at(78, 2), 0xF800);
+    EXPECT_EQ(t.colour.at(82, 2), 0x001F);
+}
+
+TEST(RasterDevice, AlphaTestDropsTransparentTexelsAndBlendingMixes) {
+    Target t(4, 1);
+    Surface tex(2, 1, PixelFormat::rgb555());
+    tex.at(0, 0) = 0x7FFF;           // white without the alpha bit
+    tex.at(1, 0) = 0x8000 | 0x7C00;  // opaque red
+    t.device.setTexture(&tex);
+    t.device.stage().colourOp = TextureOp::SelectArg1;
+    t.device.stage().alphaOp = TextureOp::SelectArg1;
+    t.device.states().alphaTest = true;
+    t.device.states().alphaFunc = CompareFunc::Greater;
+    const TexturedVertex v[4] = {
+        {0, 0, 0.5f, 1, 0, 0}, {4, 0, 0.5f, 1, 1, 0}, {4, 1, 0.5f, 1, 1, 1}, {0, 1, 0.5f, 1, 0, 1}};
+    t.device.draw(Primitive::TriangleFan, v, 4);
+    EXPECT_EQ(t.colour.at(0, 0), 0);
+    EXPECT_EQ(t.colour.at(1, 0), 0);
+    EXPECT_EQ(t.colour.at(2, 0), 0xF800);
+    EXPECT_EQ(t.depth.at(0, 0), 0xFFFF) << "a dropped texel writes no depth";
+
+    // Half-opaque white over the red: blended with source alpha and its inverse.
+    t.device.stage().colourOp = TextureOp::Disable;
+    t.device.states().alphaBlend = true;
+    t.device.states().srcBlend = BlendFactor::SrcAlpha;
+    t.device.states().destBlend = BlendFactor::InvSrcAlpha;
+    t.device.states().zEnable = false;
+    quad(t.device, 0, 0, 4, 1, 0.1f, 0x80FFFFFF);
+    EXPECT_EQ(t.colour.at(2, 0), 0xFC10);  // red 255, green and blue 128
+    EXPECT_EQ(t.colour.at(0, 0), 0x8410);  // grey 128 over black
+}
+
+TEST(RasterDevice, LinearTableFogMixesTowardTheFogColourWithEyeDepth) {
+    Target t(3, 1);
+    t.device.states().fogEnable = true;
+    t.device.states().fogTableMode = FogMode::Linear;
+    t.device.states().fogStart = 10.0f;
+    t.device.states().fogEnd = 30.0f;
+    t.device.states().fogColour = 0xFFFFFF;
+    struct Case {
+        float eyeDepth;
+        uint16_t pixel;
+    };
+    const Case cases[] = {{5.0f, 0x0000}, {20.0f, 0x8410}, {40.0f, 0xFFFF}};
+    for (const Case& c : cases) {
+        const FlatVertex v[4] = {{0, 0, 0.5f, 1 / c.eyeDepth, 0xFF000000},
+                                 {3, 0, 0.5f, 1 / c.eyeDepth, 0xFF000000},
+                                 {3, 1, 0.5f, 1 / c.eyeDepth, 0xFF000000},
+                                 {0, 1, 0.5f, 1 / c.eyeDepth, 0xFF000000}};
+        t.device.states().zEnable = false;
+        t.device.draw(Primitive::TriangleFan, v, 4);
+        EXPECT_EQ(t.colour.at(1, 0), c.pixel) << c.eyeDepth;
+    }
+}
+
+TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExactly) {
+    Surface tex(16, 8, PixelFormat::rgb555());
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            tex.at(x, y) = static_cast<uint16_t>(((x * 2) << 10) | ((y * 4) << 5) | ((x + y) & 0x1F) |
+                                                 ((x + y) % 5 ? 0x8000 : 0));
+        }
+    }
+    auto render = [&](bool specialised, PixelFormat format) {
+        Surface colour(97, 61, format), depth(97, 61);
+        RasterDevice d;
+        d.setTargets(&colour, &depth);
+        d.setSpecialisedPaths(specialised);
+        d.clear(0, 0, 97, 61, RasterDevice::kClearTarget | RasterDevice::kClearDepth, 0, 1.0f);
+        d.states().shade = ShadeMode::Flat;
+        d.states().alphaTest = true;
+        d.states().alphaFunc = CompareFunc::Greater;
+        d.setTexture(&tex);
+        Lcg rng{7};
+        for (int i = 0; i < 300; ++i) {
+            bool textured = i % 3 != 0;
+            d.stage().colourOp = textured ? TextureOp::SelectArg1 : TextureOp::Disable;
+            d.stage().alphaOp = textured ? TextureOp::SelectArg1 : TextureOp::Disable;
+            d.states().zWrite = i % 7 != 0;
+            float cx = rng.next() * 110.0f - 6.0f, cy = rng.next() * 70.0f - 4.0f,
+                  size = 2.0f + rng.next() * 30.0f;
+            TexturedVertex tv[3];
+            FlatVertex fv[3];
+            for (int k = 0; k < 3; ++k) {
+                float x = cx + (rng.next() - 0.5f) * size, y = cy + (rng.next() - 0.5f) * size;
+                float z = rng.next(), rhw = 0.2f + rng.next();
+                tv[k] = {x, y, z, rhw, rng.next() * 3.0f - 1.0f, rng.next() * 3.0f - 1.0f};
+                fv[k] = {x, y, z, rhw, 0xFF000000u | (static_cast<uint32_t>(i) * 2654435761u >> 8)};
+            }
+            if (textured) {
+                d.draw(Primitive::TriangleList, tv, 3);
+            } else {
+                d.draw(Primitive::TriangleList, fv, 3);
+            }
+        }
+        return std::make_pair(colour.pixels, depth.pixels);
+    };
+    for (PixelFormat format : {PixelFormat::rgb565(), PixelFormat::rgb555()}) {
+        auto fast = render(true, format);
+        EXPECT_EQ(fast, render(false, format));
+        EXPECT_EQ(fast, render(true, format));
+    }
+}
+
+TEST(RasterDevice, HostileVerticesAreDroppedAndNothingIsWrittenOutsideTheViewport) {
+    Target t(16, 16);
+    t.device.setViewport(4, 4, 8, 8);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const FlatVertex bad[6] = {flat(nan, 0, 0.5f, 0xFFFFFFFF),      flat(10, 10, 0.5f, 0xFFFFFFFF),
+                               flat(0, 10, 0.5f, 0xFFFFFFFF),       flat(inf, 0, 0.5f, 0xFFFFFFFF),
+                               flat(1e30f, 1e30f, nan, 0xFFFFFFFF), flat(0, -1e9f, 0.5f, 0xFFFFFFFF)};
+    t.device.draw(Primitive::TriangleList, bad, 6);
+    EXPECT_EQ(t.count(kWhite565), 0);
+    quad(t.device, -1000, -1000, 1000, 1000, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(t.count(kWhite565), 64);
+    EXPECT_EQ(t.colour.at(3, 3), 0);
+    EXPECT_EQ(t.colour.at(12, 12), 0);
+    t.device.draw(Primitive::TriangleStrip, bad, 2);  // too few vertices: nothing
+}
+
+TEST(RasterDevice, IdTargetTakesRawColoursAndDepth) {
+    IdSurface ids(7, 7);
+    Surface depth(7, 7);
+    RasterDevice d;
+    d.setIdTargets(&ids, &depth);
+    d.clear(0, 0, 7, 7, RasterDevice::kClearTarget | RasterDevice::kClearDepth, 0, 1.0f);
+    quad(d, 0, 0, 6.99f, 6.99f, 0.5f, 0xFF000005);
+    quad(d, 2, 2, 5, 5, 0.75f, 0xFF000009);  // farther: hidden
+    quad(d, 3, 3, 4, 4, 0.25f, 0xFF123456);
+    EXPECT_EQ(ids.pixels[0], 0xFF000005u);
+    EXPECT_EQ(ids.pixels[3 * 7 + 3], 0xFF123456u);
+    EXPECT_EQ(ids.pixels[2 * 7 + 2], 0xFF000005u);
+    EXPECT_EQ(depth.at(3, 3), static_cast<uint16_t>(0.25f * 65535.0f));
+}
