@@ -218,6 +218,8 @@ private:
                 range(kind, 0, kSmallArmKinds - 1, t, r, "slotKinds");
             }
             range(u.headquartersLevel, 0, 9, t, r, "headquartersLevel");
+            // Seconds between volleys (9999: from the main weapon); 0 would fire every tick.
+            require(u.rateOfFire > 0, t, r, "rateOfFire", "must be above 0");
             range(u.speedClass, 0, 4, t, r, "speedClass");
             range(u.transportClass, 0, 10, t, r, "transportClass");
             countries(u.countryCount, u.countries, 5, t, r);

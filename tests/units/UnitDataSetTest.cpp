@@ -88,8 +88,10 @@ TEST_F(UnitDataSet, VehicleRowsAreOrderedByNation) {
         for (int i = 0; i < v.countryCount; ++i) {
             EXPECT_EQ(nation(v.countries[i]), band) << "row " << r << " " << v.longName;
         }
-        if (v.longName[0] != 0) {
-            EXPECT_TRUE(v.mobility == kMobilityPillbox || v.topSpeed > 0) << "row " << r;
+        if (v.longName[0] != 0 && v.mobility <= kMobilityTracked) {
+            EXPECT_GT(v.topSpeed, 0) << "row " << r;
+            EXPECT_GT(v.enginePower, 0) << "row " << r;
+            EXPECT_TRUE(v.mobility != kMobilityTracked || v.groundPressure > 0.0f) << "row " << r;
         }
     }
 }

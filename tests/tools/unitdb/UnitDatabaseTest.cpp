@@ -162,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRow{"VehicleType.txt", 10, "lastDate", "4313", "VehicleType row 10, lastDate"},
         BrokenRow{"FormationType.txt", 2, "elements", "5 vehicle 11", "FormationType row 2, elements"},
         BrokenRow{"InfantryType.txt", 42, "men", "4", "InfantryType row 42, men"},
+        BrokenRow{"InfantryType.txt", 0, "rateOfFire", "0", "InfantryType row 0, rateOfFire"},
         BrokenRow{"VehicleType.txt", 226, "hasHardnessTable", "1", "VehicleType row 226, hasHardnessTable"}));
 
 TEST(UnitDatabase, EightCrewAreAllowedOnAnAxisType) {
