@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "app/FileStream.h"
+#include "platform/Files.h"
+#include "support/TestFolder.h"
 
 TEST(Grid2D, CellsLieRowAfterRow) {
     Grid2D grid;
@@ -34,4 +40,45 @@ TEST(Grid2D, CellsLieRowAfterRow) {
     EXPECT_EQ(grid.cellCount(), 0);
     grid.clear();
     grid.fillFrom(source);  // no block: nothing happens
+}
+
+TEST(Grid2D, StreamFormHasBigEndianFieldsAndRawCells) {
+    TestFolder folder("test-grids");
+    const std::string path = platform::gamePath((folder.path() / "grids").string());
+    FileStream* out = FileStream::createForWriting(path, FileStream::kWritePlain);
+    ASSERT_NE(out, nullptr);
+    Grid2D empty;
+    empty.write(*out);
+    Grid2D wide;
+    ASSERT_TRUE(wide.allocate(2, 1, 2));
+    wide.cellsAs<uint16_t>()[0] = 258;
+    wide.cellsAs<uint16_t>()[1] = 1;
+    wide.write(*out);
+    ASSERT_TRUE(out->close());
+    out->destroy();
+
+    std::ifstream file(folder.path() / "grids", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> expected = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // the empty grid: fields only
+        0, 0, 0, 2, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0,  // 2 cells of 2 bytes, 2 columns
+        2, 1, 1, 0};                               // the cells in the processor's byte order
+    EXPECT_EQ(bytes, expected);
+
+    FileStream* in = FileStream::openForReading(path, FileStream::kReadPlain);
+    ASSERT_NE(in, nullptr);
+    Grid2D emptyBack;
+    emptyBack.read(*in);
+    EXPECT_EQ(emptyBack.cellCount(), 0);
+    EXPECT_EQ(emptyBack.byteSize(), 0u);
+    Grid2D wideBack;
+    wideBack.read(*in);
+    EXPECT_TRUE(in->ok());
+    int32_t rows = 0;
+    int32_t columns = 0;
+    wideBack.dimensions(rows, columns);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(columns, 2);
+    EXPECT_EQ(wideBack.cellsAs<uint16_t>()[0], 258);
+    in->destroy();
 }
