@@ -1,0 +1,113 @@
+// Building the cells and grids of the largest map, and the two hottest terrain queries at random points.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/Random.h"
+#include "map/Battlefield.h"
+#include "map/TerrainKind.h"
+
+namespace {
+
+constexpr int32_t kSide = kMaxMapTiles;
+constexpr int32_t kQueries = 1000000;
+
+// Rolling hills, woods, water and a road every few tiles: enough variety that slopes and roads are stamped.
+void layOutLargestMap(Battlefield& map) {
+    map.allocateGrids(kSide, kSide);
+    for (int32_t x = 0; x < kSide; ++x) {
+        for (int32_t y = 0; y < kSide; ++y) {
+            MapTile& tile = *map.tileAt(x, y);
+            const double hill = 12.0 * std::sin(x * 0.21) * std::cos(y * 0.17) + 4.0 * std::sin(x * 1.3 + y);
+            map.tileHeights.cellsAs<float>()[x * kSide + y] =
+                static_cast<float>(std::round(hill / 2.5) * 2.5);
+            const int32_t pick = (x * 7 + y * 13) % 11;
+            tile.kind = pick == 0   ? terrain::kWoods
+                        : pick == 1 ? terrain::kScatteredTrees
+                        : pick == 2 ? terrain::kWater
+                                    : terrain::kOpenGround;
+            tile.stencil = static_cast<int16_t>(pick % 6);
+            tile.stencilOrientation = static_cast<uint8_t>(y & 3);
+            if (x % 9 == 4) {
+                tile.overlayKind = terrain::kDirtRoad;
+                tile.overlayCode = 45;
+            }
+            if (y % 12 == 6) {
+                tile.overlayKind = terrain::kPavedRoad;
+                tile.overlayCode = 97;
+                tile.roadOrientation = 1;
+            }
+        }
+    }
+}
+
+void buildCellsAndGrids(Battlefield& map) {
+    map.buildTerrainShading();
+    map.buildHeightPyramids();
+    map.buildTerrainCells();
+    map.markSteepSlopes();
+    map.stampRoadJunctions();
+}
+
+void BM_BuildLargestMap(benchmark::State& state) {
+    seedRandom(1);
+    Battlefield map;
+    layOutLargestMap(map);
+    for (auto _ : state) {
+        buildCellsAndGrids(map);
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = static_cast<double>(map.cellsAcross) * map.cellsDown;
+}
+BENCHMARK(BM_BuildLargestMap)->Unit(benchmark::kMillisecond);
+
+struct QueryPoints {
+    std::vector<float> x;
+    std::vector<float> y;
+};
+
+QueryPoints randomPoints(float extent) {
+    QueryPoints points;
+    points.x.resize(kQueries);
+    points.y.resize(kQueries);
+    seedRandom(7);
+    for (int32_t k = 0; k < kQueries; ++k) {
+        points.x[static_cast<size_t>(k)] = randomScaled(extent);
+        points.y[static_cast<size_t>(k)] = randomScaled(extent);
+    }
+    return points;
+}
+
+template <class Query>
+void runQueries(benchmark::State& state, Query query) {
+    seedRandom(1);
+    Battlefield map;
+    layOutLargestMap(map);
+    buildCellsAndGrids(map);
+    const QueryPoints points = randomPoints(map.widthMetres);
+    for (auto _ : state) {
+        for (int32_t k = 0; k < kQueries; ++k) {
+            benchmark::DoNotOptimize(
+                query(map, points.x[static_cast<size_t>(k)], points.y[static_cast<size_t>(k)]));
+        }
+    }
+    // Seconds per query, printed with its SI prefix (n for nanoseconds).
+    state.counters["per_query"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kQueries,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_GroundElevation(benchmark::State& state) {
+    runQueries(state, [](const Battlefield& map, float x, float y) { return map.groundElevationAt(x, y); });
+}
+BENCHMARK(BM_GroundElevation)->Unit(benchmark::kMillisecond);
+
+void BM_TerrainKind(benchmark::State& state) {
+    runQueries(state, [](const Battlefield& map, float x, float y) { return map.terrainKindAt(x, y); });
+}
+BENCHMARK(BM_TerrainKind)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

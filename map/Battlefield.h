@@ -1,0 +1,252 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "app/Grid2D.h"
+#include "app/PointerList.h"
+#include "app/Streamable.h"
+#include "map/MapTile.h"
+#include "map/TerrainCell.h"
+#include "map/TriangleCover.h"
+
+class MapObjectList;
+class Picture;
+class Unit;
+class View;
+
+constexpr int32_t kMinMapTiles = 1;
+constexpr int32_t kMaxMapTiles = 250;
+constexpr float kTileMetres = 20.0f;
+constexpr int32_t kCellsPerTile = 10;
+constexpr int32_t kTilesPerBlock = 4;
+constexpr int32_t kSides = 2;
+constexpr int32_t kMovementClasses = 5;
+constexpr int32_t kCrewTemplateCount = 19;
+constexpr int32_t kPyramidLevels = 3;
+/// Flat-height value of an area that is not one flat plane.
+constexpr int16_t kNotFlat = -999;
+/// Viewpoint level of a camera record that has not been set yet.
+constexpr int32_t kViewpointUnset = 99;
+constexpr float kDefaultHeightUnit = 0.8333333f;
+
+/// Map edges: 0 at x = 0, 1 at y = height, 2 at x = width, 3 at y = 0.
+enum MapEdge : int32_t { kEdgeLowX = 0, kEdgeHighY = 1, kEdgeHighX = 2, kEdgeLowY = 3 };
+
+/// Block view states that the scene writes each frame.
+enum BlockView : uint8_t { kBlockOutOfView = 0, kBlockPartlyInView = 1, kBlockWhollyInView = 2 };
+
+/// Where one side's camera starts on this map.
+struct CameraRecord {
+    float x = 0.0f;                            ///< metres
+    float y = 0.0f;                            ///< metres
+    float heading = 0.0f;                      ///< radians
+    int32_t viewpointLevel = kViewpointUnset;  ///< 0-7
+};
+
+/// The map of one battle or of one operation: 20 m tiles, the 2 m terrain cells that every terrain and
+/// height question is answered from, the derived height grids, fires, the object lists and the state the
+/// battle screen and the scene keep on it. The lists that other parts fill and walk are reached directly.
+class Battlefield : public Streamable {
+public:
+    Battlefield();
+    ~Battlefield() override;
+    Battlefield(const Battlefield&) = delete;
+    Battlefield& operator=(const Battlefield&) = delete;
+
+    // --- Set-up --------------------------------------------------------------------------------------
+
+    /// Sizes the map and allocates its tile-level grids cleared, with the default setup zones, and makes
+    /// the object lists. Sizes outside 1-250 tiles are refused (false) and the map is left as it was.
+    bool allocateGrids(int32_t widthTiles, int32_t heightTiles);
+
+    // --- Derived grids, built from the tiles in the load's order ---------------------------------------
+
+    /// Vertex heights at the tile corners, then the low-detail grids of the distant terrain.
+    void buildTerrainShading();
+    /// The random table, the block grids and the flat, minimum and maximum height pyramids.
+    void buildHeightPyramids();
+    /// The 2 m cell grid with its kinds and height codes, then the dirt roads, paved roads and railroads.
+    void buildTerrainCells();
+    /// Lays the road pattern of every tile whose overlay is this kind into its cells.
+    void stampRoads(int32_t overlayKind);
+    /// Metres of the tile surface under the sample at (x, y): the tile as four triangles about its centre.
+    float cellSurfaceHeight(float x, float y) const;
+    /// Marks the quarter triangles of tiles that drop more than 6.5 m as slope, more than 12 m as cliff.
+    void markSteepSlopes();
+    /// Sets the junction corner flags from the neighbouring road codes and patches the corners' cells.
+    void stampRoadJunctions();
+
+    // --- Terrain and height queries (constant time; any point, on the map or off it) -------------------
+
+    /// Terrain kind of the cell under the point (0 off the map), a crater there turning it into 1-3.
+    int32_t terrainKindAt(float x, float y) const;
+    /// Whether men at the point have cover; true off the map.
+    bool coverAt(float x, float y, bool strict) const;
+    /// Ground height in metres, interpolated between cell samples, the point clamped to the map.
+    float groundElevationAt(float x, float y) const;
+    /// As groundElevationAt, on the upper floor of tall buildings.
+    float surfaceElevationAt(float x, float y) const;
+    /// The tile's height in contour levels of 3 height units (the height byte of the map record).
+    int32_t elevationLevelAt(int32_t tileX, int32_t tileY) const;
+    /// Whether the tile under the point burns; the fire value (0-3) is written when asked and on the map.
+    bool fireAt(float x, float y, uint8_t* fireValue) const;
+    /// The edge that a line from the point along the heading (degrees) reaches first.
+    int32_t edgeReachedAlong(float x, float y, float heading) const;
+    /// Headings from the point to both ends of an edge and the distance to it; false for no such edge.
+    bool edgeBearings(float x, float y, int32_t edge, float& firstHeading, float& secondHeading,
+                      float& distance) const;
+    /// The scene's view code of the square around the point: 1 when it needs clipping (its first block is
+    /// partly in view, or its blocks differ), else the common code of its blocks.
+    int32_t areaViewCode(float x, float y, float r) const;
+    /// Whether the square around the point is only partly in view, so that its drawing needs clipping.
+    bool isAreaOnScreen(float x, float y, float r) const {
+        return areaViewCode(x, y, r) == kBlockPartlyInView;
+    }
+
+    // --- Writers of terrain kinds ---------------------------------------------------------------------
+
+    /// Writes the kind into every cell whose sample point the triangle covers; value is the deck height
+    /// in metres for bridge kinds and unused otherwise.
+    void stampTerrainTriangle(const MapPoint& p0, const MapPoint& p1, const MapPoint& p2, int32_t kind,
+                              float value);
+    /// Writes the kind into all 100 cells of a tile.
+    void stampTerrainTile(int32_t tileX, int32_t tileY, int32_t kind, float value);
+    /// Writes a kind into one cell by the rules of what may lie on what; cells off the grid are ignored.
+    void writeCellKind(int32_t i, int32_t j, int32_t kind, int32_t deckLevel);
+
+    // --- Pictures and grids owned here ----------------------------------------------------------------
+
+    /// Destroys every picture handle of the table and lets the crew templates release theirs.
+    void releasePictures();
+    /// Loads nation's picture and texture once each.
+    void ensureNationPictures(int32_t nation);
+    /// Loads small-arms picture `index` when its slot is empty and hands it back; null otherwise.
+    Picture* ensureWeaponPicture(int32_t index);
+    /// Destroys the five movement-cost grids.
+    void freeCostGrids();
+
+    // --- Cell and tile access -------------------------------------------------------------------------
+
+    /// The tile, or null off the tile grid.
+    MapTile* tileAt(int32_t tileX, int32_t tileY);
+    const MapTile* tileAt(int32_t tileX, int32_t tileY) const;
+    bool hasTile(int32_t tileX, int32_t tileY) const {
+        return tileX >= 0 && tileY >= 0 && tileX < tilesX && tileY < tilesY && tiles.cellCount() > 0;
+    }
+    bool hasCell(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < cellsAcross && j < cellsDown; }
+    /// The cell (no bounds check: ask hasCell first).
+    TerrainCell cell(int32_t i, int32_t j) const {
+        return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j];
+    }
+    TerrainCell& cell(int32_t i, int32_t j) { return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j]; }
+    float tileHeight(int32_t tileX, int32_t tileY) const {
+        return tileHeights.cellsAs<float>()[tileX * tilesY + tileY];
+    }
+    float vertexHeight(int32_t vertexX, int32_t vertexY) const {
+        return vertexHeights.cellsAs<float>()[vertexX * (tilesY + 1) + vertexY];
+    }
+
+    // --- Fields ---------------------------------------------------------------------------------------
+
+    std::array<Grid2D*, kMovementClasses> costGrids{};  ///< one per movement class; null until built
+    std::array<bool, kMovementClasses> costGridBuilt{};
+    std::array<CameraRecord, kSides> cameras{};  ///< by side number: 0 Axis, 1 Allies
+    float shakeLevel = 0.0f;                     ///< camera shake, raised by loud sounds
+    View* orderMenu = nullptr;                   ///< the battle view's open order menu (not owned)
+    View* secondWindow = nullptr;                ///< not owned
+    Unit* followedUnit = nullptr;                ///< the unit the view follows (not owned)
+    float heightUnit = kDefaultHeightUnit;       ///< metres per height unit
+    uint8_t sceneByte = 0;
+    uint8_t keyboardHelpOpen = 0;
+    mutable uint8_t lastMarkMadeInSetup = 0;  ///< of the crater the last terrain query found
+
+    MapObjectList* craters = nullptr;
+    MapObjectList* craterSnapshot = nullptr;
+    MapObjectList* scorchMarks = nullptr;
+    MapObjectList* scorchSnapshot = nullptr;
+    PointerList* smokeClouds = nullptr;
+    PointerList* smokeSnapshot = nullptr;
+    uint8_t lineOfSightCaching = 1;  ///< the visibility cache is consulted only while set
+
+    float widthMetres = 40 * kTileMetres;
+    float heightMetres = 40 * kTileMetres;
+    int32_t tilesX = 40;
+    int32_t tilesY = 40;
+
+    // Tile-level grids: row = tile column x, column = tile row y.
+    Grid2D tileHeights;             ///< float metres, tilesX x tilesY
+    Grid2D vertexHeights;           ///< float metres at the tile corners, (tilesX + 1) x (tilesY + 1)
+    Grid2D lowDetailTileHeights;    ///< float, tilesX x tilesY
+    Grid2D lowDetailVertexHeights;  ///< float, (tilesX + 1) x (tilesY + 1)
+    Grid2D blockGrid;               ///< byte per 4 x 4 tiles, for the battle screen, scene and sight trace
+    Grid2D tiles;                   ///< MapTile, tilesX x tilesY
+
+    std::array<Grid2D, kPyramidLevels> flatLevels;  ///< int16 flat height in metres, or kNotFlat
+    Grid2D blockMinHeights;                         ///< float per pyramid level 2 cell
+    Grid2D blockMaxHeights;                         ///< float per pyramid level 2 cell, plus 18 m
+    Grid2D blockViewStates;  ///< BlockView per pyramid level 2 cell, written by the scene
+
+    PointerList* structures = nullptr;
+    PointerList* structureSnapshot = nullptr;
+    PointerList* obstacles = nullptr;             ///< walls, hedges and bocage
+    std::array<OrderedPointerList, 3> treeLists;  ///< first, second and third trees of the tiles
+
+    float cameraHeight = 1.0f;
+    float perspectiveFactor = 50.0f;
+    float sceneFloat = 0.0f;
+    float sceneFloat2 = 0.0f;
+    int32_t screenSizeClass = 0;  ///< 0 under 700 pixels wide, 1 under 900, 2 otherwise
+
+    OrderedPointerList landmarks;
+    Grid2D fireGrid;  ///< byte per tile: 0 none, 1 light building, 2 heavy building, 3 vegetation burning
+    View* statusPane = nullptr;  ///< the battle screen's (not owned)
+
+    // Picture table, filled by the scene's texture loading.
+    std::array<Picture*, 103> effectPictures{};
+    std::array<Picture*, 2> extraPictures{};
+    std::array<Picture*, 15> weaponPictures{};  ///< small-arms picture 1900 + index
+    Picture* rubbleTexture = nullptr;
+    std::array<Picture*, 140> scenePictures{};  ///< nation i's picture at i, its texture at i + 109
+
+    int32_t sceneState = 2;  ///< 1 draws the plain view, 2 the full scene
+    uint8_t viewTilesDirty = 1;
+    uint8_t commandByte = 0;
+    uint8_t saveFromSnapshot = 0;
+    std::array<std::array<uint8_t, 8>, 8> randomTable{};  ///< each 3..7, read by the scene
+
+    Grid2D fireSnapshot;
+    Streamable* battleView = nullptr;  ///< the battle's 3-D view pane; disposed of here if still present
+    void* viewStateTracking = nullptr;
+    Streamable* pickedStructure = nullptr;  ///< drawn under the pick point (not owned)
+    uint8_t picking = 0;
+
+    Grid2D terrainCells;  ///< TerrainCell, cellsAcross x cellsDown
+    int32_t cellsAcross = 0;
+    int32_t cellsDown = 0;
+
+    PointerList* oneShotSounds = nullptr;
+    PointerList* loopingSounds = nullptr;
+    int32_t battleScreenWord = 0;
+    std::array<Streamable*, kCrewTemplateCount> crewTemplates{};  ///< units by country; null when absent
+    Grid2D* visibilityCache = nullptr;
+    int32_t visibilityUnitCount = 0;
+
+private:
+    /// The tile at a position the caller knows to be on the grid.
+    MapTile& tileCell(int32_t tileX, int32_t tileY) {
+        return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
+    }
+    const MapTile& tileCell(int32_t tileX, int32_t tileY) const {
+        return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
+    }
+    void allocateLevelGrid(Grid2D& grid, int16_t cellSize, int32_t rows, int32_t columns);
+    void buildVertexHeights();
+    void buildLowDetailGrids();
+    void buildCellsOfTile(int32_t tileX, int32_t tileY);
+    void markRoadCorners(int32_t tileX, int32_t tileY);
+    void patchJunctionCorners(RoadClass roadClass, int32_t kind);
+    void stampPattern(int32_t tileX, int32_t tileY, int32_t pattern, int32_t orientation, bool mirrored,
+                      int32_t kind);
+    int32_t blockViewAt(int32_t column, int32_t row) const;
+    void releasePictureSlots(Picture** slots, int32_t count);
+};

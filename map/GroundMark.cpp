@@ -1,0 +1,43 @@
+#include "map/GroundMark.h"
+
+#include <cmath>
+
+#include "app/PointerList.h"
+
+namespace {
+
+bool filterOn = false;
+uint8_t viewerSideByte = 0;
+
+bool coversPoint(const GroundMark& mark, float x, float y) {
+    return std::fabs(mark.x - x) <= mark.halfSize && std::fabs(mark.y - y) <= mark.halfSize;
+}
+
+bool hiddenFromViewer(const GroundMark& mark) {
+    return filterOn && mark.madeInSetup != 0 && mark.revealed == 0 && mark.ownerSide != viewerSideByte;
+}
+
+}  // namespace
+
+GroundMark* findGroundMarkAt(const PointerList* marks, float x, float y) {
+    if (marks == nullptr) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < marks->count(); ++i) {
+        auto* mark = marks->get<GroundMark>(i);
+        if (coversPoint(*mark, x, y) && !hiddenFromViewer(*mark)) {
+            return mark;
+        }
+    }
+    return nullptr;
+}
+
+void setHiddenMarkFilter(bool on, int32_t viewingSide) {
+    filterOn = on;
+    // Side numbers and side bytes run opposite ways: side 0 has side byte 1.
+    viewerSideByte = viewingSide == 0 ? 1 : 0;
+}
+
+bool hiddenMarkFilterOn() {
+    return filterOn;
+}

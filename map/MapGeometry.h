@@ -1,0 +1,4 @@
+#pragma once
+
+/// Heading in degrees counter-clockwise from +x (0 to 360) of the vector (dx, dy).
+float headingTo(float dx, float dy);

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+
+#include "map/Battlefield.h"
+#include "map/TerrainCell.h"
+
+namespace maptest {
+
+/// Runs the cell-level build in the order the map load runs it.
+inline void buildCells(Battlefield& map) {
+    map.buildTerrainShading();
+    map.buildHeightPyramids();
+    map.buildTerrainCells();
+    map.markSteepSlopes();
+    map.stampRoadJunctions();
+}
+
+inline void setTileHeight(Battlefield& map, int32_t x, int32_t y, float metres) {
+    map.tileHeights.cellsAs<float>()[x * map.tilesY + y] = metres;
+}
+
+inline void setAllTileHeights(Battlefield& map, float metres) {
+    for (int32_t x = 0; x < map.tilesX; ++x) {
+        for (int32_t y = 0; y < map.tilesY; ++y) {
+            setTileHeight(map, x, y, metres);
+        }
+    }
+}
+
+inline float lowVertex(const Battlefield& map, int32_t x, int32_t y) {
+    return map.lowDetailVertexHeights.cellsAs<float>()[x * (map.tilesY + 1) + y];
+}
+
+inline float lowTile(const Battlefield& map, int32_t x, int32_t y) {
+    return map.lowDetailTileHeights.cellsAs<float>()[x * map.tilesY + y];
+}
+
+inline int16_t flatAt(const Battlefield& map, int32_t level, int32_t i, int32_t j) {
+    return *reinterpret_cast<const int16_t*>(map.flatLevels[static_cast<size_t>(level)].cell(i, j));
+}
+
+inline int32_t gridRows(const Grid2D& grid) {
+    return grid.columns() > 0 ? grid.cellCount() / grid.columns() : 0;
+}
+
+/// Cell kind at a cell index.
+inline int32_t kindOfCell(const Battlefield& map, int32_t i, int32_t j) {
+    return cellKind(map.cell(i, j));
+}
+
+/// How many cells of a tile carry a kind.
+inline int32_t cellsOfKindInTile(const Battlefield& map, int32_t tileX, int32_t tileY, int32_t kind) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < kCellsPerTile; ++i) {
+        for (int32_t j = 0; j < kCellsPerTile; ++j) {
+            count += kindOfCell(map, tileX * kCellsPerTile + i, tileY * kCellsPerTile + j) == kind ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+/// A flat map of the given size at height 0, built.
+inline void flatBuiltMap(Battlefield& map, int32_t width, int32_t height) {
+    map.allocateGrids(width, height);
+    buildCells(map);
+}
+
+}  // namespace maptest
