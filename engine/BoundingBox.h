@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "app/Streamable.h"
+
 /// A box around something drawn, tested against the view volume before drawing it; the base of units,
 /// obstacles and effect clouds.
-class BoundingBox {
+class BoundingBox : public Streamable {
 public:
     /// Centre on the ground point lifted by half the height; half-extents a little over half the size.
     void set(float x, float y, float z, float width, float depth, float height);

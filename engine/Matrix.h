@@ -1,8 +1,10 @@
 #pragma once
+#include "app/Streamable.h"
 
 /// A frame of the renderer's stack: four rows of four floats, points as row vectors.
 /// Rows 0-2 are the frame's local x, y and z axes, row 3 its origin.
-struct Matrix {
+class Matrix : public Streamable {
+public:
     float m[4][4];  ///< Left unset by construction; the renderer sets every frame before reading it.
 
     /// Makes the frame the identity.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Streamable.h"
 #include "engine/Matrix.h"
 #include "platform/Rect.h"
 #include "platform/ScreenVertex.h"
@@ -18,7 +19,7 @@ class Picture;
 
 /// The system's own 3-D pipeline: a matrix stack, transform, culling, clipping and projection of every
 /// polygon, translucent sorting and picking, over a device that only rasterises screen-space vertices.
-class Renderer3D {
+class Renderer3D : public Streamable {
 public:
     static constexpr int kStackDepth = 100;
     static constexpr int kMaxPolygonVertices = 10;  ///< a triangle or quad clipped by all six planes
@@ -37,7 +38,7 @@ public:
 
     /// Draws through `device` into its bound back buffer and z-buffer; the device is not owned.
     explicit Renderer3D(platform::RasterDevice& device);
-    ~Renderer3D();
+    ~Renderer3D() override;
     Renderer3D(const Renderer3D&) = delete;
     Renderer3D& operator=(const Renderer3D&) = delete;
 
