@@ -77,7 +77,7 @@ int32_t blockIndex(float metres) {
     return blocks >= static_cast<float>(kMaxMapTiles) ? kMaxMapTiles : static_cast<int32_t>(blocks);
 }
 
-/// The distinct values of three sorted-or-not indices, first value first.
+/// The distinct values among three indices, in the order they first appear.
 int32_t distinctIndices(const int32_t (&values)[3], int32_t (&out)[3]) {
     int32_t count = 0;
     for (int32_t value : values) {
@@ -199,6 +199,9 @@ Battlefield::Battlefield() {
         trees.init();
     }
     landmarks.init();
+    for (int32_t e = 0; e < kFlameEmitters; ++e) {
+        flameTimings[static_cast<size_t>(e)] = e * 1000 / kFlameEmitters;
+    }
 }
 
 Battlefield::~Battlefield() {
@@ -245,10 +248,14 @@ bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
     allocateLevelGrid(lowDetailTileHeights, sizeof(float), tilesX, tilesY);
     allocateLevelGrid(tileHeights, sizeof(float), tilesX, tilesY);
     allocateLevelGrid(tiles, sizeof(MapTile), tilesX, tilesY);
-    // Cells and derived grids belong to the old size until the next build.
+    // Cells and derived grids of an earlier size are dropped until the next build makes them again.
     terrainCells.allocate(sizeof(TerrainCell), 0, 0);
     cellsAcross = 0;
     cellsDown = 0;
+    for (Grid2D* derived : {&blockGrid, &flatLevels[0], &flatLevels[1], &flatLevels[2], &blockMinHeights,
+                            &blockMaxHeights, &blockViewStates}) {
+        derived->allocate(derived->cellSize(), 0, 0);
+    }
 
     MapTile* tile = tiles.cellsAs<MapTile>();
     for (int32_t x = 0; x < tilesX; ++x) {

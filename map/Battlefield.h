@@ -35,6 +35,17 @@ enum MapEdge : int32_t { kEdgeLowX = 0, kEdgeHighY = 1, kEdgeHighX = 2, kEdgeLow
 /// Block view states that the scene writes each frame.
 enum BlockView : uint8_t { kBlockOutOfView = 0, kBlockPartlyInView = 1, kBlockWhollyInView = 2 };
 
+/// One particle of the fire drawing's flame layouts.
+struct FlameParticle {
+    float offsets[4] = {0, 0, 0, 0};  ///< metres, -10 to 10
+    float height = 0.0f;              ///< metres
+    float size = 0.0f;
+};
+
+constexpr int32_t kFlameEmitters = 13;
+constexpr int32_t kFlameColumnEntries = 12;
+constexpr int32_t kFlameParticles = 29 * 16;
+
 /// Where one side's camera starts on this map.
 struct CameraRecord {
     float x = 0.0f;                            ///< metres
@@ -230,6 +241,17 @@ public:
     std::array<Streamable*, kCrewTemplateCount> crewTemplates{};  ///< units by country; null when absent
     Grid2D* visibilityCache = nullptr;
     int32_t visibilityUnitCount = 0;
+
+    // Tables of the scene's weather and fire drawing.
+    uint8_t rainSnowByte = 0;
+    std::array<int32_t, kFlameEmitters> flameTimings{};  ///< emitter e starts at e x 1000 / 13
+    std::array<std::array<std::array<float, 2>, kFlameColumnEntries>, kFlameEmitters> flameColumnPairs{};
+    std::array<std::array<float, kFlameColumnEntries>, kFlameEmitters> flameColumnValues{};
+    std::array<FlameParticle, kFlameParticles> flameParticles{};
+    std::array<uint8_t, kFlameParticles> flameParticleKinds{};  ///< 0-3
+    std::array<float, 2> lineStyleTextureRange{};
+    /// Lowest tile height along the edges x = 0, y = height, x = width and y = 0.
+    std::array<float, 4> edgeMinHeights{};
 
 private:
     /// The tile at a position the caller knows to be on the grid.

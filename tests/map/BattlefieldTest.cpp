@@ -106,7 +106,7 @@ TEST(BattlefieldTest, AllocationClearsGridsAndSetsTheDefaultZones) {
     // Leave junk behind, as an earlier map of the same size would.
     maptest::setAllTileHeights(map, 77.0f);
     map.tileAt(3, 3)->kind = 14;
-    map.buildTerrainShading();
+    maptest::buildCells(map);
     ASSERT_TRUE(map.allocateGrids(40, 30));
 
     for (const Grid2D* grid : {&map.tileHeights, &map.vertexHeights, &map.lowDetailTileHeights,
@@ -126,6 +126,8 @@ TEST(BattlefieldTest, AllocationClearsGridsAndSetsTheDefaultZones) {
     }
     EXPECT_NE(map.structures, nullptr);
     EXPECT_NE(map.craters, nullptr);
+    EXPECT_EQ(map.terrainCells.cellCount(), 0);  // the earlier build's cells are gone with its size
+    EXPECT_EQ(map.flatLevels[0].cellCount(), 0);
     EXPECT_EQ(map.tileAt(40, 0), nullptr);
     EXPECT_EQ(map.tileAt(0, -1), nullptr);
 }
