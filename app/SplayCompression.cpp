@@ -1,6 +1,7 @@
 #include "app/SplayCompression.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/ByteChannel.h"
@@ -15,13 +16,20 @@ constexpr int kNodes = kFirstLeaf + kEndMark + 1;  // nodes 1-513, index 0 unuse
 constexpr size_t kInputBlock = 16384;
 constexpr size_t kCompressOutputBlock = 1024;
 constexpr size_t kExpandOutputBlock = 16384;
-// The longest path in the tree: a leaf is never deeper than the number of internal nodes.
-constexpr int kMaxCodeBits = kInternalNodes;
+// The longest path from the root: a leaf is never deeper than the number of internal nodes.
+constexpr int kMaxDepth = kInternalNodes;
+
+/// A root-to-leaf path: the nodes passed and, for each, whether it is its parent's right child.
+struct Path {
+    uint16_t node[kMaxDepth + 1];
+    uint8_t side[kMaxDepth + 1];
+    int depth = 0;
+};
 
 /// The code tree, set up afresh for every coding. child[n][0] is the left child, child[n][1] the right.
 struct SplayTree {
-    uint16_t up[kNodes];
     uint16_t child[kInternalNodes + 1][2];
+    uint16_t up[kNodes];  // kept by the compressor only: the expander knows its path from the descent
 
     SplayTree() {
         for (int i = 2; i < kNodes; ++i) {
@@ -33,31 +41,38 @@ struct SplayTree {
         }
     }
 
-    // Jones's semi-splaying: each step swaps a node's grandparent's other child with its sibling side,
-    // halving the depth of the path just used.
-    void splay(int a) {
-        do {
-            const int c = up[a];
-            if (c == kRoot) {
-                return;
+    // Jones's semi-splaying along the path just coded, two levels at a time from the leaf: node a, its
+    // parent c and grandparent d; d's other child b and a change places, which halves the depth of the
+    // path. The recorded path stays valid for the next pair up, as only c's and d's children change.
+    template <bool kKeepParents>
+    void splay(const Path& path) {
+        for (int k = path.depth; k >= 2; k -= 2) {
+            const uint16_t a = path.node[k];
+            const uint16_t c = path.node[k - 1];
+            const uint16_t d = path.node[k - 2];
+            const int uncleSide = path.side[k - 1] ^ 1;
+            const uint16_t b = child[d][uncleSide];
+            child[d][uncleSide] = a;
+            child[c][path.side[k]] = b;
+            if constexpr (kKeepParents) {
+                up[a] = d;
+                up[b] = c;
             }
-            const int d = up[c];
-            int b = child[d][0];
-            if (c == b) {
-                b = child[d][1];
-                child[d][1] = static_cast<uint16_t>(a);
-            } else {
-                child[d][0] = static_cast<uint16_t>(a);
-            }
-            if (a == child[c][0]) {
-                child[c][0] = static_cast<uint16_t>(b);
-            } else {
-                child[c][1] = static_cast<uint16_t>(b);
-            }
-            up[a] = static_cast<uint16_t>(d);
-            up[b] = static_cast<uint16_t>(c);
-            a = d;
-        } while (a != kRoot);
+        }
+    }
+
+    /// The path from the root to a leaf, found by walking up from it.
+    void pathTo(int leaf, Path& path) const {
+        int depth = 0;
+        for (int a = leaf; a != kRoot; a = up[a]) {
+            ++depth;
+        }
+        path.depth = depth;
+        for (int a = leaf; depth > 0; a = up[a], --depth) {
+            path.node[depth] = static_cast<uint16_t>(a);
+            path.side[depth] = child[up[a]][1] == a ? 1 : 0;
+        }
+        path.node[0] = kRoot;
     }
 };
 
@@ -112,43 +127,55 @@ private:
     bool ok_ = true;
 };
 
-void encodeSymbol(SplayTree& tree, BitWriter& bits, int symbol) {
-    bool path[kMaxCodeBits];
-    int depth = 0;
-    const int leaf = symbol + kFirstLeaf;
-    for (int a = leaf; a != kRoot; a = tree.up[a]) {
-        path[depth++] = tree.child[tree.up[a]][1] == a;
+void encodeSymbol(SplayTree& tree, Path& path, BitWriter& bits, int symbol) {
+    tree.pathTo(symbol + kFirstLeaf, path);
+    for (int k = 1; k <= path.depth; ++k) {
+        bits.put(path.side[k] != 0);
     }
-    while (depth > 0) {
-        bits.put(path[--depth]);
-    }
-    tree.splay(leaf);
+    tree.splay<true>(path);
 }
 
-/// Output through a block buffer.
-class BlockOutput {
+/// The next bits of the code, most significant first; bits past count are 0.
+struct BitWindow {
+    uint64_t bits = 0;
+    int count = 0;
+};
+
+/// Feeds a bit window from input read in blocks. The window itself is kept by the caller, in registers.
+class BitSource {
 public:
-    explicit BlockOutput(ByteWriter& out) : out_(out), block_(kExpandOutputBlock) {}
-    void put(uint8_t byte) {
-        block_[used_++] = byte;
-        if (used_ == block_.size()) {
-            drain();
+    BitSource(ByteReader& in, SplayExpandReport& report) : in_(in), report_(report), block_(kInputBlock) {}
+
+    /// The window topped up to at least 57 bits while input lasts.
+    BitWindow refill(BitWindow window) {
+        while (window.count <= 56) {
+            if (used_ == got_) {
+                got_ = in_.read(block_.data(), block_.size());
+                used_ = 0;
+                if (got_ == 0) {
+                    break;
+                }
+            }
+            window.bits |= uint64_t{block_[used_++]} << (56 - window.count);
+            window.count += 8;
+            ++report_.codedBytesUsed;
         }
+        return window;
     }
-    bool drain() {
-        if (used_ > 0) {
-            ok_ = out_.write(block_.data(), used_) && ok_;
-            used_ = 0;
-        }
-        return ok_;
+    /// Gives back the whole bytes that the window read ahead, so the report counts only the bytes whose
+    /// bits were used; whether the rest of the last used byte is zero.
+    bool settle(const BitWindow& window) {
+        report_.codedBytesUsed -= static_cast<uint64_t>(window.count / 8);
+        const int rest = window.count % 8;
+        return rest == 0 || (window.bits >> (64 - rest)) == 0;
     }
-    bool ok() const { return ok_; }
 
 private:
-    ByteWriter& out_;
+    ByteReader& in_;
+    SplayExpandReport& report_;
     std::vector<uint8_t> block_;
     size_t used_ = 0;
-    bool ok_ = true;
+    size_t got_ = 0;
 };
 
 }  // namespace
@@ -164,18 +191,19 @@ bool splayCompress(ByteReader& in, ByteWriter& out, bool plainHeader) {
             return bits.finish();
         }
     }
-    SplayTree tree;
+    auto tree = std::make_unique<SplayTree>();
+    auto path = std::make_unique<Path>();
     bool any = plainHeader;
     for (size_t got; (got = in.read(block.data(), block.size())) > 0;) {
         any = true;
         for (size_t i = 0; i < got && bits.ok(); ++i) {
-            encodeSymbol(tree, bits, block[i]);
+            encodeSymbol(*tree, *path, bits, block[i]);
         }
     }
     if (!any) {
         return true;  // empty content, empty file
     }
-    encodeSymbol(tree, bits, kEndMark);
+    encodeSymbol(*tree, *path, bits, kEndMark);
     return bits.finish();
 }
 
@@ -183,54 +211,60 @@ bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader, SplayExpandR
     SplayExpandReport local;
     SplayExpandReport& seen = report != nullptr ? *report : local;
     seen = SplayExpandReport{};
-    std::vector<uint8_t> block(kInputBlock);
+    std::vector<uint8_t> output(kExpandOutputBlock);
     if (plainHeader) {
-        const size_t got = in.read(block.data(), kPlainHeaderSize);
+        const size_t got = in.read(output.data(), kPlainHeaderSize);
         seen.codedBytesUsed = got;
-        if (got > 0 && !out.write(block.data(), got)) {
+        if (got > 0 && !out.write(output.data(), got)) {
             return false;
         }
         if (got < kPlainHeaderSize) {
             return true;
         }
     }
-    BlockOutput output(out);
-    SplayTree tree;
+    auto tree = std::make_unique<SplayTree>();
+    auto path = std::make_unique<Path>();
+    BitSource source(in, seen);
+    BitWindow window;
     size_t used = 0;
-    size_t got = 0;
-    uint32_t bitBuffer = 0;
-    int bitsLeft = 0;
-    int node = kRoot;
     for (;;) {
-        if (bitsLeft == 0) {
-            if (used == got) {
-                got = in.read(block.data(), block.size());
-                used = 0;
-                if (got == 0) {
-                    break;  // the code ran out before the end mark
+        // One refill a symbol is almost always enough: codes longer than 57 bits are rare.
+        if (window.count <= 56) {
+            window = source.refill(window);
+        }
+        int node = kRoot;
+        int depth = 0;
+        path->node[0] = kRoot;
+        while (node < kFirstLeaf) {
+            if (window.count == 0) {
+                window = source.refill(window);
+                if (window.count == 0) {
+                    // The code ran out before the end mark: what was whole is kept.
+                    return used == 0 || out.write(output.data(), used);
                 }
             }
-            bitBuffer = block[used++];
-            bitsLeft = 8;
-            ++seen.codedBytesUsed;
+            const auto bit = static_cast<int>(window.bits >> 63);
+            window.bits <<= 1;
+            --window.count;
+            node = tree->child[node][bit];
+            ++depth;
+            path->node[depth] = static_cast<uint16_t>(node);
+            path->side[depth] = static_cast<uint8_t>(bit);
         }
-        --bitsLeft;
-        node = tree.child[node][(bitBuffer >> bitsLeft) & 1];
-        if (node < kFirstLeaf) {
-            continue;
-        }
-        const int symbol = node - kFirstLeaf;
-        tree.splay(node);
-        if (symbol == kEndMark) {
+        path->depth = depth;
+        tree->splay<false>(*path);
+        if (node - kFirstLeaf == kEndMark) {
             seen.endMarkFound = true;
-            seen.tailBitsZero = (bitBuffer & ((1u << bitsLeft) - 1)) == 0;
+            seen.tailBitsZero = source.settle(window);
             break;
         }
-        output.put(static_cast<uint8_t>(symbol));
-        if (!output.ok()) {
-            return false;
+        output[used++] = static_cast<uint8_t>(node - kFirstLeaf);
+        if (used == output.size()) {
+            if (!out.write(output.data(), used)) {
+                return false;
+            }
+            used = 0;
         }
-        node = kRoot;
     }
-    return output.drain();
+    return used == 0 || out.write(output.data(), used);
 }

@@ -1,0 +1,152 @@
+// Compresses and expands a 1 MiB file shaped like a saved game with our splay-tree coder and with zlib
+// (deflate level 6, inflate) on the same bytes. Throughput is of the plain bytes; "ratio" is coded / plain.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/ByteChannel.h"
+#include "app/Random.h"
+#include "app/SplayCompression.h"
+
+namespace {
+
+constexpr size_t kFileSize = 1 << 20;
+
+void putInt32(std::vector<uint8_t>& out, int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(bits >> shift));
+    }
+}
+
+void putFloat(std::vector<uint8_t>& out, float value) {
+    int32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    putInt32(out, bits);
+}
+
+void putName(std::vector<uint8_t>& out, int index) {
+    static const char* const kNames[] = {"Rifle Squad", "Sherman 75mm", "Panzer IV H", "MG 42 Team",
+                                         "Leader",      "Bazooka Team", "Pak 40",      "Halftrack",
+                                         "Mortar 81mm", "StuG III G"};
+    const char* name = kNames[index % 10];
+    out.push_back(static_cast<uint8_t>(std::strlen(name)));
+    out.insert(out.end(), name, name + std::strlen(name));
+}
+
+// A plain header, a map of terrain cells (kind in the top bits, slowly changing heights), then unit
+// records and timed events: big-endian numbers, floats, names and many small values and zeros.
+std::vector<uint8_t> savedGameBytes() {
+    seedRandom(1944);
+    std::vector<uint8_t> out;
+    out.reserve(kFileSize);
+    for (int i = 0; i < 1024; ++i) {
+        out.push_back(i < 200 ? static_cast<uint8_t>(' ' + randomBelow(90)) : 0);
+    }
+    int kind = 0;
+    int height = 120;
+    for (int cell = 0; cell < 160 * 1024; ++cell) {
+        if (randomBelow(24) == 0) {
+            kind = randomBelow(45);
+        }
+        if (randomBelow(8) == 0) {
+            height += randomBelow(3) - 1;
+        }
+        out.push_back(static_cast<uint8_t>((kind << 2) | (height >> 8 & 3)));
+        out.push_back(static_cast<uint8_t>(height));
+    }
+    for (int unit = 0; out.size() < kFileSize; ++unit) {
+        putName(out, unit);
+        putInt32(out, unit);
+        putInt32(out, randomBelow(19));
+        putFloat(out, static_cast<float>(randomBelow(4000)) * 0.5f);
+        putFloat(out, static_cast<float>(randomBelow(4000)) * 0.5f);
+        putFloat(out, randomScaled(360.0f));
+        for (int field = 0; field < 40; ++field) {
+            out.push_back(static_cast<uint8_t>(randomBelow(3) == 0 ? randomBelow(12) : 0));
+        }
+        for (int event = 0; event < 8; ++event) {
+            putInt32(out, randomBelow(2400));
+            putInt32(out, unit + 1);
+            out.push_back(static_cast<uint8_t>(randomBelow(3)));
+        }
+    }
+    out.resize(kFileSize);
+    return out;
+}
+
+const std::vector<uint8_t>& plainFile() {
+    static const std::vector<uint8_t> bytes = savedGameBytes();
+    return bytes;
+}
+
+std::vector<uint8_t> splayCode(const std::vector<uint8_t>& plain) {
+    MemoryReader in(plain.data(), plain.size());
+    MemoryWriter out;
+    splayCompress(in, out, true);
+    return out.bytes();
+}
+
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& plain) {
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, plain.data(), static_cast<uLong>(plain.size()), 6);
+    out.resize(size);
+    return out;
+}
+
+void report(benchmark::State& state, size_t codedSize) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+    state.counters["ratio"] = static_cast<double>(codedSize) / static_cast<double>(kFileSize);
+}
+
+void BM_SplayCompress(benchmark::State& state) {
+    const std::vector<uint8_t>& plain = plainFile();
+    size_t coded = 0;
+    for (auto _ : state) {
+        coded = splayCode(plain).size();
+    }
+    report(state, coded);
+}
+
+void BM_SplayExpand(benchmark::State& state) {
+    const std::vector<uint8_t> code = splayCode(plainFile());
+    for (auto _ : state) {
+        MemoryReader in(code.data(), code.size());
+        MemoryWriter out;
+        splayExpand(in, out, true);
+        if (out.bytes() != plainFile()) {
+            state.SkipWithError("expansion differs from the plain file");
+        }
+    }
+    report(state, code.size());
+}
+
+void BM_ZlibDeflate6(benchmark::State& state) {
+    size_t coded = 0;
+    for (auto _ : state) {
+        coded = deflated(plainFile()).size();
+    }
+    report(state, coded);
+}
+
+void BM_ZlibInflate(benchmark::State& state) {
+    const std::vector<uint8_t> code = deflated(plainFile());
+    std::vector<uint8_t> out(kFileSize);
+    for (auto _ : state) {
+        uLongf size = static_cast<uLongf>(out.size());
+        uncompress(out.data(), &size, code.data(), static_cast<uLong>(code.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    report(state, code.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SplayCompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplayExpand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflate6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
