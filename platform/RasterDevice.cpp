@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -163,6 +164,7 @@ struct RasterDevice::Pipeline {
     int texHeightMask = 0;
     bool texPow2 = false;
     bool target565 = true;
+    FormatPacker packer{PixelFormat{}};
 };
 
 namespace {
@@ -207,35 +209,46 @@ inline uint16_t depthValue(int32_t zf) {
 }
 
 // Texture coordinates across a run of pixels: exact at every segment end, linear between, in 16.16 texels.
+// Each segment's end is the next one's start, so one division serves both.
 struct TexelStepper {
     const Span& s;
     float y;
+    float offset;  ///< moves sample points (-0.5 texel for bilinear)
     int32_t u = 0, v = 0, du = 0, dv = 0;
+    int endX = std::numeric_limits<int>::min();
+    float endU = 0.0f, endV = 0.0f;
 
-    static int64_t wrapBase(float base, int size) {
+    int64_t wrapBase(float base, int size) const {
         int64_t b = static_cast<int64_t>(std::clamp(base, -1e15f, 1e15f));
+        if (s.texPow2) {
+            return b & (size - 1);
+        }
         int64_t m = b % size;
         return m < 0 ? m + size : m;
     }
     void texelAt(float x, float& tu, float& tv) const {
         float w = s.rhw.at(x, y);
-        w = w > kMinRhw ? w : kMinRhw;
-        tu = s.uw.at(x, y) / w * static_cast<float>(s.texW);
-        tv = s.vw.at(x, y) / w * static_cast<float>(s.texH);
+        float inv = 1.0f / (w > kMinRhw ? w : kMinRhw);
+        tu = s.uw.at(x, y) * inv * static_cast<float>(s.texW) + offset;
+        tv = s.vw.at(x, y) * inv * static_cast<float>(s.texH) + offset;
     }
-    // Sets up the run from x0 over n pixels; the offset moves sample points (-0.5 for bilinear).
-    void segment(int x0, int n, float offset) {
+    // Sets up the run from x0 over n pixels (1 to kSegment).
+    void segment(int x0, int n) {
+        static constexpr float kInverse[kSegment + 1] = {
+            0.0f,     1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,  1.0f / 6,  1.0f / 7, 1.0f / 8,
+            1.0f / 9, 1.0f / 10, 1.0f / 11, 1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
         float u0, v0, u1, v1;
-        texelAt(static_cast<float>(x0), u0, v0);
+        if (x0 == endX) {
+            u0 = endU, v0 = endV;
+        } else {
+            texelAt(static_cast<float>(x0), u0, v0);
+        }
         texelAt(static_cast<float>(x0 + n), u1, v1);
-        u0 += offset;
-        v0 += offset;
-        u1 += offset;
-        v1 += offset;
+        endX = x0 + n, endU = u1, endV = v1;
         float bu = std::floor(u0), bv = std::floor(v0);
         u = static_cast<int32_t>(wrapBase(bu, s.texW) << 16) + static_cast<int32_t>((u0 - bu) * kTexelFixed);
         v = static_cast<int32_t>(wrapBase(bv, s.texH) << 16) + static_cast<int32_t>((v0 - bv) * kTexelFixed);
-        float inv = 1.0f / static_cast<float>(n);
+        float inv = kInverse[n];
         du = static_cast<int32_t>(std::clamp(u1 - u0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
                                   kTexelFixed);
         dv = static_cast<int32_t>(std::clamp(v1 - v0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
@@ -266,10 +279,10 @@ void texturedSpan(const Span& s, int y, int xs, int xe) {
     const int32_t dz = depthStep(s);
     const uint16_t* tex = s.texels;
     const int wshift = s.texWidthShift, wmask = s.texWidthMask, hmask = s.texHeightMask;
-    TexelStepper st{s, fy};
+    TexelStepper st{s, fy, 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
-        st.segment(x0, n, 0.0f);
+        st.segment(x0, n);
         int32_t u = st.u, v = st.v;
         const int32_t du = st.du, dv = st.dv;
         for (int x = x0; x < x0 + n; ++x) {
@@ -462,11 +475,11 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
         return static_cast<uint32_t>(std::clamp(f >> kColourFractionBits, 0, 255));
     };
     const bool tableFog = s.fog && st.fogTableMode != FogMode::None;
-    TexelStepper tex{s, fy};
+    TexelStepper tex{s, fy, s.linear ? -0.5f : 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
         if (s.textured) {
-            tex.segment(x0, n, s.linear ? -0.5f : 0.0f);
+            tex.segment(x0, n);
         }
         for (int x = x0; x < x0 + n; ++x) {
             uint16_t z = depthValue(zf);
@@ -616,6 +629,7 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
         p.texHeightMask = p.texture->height - 1;
     }
     PixelFormat f = targetFormat();
+    p.packer = FormatPacker(f);
     p.target565 = f == PixelFormat::rgb565();
     bool knownFormat = p.target565 || f == PixelFormat::rgb555();
 
@@ -779,7 +793,7 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
     s.device = this;
     s.states = &renderStates;
     s.stage = &textureStage;
-    s.packer = FormatPacker(targetFormat());
+    s.packer = p.packer;
     if (colourTarget) {
         s.colour = colourTarget->pixels.data();
         s.colourPitch = colourTarget->pitch;
@@ -845,7 +859,8 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         s.a = plane(ch(a.diffuse, 24), ch(b.diffuse, 24), ch(c.diffuse, 24));
         s.fogAlpha = plane(ch(a.specular, 24), ch(b.specular, 24), ch(c.specular, 24));
     }
-    if (p.textured && p.texture) {
+    s.linear = textureStage.magFilter == TextureFilter::Linear;
+    if (p.textured && p.texture && textureStage.magFilter != textureStage.minFilter) {
         // Magnified or minified: texels per pixel at the middle of the triangle.
         float cx = (x0 * 3.0f + x1 + x2) / 3.0f, cy = (y0 * 3.0f + y1 + y2) / 3.0f;
         float w = std::max(s.rhw.at(cx, cy), kMinRhw);

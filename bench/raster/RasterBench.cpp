@@ -4,8 +4,11 @@
 #include <GL/osmesa.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/RasterDevice.h"
@@ -62,22 +65,34 @@ std::vector<uint16_t> makeTexels() {
     return t;
 }
 
+struct Speed {
+    double wallFps = 0.0;
+    double cpuFps = 0.0;  ///< frames per second of process CPU time: fair on a busy machine
+};
+
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <class Frame>
-double framesPerSecond(Frame frame) {
+Speed framesPerSecond(Frame frame) {
     using Clock = std::chrono::steady_clock;
     frame();  // warm up
     int frames = 0;
     auto start = Clock::now();
+    double cpuStart = processSeconds();
     double elapsed = 0.0;
     while (elapsed < kSecondsPerRun) {
         frame();
         ++frames;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    return frames / elapsed;
+    return {frames / elapsed, frames / (processSeconds() - cpuStart)};
 }
 
-double ours(const std::vector<platform::TexturedVertex>& scene, const std::vector<uint16_t>& texels) {
+Speed ours(const std::vector<platform::TexturedVertex>& scene, const std::vector<uint16_t>& texels) {
     platform::Surface colour(kWidth, kHeight), depth(kWidth, kHeight);
     platform::Surface texture(kTextureSize, kTextureSize, platform::PixelFormat::rgb555());
     texture.pixels = texels;
@@ -95,15 +110,15 @@ double ours(const std::vector<platform::TexturedVertex>& scene, const std::vecto
     });
 }
 
-double llvmpipe(const std::vector<platform::TexturedVertex>& scene, const std::vector<uint16_t>& texels) {
+Speed llvmpipe(const std::vector<platform::TexturedVertex>& scene, const std::vector<uint16_t>& texels) {
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
     if (!context) {
-        return 0.0;
+        return {};
     }
     std::vector<uint16_t> buffer(static_cast<size_t>(kWidth) * kHeight);
     if (!OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, kWidth, kHeight)) {
         OSMesaDestroyContext(context);
-        return 0.0;
+        return {};
     }
     std::fprintf(stderr, "GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     // Screen pixels to clip space, with our pixel centres at integer coordinates; w restores perspective.
@@ -136,7 +151,7 @@ double llvmpipe(const std::vector<platform::TexturedVertex>& scene, const std::v
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(4, GL_FLOAT, 0, positions.data());
     glTexCoordPointer(2, GL_FLOAT, 0, uvs.data());
-    double fps = framesPerSecond([&] {
+    Speed fps = framesPerSecond([&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scene.size()));
         glFinish();
@@ -148,19 +163,28 @@ double llvmpipe(const std::vector<platform::TexturedVertex>& scene, const std::v
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "ours" as the argument times only our rasterizer (for profiling).
+    bool oursOnly = argc > 1 && std::string(argv[1]) == "ours";
     // Mesa reads these when it starts its driver: llvmpipe on one thread.
     setenv("LP_NUM_THREADS", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     std::vector<platform::TexturedVertex> scene = makeScene();
     std::vector<uint16_t> texels = makeTexels();
-    double our = ours(scene, texels);
-    double mesa = llvmpipe(scene, texels);
-    std::printf("scene: %d textured z-tested triangles at %d x %d\n", kTriangles, kWidth, kHeight);
-    std::printf("velmora rasterizer: %.1f fps\n", our);
-    std::printf("llvmpipe, 1 thread: %.1f fps\n", mesa);
-    if (mesa > 0.0) {
-        std::printf("ratio: %.2f\n", our / mesa);
+    double area = 0.0;
+    for (size_t i = 0; i + 2 < scene.size(); i += 3) {
+        const platform::TexturedVertex &a = scene[i], &b = scene[i + 1], &c = scene[i + 2];
+        area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5;
+    }
+    Speed our = ours(scene, texels);
+    Speed mesa = oursOnly ? Speed{} : llvmpipe(scene, texels);
+    std::printf("scene: %d textured z-tested triangles at %d x %d, covering the screen %.1f times\n",
+                kTriangles, kWidth, kHeight, area / (kWidth * kHeight));
+    std::printf("frames per second (by wall clock / by CPU time):\n");
+    std::printf("velmora rasterizer: %.1f / %.1f fps\n", our.wallFps, our.cpuFps);
+    std::printf("llvmpipe, 1 thread: %.1f / %.1f fps\n", mesa.wallFps, mesa.cpuFps);
+    if (mesa.wallFps > 0.0 && mesa.cpuFps > 0.0) {
+        std::printf("ratio: %.2f / %.2f\n", our.wallFps / mesa.wallFps, our.cpuFps / mesa.cpuFps);
     }
     return 0;
 }
