@@ -54,6 +54,9 @@ int32_t gridRows(const Grid2D& grid) {
 /// Whole metres, nudged a hair away from zero before truncation so that 12.9999 stays 13.
 int16_t roundedMetres(float metres) {
     const double value = static_cast<double>(metres);
+    if (!(value == value)) {
+        return 0;
+    }
     const double nudged = value >= 0.0 ? value + 0.01 : value - 0.01;
     const double limit = std::numeric_limits<int16_t>::max();
     return static_cast<int16_t>(std::clamp(std::trunc(nudged), -limit, limit));
@@ -520,7 +523,9 @@ void Battlefield::buildTerrainCells() {
 
 void Battlefield::buildCellsOfTile(int32_t tileX, int32_t tileY) {
     const MapTile& tile = tileCell(tileX, tileY);
-    const int32_t stencil = stencilForKind(tile.kind, tile.stencil);
+    // A kind the cell bits cannot hold would turn into another kind: such a tile lays open ground.
+    const int32_t kind = tile.kind >= 0 && tile.kind <= terrain::kMaxKind ? tile.kind : terrain::kOpenGround;
+    const int32_t stencil = stencilForKind(kind, tile.stencil);
     QuarterPlane planes[4];
     quarterPlanes(*this, tileX, tileY, planes);
     const int32_t firstI = tileX * kCellsPerTile;
@@ -533,7 +538,7 @@ void Battlefield::buildCellsOfTile(int32_t tileX, int32_t tileY) {
             // Each cell's height is sampled at its low corner.
             const double z = heightOnQuarter(planes, 2.0 * i, 2.0 * j);
             const bool mine = (covered[static_cast<size_t>(i)] >> j & 1u) != 0;
-            column[j] = makeCell(mine ? tile.kind : 0, heightCodeFor(z, unit));
+            column[j] = makeCell(mine ? kind : 0, heightCodeFor(z, unit));
         }
     }
 }

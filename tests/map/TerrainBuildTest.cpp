@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "MapFixtures.h"
 #include "app/Random.h"
 #include "map/Battlefield.h"
@@ -381,6 +383,37 @@ TEST(TerrainBuildTest, SteepQuartersBecomeSlopeOrCliff) {
         EXPECT_EQ(kindOfCell(map, 19, 15), c.tileKind) << c.ridge << " " << c.tileKind;  // the level quarter
         EXPECT_EQ(cellCode(map.cell(11, 15)), heightCodeFor(map.cellSurfaceHeight(23, 31), map.heightUnit));
     }
+}
+
+TEST(TerrainBuildTest, NonsenseInTheTilesBuildsNothingStrange) {
+    Battlefield map;
+    ASSERT_TRUE(map.allocateGrids(3, 2));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    setTileHeight(map, 0, 0, nan);
+    setTileHeight(map, 1, 0, std::numeric_limits<float>::infinity());
+    setTileHeight(map, 2, 1, -1e30f);
+    setTile(map, 0, 1, 200, 99, 7);  // a kind six bits cannot hold, no such stencil
+    setTile(map, 1, 1, -5, -1, 255);
+    setRoad(map, 2, 0, terrain::kDirtRoad, -3, 9);
+    map.tileAt(2, 0)->roadMirrored = 5;
+    map.tileAt(1, 1)->overlayCode = 255;
+    buildCells(map);
+    // Those tiles lay open ground, which the wild heights about them may only have turned steep.
+    for (int32_t tileX : {0, 1}) {
+        EXPECT_EQ(cellsOfKindInTile(map, tileX, 1, terrain::kOpenGround) +
+                      cellsOfKindInTile(map, tileX, 1, terrain::kSlope) +
+                      cellsOfKindInTile(map, tileX, 1, terrain::kCliff),
+                  100)
+            << tileX;
+    }
+    EXPECT_EQ(cellsOfKindInTile(map, 2, 0, terrain::kDirtRoad), 0);
+    for (int32_t i = 0; i < map.cellsAcross; ++i) {
+        for (int32_t j = 0; j < map.cellsDown; ++j) {
+            ASSERT_LE(cellCode(map.cell(i, j)), kMaxHeightCode);
+        }
+    }
+    EXPECT_EQ(map.elevationLevelAt(0, 0), 0);
+    map.groundElevationAt(10, 10);
 }
 
 }  // namespace
