@@ -31,7 +31,7 @@ void packInto(const platform::Bitmap& bitmap, platform::Surface& out) {
 
 LoadedPicture loadPictureFile(const std::string& path, const PictureRequest& request) {
     LoadedPicture result;
-    platform::Bitmap bitmap;
+    static platform::Bitmap bitmap;  // reused: loads come one after another on the main thread
     if (platform::readBmpFile(path, bitmap) != platform::BmpStatus::ok) {
         return result;
     }

@@ -337,28 +337,31 @@ BmpStatus decodeRle(const Bytes& in, const Header& h, const Palette& palette, Bi
 }  // namespace
 
 BmpStatus decodeBmp(std::span<const uint8_t> file, Bitmap& out) {
-    out = Bitmap{};
+    // The output's storage is reused: loading many pictures in a row then allocates (and faults in) once.
+    out.width = out.height = 0;
+    out.pixels.clear();
     const Bytes in{file};
     Header h;
     BmpStatus status = parseHeader(in, h);
     if (status != BmpStatus::ok) {
         return status;
     }
-    Bitmap result;
-    result.width = static_cast<int>(h.width);
-    result.height = static_cast<int>(h.height);
-    result.pixels.resize(static_cast<size_t>(h.width * h.height));
+    out.width = static_cast<int>(h.width);
+    out.height = static_cast<int>(h.height);
+    out.pixels.resize(static_cast<size_t>(h.width * h.height));
     const Palette palette{readPalette(in, h)};
-    status = h.compression == kRle8 || h.compression == kRle4 ? decodeRle(in, h, palette, result)
-                                                              : decodeUncompressed(in, h, palette, result);
-    if (status == BmpStatus::ok) {
-        out = std::move(result);
+    status = h.compression == kRle8 || h.compression == kRle4 ? decodeRle(in, h, palette, out)
+                                                               : decodeUncompressed(in, h, palette, out);
+    if (status != BmpStatus::ok) {
+        out.width = out.height = 0;
+        out.pixels.clear();
     }
     return status;
 }
 
 BmpStatus readBmpFile(const std::string& path, Bitmap& out) {
-    out = Bitmap{};
+    out.width = out.height = 0;
+    out.pixels.clear();
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         return BmpStatus::unreadable;
@@ -370,7 +373,9 @@ BmpStatus readBmpFile(const std::string& path, Bitmap& out) {
     if (static_cast<uint64_t>(size) > kMaxFileBytes) {
         return BmpStatus::tooLarge;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // One file buffer for every read: pictures are loaded one after another on the main thread.
+    static std::vector<uint8_t> bytes;
+    bytes.resize(static_cast<size_t>(size));
     file.seekg(0);
     if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
         return BmpStatus::unreadable;

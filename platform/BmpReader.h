@@ -34,10 +34,10 @@ inline constexpr int kMaxBmpSide = 8192;
 inline constexpr int64_t kMaxBmpPixels = 16 * 1024 * 1024;
 
 /// Decodes a whole BMP file held in memory: 1, 4, 8, 16, 24 and 32 bits a pixel, uncompressed, RLE4, RLE8
-/// or bit fields, bottom-up or top-down.
+/// or bit fields, bottom-up or top-down. The output's storage is reused.
 BmpStatus decodeBmp(std::span<const uint8_t> file, Bitmap& out);
 
-/// Reads and decodes a BMP file.
+/// Reads and decodes a BMP file (main thread only: the file buffer is shared between calls).
 BmpStatus readBmpFile(const std::string& path, Bitmap& out);
 
 /// A short English name of a status, for logs and test messages.
