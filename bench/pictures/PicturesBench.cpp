@@ -11,6 +11,7 @@
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
 #include "platform/RasterDevice.h"
+#include "tests/engine/TestBmp.h"
 
 namespace {
 
@@ -22,35 +23,19 @@ std::filesystem::path folder() {
     return std::filesystem::path(VELMORA_BINARY_DIR) / "bench-pictures";
 }
 
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
 /// Writes the texture files once: a different pattern in each, magenta in one texel of 64.
 void writeTextures() {
     std::filesystem::create_directories(folder() / "BMP");
-    std::vector<uint8_t> b(54 + static_cast<size_t>(kSide * kSide * 3));
-    b[0] = 'B', b[1] = 'M';
-    put32(b, 2, static_cast<uint32_t>(b.size()));
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, kSide);
-    put32(b, 22, kSide);
-    b[26] = 1, b[28] = 24;
     for (int n = 0; n < kTextures; ++n) {
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                uint8_t* p = &b[54 + static_cast<size_t>((y * kSide + x) * 3)];
-                const bool hole = (x % 8 == 0) && (y % 8 == 0);
-                p[0] = hole ? 255 : static_cast<uint8_t>(x + n);
-                p[1] = hole ? 0 : static_cast<uint8_t>(y * 2);
-                p[2] = hole ? 255 : static_cast<uint8_t>(x ^ y);
-            }
-        }
-        std::ofstream(folder() / "BMP" / (std::to_string(kFirstNumber + n) + ".bmp"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        writeTestBmp(folder() / "BMP" / (std::to_string(kFirstNumber + n) + ".bmp"), kSide, kSide,
+                     [n](int x, int y) -> uint32_t {
+                         if (x % 8 == 0 && y % 8 == 0) {
+                             return 0xFF00FF;
+                         }
+                         return static_cast<uint32_t>((x ^ y) & 0xFF) << 16 |
+                                static_cast<uint32_t>(y * 2 & 0xFF) << 8 |
+                                static_cast<uint32_t>((x + n) & 0xFF);
+                     });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "TestBmp.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "platform/PixelPacking.h"
@@ -31,30 +32,8 @@ protected:
 
     /// Writes picture `number`: w x h of one colour, with magenta in its top-left pixel when asked.
     void writePicture(int number, int w, int h, uint32_t rgb, bool magentaCorner = false) {
-        const int stride = (w * 3 + 3) / 4 * 4;
-        std::vector<uint8_t> b(54 + static_cast<size_t>(stride * h));
-        auto put32 = [&b](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) {
-                b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-            }
-        };
-        b[0] = 'B', b[1] = 'M';
-        put32(2, static_cast<uint32_t>(b.size()));
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, static_cast<uint32_t>(w));
-        put32(22, static_cast<uint32_t>(-h));  // top-down, so row 0 is the top
-        b[26] = 1, b[28] = 24;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const uint32_t c = magentaCorner && x == 0 && y == 0 ? 0xFF00FF : rgb;
-                uint8_t* p = &b[54 + static_cast<size_t>(y * stride + 3 * x)];
-                p[0] = static_cast<uint8_t>(c), p[1] = static_cast<uint8_t>(c >> 8),
-                p[2] = static_cast<uint8_t>(c >> 16);
-            }
-        }
-        std::ofstream(folder / "BMP" / (std::to_string(number) + ".bmp"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        writeTestBmp(folder / "BMP" / (std::to_string(number) + ".bmp"), w, h,
+                     [&](int x, int y) { return magentaCorner && x == 0 && y == 0 ? 0xFF00FFu : rgb; });
     }
 
     fs::path folder;
