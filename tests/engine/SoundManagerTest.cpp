@@ -19,7 +19,10 @@ class PositionalRequest : public SoundRequest {
 public:
     PositionalRequest(int number, int priority, int limit, float distance, bool looping = false)
         : SoundRequest(number, priority, limit, false), distance_(distance), looping_(looping) {}
-    void start() override { startOnVoice(looping_, true); }
+    void start() override {
+        ++starts;
+        startOnVoice(looping_, true);
+    }
     bool release() override {
         if (looping_) {
             SoundManager::instance()->addPending(this);
@@ -29,6 +32,8 @@ public:
     bool isFinished() const override { return !looping_ && voice() == nullptr; }
     bool isLooping() const override { return looping_; }
     float distance() const override { return distance_; }
+
+    int starts = 0;
 
 private:
     float distance_;
@@ -275,4 +280,32 @@ TEST_F(SoundManagerTest, PositionalVoiceIsPlacedInFrontOfTheListener) {
     EXPECT_EQ(heard, (std::vector<int16_t>(4, static_cast<int16_t>(expected))));
     shot.voice()->setPosition3D(0.0f, 0.0f, 10.0f, 0.0f);  // 0 keeps the minimum distance
     EXPECT_EQ(hear(1), (std::vector<int16_t>{10000, 10000}));
+}
+
+TEST_F(SoundManagerTest, WaitingLoopsAreRetriedByPriorityAndNearness) {
+    addTones();
+    host->callsPerMs = 1;  // three 3-D voices
+    start();
+    PositionalRequest busy1(1, 20, kNoVoiceLimit, 0.0f), busy2(2, 20, kNoVoiceLimit, 0.0f),
+        busy3(3, 20, kNoVoiceLimit, 0.0f);
+    busy1.start();
+    busy2.start();
+    busy3.start();
+    PositionalRequest far12(4, 12, 2, 90.0f, true), near12(5, 12, 2, 10.0f, true),
+        loop15(6, 15, 2, 0.0f, true);
+    far12.start();
+    near12.start();
+    loop15.start();
+    EXPECT_EQ(manager->pendingRequestCount(), 3u);
+    manager->update();  // nothing free: the first of each priority is tried, the rest of it skipped
+    EXPECT_EQ(loop15.starts, 2);
+    EXPECT_EQ(near12.starts, 2);
+    EXPECT_EQ(far12.starts, 1);
+    busy1.stop();
+    busy2.stop();
+    manager->update();  // two voices: the higher priority, then the nearer
+    EXPECT_NE(loop15.voice(), nullptr);
+    EXPECT_NE(near12.voice(), nullptr);
+    EXPECT_EQ(far12.voice(), nullptr);
+    EXPECT_EQ(manager->pendingRequestCount(), 1u);
 }
