@@ -96,6 +96,8 @@ bool SoundVoice::startStream(StreamRequest& request, const std::string& path) {
         request.stop();
         return false;
     }
+    // A restart rewrites both halves: the mixer must not be reading them meanwhile.
+    buffer_->stop();
     uint8_t* out = buffer_->lock(0, buffer_->size());
     if (out == nullptr || buffer_->size() < kStreamBufferBytes) {
         return false;
