@@ -173,11 +173,12 @@ double heightOnQuarter(const QuarterPlane (&planes)[4], double dx, double dy) {
 
 /// The four triangles of a tile's surface about its centre.
 void quarterPlanes(const Battlefield& map, int32_t tileX, int32_t tileY, QuarterPlane (&planes)[4]) {
-    const double centre = map.tileHeight(tileX, tileY);
-    const double low[3] = {0.0, 0.0, map.vertexHeight(tileX, tileY)};
-    const double far[3] = {20.0, 20.0, map.vertexHeight(tileX + 1, tileY + 1)};
-    const double highY[3] = {0.0, 20.0, map.vertexHeight(tileX, tileY + 1)};
-    const double highX[3] = {20.0, 0.0, map.vertexHeight(tileX + 1, tileY)};
+    auto vertex = [&](int32_t x, int32_t y) { return static_cast<double>(map.vertexHeight(x, y)); };
+    const double centre = static_cast<double>(map.tileHeight(tileX, tileY));
+    const double low[3] = {0.0, 0.0, vertex(tileX, tileY)};
+    const double far[3] = {20.0, 20.0, vertex(tileX + 1, tileY + 1)};
+    const double highY[3] = {0.0, 20.0, vertex(tileX, tileY + 1)};
+    const double highX[3] = {20.0, 0.0, vertex(tileX + 1, tileY)};
     // Indexed as quarterOf gives them.
     planes[0] = planeThrough(centre, low, highX);
     planes[1] = planeThrough(centre, low, highY);
@@ -530,15 +531,14 @@ void Battlefield::buildCellsOfTile(int32_t tileX, int32_t tileY) {
     quarterPlanes(*this, tileX, tileY, planes);
     const int32_t firstI = tileX * kCellsPerTile;
     const int32_t firstJ = tileY * kCellsPerTile;
-    const double unit = heightUnit;
     const CellMask& covered = terrainStencilMask(stencil, tile.stencilOrientation, tile.stencilMirrored != 0);
     for (int32_t i = 0; i < kCellsPerTile && firstI + i < cellsAcross; ++i) {
         TerrainCell* column = &cell(firstI + i, firstJ);
         for (int32_t j = 0; j < kCellsPerTile && firstJ + j < cellsDown; ++j) {
             // Each cell's height is sampled at its low corner.
-            const double z = heightOnQuarter(planes, 2.0 * i, 2.0 * j);
+            const float z = static_cast<float>(heightOnQuarter(planes, 2.0 * i, 2.0 * j));
             const bool mine = (covered[static_cast<size_t>(i)] >> j & 1u) != 0;
-            column[j] = makeCell(mine ? kind : 0, heightCodeFor(z, unit));
+            column[j] = makeCell(mine ? kind : 0, heightCodeFor(z, heightUnit));
         }
     }
 }
@@ -759,7 +759,7 @@ int32_t Battlefield::elevationLevelAt(int32_t tileX, int32_t tileY) const {
     if (!hasTile(tileX, tileY)) {
         return 0;
     }
-    const double height = tileHeight(tileX, tileY);
+    const double height = static_cast<double>(tileHeight(tileX, tileY));
     const double levels = height / (3.0 * static_cast<double>(heightUnit));
     return truncatedInt(height * (1.0 / 3.0) > 0.0 ? levels + 0.1 : levels - 0.1);
 }
@@ -790,8 +790,8 @@ int32_t Battlefield::edgeReachedAlong(float x, float y, float heading) const {
     if (c == 0.0) {
         return s > 0.0 ? kEdgeHighY : kEdgeLowY;
     }
-    const double w = widthMetres;
-    const double h = heightMetres;
+    const double w = static_cast<double>(widthMetres);
+    const double h = static_cast<double>(heightMetres);
     const double px = std::clamp(static_cast<double>(x), 0.0, w);
     const double py = std::clamp(static_cast<double>(y), 0.0, h);
     if (s > 0.0) {

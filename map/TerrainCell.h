@@ -26,8 +26,8 @@ constexpr TerrainCell withKind(TerrainCell cell, int32_t kind) {
 }
 
 /// The code of a height in metres, clamped to 0..1023 so that it never reaches the kind bits.
-inline int32_t heightCodeFor(double metres, double heightUnit) {
-    const double units = metres / heightUnit + kHeightCodeFloor;
+inline int32_t heightCodeFor(float metres, float heightUnit) {
+    const double units = static_cast<double>(metres) / static_cast<double>(heightUnit) + kHeightCodeFloor;
     if (!(units > 0.0)) {
         return 0;
     }

@@ -26,6 +26,11 @@ bool nearAnEnd(double t) {
     return std::fabs(t) <= kCrossEndTolerance || std::fabs(t - 1.0) <= kCrossEndTolerance;
 }
 
+Segment edgeBetween(const MapPoint& a, const MapPoint& b) {
+    return makeSegment(static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(b.x),
+                       static_cast<double>(b.y));
+}
+
 }  // namespace
 
 Segment makeSegment(double ax, double ay, double bx, double by) {
@@ -74,12 +79,11 @@ bool segmentsCross(const Segment& a, const Segment& b, bool& degenerate, double*
 }
 
 TriangleCover::TriangleCover(const MapPoint& p0, const MapPoint& p1, const MapPoint& p2)
-    : minX(std::min({p0.x, p1.x, p2.x})),
-      maxX(std::max({p0.x, p1.x, p2.x})),
-      minY(std::min({p0.y, p1.y, p2.y})),
-      maxY(std::max({p0.y, p1.y, p2.y})),
-      edges_{makeSegment(p0.x, p0.y, p2.x, p2.y), makeSegment(p1.x, p1.y, p0.x, p0.y),
-             makeSegment(p2.x, p2.y, p1.x, p1.y)} {
+    : minX(static_cast<double>(std::min({p0.x, p1.x, p2.x}))),
+      maxX(static_cast<double>(std::max({p0.x, p1.x, p2.x}))),
+      minY(static_cast<double>(std::min({p0.y, p1.y, p2.y}))),
+      maxY(static_cast<double>(std::max({p0.y, p1.y, p2.y}))),
+      edges_{edgeBetween(p0, p2), edgeBetween(p1, p0), edgeBetween(p2, p1)} {
     for (int k = 0; k < 3; ++k) {
         const Segment& e = edges_[k];
         nearLine_[k] = kClearOfLine * (e.dx * e.dx + e.dy * e.dy) + kClearOfLineFloor;

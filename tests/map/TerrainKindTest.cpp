@@ -49,16 +49,15 @@ TEST(TerrainKindTest, PlainGroundExcludesObstaclesWaterAndStructures) {
 
 TEST(TerrainCellTest, HeightCodesStayInTheirTenBits) {
     const float unit = 0.8333333f;
-    const double units = unit;
-    EXPECT_EQ(heightCodeFor(54.0 * units, unit), kMaxHeightCode);  // 57 - 3 units: the top of the scale
-    EXPECT_EQ(heightCodeFor(500.0, unit), kMaxHeightCode);
-    EXPECT_EQ(heightCodeFor(-3.0 * units, unit), 0);
-    EXPECT_EQ(heightCodeFor(-40.0, unit), 0);  // below the scale: clamped, never negative
-    EXPECT_EQ(heightCodeFor(0.1, unit), 56);
-    EXPECT_NEAR(heightOfCode(56, unit), 0.1, 0.002);
-    EXPECT_NEAR(heightOfCode(kMaxHeightCode, unit), 54.0 * units, 1e-4);
+    EXPECT_EQ(heightCodeFor(54.0f * unit, unit), kMaxHeightCode);  // 57 - 3 units: the top of the scale
+    EXPECT_EQ(heightCodeFor(500.0f, unit), kMaxHeightCode);
+    EXPECT_EQ(heightCodeFor(-3.0f * unit, unit), 0);
+    EXPECT_EQ(heightCodeFor(-40.0f, unit), 0);  // below the scale: clamped, never negative
+    EXPECT_EQ(heightCodeFor(0.1f, unit), 56);
+    EXPECT_NEAR(heightOfCode(56, unit), 0.1f, 0.002f);
+    EXPECT_NEAR(heightOfCode(kMaxHeightCode, unit), 54.0f * unit, 1e-4f);
 
-    const TerrainCell cell = makeCell(terrain::kWoods, heightCodeFor(-40.0, unit));
+    const TerrainCell cell = makeCell(terrain::kWoods, heightCodeFor(-40.0f, unit));
     EXPECT_EQ(cellKind(cell), terrain::kWoods);
     EXPECT_EQ(cellKind(withKind(makeCell(terrain::kWoods, 777), terrain::kSlope)), terrain::kSlope);
     EXPECT_EQ(cellCode(withKind(makeCell(terrain::kWoods, 777), terrain::kSlope)), 777);

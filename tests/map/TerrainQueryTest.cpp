@@ -300,7 +300,7 @@ TEST_F(TerrainQueryTest, TrianglesPastTheLowEdgeStampOnlyTheMap) {
 TEST_F(TerrainQueryTest, BridgeKindsCarryTheirDeckLevel) {
     const float unit = map.heightUnit;
     map.stampTerrainTriangle({20, 20, 0}, {30, 20, 0}, {20, 30, 0}, terrain::kFirstBridge, 5.0f);
-    EXPECT_EQ(map.cell(10, 10), makeCell(terrain::kFirstBridge, heightCodeFor(5.0, unit)));
+    EXPECT_EQ(map.cell(10, 10), makeCell(terrain::kFirstBridge, heightCodeFor(5.0f, unit)));
     EXPECT_EQ(cellCode(map.cell(10, 10)), 161);
     map.stampTerrainTile(2, 2, 40, 60.0f);
     EXPECT_EQ(cellsOfKindInTile(map, 2, 2, 40), 100);
