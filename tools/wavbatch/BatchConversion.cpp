@@ -35,13 +35,17 @@ struct Entry {
     EntryKind kind;
 };
 
-/// A link to a folder is skipped: following it could walk a tree twice or for ever.
+/// Only folders and regular files count. A link to a folder is skipped, as following it could walk a tree
+/// twice or for ever; a pipe or device named like an MP3 file could stall the run or never end.
 EntryKind kindOf(const fs::directory_entry& entry) {
     std::error_code error;
     if (entry.is_symlink(error)) {
-        return fs::is_directory(entry.status(error)) ? EntryKind::kSkipped : EntryKind::kFile;
+        return fs::is_regular_file(entry.status(error)) ? EntryKind::kFile : EntryKind::kSkipped;
     }
-    return entry.is_directory(error) ? EntryKind::kFolder : EntryKind::kFile;
+    if (entry.is_directory(error)) {
+        return EntryKind::kFolder;
+    }
+    return entry.is_regular_file(error) ? EntryKind::kFile : EntryKind::kSkipped;
 }
 
 /// The folder's entries in the order the system lists them; empty when it cannot be listed. The listing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -161,6 +162,11 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     std::string damaged = readText(root / "damaged.mp3");
     damaged.replace(damaged.size() / 3, 6000, std::string(6000, '\0'));
     writeText(root / "damaged.mp3", damaged);
+    // Mono joined to stereo: one WAV file cannot hold both.
+    makeMp3(root / "joined.mp3", {44100, 1, 300, 0.3});
+    makeMp3(root / "stereo.tmp", {44100, 2, 300, 0.3});
+    writeText(root / "joined.mp3", readText(root / "joined.mp3") + readText(root / "stereo.tmp"));
+    fs::remove(root / "stereo.tmp");
     // A WAV file that cannot take the samples: the conversion is not complete.
     makeMp3(root / "full.mp3");
     fs::create_symlink("/dev/full", root / "full.wav");
@@ -169,13 +175,13 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     const RunResult run = runWavbatch(root);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.ends_with(summary(6, 2))) << run.out;
-    for (const char* kept : {"text.mp3", "empty.mp3", "damaged.mp3", "full.mp3"}) {
+    EXPECT_TRUE(run.out.ends_with(summary(7, 2))) << run.out;
+    for (const char* kept : {"text.mp3", "empty.mp3", "damaged.mp3", "joined.mp3", "full.mp3"}) {
         EXPECT_TRUE(fs::exists(root / kept)) << kept;
         EXPECT_NE(run.out.find(std::string("Not converted, kept: ./") + kept + " ("), std::string::npos)
             << run.out;
     }
-    for (const char* removed : {"text.wav", "empty.wav", "damaged.wav", "full.wav"}) {
+    for (const char* removed : {"text.wav", "empty.wav", "damaged.wav", "joined.wav", "full.wav"}) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(root / removed))) << removed;
     }
     EXPECT_EQ(readText(root / "text.mp3"), text);
@@ -188,6 +194,8 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
         << run.out << run.err;
     EXPECT_NE(run.out.find("Not converted, kept: ./damaged.mp3 (its decoding failed)\n"), std::string::npos)
         << run.out << run.err;
+    EXPECT_NE(run.out.find("Not converted, kept: ./joined.mp3 (its decoding failed)\n"), std::string::npos);
+    EXPECT_NE(run.err.find("the audio format changed within the input\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("XAUDIO: cannot open input (no MPEG audio frames found)\n"), std::string::npos)
         << run.out << run.err;
     EXPECT_NE(run.err.find("XAUDIO: error, source=0, code="), std::string::npos) << run.err;
@@ -207,7 +215,7 @@ TEST(Wavbatch, AnOutputThatCannotBeCreatedEndsTheRunAndKeepsTheMp3) {
     EXPECT_TRUE(fs::is_directory(tree.path() / "x.wav"));
 }
 
-TEST(Wavbatch, FolderLinksAreNotFollowed) {
+TEST(Wavbatch, OnlyFoldersAndFilesAreWalkedNotFolderLinksPipesOrDevices) {
     TempFolder outside;
     makeMp3(outside.path() / "elsewhere.mp3");
     TempFolder tree;
@@ -216,15 +224,26 @@ TEST(Wavbatch, FolderLinksAreNotFollowed) {
     makeMp3(root / "a" / "song.mp3");
     fs::create_directory_symlink("..", root / "a" / "loop");
     fs::create_directory_symlink(outside.path(), root / "linked.mp3");
+    fs::create_symlink(outside.path() / "elsewhere.mp3", root / "a" / "filelink.mp3");
+    fs::create_symlink("/dev/urandom", root / "noise.mp3");
+    fs::create_symlink(root / "nothing", root / "dangling.mp3");
+    ASSERT_EQ(std::system(("mkfifo '" + (root / "pipe.mp3").string() + "'").c_str()), 0);
 
     const RunResult run = runWavbatch(root);
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Processing: ./a/song.mp3\n" + summary(1, 2));
+    const std::vector<std::string> paths = processed(run);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+              (std::set<std::string>{"./a/song.mp3", "./a/filelink.mp3"}));
+    EXPECT_TRUE(run.out.ends_with(summary(2, 2))) << run.out;
     EXPECT_TRUE(fs::exists(root / "a" / "song.wav"));
+    // A link to a file is converted like the file; the link goes, what it points to stays.
+    EXPECT_TRUE(fs::exists(root / "a" / "filelink.wav"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "a" / "filelink.mp3")));
     EXPECT_TRUE(fs::exists(outside.path() / "elsewhere.mp3"));
     EXPECT_FALSE(fs::exists(outside.path() / "elsewhere.wav"));
     EXPECT_TRUE(fs::is_symlink(root / "linked.mp3"));
+    EXPECT_TRUE(fs::is_fifo(root / "pipe.mp3"));
 }
 
 TEST(Wavbatch, ASecondMp3OfTheSameWavNameIsKeptAndTheFirstRecordingStands) {
