@@ -139,6 +139,11 @@ void convert_file(const std::string& path) {
         keep(path, "another MP3 file has already made its WAV file");
         return;
     }
+    // Through a link the WAV name can lead to the MP3 file itself, which creating the WAV would empty.
+    if (std::error_code error; fs::equivalent(path, wavPath, error)) {
+        keep(path, "its WAV name leads to the MP3 file itself");
+        return;
+    }
     if (const int result = runPlayer(path, wavPath); result != kPlayerConverted) {
         std::error_code error;
         fs::remove(wavPath, error);

@@ -167,6 +167,10 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     makeMp3(root / "stereo.tmp", {44100, 2, 300, 0.3});
     writeText(root / "joined.mp3", readText(root / "joined.mp3") + readText(root / "stereo.tmp"));
     fs::remove(root / "stereo.tmp");
+    // A link whose WAV name is the very file it links to.
+    makeMp3(root / "self.wav");
+    fs::create_symlink("self.wav", root / "self.mp3");
+    const std::string self = readText(root / "self.wav");
     // A WAV file that cannot take the samples: the conversion is not complete.
     makeMp3(root / "full.mp3");
     fs::create_symlink("/dev/full", root / "full.wav");
@@ -175,7 +179,7 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     const RunResult run = runWavbatch(root);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.ends_with(summary(7, 2))) << run.out;
+    EXPECT_TRUE(run.out.ends_with(summary(8, 2))) << run.out;
     for (const char* kept : {"text.mp3", "empty.mp3", "damaged.mp3", "joined.mp3", "full.mp3"}) {
         EXPECT_TRUE(fs::exists(root / kept)) << kept;
         EXPECT_NE(run.out.find(std::string("Not converted, kept: ./") + kept + " ("), std::string::npos)
@@ -185,6 +189,9 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(root / removed))) << removed;
     }
     EXPECT_EQ(readText(root / "text.mp3"), text);
+    EXPECT_NE(run.out.find("Not converted, kept: ./self.mp3 (its WAV name leads to the MP3 file itself)\n"),
+              std::string::npos);
+    EXPECT_EQ(readText(root / "self.wav"), self);
     EXPECT_EQ(readText(root / "damaged.mp3"), damaged);
     EXPECT_TRUE(fs::exists(root / "good.wav"));
     EXPECT_TRUE(fs::exists(root / "sub" / "good2.wav"));
