@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,10 +50,20 @@ std::string withField(const std::string& text, int row, const std::string& field
     return text.substr(0, start) + section + text.substr(end);
 }
 
+// A folder name of the running test's own, so that tests run in parallel never share one.
+std::string testFolderName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("unitdb-") + info->test_suite_name() + "-" + info->name();
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    }
+    return name;
+}
+
 // A copy of the fixture in a fresh folder, for tests that break one table.
 class FixtureCopy {
 public:
-    explicit FixtureCopy(const std::string& name) : folder_(fs::temp_directory_path() / ("unitdb-" + name)) {
+    FixtureCopy() : folder_(fs::temp_directory_path() / testFolderName()) {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         for (const auto& entry : fs::directory_iterator(kFixture)) {
@@ -128,7 +139,7 @@ class UnitDatabaseRefuses : public ::testing::TestWithParam<BrokenRow> {};
 
 TEST_P(UnitDatabaseRefuses, NamingRowAndField) {
     const BrokenRow& c = GetParam();
-    FixtureCopy copy(std::string(c.field) + std::to_string(c.row));
+    FixtureCopy copy;
     copy.edit(c.file, c.row, c.field, c.value);
     UnitDatabase database;
     std::vector<std::string> errors;
@@ -166,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRow{"VehicleType.txt", 226, "hasHardnessTable", "1", "VehicleType row 226, hasHardnessTable"}));
 
 TEST(UnitDatabase, EightCrewAreAllowedOnAnAxisType) {
-    FixtureCopy copy("axiscrew");
+    FixtureCopy copy;
     copy.edit("VehicleType.txt", 170, "crewCount", "8");
     UnitDatabase database;
     std::vector<std::string> errors;
