@@ -149,7 +149,7 @@ struct RasterDevice::Vertex {
 
 // Everything a triangle's spans need, fixed for one draw call.
 struct RasterDevice::Pipeline {
-    enum class Kind { Textured, Flat, General, Id };
+    enum class Kind { Textured, FoggedTextured, Flat, General, Id };
     Kind kind = Kind::General;
     bool zTest = false;
     bool zWrite = false;
@@ -448,6 +448,89 @@ uint32_t fogFactor256(const RenderStates& st, float rhw) {
     return static_cast<uint32_t>(std::clamp(f, 0.0f, 1.0f) * 256.0f);
 }
 
+// Table fog across a run of pixels: exact at every segment end, linear between, in 8.16 fixed point, so
+// that it costs no division per pixel. Each segment's end is the next one's start.
+struct FogStepper {
+    const Span& s;
+    float y;
+    int32_t f = 0, df = 0;
+    int endX = std::numeric_limits<int>::min();
+    int32_t endF = 0;
+
+    int32_t at(int x) const {
+        return static_cast<int32_t>(fogFactor256(*s.states, s.rhw.at(static_cast<float>(x), y)) << 16);
+    }
+    void segment(int x0, int n) {
+        const int32_t f0 = x0 == endX ? endF : at(x0);
+        const int32_t f1 = at(x0 + n);
+        endX = x0 + n, endF = f1;
+        f = f0;
+        df = (f1 - f0) / n;
+    }
+    /// The factor of the current pixel, 0 (all fog) to 256 (none), then on to the next.
+    uint32_t next() {
+        const auto current = static_cast<uint32_t>(f >> 16);
+        f += df;
+        return current;
+    }
+};
+
+inline uint32_t fogMix(uint32_t c, uint32_t fog, uint32_t f) {
+    return (c * f + fog * (256 - f) + 128) >> 8;
+}
+
+// A 16-bit pixel with green moved to the top half, so that one multiply scales all three channels.
+template <bool Target565>
+constexpr uint32_t kSpreadMask = Target565 ? 0x07E0F81Fu : 0x03E07C1Fu;
+
+template <bool Target565>
+inline uint32_t spread(uint16_t p) {
+    return (p | static_cast<uint32_t>(p) << 16) & kSpreadMask<Target565>;
+}
+
+// The specialised loop of opaque point-sampled texturing under table fog, mixed in 32 steps per channel
+// (as fine as the 5-bit channels show).
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565>
+void foggedTexturedSpan(const Span& s, int y, int xs, int xe) {
+    uint16_t* out = s.colour + static_cast<ptrdiff_t>(y) * s.colourPitch;
+    uint16_t* zrow = s.depth ? s.depth + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
+    const float fy = static_cast<float>(y);
+    int32_t zf = depthStart(s, static_cast<float>(xs), fy);
+    const int32_t dz = depthStep(s);
+    const uint16_t* tex = s.texels;
+    const int wshift = s.texWidthShift, wmask = s.texWidthMask, hmask = s.texHeightMask;
+    const uint32_t c = s.states->fogColour;
+    const uint32_t fogSpread = spread<Target565>(s.packer.pack((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    TexelStepper st{s, fy, 0.0f};
+    FogStepper fog{s, fy};
+    for (int x0 = xs; x0 < xe; x0 += kSegment) {
+        int n = std::min(kSegment, xe - x0);
+        st.segment(x0, n);
+        fog.segment(x0, n);
+        int32_t u = st.u, v = st.v;
+        const int32_t du = st.du, dv = st.dv;
+        for (int x = x0; x < x0 + n; ++x) {
+            const uint32_t f = (fog.next() + 4) >> 3;
+            uint16_t z = depthValue(zf);
+            if (!ZTest || z <= zrow[x]) {
+                uint16_t t = tex[(((v >> 16) & hmask) << wshift) | ((u >> 16) & wmask)];
+                if (!AlphaCut || (t & kTexelAlpha)) {
+                    const uint16_t texel = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
+                    const uint32_t mixed =
+                        ((spread<Target565>(texel) * f + fogSpread * (32 - f)) >> 5) & kSpreadMask<Target565>;
+                    out[x] = static_cast<uint16_t>(mixed | mixed >> 16);
+                    if (ZWrite) {
+                        zrow[x] = z;
+                    }
+                }
+            }
+            zf += dz;
+            u += du;
+            v += dv;
+        }
+    }
+}
+
 // The general loop: every state, decided per pixel.
 void generalSpan(const Span& s, int y, int xs, int xe) {
     const RenderStates& st = *s.states;
@@ -476,12 +559,17 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
     };
     const bool tableFog = s.fog && st.fogTableMode != FogMode::None;
     TexelStepper tex{s, fy, s.linear ? -0.5f : 0.0f};
+    FogStepper fogSteps{s, fy};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
         if (s.textured) {
             tex.segment(x0, n);
         }
+        if (tableFog) {
+            fogSteps.segment(x0, n);
+        }
         for (int x = x0; x < x0 + n; ++x) {
+            const uint32_t tableFactor = tableFog ? fogSteps.next() : 0;
             uint16_t z = depthValue(zf);
             Rgba diffuse =
                 s.gouraud ? Rgba{channel(cr), channel(cg), channel(cb), channel(ca)} : fromArgb(s.flatColour);
@@ -518,11 +606,10 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
                 continue;
             }
             if (s.fog) {
-                uint32_t f = tableFog ? fogFactor256(st, s.rhw.at(static_cast<float>(x), fy))
-                                      : vertexFog + (vertexFog >> 7);
-                c.r = (c.r * f + fogColour.r * (256 - f) + 128) >> 8;
-                c.g = (c.g * f + fogColour.g * (256 - f) + 128) >> 8;
-                c.b = (c.b * f + fogColour.b * (256 - f) + 128) >> 8;
+                uint32_t f = tableFog ? tableFactor : vertexFog + (vertexFog >> 7);
+                c.r = fogMix(c.r, fogColour.r, f);
+                c.g = fogMix(c.g, fogColour.g, f);
+                c.b = fogMix(c.b, fogColour.b, f);
             }
             if (st.alphaBlend) {
                 uint16_t d = out[x];
@@ -638,7 +725,8 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
         p.kind = Pipeline::Kind::Id;
         return;
     }
-    if (!specialised || !colourTarget || !knownFormat || st.alphaBlend || st.fogEnable) {
+    const bool tableFog = st.fogEnable && st.fogTableMode != FogMode::None;
+    if (!specialised || !colourTarget || !knownFormat || st.alphaBlend || (st.fogEnable && !tableFog)) {
         return;
     }
     bool zSimple = !p.zTest || st.zFunc == CompareFunc::LessEqual;
@@ -664,10 +752,10 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
         }
         p.draws = pass255;
         p.alphaCut = !pass0;
-        p.kind = Pipeline::Kind::Textured;
+        p.kind = tableFog ? Pipeline::Kind::FoggedTextured : Pipeline::Kind::Textured;
         return;
     }
-    if (!stageOn && !p.gouraud) {
+    if (!stageOn && !p.gouraud && !tableFog) {
         p.kind = Pipeline::Kind::Flat;  // the alpha test is decided once per triangle
     }
 }
@@ -886,6 +974,26 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
                  {{texturedSpan<true, true, false, false>, texturedSpan<true, true, false, true>},
                   {texturedSpan<true, true, true, false>, texturedSpan<true, true, true, true>}}}};
             span = kTextured[p.zTest][p.zWrite][p.alphaCut][p.target565];
+            break;
+        }
+        case Pipeline::Kind::FoggedTextured: {
+            static constexpr SpanFunc kFogged[2][2][2][2] = {
+                {{{foggedTexturedSpan<false, false, false, false>,
+                   foggedTexturedSpan<false, false, false, true>},
+                  {foggedTexturedSpan<false, false, true, false>,
+                   foggedTexturedSpan<false, false, true, true>}},
+                 {{foggedTexturedSpan<false, true, false, false>,
+                   foggedTexturedSpan<false, true, false, true>},
+                  {foggedTexturedSpan<false, true, true, false>,
+                   foggedTexturedSpan<false, true, true, true>}}},
+                {{{foggedTexturedSpan<true, false, false, false>,
+                   foggedTexturedSpan<true, false, false, true>},
+                  {foggedTexturedSpan<true, false, true, false>,
+                   foggedTexturedSpan<true, false, true, true>}},
+                 {{foggedTexturedSpan<true, true, false, false>, foggedTexturedSpan<true, true, false, true>},
+                  {foggedTexturedSpan<true, true, true, false>,
+                   foggedTexturedSpan<true, true, true, true>}}}};
+            span = kFogged[p.zTest][p.zWrite][p.alphaCut][p.target565];
             break;
         }
         case Pipeline::Kind::Flat: {

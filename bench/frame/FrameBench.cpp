@@ -1,0 +1,120 @@
+// Frames per second of the renderer's reference scene, about 20,000 textured, z-tested triangles of mixed
+// sizes at 1024 x 768 handed in as 3-D triangles, with linear fog and 30% of them translucent (queued,
+// sorted back to front and blended at the frame end), against the same frame opaque and without fog.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/Picture.h"
+#include "engine/Renderer3D.h"
+#include "platform/RasterDevice.h"
+#include "platform/Surface.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kTriangles = 20000;
+constexpr int kTextureSide = 256;
+constexpr float kFov = 60.0f;
+constexpr float kNear = 1.0f;
+constexpr float kFar = 400.0f;
+
+struct Lcg {
+    uint32_t s = 12345;
+    float next() {
+        s = s * 1103515245u + 12345u;
+        return static_cast<float>((s >> 8) & 0xFFFF) / 65535.0f;
+    }
+};
+
+struct Triangle {
+    float points[9];
+    float uvs[6];
+    bool translucent;
+};
+
+/// Mostly small triangles (model parts), some medium (structures) and a few large (terrain), placed so
+/// that each lands at the screen size it is drawn at, at a depth between 2 and 200 m.
+std::vector<Triangle> makeScene(const Renderer3D& r) {
+    const Renderer3D::Projection p = r.projection();
+    std::vector<Triangle> scene;
+    Lcg rng;
+    for (int i = 0; i < kTriangles; ++i) {
+        const float pick = rng.next();
+        const float size = pick < 0.75f   ? 3.0f + rng.next() * 10.0f
+                           : pick < 0.97f ? 15.0f + rng.next() * 40.0f
+                                          : 80.0f + rng.next() * 160.0f;
+        const float cx = rng.next() * kWidth, cy = rng.next() * kHeight;
+        Triangle t{};
+        for (int k = 0; k < 3; ++k) {
+            const float sx = cx + (rng.next() - 0.5f) * size, sy = cy + (rng.next() - 0.5f) * size;
+            const float depth = 2.0f + rng.next() * 198.0f;
+            t.points[3 * k] = (sx - p.centreX) / p.halfWidth * depth / p.xScale;
+            t.points[3 * k + 1] = -(sy - p.centreY) / p.halfHeight * depth / p.yScale;
+            t.points[3 * k + 2] = -depth;
+            t.uvs[2 * k] = rng.next() * 4.0f;
+            t.uvs[2 * k + 1] = rng.next() * 4.0f;
+        }
+        t.translucent = rng.next() < 0.3f;
+        scene.push_back(t);
+    }
+    return scene;
+}
+
+/// The texture: a pattern with one transparent texel in sixteen.
+platform::Surface makeTexels() {
+    platform::Surface t(kTextureSide, kTextureSide, platform::PixelFormat::rgb555());
+    for (int y = 0; y < kTextureSide; ++y) {
+        for (int x = 0; x < kTextureSide; ++x) {
+            const auto c =
+                static_cast<uint16_t>(((x >> 3) & 0x1F) << 10 | ((y >> 3) & 0x1F) << 5 | ((x ^ y) & 0x1F));
+            const bool hole = ((x >> 2) & 3) == 0 && ((y >> 2) & 3) == 0;
+            t.at(x, y) = hole ? c : static_cast<uint16_t>(c | 0x8000);
+        }
+    }
+    return t;
+}
+
+void frame(benchmark::State& state, bool fog, bool translucency) {
+    platform::Surface colour(kWidth, kHeight), depth(kWidth, kHeight);
+    platform::RasterDevice device;
+    device.setTargets(&colour, &depth);
+    Renderer3D renderer(device);
+    renderer.init();
+    renderer.setProjection(0, 0, kWidth, kHeight, kFov, kNear, kFar);
+    renderer.cullBackFaces = false;  // the triangles face either way
+    const std::vector<Triangle> scene = makeScene(renderer);
+    const platform::Surface texels = makeTexels();
+    Picture handle;  // stands for the texture; its texels are bound directly
+    renderer.setFogColour(0.6f, 0.62f, 0.65f);
+    renderer.setFogRange(20.0f, 220.0f);
+    renderer.setFogEnabled(fog);
+    for (auto _ : state) {
+        renderer.beginFrame();
+        device.clear(0, 0, kWidth, kHeight, platform::RasterDevice::kClearTarget, 0, 1.0f);
+        renderer.loadIdentity();
+        renderer.bindTexture(&handle, &texels);
+        for (const Triangle& t : scene) {
+            renderer.setAlpha(translucency && t.translucent ? 0.5f : 1.0f);
+            renderer.drawTexturedTriangleFromArrays(t.points, t.uvs);
+        }
+        renderer.endFrame();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void FogAndThirtyPercentTranslucent(benchmark::State& state) { frame(state, true, true); }
+void FogOnly(benchmark::State& state) { frame(state, true, false); }
+void TranslucencyOnly(benchmark::State& state) { frame(state, false, true); }
+void OpaqueWithoutFog(benchmark::State& state) { frame(state, false, false); }
+
+BENCHMARK(FogAndThirtyPercentTranslucent)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(FogOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(TranslucencyOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(OpaqueWithoutFog)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
