@@ -1,0 +1,7 @@
+#include "app/AppDelegate.h"
+
+#include "app/PString.h"
+
+void AppDelegate::dataFolderName(PString& out) {
+    out.assign("");
+}

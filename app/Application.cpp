@@ -1,0 +1,228 @@
+#include "app/Application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "app/Random.h"
+#include "app/Utilities.h"
+#include "app/View.h"
+#include "engine/Picture.h"
+#include "engine/PictureCache.h"
+#include "engine/Renderer3D.h"
+#include "engine/SoundManager.h"
+#include "platform/AudioOutput.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Font.h"
+#include "platform/Memory.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr const char* kProductTitle = "Velmora: Quenhall";
+constexpr const char* kOutOfMemory = "Out of memory!";
+
+Application* theApplication = nullptr;
+
+void outOfMemoryHandler() {
+    if (theApplication != nullptr && theApplication->window() != nullptr) {
+        theApplication->window()->fatalExit(kOutOfMemory);
+    }
+    std::fputs("velmora: Out of memory!\n", stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+OrderedPointerList* newList(bool owning) {
+    auto* list = new OrderedPointerList;
+    list->init();
+    if (!owning) {
+        list->disownItems();
+    }
+    return list;
+}
+
+}  // namespace
+
+Application::Application() : lastFrameTick_(::tickNow()) {
+    resetFirstSetup();
+    Renderer3D::setInstance(nullptr);
+    SoundManager::setInstance(nullptr);
+}
+
+Application::~Application() {
+    disposeAndClear(game_);
+    disposeAndClear(rootView_);
+    destroying_ = true;
+    disposeAndClear(registeredPictures_);
+    disposeAndClear(pictureCache_);
+    if (Renderer3D* renderer = Renderer3D::instance()) {
+        Renderer3D::setInstance(nullptr);
+        delete renderer;
+    }
+    disposeAndClear(dirtyViews_);
+    disposeAndClear(modalStack_);
+    if (SoundManager* sound = SoundManager::instance()) {
+        SoundManager::setInstance(nullptr);
+        delete sound;
+    }
+    fonts_ = {};
+    window_.reset();
+    disposeAndClear(textFields_);
+    disposeAndClear(defaultButtons_);
+    if (theApplication == this) {
+        std::set_new_handler(nullptr);
+    }
+}
+
+Application* Application::instance() {
+    return theApplication;
+}
+
+void Application::setInstance(Application* app) {
+    theApplication = app;
+}
+
+bool Application::init(std::unique_ptr<platform::Window> window, AudioOpener openAudio) {
+    window_ = std::move(window);
+    openAudio_ = std::move(openAudio);
+    if (window_ == nullptr || !window_->open(kProductTitle)) {
+        beep();
+        return false;
+    }
+    screenWidth_ = window_->desktopWidth();
+    screenHeight_ = window_->desktopHeight();
+    drawClip_ = screenRect();
+    window_->showPointer(true);
+    std::set_new_handler(outOfMemoryHandler);
+
+    registeredPictures_ = newList(true);
+    pictureCache_ = new PictureCache;
+    pictureCache_->init();
+    pictureCache_->setRegistrar([this](Picture* picture, bool on) { setPictureRegistered(picture, on); });
+    seedRandomFromClock();
+
+    modalStack_ = new ModalStack;
+    dirtyViews_ = newList(false);
+    textFields_ = newList(false);
+    defaultButtons_ = newList(false);
+
+    auto* root = new View;
+    root->place(nullptr, 0, 0, kInitialWidth, kInitialHeight);
+    root->setFrame({0, 0, kInitialWidth, kInitialHeight});
+    root->setTransparent(true);
+    rootView_ = root;
+
+    initServices();
+    rootView_->resetToScreen();
+    return true;
+}
+
+int32_t Application::initServices() {
+    findProgramFolder();
+    auto* sound = new SoundManager(*this);
+    SoundManager::setInstance(sound);
+    sound->init();
+    createFonts();
+    return 0;
+}
+
+void Application::findProgramFolder() {
+    programFolder_.assign(platform::programFolder());
+}
+
+void Application::dataPath(PString& out) const {
+    out.assignFrom(programFolder_);
+}
+
+std::string Application::dataPath() const {
+    return std::string(programFolder_.view());
+}
+
+uint32_t Application::tickNow() const {
+    // The sound manager's speed test spins on this clock: a manual clock moves on with it.
+    platform::clockWaitStep();
+    return ::tickNow();
+}
+
+std::unique_ptr<platform::AudioOutput> Application::openAudio() {
+    return openAudio_ ? openAudio_() : nullptr;
+}
+
+void Application::runGame(AppDelegate* game) {
+    game_ = game;
+    settings_[0] = 0;
+    settings_[1] = 0;
+    game_->readPreferences();
+    game_->getSettings(settings_);
+    // Until the display set-up with its device enumeration and mode test exists, the 2-D mode is taken
+    // at once.
+    if (!setup2D()) {
+        finishDisplaySetup(true, false);
+    }
+    run();
+}
+
+void Application::run() {
+    loopRunning_ = true;
+    window_->showPointer(true);
+    while (!quitRequested_) {
+        pumpOnce();
+    }
+}
+
+void Application::minimize() {
+    if (!quitRequested_ && game_ != nullptr) {
+        game_->suspend();
+    }
+    window_->minimize();
+}
+
+void Application::quit() {
+    quitRequested_ = true;
+    if (game_ != nullptr) {
+        game_->setSettings(settings_);
+    }
+}
+
+void* Application::allocateLargest(size_t& bytes) {
+    uint64_t limit = std::min(platform::availableMemoryBytes(), platform::physicalMemoryBytes());
+    uint64_t size = bytes == 0 ? limit : std::min<uint64_t>(bytes, limit);
+    while (size > 0) {
+        if (void* block = std::malloc(static_cast<size_t>(size))) {
+            bytes = static_cast<size_t>(size);
+            return block;
+        }
+        size /= 2;
+    }
+    bytes = 0;
+    return nullptr;
+}
+
+void Application::freeBlock(void* block) {
+    std::free(block);
+}
+
+void Application::beep() {
+    if (window_ != nullptr) {
+        window_->beep();
+    }
+}
+
+void Application::createFonts() {
+    struct FontLayout {
+        const char* face;
+        int height;
+        int weight;
+    };
+    static constexpr FontLayout kFonts[kFontCount] = {
+        {"MS Sans Serif", -12, 600}, {"Arial", -10, 400}, {"Courier New", -12, 400}};
+    for (int i = 0; i < kFontCount; ++i) {
+        fonts_[i] = platform::Font::open(kFonts[i].face, kFonts[i].height, kFonts[i].weight);
+    }
+}
+
+const platform::Font* Application::font(int32_t index) const {
+    return fonts_[index >= 0 && index < kFontCount ? index : 0].get();
+}

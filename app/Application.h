@@ -1,0 +1,281 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/PString.h"
+#include "app/PointerList.h"
+#include "app/Rect.h"
+#include "app/Streamable.h"
+#include "engine/SoundHost.h"
+
+namespace platform {
+class AudioOutput;
+class Font;
+class Window;
+struct Event;
+struct Surface;
+}  // namespace platform
+class Picture;
+class PictureCache;
+class PushButton;
+class TextField;
+class View;
+
+/// The modal views in the order they were made modal; the last is on top. It does not own them.
+class ModalStack : public OrderedPointerList {
+public:
+    ModalStack() {
+        init();
+        disownItems();
+    }
+};
+
+/// Opens the sound device the sound manager plays through; null when there is none.
+using AudioOpener = std::function<std::unique_ptr<platform::AudioOutput>()>;
+
+/// The application: owns the window, the screen buffers, the root view and with it every view, the picture
+/// cache, the sound manager and the game; runs the one main loop and routes all input.
+class Application : public Streamable, public SoundHost {
+public:
+    static constexpr int32_t kFontCount = 3;
+    static constexpr int32_t kInitialWidth = 640;
+    static constexpr int32_t kInitialHeight = 480;
+    static constexpr uint32_t kSoundUpdateMs = 333;
+    static constexpr int32_t kFrameRingSize = 6;
+
+    Application();
+    /// Destroys the game, the views, the pictures, the display, the sound manager and the window, in that
+    /// order.
+    ~Application() override;
+
+    /// The application of the process, published before its initialisation.
+    static Application* instance();
+    static void setInstance(Application* app);
+
+    // Start-up, run and shutdown.
+    /// Opens the window and makes the lists, the root view and the services; false when no window can be
+    /// had (the game must not run then).
+    bool init(std::unique_ptr<platform::Window> window, AudioOpener openAudio);
+    /// The program folder, the sound manager and the fonts; answers 0 in every case.
+    int32_t initServices();
+    /// The folder of the program file, with a trailing separator.
+    void findProgramFolder();
+    /// The folder pictures, sounds and the movie are loaded from.
+    void dataPath(PString& out) const;
+    /// The run sequence: takes ownership of the game, sets up the display, starts the game and runs the loop.
+    void runGame(AppDelegate* game);
+    /// The main loop, until quitting.
+    void run();
+    /// Pauses the game and minimises the window (the Escape key).
+    void minimize();
+    /// Ends the main loop after this pass and hands the settings block to the game.
+    void quit();
+    /// The largest block obtainable of at most `bytes` (0: no limit); its size comes back in `bytes`.
+    void* allocateLargest(size_t& bytes);
+    static void freeBlock(void* block);
+    /// The warning sound of every refused action.
+    void beep();
+
+    // Main loop (one pass, its idle half and the redraw).
+    void pumpOnce();
+    void idle();
+    /// Destroys the object after the running timer pass; false outside the pass (the caller destroys it).
+    bool deferDelete(Streamable* object);
+    bool inTimerPass() const { return inTimerPass_; }
+    void redraw();
+    /// Paints the screen black (after removing the root's children when asked), then redraws everything.
+    void refreshScreen(bool removeAll);
+    bool hideCursorAndRepaint();
+    void updateEdgeScroll(int32_t x, int32_t y);
+    bool isShiftDown() const;
+    bool isControlDown() const;
+    void setDrawToFrontBuffer(bool on) { drawToFront_ = on; }
+    void updateSound();
+    void measureFrameRate(uint32_t now);
+    /// Asks the next idle pass to finish the display set-up (1-4: accept or skip the 2-D or 3-D mode).
+    static void postDisplayRequest(int32_t request);
+    /// The request waiting for the next idle pass, which is then cleared.
+    static int32_t takeDisplayRequest();
+    /// Back to the state of program start (a first set-up pending, no request); for a new application.
+    static void resetFirstSetup();
+
+    // Display.
+    /// Sets the 2-D display up; false when it was set without a mode test.
+    bool setup2D();
+    /// Completes (accept) or goes on with (skip) the display set-up.
+    void finishDisplaySetup(bool accept, bool threeD);
+    /// Sets and applies the gamma ramp; `gamma` keeps the last value applied.
+    void setGamma(float gamma);
+    /// After the display was lost: pictures restored, the whole screen drawn again.
+    void restoreSurfaces();
+    void set3DMode(bool on);
+    bool isDrawing3D() const { return drawing3D_; }
+    bool isFirstSetupPending() const;
+
+    // Input routing.
+    /// One window event; answers the message result (0 when handled).
+    int32_t windowProc(const platform::Event& event);
+    View* trackingView() const { return trackingView_; }
+    void setTrackingView(View* view) { trackingView_ = view; }
+    View* hoverView() const { return hoverView_; }
+    void setHoverView(View* view) { hoverView_ = view; }
+    void registerTextField(TextField* field, bool add);
+    TextField* focusedTextField() const { return focusedField_; }
+    void focusTextField(TextField* field);
+    bool canFocus(const TextField* field) const;
+    void checkFocus();
+    void focusNextTextField();
+    void addDefaultButton(PushButton* button);
+    void removeDefaultButton(PushButton* button);
+    /// The first usable Enter-key default button, of the top modal view when there is one.
+    PushButton* defaultButton() const;
+    View* topModalView() const;
+    void pushModal(View* view);
+    /// Takes a view being destroyed off the modal stack, the dirty list and the pointer fields.
+    void forgetView(View* view);
+    /// Queues a view for the next 2-D redraw, unless it or an ancestor is queued already.
+    void addDirtyView(View* view);
+    int32_t dirtyViewCount() const { return dirtyViews_ != nullptr ? dirtyViews_->count() : 0; }
+
+    // Pixels and drawing in screen coordinates (rectangles include their right and bottom edges).
+    void readPixelFormat();
+    uint16_t packColour(int32_t red, int32_t green, int32_t blue) const;
+    uint32_t unpackColour(uint16_t pixel) const;
+    void colourKey(int32_t key[2]) const;
+    static uint16_t blackPixel();
+    static uint16_t whitePixel();
+    void fillRect(const Rect& rect, uint16_t pixel);
+    void frameRect(const Rect& rect, uint16_t pixel);
+    void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width);
+    void blitToScreen(const platform::Surface& surface, int32_t x, int32_t y, const Rect& source);
+    /// Copies the rectangle (right and bottom exclusive) from the back buffer to the screen.
+    void presentRect(const Rect& rect);
+    /// The same primitives kept inside a view's frame (exclusive edges) and the redraw's clip.
+    void fillRectWithin(const Rect& rect, uint16_t pixel, const Rect& limit);
+    void frameRectWithin(const Rect& rect, uint16_t pixel, const Rect& limit);
+    void drawLineWithin(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int32_t width,
+                        const Rect& limit);
+    void drawTextWithin(const char* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
+                        uint8_t green, uint8_t blue, const Rect& limit);
+    void blitWithin(const platform::Surface& surface, int32_t x, int32_t y, const Rect& source,
+                    const Rect& limit);
+    int32_t textWidth(const char* text, int32_t font) const;
+    /// The font behind index 0-2 (others fall back to 0); null when the fonts could not be opened.
+    const platform::Font* font(int32_t index) const;
+    /// Where the redraw in progress may paint (the whole screen outside it).
+    const Rect& drawClip() const { return drawClip_; }
+    void setDrawClip(const Rect& clip) { drawClip_ = clip; }
+
+    // Pictures.
+    Picture* newPicture(int32_t kind, int32_t number);
+    Picture* tryNewPicture(int32_t kind, int32_t number);
+    /// A texture handle with a detail option (0 normal, 1 and 2 sharper); null for numbers of 0 or less.
+    Picture* newTexture(int32_t number, int32_t detail);
+    Picture* texture(int32_t number);
+    Picture* sharperTexture(int32_t number);
+    Picture* sharpestTexture(int32_t number);
+    void setPictureRegistered(Picture* picture, bool on);
+    int32_t registeredPictureCount() const;
+    PictureCache* pictureCache() const { return pictureCache_; }
+
+    // Pointer.
+    void showSystemCursor(bool show);
+    void showCursor(bool show);
+    void cursorPos(int32_t& x, int32_t& y) const;
+    void setCursorPos(int32_t x, int32_t y);
+
+    // SoundHost.
+    std::string dataPath() const override;
+    uint32_t tickNow() const override;
+    std::unique_ptr<platform::AudioOutput> openAudio() override;
+
+    // State the rest of the program reads.
+    View* rootView() const { return rootView_; }
+    AppDelegate* game() const { return game_; }
+    platform::Window* window() const { return window_.get(); }
+    int32_t screenWidth() const { return screenWidth_; }
+    int32_t screenHeight() const { return screenHeight_; }
+    bool isActive() const { return active_; }
+    bool quitRequested() const { return quitRequested_; }
+    /// Quitting or being destroyed: views then stop invalidating the root.
+    bool isQuitting() const { return quitRequested_ || destroying_; }
+    bool inInputHandler() const { return inInputHandler_; }
+    bool moviePlaying() const { return moviePlaying_; }
+    void setMoviePlaying(bool on) { moviePlaying_ = on; }
+    float framesPerSecond() const { return framesPerSecond_; }
+    int32_t frameDuration() const { return frameDuration_; }
+    int32_t edgeScrollX() const { return edgeScrollX_; }
+    int32_t edgeScrollY() const { return edgeScrollY_; }
+    float gamma() const { return gamma_; }
+    SettingsBlock& settings() { return settings_; }
+
+private:
+    void createFonts();
+    void handleCharacter(uint8_t character, bool keypad);
+    void handleMouseDown(const platform::Event& event, bool right);
+    void handleMouseUp(const platform::Event& event, bool right);
+    void handleActivate(bool on);
+    void redraw3D();
+    void redraw2D();
+    void showPresented();
+    platform::Surface& drawingSurface();
+    Rect screenRect() const;
+    TextField* nextTextField(TextField* field) const;
+
+    bool hardware3D_ = false;
+    SettingsBlock settings_{};
+    std::unique_ptr<platform::Window> window_;
+    AudioOpener openAudio_;
+    bool measureFrames_ = true;
+    int32_t frameRingPos_ = 0;
+    float framesPerSecond_ = 8.0f;
+    std::array<uint32_t, kFrameRingSize> frameTicks_{};
+    float gamma_ = 1.0f;
+    bool quitRequested_ = false;
+    bool addOnCard3D_ = false;
+    View* rootView_ = nullptr;      // owned
+    View* trackingView_ = nullptr;  // not owned
+    View* hoverView_ = nullptr;     // not owned
+    bool active_ = true;
+    bool drawToFront_ = false;
+    int32_t edgeScrollX_ = 0;
+    int32_t edgeScrollY_ = 0;
+    PointerList* dirtyViews_ = nullptr;  // not owning
+    uint32_t lastFrameTick_ = 0;
+    int32_t frameDuration_ = 0;
+    int32_t screenWidth_ = 0;
+    int32_t screenHeight_ = 0;
+    bool inTimerPass_ = false;
+    bool inInputHandler_ = false;
+    bool drawing3D_ = false;
+    bool loopRunning_ = false;
+    bool shiftDown_ = false;
+    bool controlDown_ = false;
+    AppDelegate* game_ = nullptr;                    // owned
+    ModalStack* modalStack_ = nullptr;               // not owning
+    PictureCache* pictureCache_ = nullptr;           // owned
+    TextField* focusedField_ = nullptr;              // not owned
+    OrderedPointerList* textFields_ = nullptr;       // not owning
+    OrderedPointerList* defaultButtons_ = nullptr;   // not owning
+    OrderedPointerList* deferredDeletes_ = nullptr;  // owning, only during the timer pass
+    PString255 programFolder_;
+    PointerList* registeredPictures_ = nullptr;  // owning
+    bool destroying_ = false;
+    bool skipNextIdle_ = false;
+    bool moviePlaying_ = false;
+    std::array<std::unique_ptr<platform::Font>, kFontCount> fonts_;
+    std::array<int32_t, 3> channelShift_{11, 5, 0};
+    std::array<int32_t, 3> channelLoss_{3, 2, 3};
+    std::array<int32_t, 2> colourKey_{0xF81F, 0xF81F};
+    bool leftButtonDown_ = false;
+    bool rightButtonDown_ = false;
+    Rect drawClip_;
+    Rect presented_;  // what the redraw has copied to the front buffer and still has to show
+    bool anyPresented_ = false;
+    uint32_t lastSoundUpdate_ = 0;
+};

@@ -1,0 +1,219 @@
+// The main loop: one pass takes one event, then runs timers, the game's idle work, the focus check, one
+// redraw and the sound updates.
+#include "app/Application.h"
+#include "app/Utilities.h"
+#include "app/View.h"
+#include "engine/Renderer3D.h"
+#include "engine/SoundManager.h"
+#include "platform/Draw2D.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr int32_t kNoUnion = 32767;
+
+}  // namespace
+
+void Application::pumpOnce() {
+    if (quitRequested_) {
+        return;
+    }
+    platform::Event event;
+    bool got = false;
+    if (active_) {
+        SoundManager* sound = SoundManager::instance();
+        bool streamed =
+            sound != nullptr && sound->isEnabled() && !moviePlaying_ && sound->serviceStreamEvent();
+        got = !streamed && window_->pollEvent(event);
+    } else {
+        got = window_->waitEvent(event);
+    }
+    int32_t x = 0;
+    int32_t y = 0;
+    cursorPos(x, y);
+    if (got) {
+        windowProc(event);
+    } else if (trackingView_ != nullptr) {
+        // The tracked view keeps getting drags while the mouse stands still.
+        platform::Event move;
+        move.kind = platform::EventKind::MouseMove;
+        move.x = x;
+        move.y = y;
+        windowProc(move);
+    }
+    if (moviePlaying_) {
+        return;
+    }
+    drawToFront_ = false;
+    if (got && skipNextIdle_) {
+        skipNextIdle_ = false;
+    } else {
+        updateEdgeScroll(x, y);
+        platform::KeyState keys = window_->keyState();
+        shiftDown_ = keys.shift;
+        controlDown_ = keys.control;
+        idle();
+        checkFocus();
+        redraw();
+    }
+    showPresented();
+    updateSound();
+}
+
+void Application::idle() {
+    deferredDeletes_ = new OrderedPointerList;
+    deferredDeletes_->init();
+    inTimerPass_ = true;
+    if (rootView_ != nullptr) {
+        rootView_->runTimers(::tickNow());
+    }
+    inTimerPass_ = false;
+    disposeAndClear(deferredDeletes_);
+    if (game_ != nullptr) {
+        game_->idle();
+    }
+    if (int32_t request = takeDisplayRequest(); request > 0) {
+        finishDisplaySetup(request % 2 == 1, request >= 3);
+    }
+}
+
+bool Application::deferDelete(Streamable* object) {
+    if (!inTimerPass_ || deferredDeletes_ == nullptr) {
+        return false;
+    }
+    deferredDeletes_->append(object);
+    return true;
+}
+
+void Application::redraw() {
+    if (!active_ || (!drawing3D_ && dirtyViews_->empty())) {
+        return;
+    }
+    uint32_t now = ::tickNow();
+    frameDuration_ = static_cast<int32_t>(now - lastFrameTick_);
+    lastFrameTick_ = now;
+    if (measureFrames_) {
+        measureFrameRate(now);
+    }
+    if (drawing3D_) {
+        redraw3D();
+    } else {
+        redraw2D();
+    }
+    dirtyViews_->clear(false);
+    showPresented();
+}
+
+void Application::redraw3D() {
+    Renderer3D* renderer = Renderer3D::instance();
+    bool began = renderer != nullptr && renderer->beginFrame();
+    if (began) {
+        rootView_->drawTree();
+    }
+    if (!isFirstSetupPending() && game_ != nullptr) {
+        game_->render();
+    }
+    if (began) {
+        renderer->endFrame();
+    } else {
+        restoreSurfaces();
+    }
+}
+
+void Application::redraw2D() {
+    Rect area{kNoUnion, kNoUnion, -kNoUnion, -kNoUnion};
+    // Each dirty area is painted by the whole tree in stacking order, so views above a dirty one (a modal
+    // box, a pop-up) are painted over it again and transparent views show what lies beneath.
+    for (int32_t i = 0; i < dirtyViews_->count(); ++i) {
+        View* dirty = dirtyViews_->get<View>(i);
+        View* top = dirty;
+        while (top->parent() != nullptr) {
+            top = top->parent();
+        }
+        const Rect& f = dirty->frame();
+        top->drawTreeClipped(f);
+        area = {std::min(area.left, f.left), std::min(area.top, f.top), std::max(area.right, f.right),
+                std::max(area.bottom, f.bottom)};
+    }
+    if (area.left < area.right && area.top < area.bottom) {
+        presentRect(area);
+    }
+    if (!isFirstSetupPending() && game_ != nullptr) {
+        game_->render();
+    }
+}
+
+void Application::refreshScreen(bool removeAll) {
+    if (rootView_ == nullptr) {
+        return;
+    }
+    if (removeAll) {
+        rootView_->removeAllChildren();
+    }
+    auto* blank = new View;
+    blank->place(nullptr, -1, -1, 0, 0);
+    blank->setFillColour(blackPixel());
+    blank->invalidate();
+    redraw();
+    blank->destroy();
+}
+
+bool Application::hideCursorAndRepaint() {
+    if (Renderer3D::instance() == nullptr || !addOnCard3D_) {
+        return false;
+    }
+    showCursor(false);
+    for (int i = 0; i < 2; ++i) {
+        rootView_->invalidate();
+        redraw();
+    }
+    return true;
+}
+
+void Application::updateEdgeScroll(int32_t x, int32_t y) {
+    if (!active_) {
+        edgeScrollX_ = 0;
+        edgeScrollY_ = 0;
+        return;
+    }
+    int32_t marginX = addOnCard3D_ ? 2 : 1;
+    int32_t marginY = addOnCard3D_ ? 3 : 1;
+    edgeScrollX_ = x <= 0 ? -1 : x >= screenWidth_ - marginX ? 1 : 0;
+    edgeScrollY_ = y <= 0 ? -1 : y >= screenHeight_ - marginY ? 1 : 0;
+}
+
+bool Application::isShiftDown() const {
+    return loopRunning_ ? shiftDown_ : window_ != nullptr && window_->keyState().shift;
+}
+
+bool Application::isControlDown() const {
+    return loopRunning_ ? controlDown_ : window_ != nullptr && window_->keyState().control;
+}
+
+void Application::updateSound() {
+    SoundManager* sound = SoundManager::instance();
+    if (sound == nullptr) {
+        return;
+    }
+    uint32_t now = ::tickNow();
+    if (now - lastSoundUpdate_ >= kSoundUpdateMs || now < lastSoundUpdate_) {
+        lastSoundUpdate_ = now;
+        sound->update();
+    }
+    sound->wrapLoopingVoices();
+}
+
+void Application::measureFrameRate(uint32_t now) {
+    uint32_t& slot = frameTicks_[static_cast<size_t>(frameRingPos_)];
+    // A span of zero (two redraws in one millisecond) gives no rate; the last one stands.
+    if (slot > 0) {
+        if (now != slot) {
+            framesPerSecond_ = 6000.0f / static_cast<float>(now - slot);
+        }
+    } else if (frameRingPos_ > 0 && now > frameTicks_[0]) {
+        framesPerSecond_ =
+            static_cast<float>(frameRingPos_) * 1000.0f / static_cast<float>(now - frameTicks_[0]);
+    }
+    slot = now;
+    frameRingPos_ = (frameRingPos_ + 1) % kFrameRingSize;
+}

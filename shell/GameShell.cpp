@@ -1,0 +1,65 @@
+#include "shell/GameShell.h"
+
+#include "app/Application.h"
+#include "app/Utilities.h"
+#include "app/View.h"
+#include "engine/SoundManager.h"
+
+namespace {
+
+constexpr uint8_t kEscape = 27;
+constexpr const char* kTitle = "Velmora: Quenhall";
+constexpr int32_t kTitleFont = 0;
+
+// The title screen: an olive field with the product's name across it.
+class TitleScreen : public View {
+public:
+    void draw() override {
+        View::draw();
+        Application* app = Application::instance();
+        frameRect({8, 8, width() - 9, height() - 9}, app->packColour(200, 190, 140));
+        drawShadowedText(kTitle, width() / 2, height() / 2, 0, kTitleFont, 240, 230, 190, 20, 20, 10);
+    }
+};
+
+}  // namespace
+
+GameShell::~GameShell() = default;
+
+void GameShell::getSettings(SettingsBlock& settings) {
+    settings = settings_;
+}
+
+void GameShell::setSettings(const SettingsBlock& settings) {
+    settings_ = settings;
+}
+
+void GameShell::start() {
+    Application* app = Application::instance();
+    app->refreshScreen(true);
+    auto* screen = new TitleScreen;
+    screen->place(nullptr, 0, 0, 0, 0);
+    screen->setFillColour(app->packColour(72, 78, 40));
+    screen->invalidate();
+}
+
+void GameShell::handleKey(uint8_t key, bool alt, bool keypad) {
+    (void)keypad;
+    if (alt && (key == 'q' || key == 'Q')) {
+        quitGame();
+    } else if (!alt && key == kEscape) {
+        Application::instance()->minimize();
+    }
+}
+
+void GameShell::quitGame() {
+    if (SoundManager* sound = SoundManager::instance()) {
+        sound->playSound(kQuitSound, kQuitSoundPriority);
+    }
+    waitMs(kQuitDelayMs);
+    Application::instance()->quit();
+}
+
+void createGameAndRun() {
+    Application::instance()->runGame(new GameShell);
+}

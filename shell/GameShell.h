@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+#include "app/AppDelegate.h"
+
+/// The game object: what the application reaches through `AppDelegate`. For now it shows the title
+/// screen and quits on Alt-Q or the window's close.
+class GameShell : public AppDelegate {
+public:
+    static constexpr int32_t kQuitSound = 171;
+    static constexpr int32_t kQuitSoundPriority = 999;
+    static constexpr uint32_t kQuitDelayMs = 1450;
+
+    /// Keeps the settings block for the preferences file.
+    ~GameShell() override;
+
+    void getSettings(SettingsBlock& settings) override;
+    void setSettings(const SettingsBlock& settings) override;
+    /// Builds the title screen.
+    void start() override;
+    /// Escape minimises the program; Alt-Q quits.
+    void handleKey(uint8_t key, bool alt, bool keypad) override;
+
+    /// Plays the quit sound, lets it be heard and ends the main loop.
+    void quitGame();
+
+private:
+    SettingsBlock settings_{};
+};
+
+/// Makes the game, runs it in the application and returns when the main loop has ended.
+void createGameAndRun();
