@@ -151,6 +151,11 @@ std::unique_ptr<platform::AudioOutput> Application::openAudio() {
 }
 
 void Application::runGame(AppDelegate* game) {
+    startGame(game);
+    run();
+}
+
+void Application::startGame(AppDelegate* game) {
     game_ = game;
     settings_[0] = 0;
     settings_[1] = 0;
@@ -161,7 +166,6 @@ void Application::runGame(AppDelegate* game) {
     if (!setup2D()) {
         finishDisplaySetup(true, false);
     }
-    run();
 }
 
 void Application::run() {

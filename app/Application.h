@@ -69,6 +69,8 @@ public:
     void dataPath(PString& out) const;
     /// The run sequence: takes ownership of the game, sets up the display, starts the game and runs the loop.
     void runGame(AppDelegate* game);
+    /// The run sequence up to the main loop: the game's settings, the display set-up and its first screen.
+    void startGame(AppDelegate* game);
     /// The main loop, until quitting.
     void run();
     /// Pauses the game and minimises the window (the Escape key).

@@ -184,8 +184,3 @@ std::string embeddedSource(std::span<const uint8_t> block, const std::string& fu
            "}; }\n";
     return out;
 }
-
-std::string soundFileName(int number) {
-    const char* zeros = number >= 10000 ? "000" : number >= 1000 ? "0000" : "00000";
-    return "WAV/" + std::string(zeros) + std::to_string(number) + ".wav";
-}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/WaveFile.h"
 #include "units/UnitTableCheck.h"
 #include "units/UnitTableReader.h"
 
@@ -49,6 +50,3 @@ std::string listingFileName(UnitTable t);
 /// C++ source that defines `std::span<const uint8_t> function()` returning the given bytes.
 std::string embeddedSource(std::span<const uint8_t> block, const std::string& function,
                            const std::string& origin);
-
-/// "WAV/<number with leading zeros>.wav", as the sound loader names its files.
-std::string soundFileName(int number);
