@@ -162,12 +162,12 @@ public:
         if (renderer_ == nullptr || !Window::setMode(width, height, format)) {
             return false;
         }
-        if (texture_ != nullptr) {
-            SDL_DestroyTexture(texture_);
-        }
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                     height);
-        if (texture_ == nullptr) {
+        destroyTextures();
+        Uint32 direct = format == PixelFormat::rgb555() ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+        directTexture_ = SDL_CreateTexture(renderer_, direct, SDL_TEXTUREACCESS_STREAMING, width, height);
+        rampTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         width, height);
+        if (directTexture_ == nullptr || rampTexture_ == nullptr) {
             return false;
         }
         SDL_RenderSetLogicalSize(renderer_, width, height);
@@ -178,21 +178,23 @@ public:
     }
 
     void present(const Rect& changed) override {
-        if (texture_ == nullptr) {
+        SDL_Texture* texture = shownTexture();
+        if (texture == nullptr) {
             return;
         }
         const Surface& front = frontBuffer();
         Rect r = changed.intersected(surfaceBounds(front));
         if (!r.empty()) {
-            uploadRect(front, r);
+            uploadRect(texture, front, r);
         }
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
 
     bool setGammaRamp(const uint16_t ramp[256]) override {
         std::copy(ramp, ramp + 256, ramp_.begin());
+        identityRamp_ = ramp_ == identityRamp();
         palette_.rebuild(paletteFormat_, ramp_);
         present(surfaceBounds(frontBuffer()));
         return true;
@@ -299,9 +301,7 @@ private:
             SDL_CloseAudioDevice(beepDevice_);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
-        if (texture_ != nullptr) {
-            SDL_DestroyTexture(texture_);
-        }
+        destroyTextures();
         if (renderer_ != nullptr) {
             SDL_DestroyRenderer(renderer_);
         }
@@ -337,11 +337,28 @@ private:
         return true;
     }
 
-    void uploadRect(const Surface& front, const Rect& r) {
+    // With the identity ramp the buffer goes to the screen as it is, converted by the renderer; any other
+    // ramp is applied here on the way to a true-colour texture.
+    SDL_Texture* shownTexture() const { return identityRamp_ ? directTexture_ : rampTexture_; }
+
+    void destroyTextures() {
+        for (SDL_Texture** t : {&directTexture_, &rampTexture_}) {
+            if (*t != nullptr) {
+                SDL_DestroyTexture(*t);
+                *t = nullptr;
+            }
+        }
+    }
+
+    void uploadRect(SDL_Texture* texture, const Surface& front, const Rect& r) {
         SDL_Rect area{r.left, r.top, r.width(), r.height()};
+        if (texture == directTexture_) {
+            SDL_UpdateTexture(texture, &area, front.row(r.top) + r.left, front.pitch * 2);
+            return;
+        }
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) {
+        if (SDL_LockTexture(texture, &area, &pixels, &pitch) != 0) {
             return;
         }
         for (int y = 0; y < r.height(); ++y) {
@@ -349,7 +366,7 @@ private:
                                                    static_cast<ptrdiff_t>(y) * pitch);
             palette_.convertRow(front.row(r.top + y) + r.left, to, r.width());
         }
-        SDL_UnlockTexture(texture_);
+        SDL_UnlockTexture(texture);
     }
 
     int clampX(int x) const { return std::clamp(x, 0, std::max(0, frontBuffer().width - 1)); }
@@ -480,7 +497,9 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* directTexture_ = nullptr;
+    SDL_Texture* rampTexture_ = nullptr;
+    bool identityRamp_ = true;
     SDL_AudioDeviceID beepDevice_ = 0;
     bool beepTried_ = false;
     bool videoUp_ = false;
