@@ -103,8 +103,9 @@ void Application::fillRectWithin(const Rect& rect, uint16_t pixel, const Rect& l
         toPlatform(limit).intersected(toPlatform(drawClip_)).intersected(toPlatform(screenRect()));
     if (drawing3D_) {
         Renderer3D* renderer = Renderer3D::instance();
-        ScreenRect r{std::max(rect.left, clip.left), std::max(rect.top, clip.top),
-                     std::min(rect.right, clip.right - 1), std::min(rect.bottom, clip.bottom - 1)};
+        // The renderer takes the right and bottom edges as included.
+        platform::Rect r{std::max(rect.left, clip.left), std::max(rect.top, clip.top),
+                         std::min(rect.right, clip.right - 1), std::min(rect.bottom, clip.bottom - 1)};
         if (renderer != nullptr && r.left <= r.right && r.top <= r.bottom) {
             renderer->fillRect(r, pixel);
         }

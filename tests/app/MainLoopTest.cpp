@@ -1,4 +1,5 @@
 #include <cmath>
+#include <new>
 
 #include "AppFixture.h"
 #include "app/Utilities.h"
@@ -157,4 +158,12 @@ TEST(GameRun, NoWindowMeansNoGame) {
     EXPECT_EQ(app->game(), nullptr);
     app->destroy();
     Application::setInstance(nullptr);
+}
+
+TEST_F(MainLoop, ARefusedClickBeepsAndRunningOutOfMemoryEndsTheProgram) {
+    auto* box = place(nullptr, 100, 100, 50, 50);
+    box->makeModal();
+    click(5, 5);
+    EXPECT_EQ(window->beeps(), 1);
+    EXPECT_EXIT(std::get_new_handler()(), ::testing::ExitedWithCode(1), "Out of memory!");
 }
