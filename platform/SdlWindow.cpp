@@ -308,9 +308,8 @@ private:
         if (window_ != nullptr) {
             SDL_DestroyWindow(window_);
         }
-        if (videoUp_) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
+        // The video subsystem stays up until the process ends: shutting it down unloads the display
+        // libraries, and what they keep is then lost where no leak check can name it.
     }
 
     bool openBeepDevice() {
