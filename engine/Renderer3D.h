@@ -224,6 +224,7 @@ private:
     void queueTranslucent(platform::Primitive type, bool textured);
     void drawPickPolygon();
     void locatePickedPoint();
+    bool needsCarefulPath(bool clip) const;
     void careful(bool strip, int32_t triangles, const float* points, const float* uvs);
     template <class Vertex>
     void fast(bool strip, int32_t triangles, const float* points, const float* uvs);

@@ -454,8 +454,13 @@ void Renderer3D::fast(bool strip, int32_t triangles, const float* points, const 
     }
 }
 
+bool Renderer3D::needsCarefulPath(bool clip) const {
+    // Translucent triangles must reach the queue one by one unless the device sorts them itself.
+    return clip || pickState != 0 || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency);
+}
+
 void Renderer3D::drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs) {
-    if (clip || pickState != 0 || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency)) {
+    if (needsCarefulPath(clip)) {
         careful(true, triangles, points, uvs);
     } else {
         fast<TexturedVertex>(true, triangles, points, uvs);
@@ -463,7 +468,7 @@ void Renderer3D::drawTexturedStrip(bool clip, int32_t triangles, const float* po
 }
 
 void Renderer3D::drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) {
-    if (clip || pickState != 0 || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency)) {
+    if (needsCarefulPath(clip)) {
         careful(false, triangles, points, uvs);
     } else {
         fast<TexturedVertex>(false, triangles, points, uvs);
@@ -471,7 +476,7 @@ void Renderer3D::drawTexturedFan(bool clip, int32_t triangles, const float* poin
 }
 
 void Renderer3D::drawStrip(bool clip, int32_t triangles, const float* points) {
-    if (clip || pickState != 0 || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency)) {
+    if (needsCarefulPath(clip)) {
         careful(true, triangles, points, nullptr);
     } else {
         fast<FlatVertex>(true, triangles, points, nullptr);
@@ -479,7 +484,7 @@ void Renderer3D::drawStrip(bool clip, int32_t triangles, const float* points) {
 }
 
 void Renderer3D::drawFan(bool clip, int32_t triangles, const float* points) {
-    if (clip || pickState != 0 || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency)) {
+    if (needsCarefulPath(clip)) {
         careful(false, triangles, points, nullptr);
     } else {
         fast<FlatVertex>(false, triangles, points, nullptr);

@@ -635,25 +635,21 @@ RasterDevice::RasterDevice() = default;
 RasterDevice::~RasterDevice() = default;
 
 void RasterDevice::setTargets(Surface* colour, Surface* depth) {
-    colourTarget = colour;
-    idTarget = nullptr;
-    depthTarget = depth;
-    width = colour ? colour->width : depth ? depth->width : 0;
-    height = colour ? colour->height : depth ? depth->height : 0;
-    if (colour && depth) {
-        width = std::min(width, depth->width);
-        height = std::min(height, depth->height);
-    }
-    setViewport(0, 0, width, height);
+    bindTargets(colour, nullptr, depth, colour ? colour->width : 0, colour ? colour->height : 0);
 }
 
 void RasterDevice::setIdTargets(IdSurface* colour, Surface* depth) {
-    colourTarget = nullptr;
-    idTarget = colour;
+    bindTargets(nullptr, colour, depth, colour ? colour->width : 0, colour ? colour->height : 0);
+}
+
+void RasterDevice::bindTargets(Surface* colour, IdSurface* ids, Surface* depth, int w, int h) {
+    colourTarget = colour;
+    idTarget = ids;
     depthTarget = depth;
-    width = colour ? colour->width : depth ? depth->width : 0;
-    height = colour ? colour->height : depth ? depth->height : 0;
-    if (colour && depth) {
+    bool hasColour = colour || ids;
+    width = hasColour ? w : depth ? depth->width : 0;
+    height = hasColour ? h : depth ? depth->height : 0;
+    if (hasColour && depth) {
         width = std::min(width, depth->width);
         height = std::min(height, depth->height);
     }

@@ -137,6 +137,7 @@ public:
 private:
     struct Vertex;
     struct Pipeline;
+    void bindTargets(Surface* colour, IdSurface* ids, Surface* depth, int w, int h);
     void choosePipeline(uint32_t layout, Pipeline& p) const;
     void drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
                       const Vertex& flatSource);
