@@ -274,3 +274,38 @@ TEST(RasterDevice, IdTargetTakesRawColoursAndDepth) {
     EXPECT_EQ(ids.pixels[2 * 7 + 2], 0xFF000005u);
     EXPECT_EQ(depth.at(3, 3), static_cast<uint16_t>(0.25f * 65535.0f));
 }
+
+TEST(RasterDevice, LinearFilteringAndGouraudShadingBlendBetweenSamples) {
+    // A two-texel texture stretched over 64 pixels: point sampling shows two flat halves, linear
+    // filtering a ramp between them.
+    Surface tex = halvesTexture();
+    for (TextureFilter filter : {TextureFilter::Point, TextureFilter::Linear}) {
+        Target t(64, 1);
+        t.device.setTexture(&tex);
+        t.device.stage().colourOp = TextureOp::SelectArg1;
+        t.device.stage().alphaOp = TextureOp::SelectArg1;
+        t.device.stage().magFilter = filter;
+        const TexturedVertex v[4] = {
+            {0, 0, 0.5f, 1, 0, 0}, {64, 0, 0.5f, 1, 1, 0}, {64, 1, 0.5f, 1, 1, 1}, {0, 1, 0.5f, 1, 0, 1}};
+        t.device.draw(Primitive::TriangleFan, v, 4);
+        uint16_t middle = t.colour.at(32, 0);
+        if (filter == TextureFilter::Point) {
+            EXPECT_EQ(middle, 0x001F);
+        } else {
+            EXPECT_NE(middle & 0xF800, 0) << "red and blue mix in the middle";
+            EXPECT_NE(middle & 0x001F, 0);
+        }
+        // At the texel centres both give the texel itself (nearer the edges, linear wraps round).
+        EXPECT_EQ(t.colour.at(16, 0), 0xF800);
+        EXPECT_EQ(t.colour.at(48, 0), 0x001F);
+    }
+    Target t(64, 1);
+    t.device.states().shade = ShadeMode::Gouraud;
+    const FlatVertex v[4] = {flat(0, 0, 0.5f, 0xFFFF0000), flat(64, 0, 0.5f, 0xFF0000FF),
+                             flat(64, 1, 0.5f, 0xFF0000FF), flat(0, 1, 0.5f, 0xFFFF0000)};
+    t.device.draw(Primitive::TriangleFan, v, 4);
+    EXPECT_EQ(t.colour.at(0, 0), 0xF800);
+    uint16_t middle = t.colour.at(32, 0);
+    EXPECT_NEAR((middle >> 11) & 0x1F, 15, 1);
+    EXPECT_NEAR(middle & 0x1F, 15, 1);
+}
