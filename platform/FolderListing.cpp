@@ -31,15 +31,15 @@ bool hasExtension(std::string_view name, std::string_view extension) {
 
 std::vector<std::string> listFiles(std::string_view folder, std::string_view extension) {
     std::vector<std::string> names;
-    std::string native = nativePath(folder);
-    if (native.empty()) {
-        native = ".";
-    }
-    DIR* dir = ::opendir(native.c_str());
+    const std::string native = nativePath(folder);
+    DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
     if (dir == nullptr) {
         return names;
     }
-    const std::string prefix = native.back() == '/' ? native : native + "/";
+    std::string prefix = native;
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix.push_back('/');
+    }
     while (const dirent* entry = ::readdir(dir)) {
         std::string_view name(entry->d_name);
         if (!extension.empty() && !hasExtension(name, extension)) {
