@@ -4,6 +4,8 @@
 #include "app/Utilities.h"
 #include "app/View.h"
 #include "engine/SoundManager.h"
+#include "platform/Window.h"
+#include "units/UnitTables.h"
 
 namespace {
 
@@ -24,7 +26,9 @@ public:
 
 }  // namespace
 
-GameShell::~GameShell() = default;
+GameShell::~GameShell() {
+    freeUnitTables();
+}
 
 void GameShell::getSettings(SettingsBlock& settings) {
     settings = settings_;
@@ -41,6 +45,15 @@ void GameShell::start() {
     screen->place(nullptr, 0, 0, 0, 0);
     screen->setFillColour(app->packColour(72, 78, 40));
     screen->invalidate();
+    loadTables();
+}
+
+void GameShell::loadTables() {
+    // No battle can run without the unit tables, so a damaged block ends the program.
+    std::string error;
+    if (!loadUnitTables(error)) {
+        Application::instance()->window()->fatalExit(error.c_str());
+    }
 }
 
 void GameShell::handleKey(uint8_t key, bool alt, bool keypad) {

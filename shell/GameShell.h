@@ -11,12 +11,12 @@ public:
     static constexpr int32_t kQuitSoundPriority = 999;
     static constexpr uint32_t kQuitDelayMs = 1450;
 
-    /// Keeps the settings block for the preferences file.
+    /// Frees the unit type tables.
     ~GameShell() override;
 
     void getSettings(SettingsBlock& settings) override;
     void setSettings(const SettingsBlock& settings) override;
-    /// Builds the title screen.
+    /// Builds the title screen and loads the unit type tables.
     void start() override;
     /// Escape minimises the program; Alt-Q quits.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
@@ -25,6 +25,9 @@ public:
     void quitGame();
 
 private:
+    /// Loads the unit type tables built into the program; a damaged block ends the program.
+    void loadTables();
+
     SettingsBlock settings_{};
 };
 

@@ -8,6 +8,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessWindow.h"
+#include "units/UnitTables.h"
 
 using platform::EventKind;
 
@@ -31,7 +32,9 @@ TEST(GameShell, AltQEndsAWholeStartRunQuitCycle) {
     EXPECT_EQ(app->screenWidth(), 640);
     EXPECT_EQ(app->rootView()->childCount(), 1);  // the title screen
     EXPECT_EQ(window->frontBuffer().at(320, 100), app->packColour(72, 78, 40));
+    EXPECT_TRUE(unitTablesLoaded());  // the built-in block loads at the first screen
     app->destroy();
+    EXPECT_FALSE(unitTablesLoaded());  // and goes with the game
     Application::setInstance(nullptr);
     platform::setClockSource(nullptr);
 }
