@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/PString.h"
 #include "app/View.h"
 
 /// A box of fixed-pitch cells that takes typed text (names, passwords), wrapping after `columns`.
@@ -22,6 +23,8 @@ public:
     /// Adds as many of the characters as fit.
     void append(const char* text);
     const std::string& text() const { return buffer_; }
+    /// Copies the text, cut to the string's capacity.
+    void getText(PString& out) const { out.assign(std::string_view(buffer_)); }
     void clear();
     bool hasFocus() const;
 
