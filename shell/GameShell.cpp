@@ -1,6 +1,9 @@
 #include "shell/GameShell.h"
 
 #include "app/Application.h"
+#include "app/Folders.h"
+#include "app/MoviePlayer.h"
+#include "app/PString.h"
 #include "app/Utilities.h"
 #include "app/View.h"
 #include "engine/SoundManager.h"
@@ -12,6 +15,7 @@ namespace {
 constexpr uint8_t kEscape = 27;
 constexpr const char* kTitle = "Velmora: Quenhall";
 constexpr int32_t kTitleFont = 0;
+constexpr int32_t kIntroMovie = 1000;
 
 // The title screen: an olive field with the product's name across it.
 class TitleScreen : public View {
@@ -40,6 +44,10 @@ void GameShell::setSettings(const SettingsBlock& settings) {
 
 void GameShell::start() {
     Application* app = Application::instance();
+    PString255 folder;
+    app->dataPath(folder);
+    Folders(folder.view()).ensureDataFolders();
+    playMovie(*app, kIntroMovie, true, true);  // without the movie or its libraries the game goes on
     app->refreshScreen(true);
     auto* screen = new TitleScreen;
     screen->place(nullptr, 0, 0, 0, 0);

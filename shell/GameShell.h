@@ -16,7 +16,8 @@ public:
 
     void getSettings(SettingsBlock& settings) override;
     void setSettings(const SettingsBlock& settings) override;
-    /// Builds the title screen and loads the unit type tables.
+    /// Makes the data folders, plays the introductory movie, builds the title screen and loads the unit
+    /// type tables.
     void start() override;
     /// Escape minimises the program; Alt-Q quits.
     void handleKey(uint8_t key, bool alt, bool keypad) override;

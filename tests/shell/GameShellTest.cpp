@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/Application.h"
+#include "app/PString.h"
 #include "app/Utilities.h"
 #include "app/View.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
 #include "units/UnitTables.h"
 
@@ -33,6 +35,11 @@ TEST(GameShell, AltQEndsAWholeStartRunQuitCycle) {
     EXPECT_EQ(app->rootView()->childCount(), 1);  // the title screen
     EXPECT_EQ(window->frontBuffer().at(320, 100), app->packColour(72, 78, 40));
     EXPECT_TRUE(unitTablesLoaded());  // the built-in block loads at the first screen
+    PString255 folder;
+    app->dataPath(folder);
+    for (const char* name : {"Scenarios", "Saved Games", "PBEM"}) {
+        EXPECT_TRUE(platform::folderExists(std::string(folder.view()) + name)) << name;
+    }
     app->destroy();
     EXPECT_FALSE(unitTablesLoaded());  // and goes with the game
     Application::setInstance(nullptr);
