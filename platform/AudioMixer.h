@@ -115,7 +115,7 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    /// A new buffer, or null when the spec cannot be made.
+    /// A new buffer, or null when the format asked for cannot be made.
     std::unique_ptr<SoundBuffer> createBuffer(const SoundBufferSpec& spec);
     /// Whether buffers asked for notifications get them (a device may have none).
     void setNotificationsSupported(bool supported) { notificationsSupported_ = supported; }
