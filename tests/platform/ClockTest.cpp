@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
-TEST(Clock, NeverGoesBackwards) {
-    uint32_t previous = platform::tickCount();
-    for (int i = 0; i < 1000; ++i) {
-        uint32_t now = platform::tickCount();
-        EXPECT_GE(static_cast<uint32_t>(now - previous), 0u);
-        EXPECT_LT(static_cast<uint32_t>(now - previous), 1000u);
-        previous = now;
-    }
+// The installed source is what every tick read and busy wait sees; clearing it returns to real time.
+TEST(Clock, ReadsTheInstalledSourceAndGoesBackToRealTime) {
+    platform::ManualClock manual;
+    platform::setClockSource(&manual);
+    EXPECT_EQ(platform::tickCount(), platform::ManualClock::kDefaultStart);
+    platform::clockWaitStep();
+    manual.advance(0x10000);  // past the 32-bit wrap
+    EXPECT_EQ(platform::tickCount(),
+              platform::ManualClock::kDefaultStart + platform::ManualClock::kStepMs + 0x10000);
+    EXPECT_EQ(platform::tickCount(), platform::ManualClock::kStepMs);
+
+    platform::setClockSource(nullptr);
+    const uint32_t first = platform::tickCount();
+    platform::clockWaitStep();  // the real clock ignores wait steps
+    EXPECT_LT(platform::tickCount() - first, 1000u);
+    EXPECT_NE(platform::tickCount(), platform::ManualClock::kStepMs + 0u) << "still reading the manual clock";
 }
