@@ -2,33 +2,15 @@
 
 #include <SDL_ttf.h>
 
-#include <array>
 #include <cstdio>
+
+#include "platform/CodePage1252.h"
 
 namespace platform {
 
 namespace {
 
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/liberation/";
-
-// Code page 1252 between 0x80 and 0x9F; the rest of the page is Latin-1.
-constexpr std::array<uint16_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::string toUtf8(const char* text, size_t length) {
     std::string out;
@@ -64,10 +46,7 @@ uint32_t unicodeOfWesternByte(uint8_t byte) {
     if (byte < 0x20 || byte == 0x7F) {
         return 0;
     }
-    if (byte >= 0x80 && byte < 0xA0) {
-        return kHighControls[byte - 0x80];
-    }
-    return byte;
+    return unicodeOf1252(byte);
 }
 
 std::unique_ptr<Font> Font::open(const std::string& face, int height, int weight) {

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "platform/CodePage1252.h"
 #include "platform/Draw2D.h"
 #include "platform/Font.h"
 #include "platform/PixelPacking.h"
@@ -46,39 +49,18 @@ private:
     std::vector<uint32_t> table_;
 };
 
-// The code page 1252 byte of a Unicode character; 0 when the page has none.
-uint8_t westernByteOf(uint32_t c) {
-    for (int b = 0x20; b < 0x100; ++b) {
-        if (unicodeOfWesternByte(static_cast<uint8_t>(b)) == c) {
-            return static_cast<uint8_t>(b);
-        }
-    }
-    return 0;
+// The code page 1252 byte of a typed character; 0 for control characters and those the page lacks.
+uint8_t westernByteOf(char32_t c) {
+    std::optional<uint8_t> byte = c < 0x20 || c == 0x7F ? std::nullopt : byteOf1252(c);
+    return byte.value_or(0);
 }
 
-// Decodes UTF-8 text into characters, skipping malformed sequences.
-std::vector<uint32_t> decodeUtf8(const char* text) {
-    std::vector<uint32_t> out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s != 0) {
-        uint32_t c = *s;
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0) {
-            ++s;
-            continue;
-        }
-        c &= extra == 0 ? 0x7F : (0x3F >> extra);
-        ++s;
-        bool ok = true;
-        for (int i = 0; i < extra; ++i, ++s) {
-            if ((*s & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = c << 6 | (*s & 0x3F);
-        }
-        if (ok) {
-            out.push_back(c);
+// Decodes typed UTF-8 text into characters, skipping malformed sequences.
+std::vector<char32_t> decodeUtf8(std::string_view text) {
+    std::vector<char32_t> out;
+    for (size_t pos = 0; pos < text.size();) {
+        if (std::optional<char32_t> c = nextUtf8(text, pos)) {
+            out.push_back(*c);
         }
     }
     return out;
@@ -464,7 +446,7 @@ private:
             return false;
         }
         bool any = false;
-        for (uint32_t c : decodeUtf8(t.text)) {
+        for (char32_t c : decodeUtf8(t.text)) {
             uint8_t byte = westernByteOf(c);
             if (byte == 0) {
                 continue;

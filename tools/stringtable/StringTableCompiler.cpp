@@ -14,63 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage1252.h"
+
 namespace {
 
 struct Entry {
     std::string text;
     std::string origin;  // file:line, for messages
 };
-
-// Code page 1252 bytes 0x80-0x9F and the Unicode characters they stand for (0 where the page has a hole).
-constexpr char32_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::optional<uint8_t> toCodePage1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<uint8_t>(c);
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == c) {
-            return static_cast<uint8_t>(0x80 + i);
-        }
-    }
-    return std::nullopt;
-}
-
-// Decodes one UTF-8 character at pos; nullopt on a malformed sequence.
-std::optional<char32_t> nextUtf8(const std::string& s, size_t& pos) {
-    const auto lead = static_cast<uint8_t>(s[pos++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    int extra = 0;
-    char32_t c = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        c = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    for (int i = 0; i < extra; ++i) {
-        if (pos >= s.size() || (static_cast<uint8_t>(s[pos]) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        c = (c << 6) | (static_cast<uint8_t>(s[pos++]) & 0x3F);
-    }
-    static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return c;
-}
 
 bool fail(const std::string& where, const std::string& what) {
     std::cerr << where << ": error: " << what << "\n";
@@ -107,11 +58,11 @@ bool convertText(const std::string& raw, const std::string& where, std::string& 
     }
     out.clear();
     for (size_t pos = 0; pos < unescaped.size();) {
-        std::optional<char32_t> c = nextUtf8(unescaped, pos);
+        std::optional<char32_t> c = platform::nextUtf8(unescaped, pos);
         if (!c) {
             return fail(where, "text is not valid UTF-8");
         }
-        std::optional<uint8_t> byte = toCodePage1252(*c);
+        std::optional<uint8_t> byte = platform::byteOf1252(*c);
         if (!byte) {
             return fail(where, "character U+" + std::to_string(static_cast<uint32_t>(*c)) +
                                    " has no place in code page 1252");

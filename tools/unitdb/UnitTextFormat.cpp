@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "tools/unitdb/CodePage1252.h"
+#include "platform/CodePage1252.h"
 #include "units/UnitTypes.h"
 
 namespace {
@@ -201,7 +201,7 @@ std::string storeText(const FieldSpec& field, std::string_view s, uint8_t* row) 
     if (!utf8) {
         return "expected a text in double quotes";
     }
-    std::optional<std::string> bytes = utf8To1252(*utf8);
+    std::optional<std::string> bytes = platform::utf8To1252(*utf8);
     if (!bytes) {
         return "holds a character outside code page 1252";
     }
@@ -472,7 +472,7 @@ void appendNumber(std::string& out, float value) {
 std::string quoted(std::string_view bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out = "\"";
-    for (char c : cp1252ToUtf8(bytes)) {
+    for (char c : platform::cp1252ToUtf8(bytes)) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;

@@ -9,7 +9,6 @@
 
 #include "app/ByteChannel.h"
 #include "app/SplayCompression.h"
-#include "tools/unitdb/CodePage1252.h"
 #include "tools/unitdb/UnitTextFormat.h"
 #include "units/UnitTypes.h"
 
@@ -247,13 +246,6 @@ TEST(UnitTextFormat, DefaultsApplyToFollowingRowsAndRowsOverrideThem) {
     // The listing writes the text back in UTF-8 with its escapes.
     EXPECT_NE(formatTableText(*table.spec, table.rows).find("name = \"Jäger \\\"A\\\" # no comment\""),
               std::string::npos);
-}
-
-TEST(CodePage1252, ConvertsBothWaysAndRefusesWhatItLacks) {
-    EXPECT_EQ(utf8To1252("J\xC3\xA4ger \xE2\x82\xAC"), std::optional<std::string>("J\xE4ger \x80"));
-    EXPECT_EQ(cp1252ToUtf8("J\xE4ger \x80"), "J\xC3\xA4ger \xE2\x82\xAC");
-    EXPECT_EQ(utf8To1252("\xD0\x96"), std::nullopt);  // Cyrillic
-    EXPECT_EQ(utf8To1252("\xC3"), std::nullopt);      // cut sequence
 }
 
 }  // namespace
