@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -15,6 +14,7 @@
 #include "platform/Draw2D.h"
 #include "platform/Font.h"
 #include "platform/PixelPacking.h"
+#include "platform/ScreenConverter.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -24,30 +24,6 @@ namespace {
 constexpr int kBeepRate = 22050;
 constexpr int kBeepMs = 120;
 constexpr int kBeepHz = 880;
-
-// The colour of every 16-bit pixel on the screen after the gamma ramp, rebuilt when either changes.
-class ScreenPalette {
-public:
-    void rebuild(const PixelFormat& format, const std::array<uint16_t, 256>& ramp) {
-        table_.resize(65536);
-        for (uint32_t p = 0; p < 65536; ++p) {
-            uint32_t c = unpackPixel(format, static_cast<uint16_t>(p));
-            uint32_t r = ramp[c >> 16 & 0xFF] >> 8;
-            uint32_t g = ramp[c >> 8 & 0xFF] >> 8;
-            uint32_t b = ramp[c & 0xFF] >> 8;
-            table_[p] = 0xFF000000u | r << 16 | g << 8 | b;
-        }
-    }
-    void convertRow(const uint16_t* from, uint32_t* to, int count) const {
-        const uint32_t* table = table_.data();
-        for (int i = 0; i < count; ++i) {
-            to[i] = table[from[i]];
-        }
-    }
-
-private:
-    std::vector<uint32_t> table_;
-};
 
 // The code page 1252 byte of a typed character; 0 for control characters and those the page lacks.
 uint8_t westernByteOf(char32_t c) {
@@ -121,16 +97,15 @@ public:
             desktopWidth_ = desktop.w;
             desktopHeight_ = desktop.h;
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+            // On X the window's own shared-memory image is the quickest road for a picture made in
+            // memory; the texture road costs another copy, rendered in software where there is no GPU.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
         window_ = SDL_CreateWindow(title, 0, 0, desktopWidth_, desktopHeight_,
                                    SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
         if (window_ == nullptr) {
             std::fprintf(stderr, "velmora: no window: %s\n", SDL_GetError());
-            return false;
-        }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ == nullptr) {
-            std::fprintf(stderr, "velmora: no renderer: %s\n", SDL_GetError());
             return false;
         }
         SDL_StartTextInput();
@@ -141,44 +116,30 @@ public:
     int desktopHeight() const override { return desktopHeight_; }
 
     bool setMode(int width, int height, PixelFormat format) override {
-        if (renderer_ == nullptr || !Window::setMode(width, height, format)) {
+        if (window_ == nullptr || !Window::setMode(width, height, format)) {
             return false;
         }
-        destroyTextures();
-        Uint32 direct = format == PixelFormat::rgb555() ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
-        directTexture_ = SDL_CreateTexture(renderer_, direct, SDL_TEXTUREACCESS_STREAMING, width, height);
-        rampTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         width, height);
-        if (directTexture_ == nullptr || rampTexture_ == nullptr) {
+        SDL_Surface* screen = SDL_GetWindowSurface(window_);
+        if (screen == nullptr) {
+            std::fprintf(stderr, "velmora: no window surface: %s\n", SDL_GetError());
             return false;
         }
-        SDL_RenderSetLogicalSize(renderer_, width, height);
-        palette_.rebuild(format, ramp_);
-        paletteFormat_ = format;
-        present(surfaceBounds(frontBuffer()));
+        if (screen->format->BytesPerPixel != 4 && screen->format->BytesPerPixel != 2) {
+            std::fprintf(stderr, "velmora: the window's pixel format %s is not supported\n",
+                         SDL_GetPixelFormatName(screen->format->format));
+            return false;
+        }
+        tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+        show(surfaceBounds(frontBuffer()), true);
         return true;
     }
 
-    void present(const Rect& changed) override {
-        SDL_Texture* texture = shownTexture();
-        if (texture == nullptr) {
-            return;
-        }
-        const Surface& front = frontBuffer();
-        Rect r = changed.intersected(surfaceBounds(front));
-        if (!r.empty()) {
-            uploadRect(texture, front, r);
-        }
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-    }
+    void present(const Rect& changed) override { show(changed, false); }
 
     bool setGammaRamp(const uint16_t ramp[256]) override {
         std::copy(ramp, ramp + 256, ramp_.begin());
-        identityRamp_ = ramp_ == identityRamp();
-        palette_.rebuild(paletteFormat_, ramp_);
-        present(surfaceBounds(frontBuffer()));
+        tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+        show(surfaceBounds(frontBuffer()), true);
         return true;
     }
 
@@ -212,22 +173,18 @@ public:
         int wx = 0;
         int wy = 0;
         SDL_GetMouseState(&wx, &wy);
-        float lx = static_cast<float>(wx);
-        float ly = static_cast<float>(wy);
-        if (renderer_ != nullptr) {
-            SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
-        }
-        x = clampX(static_cast<int>(std::floor(lx)));
-        y = clampY(static_cast<int>(std::floor(ly)));
+        converter_.windowToPicture(wx, wy, x, y);
+        x = clampX(x);
+        y = clampY(y);
     }
 
     void movePointer(int x, int y) override {
-        if (window_ == nullptr || renderer_ == nullptr) {
+        if (window_ == nullptr) {
             return;
         }
         int wx = 0;
         int wy = 0;
-        SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+        converter_.pictureToWindow(x, y, wx, wy);
         SDL_WarpMouseInWindow(window_, wx, wy);
     }
 
@@ -283,10 +240,6 @@ private:
             SDL_CloseAudioDevice(beepDevice_);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
-        destroyTextures();
-        if (renderer_ != nullptr) {
-            SDL_DestroyRenderer(renderer_);
-        }
         if (window_ != nullptr) {
             SDL_DestroyWindow(window_);
         }
@@ -318,36 +271,38 @@ private:
         return true;
     }
 
-    // With the identity ramp the buffer goes to the screen as it is, converted by the renderer; any other
-    // ramp is applied here on the way to a true-colour texture.
-    SDL_Texture* shownTexture() const { return identityRamp_ ? directTexture_ : rampTexture_; }
-
-    void destroyTextures() {
-        for (SDL_Texture** t : {&directTexture_, &rampTexture_}) {
-            if (*t != nullptr) {
-                SDL_DestroyTexture(*t);
-                *t = nullptr;
-            }
-        }
-    }
-
-    void uploadRect(SDL_Texture* texture, const Surface& front, const Rect& r) {
-        SDL_Rect area{r.left, r.top, r.width(), r.height()};
-        if (texture == directTexture_) {
-            SDL_UpdateTexture(texture, &area, front.row(r.top) + r.left, front.pitch * 2);
+    // Converts the changed part of the front buffer straight into the window's pixels and shows it; the
+    // whole window is redrawn when asked or when the window's pixels were made anew.
+    void show(const Rect& changed, bool whole) {
+        const Surface& front = frontBuffer();
+        SDL_Surface* screen = window_ != nullptr && !front.empty() ? SDL_GetWindowSurface(window_) : nullptr;
+        if (screen == nullptr) {
             return;
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, &area, &pixels, &pitch) != 0) {
+        if (screen->format->format != tableFormat_) {
+            const SDL_PixelFormat* pixel = screen->format;
+            converter_.rebuildTable(front.format, ramp_.data(), [pixel](uint8_t r, uint8_t g, uint8_t b) {
+                return SDL_MapRGB(pixel, r, g, b);
+            });
+            tableFormat_ = pixel->format;
+            whole = true;
+        }
+        whole = converter_.place(front.width, front.height, screen->w, screen->h) || whole;
+        whole = whole || screen != shownScreen_ || screenResized_;
+        WindowPixels to{screen->pixels, screen->pitch, screen->w, screen->h, screen->format->BytesPerPixel};
+        if (whole) {
+            converter_.clearBorders(to);
+            converter_.convert(front, surfaceBounds(front), to);
+            SDL_UpdateWindowSurface(window_);
+            shownScreen_ = screen;
+            screenResized_ = false;
             return;
         }
-        for (int y = 0; y < r.height(); ++y) {
-            auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                                   static_cast<ptrdiff_t>(y) * pitch);
-            palette_.convertRow(front.row(r.top + y) + r.left, to, r.width());
+        Rect shown = converter_.convert(front, changed, to);
+        if (!shown.empty()) {
+            SDL_Rect area{shown.left, shown.top, shown.width(), shown.height()};
+            SDL_UpdateWindowSurfaceRects(window_, &area, 1);
         }
-        SDL_UnlockTexture(texture);
     }
 
     int clampX(int x) const { return std::clamp(x, 0, std::max(0, frontBuffer().width - 1)); }
@@ -406,9 +361,12 @@ private:
                 e.on = w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 push(e);
                 return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                screenResized_ = true;
+                return false;
             case SDL_WINDOWEVENT_EXPOSED:
                 // The screen lost our picture: show it again, and tell the program as the system would.
-                present(Rect{});
+                show(surfaceBounds(frontBuffer()), true);
                 push({EventKind::Other});
                 return true;
             default:
@@ -477,18 +435,16 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* directTexture_ = nullptr;
-    SDL_Texture* rampTexture_ = nullptr;
-    bool identityRamp_ = true;
+    const SDL_Surface* shownScreen_ = nullptr;  // the window's pixels last drawn whole; not owned
+    bool screenResized_ = false;
+    Uint32 tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;  // the window pixel format the table was built for
     SDL_AudioDeviceID beepDevice_ = 0;
     bool beepTried_ = false;
     bool videoUp_ = false;
     int desktopWidth_ = 640;
     int desktopHeight_ = 480;
     std::array<uint16_t, 256> ramp_{};
-    PixelFormat paletteFormat_;
-    ScreenPalette palette_;
+    ScreenConverter converter_;
     std::deque<Event> pending_;
     bool keypadText_ = false;
     bool altText_ = false;

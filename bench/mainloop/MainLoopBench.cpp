@@ -49,6 +49,9 @@ void mainLoopPassNothingDirty(benchmark::State& state) {
 }
 BENCHMARK(mainLoopPassNothingDirty)->Unit(benchmark::kMicrosecond);
 
+// What one present of a whole frame costs the program in wall time: the conversion through the gamma
+// table, the scaling into the window, and the X server's taking of the picture, which the call waits for.
+// Drawing the next picture is left out of the timing.
 void presentFullFrameThroughSdl(benchmark::State& state) {
     std::unique_ptr<platform::Window> window = platform::createSdlWindow();
     if (!window->open("Velmora bench") || !window->setMode(1024, 768, platform::PixelFormat::rgb565())) {
@@ -59,11 +62,13 @@ void presentFullFrameThroughSdl(benchmark::State& state) {
     uint16_t pixel = 0;
     for (auto _ : state) {
         // A different picture every time, so nothing along the way can skip the work.
+        state.PauseTiming();
         platform::fillRect(front, platform::surfaceBounds(front), pixel += 0x0841);
+        state.ResumeTiming();
         window->present(platform::surfaceBounds(front));
     }
 }
-BENCHMARK(presentFullFrameThroughSdl)->Unit(benchmark::kMillisecond);
+BENCHMARK(presentFullFrameThroughSdl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
