@@ -31,6 +31,22 @@ Pixel* windowRow(const WindowPixels& to, int y) {
     return reinterpret_cast<Pixel*>(static_cast<uint8_t*>(to.pixels) + static_cast<ptrdiff_t>(y) * to.pitch);
 }
 
+template <typename Pixel>
+void convertRow(const uint16_t* __restrict in, Pixel* __restrict out, int count,
+                const uint32_t* __restrict table) {
+    for (int x = 0; x < count; ++x) {
+        out[x] = static_cast<Pixel>(table[in[x]]);
+    }
+}
+
+template <typename Pixel>
+void convertScaledRow(const uint16_t* __restrict in, const int* __restrict columns, Pixel* __restrict out,
+                      int count, const uint32_t* __restrict table) {
+    for (int x = 0; x < count; ++x) {
+        out[x] = static_cast<Pixel>(table[in[columns[x]]]);
+    }
+}
+
 }  // namespace
 
 void ScreenConverter::rebuildTable(const PixelFormat& format, const uint16_t ramp[256],
@@ -117,14 +133,9 @@ void ScreenConverter::convertRows(const Surface& picture, const Rect& target, co
         shownRow = sourceRow;
         const uint16_t* in = picture.row(sourceRow);
         if (unscaled) {
-            in += columns[0];
-            for (int x = 0; x < width; ++x) {
-                out[x] = static_cast<Pixel>(table[in[x]]);
-            }
+            convertRow(in + columns[0], out, width, table);
         } else {
-            for (int x = 0; x < width; ++x) {
-                out[x] = static_cast<Pixel>(table[in[columns[x]]]);
-            }
+            convertScaledRow(in, columns, out, width, table);
         }
     }
 }
