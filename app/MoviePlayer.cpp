@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "app/Application.h"
+#include "engine/SoundManager.h"
+#include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/MovieDecoder.h"
 #include "platform/Window.h"
@@ -14,10 +18,105 @@ namespace {
 constexpr int32_t kWholeFactorsAbove = 20;  // in tenths
 constexpr int32_t kWidthStep = 4;
 constexpr double kMillisecondsPerSecond = 1000.0;
+// The sound track's ring holds a second; the player keeps half of it written ahead of the play cursor.
+constexpr uint32_t kRingFrames = platform::kMixRate;
+constexpr uint32_t kLeadFrames = platform::kMixRate / 2;
+constexpr uint32_t kFrameBytes = 2 * sizeof(int16_t);
 
 std::string moviePath(const Application& app, int32_t number) {
     return app.dataPath() + "MOV\\" + std::to_string(number) + ".mov";
 }
+
+// The movie's sound track on a looping buffer of the mixer, started with the first picture and kept
+// written ahead of the play cursor. What has played is cleared behind the cursor, so a stall in the file
+// plays silence rather than the last second again. The pictures keep to the clock, not to the sound.
+class MovieSound {
+public:
+    MovieSound(platform::MovieDecoder& movie, std::unique_ptr<platform::SoundBuffer> ring)
+        : movie_(movie), ring_(std::move(ring)) {}
+    ~MovieSound() { ring_->stop(); }
+    MovieSound(const MovieSound&) = delete;
+    MovieSound& operator=(const MovieSound&) = delete;
+
+    /// The sound device's mixer when the movie should be heard: a device, sound on, a track in the file.
+    static std::unique_ptr<MovieSound> open(platform::MovieDecoder& movie) {
+        SoundManager* sound = SoundManager::instance();
+        platform::AudioOutput* output = sound != nullptr && sound->isEnabled() ? sound->output() : nullptr;
+        if (output == nullptr || !movie.openSound(platform::kMixRate)) {
+            return nullptr;
+        }
+        auto ring = output->mixer().createBuffer({kRingFrames * kFrameBytes, 2, false, false});
+        return ring != nullptr ? std::make_unique<MovieSound>(movie, std::move(ring)) : nullptr;
+    }
+
+    void start() {
+        service();
+        ring_->play(true);
+    }
+
+    /// Clears what has played and writes on up to the lead.
+    void service() {
+        const uint32_t cursor = ring_->playCursor() / kFrameBytes;
+        const uint32_t advance = (cursor + kRingFrames - lastCursor_) % kRingFrames;
+        clear(lastCursor_, advance);
+        lastCursor_ = cursor;
+        played_ += advance;
+        written_ = std::max(written_, played_);
+        if (played_ + kLeadFrames <= written_) {
+            return;
+        }
+        const uint64_t wanted = played_ + kLeadFrames - written_;
+        movie_.fillSound(wanted);
+        write(static_cast<uint32_t>(wanted));
+    }
+
+    /// Whether sound written or still in the file remains to be heard at this time from the start.
+    bool stillSounding(uint32_t elapsedMs) {
+        service();
+        const double end = static_cast<double>(written_ + movie_.soundWaiting()) * kMillisecondsPerSecond /
+                           platform::kMixRate;
+        return static_cast<double>(elapsedMs) < end;
+    }
+
+private:
+    // The ring's frames [first, first + count), wrapping at its end.
+    template <class Action>
+    void forRingSpans(uint32_t first, uint32_t count, Action action) {
+        while (count > 0) {
+            const uint32_t at = first % kRingFrames;
+            const uint32_t span = std::min(count, kRingFrames - at);
+            if (uint8_t* bytes = ring_->lock(at * kFrameBytes, span * kFrameBytes)) {
+                action(bytes, span);
+                ring_->unlock();
+            }
+            first += span;
+            count -= span;
+        }
+    }
+
+    void clear(uint32_t first, uint32_t count) {
+        forRingSpans(first, count, [](uint8_t* bytes, uint32_t frames) {
+            std::fill(bytes, bytes + frames * kFrameBytes, uint8_t{0});
+        });
+    }
+
+    void write(uint32_t frames) {
+        frames = std::min<uint32_t>(frames, static_cast<uint32_t>(movie_.soundWaiting()));
+        uint32_t moved = 0;
+        forRingSpans(
+            static_cast<uint32_t>(written_ % kRingFrames), frames, [&](uint8_t* bytes, uint32_t span) {
+                std::span<int16_t> out(reinterpret_cast<int16_t*>(bytes), static_cast<size_t>(span) * 2);
+                moved += static_cast<uint32_t>(movie_.takeSound(out));
+            });
+        written_ += moved;
+    }
+
+    platform::MovieDecoder& movie_;
+    std::unique_ptr<platform::SoundBuffer> ring_;
+    uint32_t lastCursor_ = 0;
+    uint64_t played_ = 0;   // frames the mixer has gone past
+    uint64_t written_ = 0;  // frames written since the start
+};
 
 }  // namespace
 
@@ -62,14 +161,22 @@ bool playMovie(Application& app, int32_t number, bool scaleToScreen, bool clearF
         }
         return false;
     }
+    std::unique_ptr<MovieSound> sound = MovieSound::open(*movie);
     app.showSystemCursor(false);
     app.setMoviePlaying(true);
     const uint32_t start = platform::tickCount();
+    if (sound != nullptr) {
+        sound->start();
+    }
+    auto stopped = [&app] { return !app.moviePlaying() || !app.isActive() || app.quitRequested(); };
     bool shown = false;
     for (;;) {
         app.pumpOnce();
-        if (!app.moviePlaying() || !app.isActive() || app.quitRequested()) {
+        if (stopped()) {
             break;
+        }
+        if (sound != nullptr) {
+            sound->service();
         }
         const double due = movie->pictureTime() * kMillisecondsPerSecond;
         if (!shown && static_cast<double>(platform::tickCount() - start) >= due) {
@@ -85,6 +192,11 @@ bool playMovie(Application& app, int32_t number, bool scaleToScreen, bool clearF
             break;
         }
         shown = false;
+    }
+    // A sound track longer than the pictures is heard to its end over the last picture.
+    while (sound != nullptr && !stopped() && sound->stillSounding(platform::tickCount() - start)) {
+        app.pumpOnce();
+        platform::clockWaitStep();
     }
     app.setMoviePlaying(false);
     app.showSystemCursor(true);

@@ -6,9 +6,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,11 +34,22 @@ constexpr const char* kDefaultLibraries[] = {
     "libavcodec.so." VELMORA_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
     "libavformat.so." VELMORA_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
     "libswscale.so." VELMORA_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+    "libswresample.so." VELMORA_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
 };
 constexpr size_t kLibraryCount = std::size(kDefaultLibraries);
+// Names the one folder the libraries are taken from (other builds of them, or none to play no movie).
+constexpr const char* kLibraryFolderVariable = "VELMORA_FFMPEG_DIR";
 
 // Pictures larger than this are not worth decoding for a full-screen movie and guard the buffers.
 constexpr int kMaxPictureSide = 8192;
+// Sound formats beyond these are not a movie's sound track but a damaged or hostile file.
+constexpr int kMaxSoundChannels = 16;
+constexpr int kMaxSoundRate = 384000;
+constexpr int kSoundChannels = 2;
+// Read-ahead limits: pictures met while reading ahead for sound, and sound decoded ahead of the player
+// (in stereo frames); a file interleaved worse than this plays with gaps rather than eating memory.
+constexpr size_t kMaxPicturePacketsAhead = 600;
+constexpr size_t kMaxSoundFramesAhead = 480000;
 
 }  // namespace
 
@@ -60,6 +76,13 @@ struct MovieLibraries {
     decltype(&sws_getCachedContext) scaleContext = nullptr;
     decltype(&sws_scale) scale = nullptr;
     decltype(&sws_freeContext) freeScale = nullptr;
+    decltype(&av_channel_layout_default) defaultLayout = nullptr;
+    decltype(&av_packet_move_ref) packetMoveRef = nullptr;
+    decltype(&swr_alloc_set_opts2) resamplerAlloc = nullptr;
+    decltype(&swr_init) resamplerInit = nullptr;
+    decltype(&swr_get_out_samples) resamplerOutSamples = nullptr;
+    decltype(&swr_convert) resample = nullptr;
+    decltype(&swr_free) resamplerFree = nullptr;
 
     /// Loads the libraries under the given names; false (and nothing kept) when one or a function is missing.
     bool load(std::span<const char* const> names) {
@@ -81,6 +104,7 @@ struct MovieLibraries {
         bind(handles[0], frameAlloc, "av_frame_alloc");
         bind(handles[0], frameFree, "av_frame_free");
         bind(handles[0], logSetLevel, "av_log_set_level");
+        bind(handles[0], defaultLayout, "av_channel_layout_default");
         bind(handles[1], findDecoder, "avcodec_find_decoder");
         bind(handles[1], allocContext, "avcodec_alloc_context3");
         bind(handles[1], parametersToContext, "avcodec_parameters_to_context");
@@ -91,6 +115,7 @@ struct MovieLibraries {
         bind(handles[1], packetAlloc, "av_packet_alloc");
         bind(handles[1], packetFree, "av_packet_free");
         bind(handles[1], packetUnref, "av_packet_unref");
+        bind(handles[1], packetMoveRef, "av_packet_move_ref");
         bind(handles[2], openInput, "avformat_open_input");
         bind(handles[2], findStreamInfo, "avformat_find_stream_info");
         bind(handles[2], findBestStream, "av_find_best_stream");
@@ -99,6 +124,11 @@ struct MovieLibraries {
         bind(handles[3], scaleContext, "sws_getCachedContext");
         bind(handles[3], scale, "sws_scale");
         bind(handles[3], freeScale, "sws_freeContext");
+        bind(handles[4], resamplerAlloc, "swr_alloc_set_opts2");
+        bind(handles[4], resamplerInit, "swr_init");
+        bind(handles[4], resamplerOutSamples, "swr_get_out_samples");
+        bind(handles[4], resample, "swr_convert");
+        bind(handles[4], resamplerFree, "swr_free");
         if (found) {
             logSetLevel(AV_LOG_QUIET);
         }
@@ -125,9 +155,20 @@ const MovieLibraries* librariesFor(std::span<const char* const> names) {
     return loaded.back().second.get();
 }
 
+// The library names to load: the system's, or those of the folder the environment names.
+std::vector<std::string> defaultLibraryNames() {
+    const char* folder = std::getenv(kLibraryFolderVariable);
+    std::vector<std::string> names;
+    for (const char* name : kDefaultLibraries) {
+        names.push_back(folder != nullptr && *folder != 0 ? std::string(folder) + "/" + name : name);
+    }
+    return names;
+}
+
 }  // namespace
 
-/// The open file, its picture decoder and the scaler, released together.
+/// The open file, its picture and sound decoders, the scaler and the resampler, released together; and
+/// what was read ahead of the pictures for the sound.
 struct MovieDecoder::Codec {
     const MovieLibraries& lib;
     AVFormatContext* format = nullptr;
@@ -139,20 +180,165 @@ struct MovieDecoder::Codec {
     double timeBase = 0.0;
     std::vector<uint8_t> rgb;
 
+    AVCodecContext* soundContext = nullptr;
+    AVFrame* soundFrame = nullptr;
+    SwrContext* resampler = nullptr;
+    int soundStream = -1;
+    bool soundDrained = false;
+    bool fileEnded = false;
+    std::deque<AVPacket*> picturePackets;  // read ahead, owned
+    std::vector<int16_t> sound;            // interleaved stereo; the first soundTaken samples are taken
+    size_t soundTaken = 0;
+
     explicit Codec(const MovieLibraries& libraries) : lib(libraries) {}
     ~Codec() {
+        for (AVPacket* waiting : picturePackets) {
+            lib.packetFree(&waiting);
+        }
+        lib.resamplerFree(&resampler);
+        lib.frameFree(&soundFrame);
+        lib.freeContext(&soundContext);
         lib.freeScale(scaler);
         lib.frameFree(&frame);
         lib.packetFree(&packet);
         lib.freeContext(&context);
         lib.closeInput(&format);
     }
+
+    size_t soundWaiting() const { return (sound.size() - soundTaken) / kSoundChannels; }
+
+    // Reads the file on to its next picture packet, decoding the sound packets met on the way; false at
+    // the end of the file or when it cannot be read further.
+    bool readPicturePacket(AVPacket* into) {
+        if (fileEnded) {
+            return false;
+        }
+        for (;;) {
+            if (lib.readFrame(format, into) < 0) {
+                fileEnded = true;
+                drainSound();
+                return false;
+            }
+            if (into->stream_index == stream) {
+                return true;
+            }
+            if (into->stream_index == soundStream) {
+                decodeSound(into);
+            }
+            lib.packetUnref(into);
+        }
+    }
+
+    // The next picture packet into packet: one read ahead for the sound first, else from the file.
+    bool nextPicturePacket() {
+        if (!picturePackets.empty()) {
+            AVPacket* waiting = picturePackets.front();
+            picturePackets.pop_front();
+            lib.packetMoveRef(packet, waiting);
+            lib.packetFree(&waiting);
+            return true;
+        }
+        return readPicturePacket(packet);
+    }
+
+    void decodeSound(const AVPacket* sent) {
+        // A damaged sound packet costs its sound, never the movie.
+        if (lib.sendPacket(soundContext, sent) < 0 && sent != nullptr) {
+            return;
+        }
+        while (lib.receiveFrame(soundContext, soundFrame) == 0) {
+            keepSound(soundFrame);
+        }
+    }
+
+    void drainSound() {
+        if (soundContext != nullptr && !soundDrained) {
+            soundDrained = true;
+            decodeSound(nullptr);
+        }
+    }
+
+    void keepSound(const AVFrame* decoded) {
+        // The resampler was set up for the stream's first format; a stream that changes it midway loses
+        // those samples.
+        if (decoded->format != soundContext->sample_fmt ||
+            decoded->sample_rate != soundContext->sample_rate ||
+            decoded->ch_layout.nb_channels != soundContext->ch_layout.nb_channels ||
+            decoded->nb_samples <= 0) {
+            return;
+        }
+        const int room = lib.resamplerOutSamples(resampler, decoded->nb_samples);
+        if (room <= 0) {
+            return;
+        }
+        compactSound();
+        const size_t at = sound.size();
+        sound.resize(at + static_cast<size_t>(room) * kSoundChannels);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound.data() + at)};
+        const int made = lib.resample(
+            resampler, out, room, const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
+        sound.resize(at + static_cast<size_t>(std::max(made, 0)) * kSoundChannels);
+        if (soundWaiting() > kMaxSoundFramesAhead) {
+            soundTaken = sound.size() - kMaxSoundFramesAhead * kSoundChannels;
+        }
+    }
+
+    // Drops the samples already taken once they make up most of the queue.
+    void compactSound() {
+        if (soundTaken > 0 && soundTaken >= sound.size() / 2) {
+            sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(soundTaken));
+            soundTaken = 0;
+        }
+    }
+
+    bool openSound(int rate) {
+        const AVCodec* decoder = nullptr;
+        soundStream = lib.findBestStream(format, AVMEDIA_TYPE_AUDIO, -1, stream, &decoder, 0);
+        if (soundStream < 0 || decoder == nullptr) {
+            soundStream = -1;
+            return false;
+        }
+        soundContext = lib.allocContext(decoder);
+        soundFrame = lib.frameAlloc();
+        if (soundContext == nullptr || soundFrame == nullptr ||
+            lib.parametersToContext(soundContext, format->streams[soundStream]->codecpar) < 0 ||
+            lib.openCodec(soundContext, decoder, nullptr) < 0 || !openResampler(rate)) {
+            soundStream = -1;
+            return false;
+        }
+        return true;
+    }
+
+    bool openResampler(int rate) {
+        const int channels = soundContext->ch_layout.nb_channels;
+        if (channels < 1 || channels > kMaxSoundChannels || soundContext->sample_rate <= 0 ||
+            soundContext->sample_rate > kMaxSoundRate) {
+            return false;
+        }
+        // A native layout is a plain mask and copies as it stands; any other order is taken as the usual one
+        // for its channel count.
+        AVChannelLayout in = soundContext->ch_layout;
+        if (in.order != AV_CHANNEL_ORDER_NATIVE) {
+            in = AVChannelLayout{};
+            lib.defaultLayout(&in, channels);
+        }
+        AVChannelLayout out{};
+        lib.defaultLayout(&out, kSoundChannels);
+        return lib.resamplerAlloc(&resampler, &out, AV_SAMPLE_FMT_S16, rate, &in, soundContext->sample_fmt,
+                                  soundContext->sample_rate, 0, nullptr) >= 0 &&
+               lib.resamplerInit(resampler) >= 0;
+    }
 };
 
 MovieDecoder::~MovieDecoder() = default;
 
 std::unique_ptr<MovieDecoder> MovieDecoder::open(std::string_view path) {
-    return open(path, kDefaultLibraries);
+    const std::vector<std::string> names = defaultLibraryNames();
+    std::vector<const char*> pointers;
+    for (const std::string& name : names) {
+        pointers.push_back(name.c_str());
+    }
+    return open(path, pointers);
 }
 
 std::unique_ptr<MovieDecoder> MovieDecoder::open(std::string_view path,
@@ -211,14 +397,12 @@ bool MovieDecoder::receive() {
         if (got != AVERROR(EAGAIN) || draining_) {
             return false;
         }
-        int read = lib.readFrame(codec_->format, codec_->packet);
-        if (read < 0) {
+        if (!codec_->nextPicturePacket()) {
             draining_ = true;
             lib.sendPacket(codec_->context, nullptr);
             continue;
         }
-        bool ours = codec_->packet->stream_index == codec_->stream;
-        int sent = ours ? lib.sendPacket(codec_->context, codec_->packet) : 0;
+        int sent = lib.sendPacket(codec_->context, codec_->packet);
         lib.packetUnref(codec_->packet);
         if (sent < 0 && sent != AVERROR_INVALIDDATA) {
             return false;
@@ -240,6 +424,48 @@ MovieDecoder::Step MovieDecoder::nextPicture(Surface& target, const Rect& box) {
     }
     draw(target, box);
     return Step::Picture;
+}
+
+bool MovieDecoder::openSound(int rate) {
+    return rate > 0 && !hasSound() && codec_->openSound(rate);
+}
+
+bool MovieDecoder::hasSound() const {
+    return codec_->soundStream >= 0;
+}
+
+void MovieDecoder::fillSound(size_t frames) {
+    Codec& codec = *codec_;
+    if (!hasSound()) {
+        return;
+    }
+    while (codec.soundWaiting() < frames && codec.picturePackets.size() < kMaxPicturePacketsAhead) {
+        AVPacket* packet = codec.lib.packetAlloc();
+        if (packet == nullptr) {
+            return;
+        }
+        if (!codec.readPicturePacket(packet)) {
+            codec.lib.packetFree(&packet);
+            return;
+        }
+        codec.picturePackets.push_back(packet);
+    }
+}
+
+size_t MovieDecoder::takeSound(std::span<int16_t> out) {
+    Codec& codec = *codec_;
+    const size_t frames = std::min(out.size() / kSoundChannels, codec.soundWaiting());
+    if (frames == 0) {
+        return 0;
+    }
+    const size_t samples = frames * kSoundChannels;
+    std::memcpy(out.data(), codec.sound.data() + codec.soundTaken, samples * sizeof(int16_t));
+    codec.soundTaken += samples;
+    return frames;
+}
+
+size_t MovieDecoder::soundWaiting() const {
+    return codec_->soundWaiting();
 }
 
 void MovieDecoder::draw(Surface& target, const Rect& box) {

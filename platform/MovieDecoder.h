@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -10,8 +12,9 @@ namespace platform {
 
 struct MovieLibraries;
 
-/// The movie's picture stream, decoded through FFmpeg's libraries, which are looked for when the first
-/// movie opens; without them no movie opens and the game plays on.
+/// The movie's picture stream and its sound track, decoded through FFmpeg's libraries, which are looked for
+/// when the first movie opens; without them no movie opens and the game plays on. The environment variable
+/// VELMORA_FFMPEG_DIR, when set, names the one folder the libraries are taken from.
 class MovieDecoder {
 public:
     /// What `nextPicture` did.
@@ -34,6 +37,17 @@ public:
     Step nextPicture(Surface& target, const Rect& box);
     /// When the picture last drawn is due, in seconds from the movie's start.
     double pictureTime() const { return pictureTime_; }
+
+    /// Decodes the sound track too, as 16-bit stereo at rate Hz; false when the movie has none that can be
+    /// decoded (the pictures play on alone).
+    bool openSound(int rate);
+    bool hasSound() const;
+    /// Reads ahead in the file until at least frames of sound wait to be taken, or the file ends.
+    void fillSound(size_t frames);
+    /// Moves up to out.size() / 2 waiting stereo frames into out; the count of frames moved.
+    size_t takeSound(std::span<int16_t> out);
+    /// Stereo frames decoded and not yet taken.
+    size_t soundWaiting() const;
 
 private:
     struct Codec;

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "AppFixture.h"
+#include "engine/SoundManager.h"
+#include "platform/AudioOutput.h"
 #include "platform/Files.h"
 #include "platform/MovieDecoder.h"
 
@@ -74,6 +76,17 @@ protected:
         return makeMovie(moviePath_,
                          "-f lavfi -i testsrc=size=320x240:rate=10:duration=1 "
                          "-f lavfi -i sine=frequency=440:duration=1 -shortest -pix_fmt yuv420p");
+    }
+    /// Pictures of pictureSeconds and, when soundSeconds > 0, a 440 Hz tone of that length, mono or stereo.
+    bool makeMovieWith(double pictureSeconds, double soundSeconds, int channels = 1) {
+        std::string inputs =
+            "-f lavfi -i testsrc=size=160x120:rate=10:duration=" + std::to_string(pictureSeconds);
+        if (soundSeconds > 0) {
+            inputs +=
+                " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + std::to_string(soundSeconds) +
+                " -ac " + std::to_string(channels);
+        }
+        return makeMovie(moviePath_, inputs + " -pix_fmt yuv420p");
     }
     bool anyLitPixelIn(const platform::Rect& box) const {
         const platform::Surface& screen = window->frontBuffer();
@@ -152,9 +165,117 @@ TEST_F(MoviePlayerTest, WhatIsNoMovieIsRefusedAndTheGameGoesOn) {
 
 TEST_F(MoviePlayerTest, WithoutTheLibrariesNoMovieOpens) {
     ASSERT_TRUE(makeTestMovie());
-    const char* const missing[] = {"libavutil.so.0", "libavcodec.so.0", "libavformat.so.0",
-                                   "libswscale.so.0"};
+    const char* const missing[] = {"libavutil.so.0", "libavcodec.so.0", "libavformat.so.0", "libswscale.so.0",
+                                   "libswresample.so.0"};
     const std::string path = app->dataPath() + "MOV\\" + std::to_string(number_) + ".mov";
     EXPECT_EQ(platform::MovieDecoder::open(path, missing), nullptr);
     EXPECT_NE(platform::MovieDecoder::open(path), nullptr);
+    // The folder setting takes the libraries from there only.
+    ::setenv("VELMORA_FFMPEG_DIR", "/nonexistent-ffmpeg-folder", 1);
+    EXPECT_EQ(platform::MovieDecoder::open(path), nullptr);
+    EXPECT_FALSE(playMovie(*app, number_, true, false));
+    ::unsetenv("VELMORA_FFMPEG_DIR");
+    EXPECT_NE(platform::MovieDecoder::open(path), nullptr);
+}
+
+namespace {
+
+/// A clock whose every waiting step also plays that step's sound through the headless device, so the
+/// sound is heard in time with the pictures as a player would hear it.
+class ListeningClock : public platform::ClockSource {
+public:
+    explicit ListeningClock(platform::HeadlessAudioOutput& output) : output_(output) {}
+    uint32_t now() override { return now_; }
+    void waitStep() override {
+        ++now_;
+        const int64_t due = static_cast<int64_t>(now_ - start_) * platform::kMixRate / 1000;
+        output_.render(static_cast<int>(due - rendered_));
+        rendered_ = due;
+    }
+    uint32_t elapsed() const { return now_ - start_; }
+
+private:
+    platform::HeadlessAudioOutput& output_;
+    uint32_t start_ = 5000;
+    uint32_t now_ = start_;
+    int64_t rendered_ = 0;
+};
+
+/// The sound heard in 10 ms windows: whether each window holds sound (any sample louder than a whisper).
+std::vector<bool> loudWindows(const std::vector<int16_t>& heard) {
+    constexpr size_t kWindow = platform::kMixRate / 100 * platform::kOutputChannels;
+    std::vector<bool> loud;
+    for (size_t at = 0; at + kWindow <= heard.size(); at += kWindow) {
+        bool any = false;
+        for (size_t i = at; i < at + kWindow && !any; ++i) {
+            any = std::abs(heard[i]) > 500;
+        }
+        loud.push_back(any);
+    }
+    return loud;
+}
+
+/// How often the left channel crosses zero upwards, per second of sound.
+double upwardCrossingsPerSecond(const std::vector<int16_t>& heard) {
+    int crossings = 0;
+    for (size_t i = platform::kOutputChannels; i < heard.size(); i += platform::kOutputChannels) {
+        crossings += heard[i - platform::kOutputChannels] < 0 && heard[i] >= 0 ? 1 : 0;
+    }
+    return crossings * static_cast<double>(platform::kMixRate) /
+           static_cast<double>(heard.size() / platform::kOutputChannels);
+}
+
+}  // namespace
+
+TEST_F(MoviePlayerTest, TheSoundTrackIsHeardWithThePicturesFromStartToEnd) {
+    auto* output = static_cast<platform::HeadlessAudioOutput*>(SoundManager::instance()->output());
+    ASSERT_NE(output, nullptr);
+    ListeningClock listening(*output);
+    platform::setClockSource(&listening);
+    const struct {
+        double pictures, sound;
+        int channels;
+    } cases[] = {
+        {1.0, 1.0, 1},
+        {1.0, 1.0, 2},
+        {0.5, 1.5, 1},  // the sound outlasts the pictures and is heard to its end
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(makeMovieWith(c.pictures, c.sound, c.channels));
+        output->clearHeard();
+        const uint32_t before = listening.elapsed();
+        EXPECT_TRUE(playMovie(*app, number_, false, false));
+        const uint32_t lasted = listening.elapsed() - before;
+        EXPECT_GE(lasted, c.sound * 1000 - 20) << c.sound;
+        EXPECT_LE(lasted, c.sound * 1000 + 150) << c.sound;
+        // Sound from its start (the encoder's first few milliseconds are quiet) to its end, without a gap;
+        // the tone keeps its pitch.
+        std::vector<bool> loud = loudWindows(output->heard());
+        const auto windows = static_cast<size_t>(c.sound * 100);
+        ASSERT_GE(loud.size(), windows - 2);
+        for (size_t i = 3; i + 2 < windows; ++i) {
+            EXPECT_TRUE(loud[i]) << "silent at " << i * 10 << " ms of " << c.sound << " s";
+        }
+        EXPECT_NEAR(upwardCrossingsPerSecond(output->heard()), 440.0 * (windows - 1) / loud.size(), 25.0);
+    }
+}
+
+TEST_F(MoviePlayerTest, WithoutSoundOrWithoutATrackThePicturesPlayAlone) {
+    auto* output = static_cast<platform::HeadlessAudioOutput*>(SoundManager::instance()->output());
+    ListeningClock listening(*output);
+    platform::setClockSource(&listening);
+    ASSERT_TRUE(makeMovieWith(1.0, 0.0));
+    const int presentsBefore = window->presents();
+    EXPECT_TRUE(playMovie(*app, number_, false, false));
+    EXPECT_GE(window->presents() - presentsBefore, 8);
+    EXPECT_TRUE(loudWindows(output->heard()) ==
+                std::vector<bool>(loudWindows(output->heard()).size(), false));
+
+    // The player has turned the sound off: the track is not heard.
+    ASSERT_TRUE(makeMovieWith(1.0, 1.0));
+    SoundManager::instance()->setEnabled(false);
+    output->clearHeard();
+    EXPECT_TRUE(playMovie(*app, number_, false, false));
+    EXPECT_TRUE(loudWindows(output->heard()) ==
+                std::vector<bool>(loudWindows(output->heard()).size(), false));
 }
