@@ -19,6 +19,11 @@ bool isPassedControl(uint8_t c) {
     return c >= 32 || c == kBackspace || c == kTab || c == kReturn || c == kEscape;
 }
 
+// Offers a key to the top modal view first (a dialog with keys of its own); true when it took it.
+bool modalTookKey(View* modal, uint8_t key, bool arrow, bool alt) {
+    return modal != nullptr && modal->modalKey(key, arrow, alt);
+}
+
 // The characters the keypad can type; the game tells keypad digits from the main row by them.
 bool isKeypadCharacter(uint8_t c) {
     return (c >= '0' && c <= '9') || c == '*' || c == '+' || c == '-' || c == '.' || c == '/';
@@ -41,7 +46,9 @@ int32_t Application::windowProc(const platform::Event& event) {
                 break;
             }
             inInputHandler_ = true;
-            game_->handleKey(event.key, false, false);
+            if (!modalTookKey(topModalView(), event.key, true, false)) {
+                game_->handleKey(event.key, false, false);
+            }
             inInputHandler_ = false;
             moviePlaying_ = false;
             return 0;
@@ -49,7 +56,8 @@ int32_t Application::windowProc(const platform::Event& event) {
             if (!keysAllowed) {
                 break;
             }
-            if (game_ != nullptr && isPassedControl(event.key)) {
+            if (game_ != nullptr && isPassedControl(event.key) &&
+                !modalTookKey(topModalView(), event.key, false, true)) {
                 game_->handleKey(event.key, true, false);
             }
             moviePlaying_ = false;
@@ -113,6 +121,12 @@ void Application::handleCharacter(uint8_t character, bool keypad) {
     if (!isPassedControl(character) && character != kDelete) {
         return;
     }
+    inInputHandler_ = true;
+    bool taken = modalTookKey(topModalView(), character, false, false);
+    inInputHandler_ = false;
+    if (taken) {
+        return;
+    }
     if (character == kReturn) {
         if (PushButton* button = defaultButton()) {
             button->click(false);
@@ -164,6 +178,8 @@ void Application::handleMouseDown(const platform::Event& event, bool right) {
 void Application::handleMouseUp(const platform::Event& event, bool right) {
     bool mine = right ? rightButtonDown_ : leftButtonDown_;
     bool other = right ? leftButtonDown_ : rightButtonDown_;
+    // The button is up before the release is handled: a handler may run a dialog that takes clicks.
+    (right ? rightButtonDown_ : leftButtonDown_) = false;
     if (trackingView_ != nullptr && mine && !other) {
         inInputHandler_ = true;
         View* view = trackingView_;
@@ -171,7 +187,6 @@ void Application::handleMouseUp(const platform::Event& event, bool right) {
         view->mouseUp(event.x, event.y, right);
         inInputHandler_ = false;
     }
-    (right ? rightButtonDown_ : leftButtonDown_) = false;
 }
 
 void Application::registerTextField(TextField* field, bool add) {

@@ -94,6 +94,10 @@ void View::clickOutside() {
     }
 }
 
+bool View::modalKey(uint8_t, bool, bool) {
+    return false;
+}
+
 void View::place(View* parent, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (parent == nullptr && app() != nullptr && app()->rootView() != this) {
         parent = app()->rootView();

@@ -40,6 +40,10 @@ public:
     virtual void timerTick();
     /// A click outside this view while it is the top modal view; the base beeps.
     virtual void clickOutside();
+    /// A key while this view is the top modal view, before the default button, the focused text field and
+    /// the game see it: a typed character, an arrow (`arrow`: 1 left, 2 right, 3 up, 4 down) or a character
+    /// typed with Alt. True when the view took it; the base takes none.
+    virtual bool modalKey(uint8_t key, bool arrow, bool alt);
 
     // The tree.
     /// Puts the view in the parent (null: the root view) at (x, y) of the parent's coordinates; a size of 0
