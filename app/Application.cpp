@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/Memory.h"
+#include "platform/RasterDevice.h"
 #include "platform/Window.h"
 
 namespace {
@@ -57,10 +58,9 @@ Application::~Application() {
     destroying_ = true;
     disposeAndClear(registeredPictures_);
     disposeAndClear(pictureCache_);
-    if (Renderer3D* renderer = Renderer3D::instance()) {
-        Renderer3D::setInstance(nullptr);
-        delete renderer;
-    }
+    releaseDisplayObjects(false);
+    disposeAndClear(drivers_);
+    disposeAndClear(candidates_);
     disposeAndClear(dirtyViews_);
     disposeAndClear(modalStack_);
     if (SoundManager* sound = SoundManager::instance()) {
@@ -93,6 +93,8 @@ bool Application::init(std::unique_ptr<platform::Window> window, AudioOpener ope
     }
     screenWidth_ = window_->desktopWidth();
     screenHeight_ = window_->desktopHeight();
+    startWidth_ = screenWidth_;
+    startHeight_ = screenHeight_;
     drawClip_ = screenRect();
     window_->showPointer(true);
     std::set_new_handler(outOfMemoryHandler);
@@ -115,6 +117,7 @@ bool Application::init(std::unique_ptr<platform::Window> window, AudioOpener ope
     rootView_ = root;
 
     initServices();
+    pictureCache_->setFolder(platform::nativePath(programFolder_.view()));
     rootView_->resetToScreen();
     return true;
 }
@@ -161,10 +164,11 @@ void Application::startGame(AppDelegate* game) {
     settings_[1] = 0;
     game_->readPreferences();
     game_->getSettings(settings_);
-    // Until the display set-up with its device enumeration and mode test exists, the 2-D mode is taken
-    // at once.
-    if (!setup2D()) {
-        finishDisplaySetup(true, false);
+    drawing3D_ = true;
+    // Without a remembered device and mode that works again, the mode-test screen now shows and its
+    // buttons finish the set-up from the main loop.
+    if (!setup3D()) {
+        finishDisplaySetup(true, true);
     }
 }
 

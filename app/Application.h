@@ -16,15 +16,18 @@
 namespace platform {
 class AudioOutput;
 class Font;
+class RasterDevice;
 class Window;
 struct Event;
 struct Surface;
 }  // namespace platform
+class ModeCandidate;
 class Picture;
 class PictureCache;
 class PushButton;
 class TextField;
 class View;
+class ViewWatch;
 
 /// The modal views in the order they were made modal; the last is on top. It does not own them.
 class ModalStack : public OrderedPointerList {
@@ -107,17 +110,40 @@ public:
     static void resetFirstSetup();
 
     // Display.
-    /// Sets the 2-D display up; false when it was set without a mode test.
+    /// Finds the 3-D devices and modes and tries them best first; false when the mode accepted in an
+    /// earlier run was set again at once, true when the mode-test screen shows a candidate.
+    bool setup3D();
+    /// Sets the 2-D display up; false when the accepted size was set again without a test.
     bool setup2D();
     /// Completes (accept) or goes on with (skip) the display set-up.
     void finishDisplaySetup(bool accept, bool threeD);
+    /// Sets the candidate's device and mode up, with a new renderer; false when any step fails.
+    bool try3DMode(const ModeCandidate& candidate);
+    /// Gives up the renderer, the 3-D device and the display (back to the desktop's mode when asked).
+    void releaseDisplayObjects(bool returnToDesktop);
+    /// Builds the mode-test screen for a candidate; message is the driver's description (null for 2-D),
+    /// refresh 0 leaves the rate out.
+    void showModeTest(bool threeD, bool software, const char* message, int32_t width, int32_t height,
+                      int32_t refresh);
+    /// Ends the program with the text of a display failure (0 no display at all, 1 no 2-D size left, 2 no
+    /// 3-D candidate left).
+    [[noreturn]] void fatalDisplayError(int32_t kind);
     /// Sets and applies the gamma ramp; `gamma` keeps the last value applied.
     void setGamma(float gamma);
     /// After the display was lost: pictures restored, the whole screen drawn again.
     void restoreSurfaces();
+    /// Around a system dialog while a renderer exists: before (false) and after (true) it.
+    void prepareForDialog(bool after);
+    /// Switches between 2-D and 3-D drawing; only a separate 3-D card needs its display rebuilt.
     void set3DMode(bool on);
     bool isDrawing3D() const { return drawing3D_; }
     bool isFirstSetupPending() const;
+    /// The 3-D device in use is a hardware one.
+    bool isHardware3D() const { return hardware3D_; }
+    /// 3-D runs on a separate card, not on the display.
+    bool isAddOnCard3D() const { return addOnCard3D_; }
+    /// The mode-test screen on show, null when none.
+    View* modeTestScreen() const;
 
     // Input routing.
     /// One window event; answers the message result (0 when handled).
@@ -218,6 +244,13 @@ public:
 
 private:
     void createFonts();
+    void enumerateCandidates();
+    bool tryCandidates();
+    void rememberCandidate(const ModeCandidate& candidate);
+    void stepDown2D();
+    void removeModeTest();
+    void completeDisplaySetup();
+    void reportDetailLevel();
     void handleCharacter(uint8_t character, bool keypad);
     void handleMouseDown(const platform::Event& event, bool right);
     void handleMouseUp(const platform::Event& event, bool right);
@@ -252,6 +285,8 @@ private:
     int32_t frameDuration_ = 0;
     int32_t screenWidth_ = 0;
     int32_t screenHeight_ = 0;
+    int32_t startWidth_ = 0;  // the screen at start-up: no display mode may be larger
+    int32_t startHeight_ = 0;
     bool inTimerPass_ = false;
     bool inInputHandler_ = false;
     bool drawing3D_ = false;
@@ -280,4 +315,12 @@ private:
     Rect presented_;  // what the redraw has copied to the front buffer and still has to show
     bool anyPresented_ = false;
     uint32_t lastSoundUpdate_ = 0;
+    // The display objects, all absent until a set-up has them.
+    bool displayOpen_ = false;  // a driver's display is held
+    bool flipChain_ = false;    // its front and back buffers (and, for 3-D, the z-buffer) exist
+    std::unique_ptr<platform::RasterDevice> device3D_;
+    OrderedPointerList* drivers_ = nullptr;  // owning; only while the set-up runs
+    PointerQueue* candidates_ = nullptr;     // owning; only while the set-up runs
+    bool requested3D_ = false;               // the drawing the game last asked for
+    std::unique_ptr<ViewWatch> modeTestScreen_;
 };

@@ -10,6 +10,7 @@ namespace platform {
 HeadlessWindow::HeadlessWindow(int desktopWidth, int desktopHeight, bool canOpen)
     : desktopWidth_(desktopWidth), desktopHeight_(desktopHeight), canOpen_(canOpen) {
     buildGammaRamp(1.0, ramp_);
+    display_.attached = standardDisplayDrivers(desktopWidth, desktopHeight);
 }
 
 void HeadlessWindow::queue(const Event& event) {
@@ -45,12 +46,47 @@ bool HeadlessWindow::open(const char* title) {
     return canOpen_;
 }
 
+bool HeadlessWindow::enumerateDisplayDrivers(bool nonDisplay, std::vector<DisplayDriverInfo>& out) {
+    out = nonDisplay ? display_.nonDisplay : display_.attached;
+    return !display_.enumerationFails;
+}
+
+bool HeadlessWindow::openDisplay(const DisplayGuid* driver) {
+    if (driver == nullptr) {
+        return display_.primaryOpens;
+    }
+    for (const auto* list : {&display_.attached, &display_.nonDisplay}) {
+        for (const DisplayDriverInfo& d : *list) {
+            if (d.hasGuid && d.guid == *driver) {
+                return d.usable;
+            }
+        }
+    }
+    return false;
+}
+
+void HeadlessWindow::closeDisplay(bool returnToDesktop) {
+    desktopReturns_ += returnToDesktop ? 1 : 0;
+    Window::closeDisplay(returnToDesktop);
+}
+
+bool HeadlessWindow::setDisplayMode(const DisplayTarget& target) {
+    modeTries_.push_back(target);
+    if (display_.modeWorks && !display_.modeWorks(target)) {
+        return false;
+    }
+    return Window::setDisplayMode(target);
+}
+
 void HeadlessWindow::present(const Rect& changed) {
     ++presents_;
     presented_ = presented_.united(changed);
 }
 
 bool HeadlessWindow::setGammaRamp(const uint16_t ramp[256]) {
+    if (!display_.gammaWorks) {
+        return false;
+    }
     std::copy(ramp, ramp + 256, ramp_);
     return true;
 }

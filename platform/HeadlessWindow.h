@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,25 @@
 
 namespace platform {
 
+/// The display a headless window pretends to have: the drivers of both enumeration passes and which
+/// settings of a mode work.
+struct HeadlessDisplay {
+    std::vector<DisplayDriverInfo> attached;
+    /// The second pass: separate 3-D cards.
+    std::vector<DisplayDriverInfo> nonDisplay;
+    bool enumerationFails = false;
+    /// Whether the primary display can be taken (an added driver opens when it is usable).
+    bool primaryOpens = true;
+    /// Whether setting the mode works; null: every mode works.
+    std::function<bool(const DisplayTarget&)> modeWorks;
+    bool gammaWorks = true;
+};
+
 /// A window without a screen, for tests: events come from a script, buffers live in memory, and beeps,
 /// presents and fatal exits are recorded.
 class HeadlessWindow final : public Window {
 public:
-    /// A desktop of the given size; `canOpen` false makes open fail.
+    /// A desktop of the given size with its standard display; `canOpen` false makes open fail.
     explicit HeadlessWindow(int desktopWidth = 1024, int desktopHeight = 768, bool canOpen = true);
 
     /// Adds an event at the end of the script.
@@ -23,6 +38,13 @@ public:
     void setKeyState(KeyState keys) { keys_ = keys; }
     /// Events still waiting in the script.
     size_t queuedEvents() const { return script_.size(); }
+
+    /// The display the set-up finds; change it before the set-up runs.
+    HeadlessDisplay& display() { return display_; }
+    /// Every mode setting asked for, in order, whether it worked or not.
+    const std::vector<DisplayTarget>& modeTries() const { return modeTries_; }
+    /// How often the display was given back to the desktop.
+    int desktopReturns() const { return desktopReturns_; }
 
     int beeps() const { return beeps_; }
     int presents() const { return presents_; }
@@ -37,6 +59,10 @@ public:
     bool open(const char* title) override;
     int desktopWidth() const override { return desktopWidth_; }
     int desktopHeight() const override { return desktopHeight_; }
+    bool enumerateDisplayDrivers(bool nonDisplay, std::vector<DisplayDriverInfo>& out) override;
+    bool openDisplay(const DisplayGuid* driver) override;
+    void closeDisplay(bool returnToDesktop) override;
+    bool setDisplayMode(const DisplayTarget& target) override;
     void present(const Rect& changed) override;
     bool setGammaRamp(const uint16_t ramp[256]) override;
     bool pollEvent(Event& event) override;
@@ -68,6 +94,9 @@ private:
     bool minimized_ = false;
     uint16_t ramp_[256] = {};
     std::vector<std::string> fatalMessages_;
+    HeadlessDisplay display_;
+    std::vector<DisplayTarget> modeTries_;
+    int desktopReturns_ = 0;
 };
 
 }  // namespace platform

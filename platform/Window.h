@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "platform/Display.h"
 #include "platform/Rect.h"
 #include "platform/Surface.h"
 
@@ -57,6 +59,22 @@ public:
     virtual int desktopWidth() const = 0;
     virtual int desktopHeight() const = 0;
 
+    // The display drivers and modes the display set-up enumerates and sets.
+    /// The drivers of one enumeration pass: the attached displays, or with nonDisplay the separate 3-D
+    /// cards; false when the drivers cannot be listed.
+    virtual bool enumerateDisplayDrivers(bool nonDisplay, std::vector<DisplayDriverInfo>& out);
+    /// Takes the driver's display (null: the primary) for the program alone; false when it cannot be had.
+    virtual bool openDisplay(const DisplayGuid* driver);
+    /// Gives the display up, back to the desktop's own mode when asked; the z-buffer goes with it.
+    virtual void closeDisplay(bool returnToDesktop);
+    /// The mode the display is in now: the desktop's until a mode is set.
+    virtual DisplayModeInfo currentDisplayMode() const;
+    /// Sets the 16-bit mode: a flip chain of two buffers and, for 3-D, a z-buffer of the same size; false
+    /// when the mode cannot be had.
+    virtual bool setDisplayMode(const DisplayTarget& target);
+    /// The z-buffer of a 3-D mode; empty otherwise.
+    Surface& depthBuffer() { return depth_; }
+
     /// Sets a display mode: front and back buffers of that size and format, all black; the picture is
     /// shown scaled to the window. False when the mode cannot be had.
     virtual bool setMode(int width, int height, PixelFormat format);
@@ -92,6 +110,8 @@ public:
 private:
     Surface front_;
     Surface back_;
+    Surface depth_;
+    bool modeSet_ = false;
 };
 
 /// The real window over SDL.

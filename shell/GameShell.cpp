@@ -1,6 +1,7 @@
 #include "shell/GameShell.h"
 
 #include "app/Application.h"
+#include "app/FileStream.h"
 #include "app/Folders.h"
 #include "app/MoviePlayer.h"
 #include "app/PString.h"
@@ -30,8 +31,57 @@ public:
 
 }  // namespace
 
+GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::move(preferencesFolder)) {}
+
 GameShell::~GameShell() {
+    writePreferences();
     freeUnitTables();
+}
+
+FileStream* GameShell::openPreferences(bool forReading) const {
+    std::string folder = preferencesFolder_;
+    if (folder.empty()) {
+        PString255 programFolder;
+        Application::instance()->dataPath(programFolder);
+        folder = programFolder.view();
+    }
+    PString31 name;
+    name.loadResource(kPreferencesNameText);
+    return Folders(folder).openProgramFile(name.view(), forReading);
+}
+
+void GameShell::readPreferences() {
+    settings_ = {};
+    options_ = {};
+    FileStream* stream = openPreferences(true);
+    if (stream == nullptr) {
+        return;
+    }
+    // Only a whole file of the one format is taken; anything else counts as no file.
+    if (stream->size() >= kPreferencesBytes && stream->readByte() == 0) {
+        SettingsBlock settings{};
+        std::array<uint8_t, kOptionBytes> options{};
+        stream->readBytes(settings.data(), settings.size());
+        stream->readBytes(options.data(), options.size());
+        if (stream->ok()) {
+            settings_ = settings;
+            options_ = options;
+        }
+    }
+    stream->close();
+    stream->destroy();
+}
+
+void GameShell::writePreferences() const {
+    FileStream* stream = openPreferences(false);
+    if (stream == nullptr) {
+        return;
+    }
+    stream->writeByte(0);
+    stream->writeBytes(settings_.data(), settings_.size());
+    stream->writeBytes(options_.data(), options_.size());
+    stream->close();
+    stream->destroy();
 }
 
 void GameShell::getSettings(SettingsBlock& settings) {

@@ -7,13 +7,26 @@
 
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "app/DisplaySettings.h"
 #include "app/View.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Window.h"
 
-/// A game that records what the application asks of it.
+/// The settings block of an earlier run that accepted the standard 3-D device at that size.
+inline SettingsBlock acceptedSettings(uint32_t width, uint32_t height) {
+    using namespace DisplaySettings;
+    SettingsBlock block{};
+    block[kAccepted3D] = 1;
+    block[kDriverIsPrimary] = 1;
+    setGuid(block, kDeviceGuid, platform::kRasterDeviceGuid);
+    setNumber(block, kModeWidth, width);
+    setNumber(block, kModeHeight, height);
+    return block;
+}
+
+/// A game that records what the application asks of it; it remembers 640 x 480 as the accepted mode.
 class RecordingGame : public AppDelegate {
 public:
     struct Key {
@@ -29,7 +42,14 @@ public:
     void handleCommand(int32_t command) override { commands.push_back(command); }
     void render() override { ++renders; }
     void idle() override { ++idles; }
-    void setSettings(const SettingsBlock&) override { ++settingsSaved; }
+    void getSettings(SettingsBlock& settings) override { settings = remembered; }
+    void setSettings(const SettingsBlock& settings) override {
+        ++settingsSaved;
+        saved = settings;
+    }
+    void chooseDetailLevel(int32_t videoMemoryKB, bool agpTexturing) override {
+        detailLevels.push_back({videoMemoryKB, agpTexturing});
+    }
 
     std::vector<Key> keys;
     std::vector<int32_t> commands;
@@ -37,6 +57,9 @@ public:
     int renders = 0;
     int idles = 0;
     int settingsSaved = 0;
+    SettingsBlock remembered = acceptedSettings(640, 480);
+    SettingsBlock saved{};
+    std::vector<std::pair<int32_t, bool>> detailLevels;
 
 private:
     void note(const char* what) {

@@ -1,0 +1,79 @@
+# What the whole-program tests share: a private copy of the program folder, starting and ending the
+# program, and reading screenshots. Source it with $program and $out set.
+
+fail() {
+    echo "FAIL: $*"
+    [[ -n "${pid:-}" ]] && kill -9 "$pid" 2>/dev/null
+    exit 1
+}
+
+# The program runs from a folder of its own, so that the preferences it writes at exit belong to this
+# test alone; the data beside the real program is linked in.
+make_program_folder() {
+    local from
+    from=$(cd "$(dirname "$program")" && pwd)
+    folder="$out/program"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    for entry in "$from"/*; do
+        [[ "$(basename "$entry")" == "$(basename "$program")" ]] && continue
+        [[ "$(basename "$entry")" == "Velmora Qnhl Prefs" ]] && continue
+        ln -s "$entry" "$folder/"
+    done
+    cp "$program" "$folder/velmora"
+    prefs="$folder/Velmora Qnhl Prefs"
+}
+
+start() {
+    "$folder/velmora" >"$out/program.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+        if xdotool search --name "Velmora: Quenhall" >/dev/null 2>&1; then
+            sleep 1  # let the first frames be presented
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$out/program.log")"
+        sleep 0.1
+    done
+    fail "no window appeared"
+}
+
+wait_exit() {
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            return $?
+        fi
+        sleep 0.1
+    done
+    fail "the program did not end"
+}
+
+# The pixel at (x, y) of a screenshot as r,g,b.
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# Takes screenshots into $1 until pixel ($2, $3) matches the pattern $4 (r,g,b); false when it never does
+# (a busy machine may take a while to show a frame).
+wait_for_pixel() {
+    local shot=$1 x=$2 y=$3 colour=$4
+    for _ in $(seq 1 50); do
+        import -window root "$shot" || fail "no screenshot"
+        seen=$(pixel "$shot" "$x" "$y")
+        [[ "$seen" =~ $colour ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# How many pixels of the area (w x h + x + y) of a screenshot have the colour.
+count_colour() {
+    convert "$1" -crop "$2" +repage -fill white -opaque "$3" -fill black +opaque white \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# The title screen's olive field (72, 78, 40) as a 5-6-5 screen shows it, and white and black.
+title_field="^74,76,41$"
+white="^25[0-5],25[0-5],25[0-5]$"
+black="^0,0,0$"
