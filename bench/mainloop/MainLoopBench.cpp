@@ -38,6 +38,7 @@ void mainLoopPassNothingDirty(benchmark::State& state) {
     app->init(std::make_unique<platform::HeadlessWindow>(1024, 768),
               [] { return std::make_unique<platform::HeadlessAudioOutput>(); });
     app->startGame(new AppDelegate);
+    app->finishDisplaySetup(true, true);  // accepts the mode the first start tests
     buildScreen(*app);
     app->pumpOnce();  // draws the screen once; afterwards nothing is dirty
     for (auto _ : state) {
