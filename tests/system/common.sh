@@ -28,7 +28,8 @@ start() {
     "$folder/velmora" >"$out/program.log" 2>&1 &
     pid=$!
     for _ in $(seq 1 100); do
-        if xdotool search --name "Velmora: Quenhall" >/dev/null 2>&1; then
+        # Our own window: another test's program may share a display that two tests picked at once.
+        if xdotool search --pid "$pid" --name "Velmora: Quenhall" >/dev/null 2>&1; then
             sleep 1  # let the first frames be presented
             return 0
         fi
