@@ -1,9 +1,11 @@
 #include "platform/RasterDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -147,24 +149,21 @@ struct RasterDevice::Vertex {
     float u, v;
 };
 
-// Everything a triangle's spans need, fixed for one draw call.
-struct RasterDevice::Pipeline {
-    enum class Kind { Textured, FoggedTextured, Flat, General, Id };
-    Kind kind = Kind::General;
-    bool zTest = false;
-    bool zWrite = false;
-    bool textured = false;  ///< the stage reads the texture
-    bool gouraud = false;
-    bool fog = false;
-    bool alphaCut = false;  ///< textured path: drop texels without the alpha bit
-    bool draws = true;      ///< false when the alpha test can never pass on the textured path
-    const Surface* texture = nullptr;
-    int texWidthShift = 0;
-    int texWidthMask = 0;
-    int texHeightMask = 0;
-    bool texPow2 = false;
-    bool target565 = true;
-    FormatPacker packer{PixelFormat{}};
+// Look-up tables of the specialised loops, made again only when the colour or opacity they hold changes.
+struct RasterTables {
+    static constexpr int kFogLevels = 257;  ///< fog factors 0 (all fog) to 256 (none)
+    static constexpr int kFogRow = 3 * 32;  ///< red, green, blue of each 5-bit texel channel
+    PixelFormat packerFormat;
+    FormatPacker packer{packerFormat};  ///< of `packerFormat`, the last target format drawn to
+    bool fogReady = false;
+    uint32_t fogColour = 0;
+    PixelFormat fogFormat;
+    uint8_t fog[kFogLevels * kFogRow];        ///< the fogged 8-bit channel
+    uint16_t fogPixel[kFogLevels * kFogRow];  ///< the same, packed in its place in a target pixel
+    int blendOpacity = -1;
+    PixelFormat blendFormat;
+    uint16_t source[256];  ///< an 8-bit source channel times the opacity
+    uint16_t dest[3][64];  ///< a target channel, as stored in the pixel, times one minus the opacity
 };
 
 namespace {
@@ -174,9 +173,9 @@ using SpanFunc = void (*)(const Span&, int y, int xs, int xe);
 
 // One triangle ready for its rows.
 struct Span {
-    const RasterDevice* device;
     const RenderStates* states;
     const TextureStage* stage;
+    const RasterTables* tables;
     uint16_t* colour;
     int colourPitch;
     uint32_t* ids;
@@ -184,9 +183,8 @@ struct Span {
     uint16_t* depth;
     int depthPitch;
     FormatPacker packer{PixelFormat{}};
-    bool target565;
-    bool zTest, zWrite, zLessEqual;
-    bool stageOn, textured, gouraud, fog, alphaCut, linear;
+    bool zTest, zWrite;
+    bool stageOn, textured, gouraud, fog, tableFog, linear;
     const uint16_t* texels;
     int texW, texH, texPitch, texWidthShift, texWidthMask, texHeightMask;
     bool texPow2;
@@ -194,6 +192,34 @@ struct Span {
     uint32_t flatSpecular;  ///< ARGB
     Plane z, rhw, uw, vw, r, g, b, a, fogAlpha;
 };
+
+}  // namespace
+
+// Everything a triangle's spans need, fixed for one draw call.
+struct RasterDevice::Pipeline {
+    enum class Kind { Textured, Blended, Flat, General, Id };
+    Kind kind = Kind::General;
+    bool zTest = false;
+    bool zWrite = false;
+    bool textured = false;  ///< the stage reads the texture
+    bool gouraud = false;
+    bool fog = false;
+    bool tableFog = false;
+    bool alphaCut = false;  ///< specialised texturing: drop texels without the alpha bit
+    bool draws = true;      ///< false when the alpha test can never pass on the specialised texturing
+    int opacity = 255;      ///< blended texturing: the alpha of every texel drawn
+    const Surface* texture = nullptr;
+    int texWidthShift = 0;
+    int texWidthMask = 0;
+    int texHeightMask = 0;
+    bool texPow2 = false;
+    bool target565 = true;
+    FormatPacker packer{PixelFormat{}};
+    Span base{};              ///< the draw call's part of every triangle's span
+    SpanFunc span = nullptr;  ///< the loop of every triangle (flat ones also test their colour's alpha)
+};
+
+namespace {
 
 inline int32_t depthStart(const Span& s, float x, float y) {
     float z = std::clamp(s.z.at(x, y), 0.0f, 1.0f);
@@ -208,53 +234,42 @@ inline uint16_t depthValue(int32_t zf) {
     return static_cast<uint16_t>(std::clamp(zf, 0, kDepthFixedMax) >> 8);
 }
 
-// Texture coordinates across a run of pixels: exact at every segment end, linear between, in 16.16 texels.
-// Each segment's end is the next one's start, so one division serves both.
-struct TexelStepper {
-    const Span& s;
-    float y;
-    float offset;  ///< moves sample points (-0.5 texel for bilinear)
-    int32_t u = 0, v = 0, du = 0, dv = 0;
-    int endX = std::numeric_limits<int>::min();
-    float endU = 0.0f, endV = 0.0f;
-
-    int64_t wrapBase(float base, int size) const {
-        int64_t b = static_cast<int64_t>(std::clamp(base, -1e15f, 1e15f));
-        if (s.texPow2) {
-            return b & (size - 1);
-        }
-        int64_t m = b % size;
-        return m < 0 ? m + size : m;
-    }
-    void texelAt(float x, float& tu, float& tv) const {
-        float w = s.rhw.at(x, y);
-        float inv = 1.0f / (w > kMinRhw ? w : kMinRhw);
-        tu = s.uw.at(x, y) * inv * static_cast<float>(s.texW) + offset;
-        tv = s.vw.at(x, y) * inv * static_cast<float>(s.texH) + offset;
-    }
-    // Sets up the run from x0 over n pixels (1 to kSegment).
-    void segment(int x0, int n) {
-        static constexpr float kInverse[kSegment + 1] = {
-            0.0f,     1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,  1.0f / 6,  1.0f / 7, 1.0f / 8,
-            1.0f / 9, 1.0f / 10, 1.0f / 11, 1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
-        float u0, v0, u1, v1;
-        if (x0 == endX) {
-            u0 = endU, v0 = endV;
-        } else {
-            texelAt(static_cast<float>(x0), u0, v0);
-        }
-        texelAt(static_cast<float>(x0 + n), u1, v1);
-        endX = x0 + n, endU = u1, endV = v1;
-        float bu = std::floor(u0), bv = std::floor(v0);
-        u = static_cast<int32_t>(wrapBase(bu, s.texW) << 16) + static_cast<int32_t>((u0 - bu) * kTexelFixed);
-        v = static_cast<int32_t>(wrapBase(bv, s.texH) << 16) + static_cast<int32_t>((v0 - bv) * kTexelFixed);
-        float inv = kInverse[n];
-        du = static_cast<int32_t>(std::clamp(u1 - u0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
-                                  kTexelFixed);
-        dv = static_cast<int32_t>(std::clamp(v1 - v0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
-                                  kTexelFixed);
-    }
+struct Rgba {
+    uint32_t r, g, b, a;
 };
+
+inline Rgba fromArgb(uint32_t c) {
+    return {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24};
+}
+
+inline Rgba fromTexel(uint16_t t) {
+    return {expand5((t >> 10) & 0x1F), expand5((t >> 5) & 0x1F), expand5(t & 0x1F),
+            (t & kTexelAlpha) ? 255u : 0u};
+}
+
+inline uint32_t fogMix(uint32_t c, uint32_t fog, uint32_t f) {
+    return (c * f + fog * (256 - f) + 128) >> 8;
+}
+
+// The table fog factor at eye depth w: 0 all fog, 256 none.
+inline uint32_t fogFactorAtDepth(const RenderStates& st, float w) {
+    float f = 1.0f;
+    switch (st.fogTableMode) {
+        case FogMode::Linear:
+            f = st.fogEnd != st.fogStart ? (st.fogEnd - w) / (st.fogEnd - st.fogStart)
+                                         : (w < st.fogEnd ? 1.0f : 0.0f);
+            break;
+        case FogMode::Exp:
+            f = std::exp(-st.fogDensity * w);
+            break;
+        case FogMode::Exp2:
+            f = std::exp(-(st.fogDensity * w) * (st.fogDensity * w));
+            break;
+        case FogMode::None:
+            break;
+    }
+    return static_cast<uint32_t>(std::clamp(f, 0.0f, 1.0f) * 256.0f);
+}
 
 inline int wrapIndex(int32_t fixed, int size, int mask, bool pow2) {
     int i = fixed >> 16;
@@ -269,9 +284,94 @@ inline uint16_t texel565(uint16_t t) {
     return static_cast<uint16_t>(((t & 0x7FE0) << 1) | (t & 0x1F) | ((t >> 4) & 0x20));
 }
 
-// The specialised loop of opaque point-sampled texturing with a power-of-two texture.
-template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565>
-void texturedSpan(const Span& s, int y, int xs, int xe) {
+// Texture coordinates (16.16 texels) and table fog (8.16) across a run of pixels: exact at every segment
+// end, linear between. A segment's end is the next one's start, and one division serves both.
+template <bool Texels, bool Fog>
+struct SegmentStepper {
+    const Span& s;
+    float offset;                ///< moves sample points (-0.5 texel for bilinear)
+    float rhwRow, uwRow, vwRow;  ///< the planes' terms of this row
+    float texW, texH;
+    bool linearFog;  ///< linear table fog over a range that is not empty
+    float fogEnd, fogRange;
+    int32_t u = 0, v = 0, du = 0, dv = 0, f = 0, df = 0;
+    int endX = std::numeric_limits<int>::min();
+    float endU = 0.0f, endV = 0.0f;
+    int32_t endF = 0;
+
+    SegmentStepper(const Span& span, float y, float sampleOffset)
+        : s(span),
+          offset(sampleOffset),
+          rhwRow(span.rhw.dy * y),
+          uwRow(span.uw.dy * y),
+          vwRow(span.vw.dy * y),
+          texW(static_cast<float>(span.texW)),
+          texH(static_cast<float>(span.texH)),
+          linearFog(span.states->fogTableMode == FogMode::Linear &&
+                    span.states->fogEnd != span.states->fogStart),
+          fogEnd(span.states->fogEnd),
+          fogRange(span.states->fogEnd - span.states->fogStart) {}
+
+    int64_t wrapBase(float base, int size) const {
+        int64_t b = static_cast<int64_t>(std::clamp(base, -1e15f, 1e15f));
+        if (s.texPow2) {
+            return b & (size - 1);
+        }
+        int64_t m = b % size;
+        return m < 0 ? m + size : m;
+    }
+    [[gnu::always_inline]] void sample(int x, float& tu, float& tv, int32_t& tf) const {
+        const float fx = static_cast<float>(x);
+        const float w = s.rhw.at0 + s.rhw.dx * fx + rhwRow;
+        const float inv = 1.0f / (w > kMinRhw ? w : kMinRhw);
+        if (Texels) {
+            tu = (s.uw.at0 + s.uw.dx * fx + uwRow) * inv * texW + offset;
+            tv = (s.vw.at0 + s.vw.dx * fx + vwRow) * inv * texH + offset;
+        }
+        if (Fog) {
+            const uint32_t factor =
+                linearFog ? static_cast<uint32_t>(std::clamp((fogEnd - inv) / fogRange, 0.0f, 1.0f) * 256.0f)
+                          : fogFactorAtDepth(*s.states, inv);
+            tf = static_cast<int32_t>(factor << 16);
+        }
+    }
+    // Sets up the run from x0 over n pixels (1 to kSegment).
+    [[gnu::always_inline]] void segment(int x0, int n) {
+        static constexpr float kInverse[kSegment + 1] = {
+            0.0f,     1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,  1.0f / 6,  1.0f / 7, 1.0f / 8,
+            1.0f / 9, 1.0f / 10, 1.0f / 11, 1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
+        float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+        int32_t f0 = 0, f1 = 0;
+        if (x0 == endX) {
+            u0 = endU, v0 = endV, f0 = endF;
+        } else {
+            sample(x0, u0, v0, f0);
+        }
+        sample(x0 + n, u1, v1, f1);
+        endX = x0 + n, endU = u1, endV = v1, endF = f1;
+        if (Texels) {
+            float bu = std::floor(u0), bv = std::floor(v0);
+            u = static_cast<int32_t>(wrapBase(bu, s.texW) << 16) +
+                static_cast<int32_t>((u0 - bu) * kTexelFixed);
+            v = static_cast<int32_t>(wrapBase(bv, s.texH) << 16) +
+                static_cast<int32_t>((v0 - bv) * kTexelFixed);
+            float inv = kInverse[n];
+            du = static_cast<int32_t>(std::clamp(u1 - u0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
+                                      kTexelFixed);
+            dv = static_cast<int32_t>(std::clamp(v1 - v0, -kMaxSegmentTexels, kMaxSegmentTexels) * inv *
+                                      kTexelFixed);
+        }
+        if (Fog) {
+            f = f0;
+            df = n == kSegment ? (f1 - f0) / kSegment : (f1 - f0) / n;
+        }
+    }
+};
+
+// A row of point-sampled texturing with a power-of-two texture: the depth test, the alpha cut and the
+// stepping of texels and fog, with each pixel that passes written by `write`(pixel, texel, fog factor).
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Fog, class Write>
+inline void texturingRow(const Span& s, int y, int xs, int xe, const Write& write) {
     uint16_t* out = s.colour + static_cast<ptrdiff_t>(y) * s.colourPitch;
     uint16_t* zrow = s.depth ? s.depth + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
     const float fy = static_cast<float>(y);
@@ -279,18 +379,18 @@ void texturedSpan(const Span& s, int y, int xs, int xe) {
     const int32_t dz = depthStep(s);
     const uint16_t* tex = s.texels;
     const int wshift = s.texWidthShift, wmask = s.texWidthMask, hmask = s.texHeightMask;
-    TexelStepper st{s, fy, 0.0f};
+    SegmentStepper<true, Fog> st{s, fy, 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
         st.segment(x0, n);
-        int32_t u = st.u, v = st.v;
-        const int32_t du = st.du, dv = st.dv;
+        int32_t u = st.u, v = st.v, f = st.f;
+        const int32_t du = st.du, dv = st.dv, df = st.df;
         for (int x = x0; x < x0 + n; ++x) {
             uint16_t z = depthValue(zf);
             if (!ZTest || z <= zrow[x]) {
                 uint16_t t = tex[(((v >> 16) & hmask) << wshift) | ((u >> 16) & wmask)];
                 if (!AlphaCut || (t & kTexelAlpha)) {
-                    out[x] = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
+                    write(out[x], t, f >> 16);
                     if (ZWrite) {
                         zrow[x] = z;
                     }
@@ -299,8 +399,51 @@ void texturedSpan(const Span& s, int y, int xs, int xe) {
             zf += dz;
             u += du;
             v += dv;
+            if (Fog) {
+                f += df;
+            }
         }
     }
+}
+
+// The specialised loop of opaque texturing, with or without table fog.
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
+void texturedSpan(const Span& s, int y, int xs, int xe) {
+    const uint16_t* fogPixels = s.tables->fogPixel;
+    texturingRow<ZTest, ZWrite, AlphaCut, Fog>(
+        s, y, xs, xe, [fogPixels](uint16_t& out, uint16_t t, int32_t f) {
+            if (Fog) {
+                const uint16_t* row = fogPixels + f * RasterTables::kFogRow;
+                out = static_cast<uint16_t>(row[(t >> 10) & 0x1F] | row[32 + ((t >> 5) & 0x1F)] |
+                                            row[64 + (t & 0x1F)]);
+            } else {
+                out = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
+            }
+        });
+}
+
+// The specialised loop of texturing blended over the target at one opacity (source alpha and its
+// inverse), with or without table fog.
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
+void blendedSpan(const Span& s, int y, int xs, int xe) {
+    const RasterTables& tables = *s.tables;
+    texturingRow<ZTest, ZWrite, AlphaCut, Fog>(s, y, xs, xe, [&tables](uint16_t& out, uint16_t t, int32_t f) {
+        uint32_t r = (t >> 10) & 0x1F, g = (t >> 5) & 0x1F, b = t & 0x1F;
+        if (Fog) {
+            const uint8_t* row = tables.fog + f * RasterTables::kFogRow;
+            r = row[r], g = row[32 + g], b = row[64 + b];
+        } else {
+            r = expand5(r), g = expand5(g), b = expand5(b);
+        }
+        const uint32_t d = out;
+        const uint32_t dr = Target565 ? d >> 11 : (d >> 10) & 0x1F;
+        const uint32_t dg = Target565 ? (d >> 5) & 0x3F : (d >> 5) & 0x1F;
+        r = std::min(255u, static_cast<uint32_t>(tables.source[r] + tables.dest[0][dr]));
+        g = std::min(255u, static_cast<uint32_t>(tables.source[g] + tables.dest[1][dg]));
+        b = std::min(255u, static_cast<uint32_t>(tables.source[b] + tables.dest[2][d & 0x1F]));
+        out = Target565 ? static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3)
+                        : static_cast<uint16_t>((r & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3);
+    });
 }
 
 // The specialised loop of one opaque colour.
@@ -344,19 +487,6 @@ void idSpan(const Span& s, int y, int xs, int xe) {
             zrow[x] = z;
         }
     }
-}
-
-struct Rgba {
-    uint32_t r, g, b, a;
-};
-
-inline Rgba fromArgb(uint32_t c) {
-    return {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24};
-}
-
-inline Rgba fromTexel(uint16_t t) {
-    return {expand5((t >> 10) & 0x1F), expand5((t >> 5) & 0x1F), expand5(t & 0x1F),
-            (t & kTexelAlpha) ? 255u : 0u};
 }
 
 Rgba sampleLinear(const Span& s, int32_t u, int32_t v) {
@@ -428,111 +558,10 @@ uint32_t blendFactor(BlendFactor f, uint32_t src, uint32_t dst, uint32_t srcAlph
     return 255;
 }
 
-uint32_t fogFactor256(const RenderStates& st, float rhw) {
-    float w = 1.0f / (rhw > kMinRhw ? rhw : kMinRhw);
-    float f = 1.0f;
-    switch (st.fogTableMode) {
-        case FogMode::Linear:
-            f = st.fogEnd != st.fogStart ? (st.fogEnd - w) / (st.fogEnd - st.fogStart)
-                                         : (w < st.fogEnd ? 1.0f : 0.0f);
-            break;
-        case FogMode::Exp:
-            f = std::exp(-st.fogDensity * w);
-            break;
-        case FogMode::Exp2:
-            f = std::exp(-(st.fogDensity * w) * (st.fogDensity * w));
-            break;
-        case FogMode::None:
-            break;
-    }
-    return static_cast<uint32_t>(std::clamp(f, 0.0f, 1.0f) * 256.0f);
-}
-
-// Table fog across a run of pixels: exact at every segment end, linear between, in 8.16 fixed point, so
-// that it costs no division per pixel. Each segment's end is the next one's start.
-struct FogStepper {
-    const Span& s;
-    float y;
-    int32_t f = 0, df = 0;
-    int endX = std::numeric_limits<int>::min();
-    int32_t endF = 0;
-
-    int32_t at(int x) const {
-        return static_cast<int32_t>(fogFactor256(*s.states, s.rhw.at(static_cast<float>(x), y)) << 16);
-    }
-    void segment(int x0, int n) {
-        const int32_t f0 = x0 == endX ? endF : at(x0);
-        const int32_t f1 = at(x0 + n);
-        endX = x0 + n, endF = f1;
-        f = f0;
-        df = (f1 - f0) / n;
-    }
-    /// The factor of the current pixel, 0 (all fog) to 256 (none), then on to the next.
-    uint32_t next() {
-        const auto current = static_cast<uint32_t>(f >> 16);
-        f += df;
-        return current;
-    }
-};
-
-inline uint32_t fogMix(uint32_t c, uint32_t fog, uint32_t f) {
-    return (c * f + fog * (256 - f) + 128) >> 8;
-}
-
-// A 16-bit pixel with green moved to the top half, so that one multiply scales all three channels.
-template <bool Target565>
-constexpr uint32_t kSpreadMask = Target565 ? 0x07E0F81Fu : 0x03E07C1Fu;
-
-template <bool Target565>
-inline uint32_t spread(uint16_t p) {
-    return (p | static_cast<uint32_t>(p) << 16) & kSpreadMask<Target565>;
-}
-
-// The specialised loop of opaque point-sampled texturing under table fog, mixed in 32 steps per channel
-// (as fine as the 5-bit channels show).
-template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565>
-void foggedTexturedSpan(const Span& s, int y, int xs, int xe) {
-    uint16_t* out = s.colour + static_cast<ptrdiff_t>(y) * s.colourPitch;
-    uint16_t* zrow = s.depth ? s.depth + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
-    const float fy = static_cast<float>(y);
-    int32_t zf = depthStart(s, static_cast<float>(xs), fy);
-    const int32_t dz = depthStep(s);
-    const uint16_t* tex = s.texels;
-    const int wshift = s.texWidthShift, wmask = s.texWidthMask, hmask = s.texHeightMask;
-    const uint32_t c = s.states->fogColour;
-    const uint32_t fogSpread = spread<Target565>(s.packer.pack((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-    TexelStepper st{s, fy, 0.0f};
-    FogStepper fog{s, fy};
-    for (int x0 = xs; x0 < xe; x0 += kSegment) {
-        int n = std::min(kSegment, xe - x0);
-        st.segment(x0, n);
-        fog.segment(x0, n);
-        int32_t u = st.u, v = st.v;
-        const int32_t du = st.du, dv = st.dv;
-        for (int x = x0; x < x0 + n; ++x) {
-            const uint32_t f = (fog.next() + 4) >> 3;
-            uint16_t z = depthValue(zf);
-            if (!ZTest || z <= zrow[x]) {
-                uint16_t t = tex[(((v >> 16) & hmask) << wshift) | ((u >> 16) & wmask)];
-                if (!AlphaCut || (t & kTexelAlpha)) {
-                    const uint16_t texel = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
-                    const uint32_t mixed =
-                        ((spread<Target565>(texel) * f + fogSpread * (32 - f)) >> 5) & kSpreadMask<Target565>;
-                    out[x] = static_cast<uint16_t>(mixed | mixed >> 16);
-                    if (ZWrite) {
-                        zrow[x] = z;
-                    }
-                }
-            }
-            zf += dz;
-            u += du;
-            v += dv;
-        }
-    }
-}
-
-// The general loop: every state, decided per pixel.
-void generalSpan(const Span& s, int y, int xs, int xe) {
+// The general loop: every state, decided per pixel (but for texturing and table fog, which decide the
+// stepping).
+template <bool Texels, bool TableFog>
+void generalSpanOf(const Span& s, int y, int xs, int xe) {
     const RenderStates& st = *s.states;
     const TextureStage& stage = *s.stage;
     uint16_t* out = s.colour + static_cast<ptrdiff_t>(y) * s.colourPitch;
@@ -557,19 +586,16 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
     auto channel = [](int32_t f) {
         return static_cast<uint32_t>(std::clamp(f >> kColourFractionBits, 0, 255));
     };
-    const bool tableFog = s.fog && st.fogTableMode != FogMode::None;
-    TexelStepper tex{s, fy, s.linear ? -0.5f : 0.0f};
-    FogStepper fogSteps{s, fy};
+    const bool tableFog = TableFog;
+    SegmentStepper<Texels, TableFog> tex{s, fy, s.linear ? -0.5f : 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
-        if (s.textured) {
+        if (Texels || TableFog) {
             tex.segment(x0, n);
         }
-        if (tableFog) {
-            fogSteps.segment(x0, n);
-        }
         for (int x = x0; x < x0 + n; ++x) {
-            const uint32_t tableFactor = tableFog ? fogSteps.next() : 0;
+            const uint32_t tableFactor = tableFog ? static_cast<uint32_t>(tex.f >> 16) : 0;
+            tex.f += tex.df;
             uint16_t z = depthValue(zf);
             Rgba diffuse =
                 s.gouraud ? Rgba{channel(cr), channel(cg), channel(cb), channel(ca)} : fromArgb(s.flatColour);
@@ -585,7 +611,7 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
             Rgba c = diffuse;
             if (s.stageOn) {
                 Rgba texel{255, 255, 255, 255};
-                if (s.textured && s.texels) {
+                if (Texels && s.texels) {
                     texel = s.linear ? sampleLinear(s, u, v)
                                      : fromTexel(s.texels[static_cast<ptrdiff_t>(wrapIndex(
                                                               v, s.texH, s.texHeightMask, s.texPow2)) *
@@ -629,9 +655,43 @@ void generalSpan(const Span& s, int y, int xs, int xe) {
     }
 }
 
+SpanFunc generalLoop(bool textured, bool tableFog) {
+    static constexpr SpanFunc kSteppings[2][2] = {{generalSpanOf<false, false>, generalSpanOf<false, true>},
+                                                  {generalSpanOf<true, false>, generalSpanOf<true, true>}};
+    return kSteppings[textured][tableFog];
+}
+
+// The instances of a specialised texturing loop, by depth test, depth write, alpha cut, 5-6-5 target and
+// fog.
+template <template <bool, bool, bool, bool, bool> class Loop, size_t... I>
+constexpr std::array<SpanFunc, sizeof...(I)> loopInstances(std::index_sequence<I...>) {
+    return {&Loop<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>::run...};
+}
+
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
+struct TexturedLoop {
+    static void run(const Span& s, int y, int xs, int xe) {
+        texturedSpan<ZTest, ZWrite, AlphaCut, Target565, Fog>(s, y, xs, xe);
+    }
+};
+
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
+struct BlendedLoop {
+    static void run(const Span& s, int y, int xs, int xe) {
+        blendedSpan<ZTest, ZWrite, AlphaCut, Target565, Fog>(s, y, xs, xe);
+    }
+};
+
+template <template <bool, bool, bool, bool, bool> class Loop>
+SpanFunc texturingLoop(bool zTest, bool zWrite, bool alphaCut, bool target565, bool fog) {
+    static constexpr auto kInstances = loopInstances<Loop>(std::make_index_sequence<32>{});
+    return kInstances[(zTest ? 16 : 0) | (zWrite ? 8 : 0) | (alphaCut ? 4 : 0) | (target565 ? 2 : 0) |
+                      (fog ? 1 : 0)];
+}
+
 }  // namespace
 
-RasterDevice::RasterDevice() = default;
+RasterDevice::RasterDevice() : tables(std::make_unique<RasterTables>()) {}
 RasterDevice::~RasterDevice() = default;
 
 void RasterDevice::setTargets(Surface* colour, Surface* depth) {
@@ -689,7 +749,7 @@ void RasterDevice::clear(int x, int y, int w, int h, uint32_t what, uint16_t col
     }
 }
 
-void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
+void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) {
     const RenderStates& st = renderStates;
     const TextureStage& ts = textureStage;
     p.zTest = depthTarget && st.zEnable && st.zFunc != CompareFunc::Always;
@@ -704,6 +764,7 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
                              usesTexture(ts.alphaOp, ts.alphaArg1, ts.alphaArg2));
     p.gouraud = st.shade == ShadeMode::Gouraud && (layout & (kVertexDiffuse | kVertexSpecular));
     p.fog = st.fogEnable;
+    p.tableFog = st.fogEnable && st.fogTableMode != FogMode::None;
     p.texture = boundTexture && !boundTexture->empty() ? boundTexture : nullptr;
     p.texPow2 = p.texture && isPowerOfTwo(p.texture->width) && isPowerOfTwo(p.texture->height);
     if (p.texture) {
@@ -712,7 +773,11 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
         p.texHeightMask = p.texture->height - 1;
     }
     PixelFormat f = targetFormat();
-    p.packer = FormatPacker(f);
+    if (!(tables->packerFormat == f)) {
+        tables->packerFormat = f;
+        tables->packer = FormatPacker(f);
+    }
+    p.packer = tables->packer;
     p.target565 = f == PixelFormat::rgb565();
     bool knownFormat = p.target565 || f == PixelFormat::rgb555();
 
@@ -721,38 +786,115 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) const {
         p.kind = Pipeline::Kind::Id;
         return;
     }
-    const bool tableFog = st.fogEnable && st.fogTableMode != FogMode::None;
-    if (!specialised || !colourTarget || !knownFormat || st.alphaBlend || (st.fogEnable && !tableFog)) {
+    if (!specialised || !colourTarget || !knownFormat || (st.fogEnable && !p.tableFog)) {
         return;
     }
     bool zSimple = !p.zTest || st.zFunc == CompareFunc::LessEqual;
     if (!zSimple) {
         return;
     }
-    // Texels straight to the screen: colour and alpha from the texture (or alpha opaque), point sampling.
-    bool texelsOnly = stageOn && ts.colourOp == TextureOp::SelectArg1 &&
-                      ts.colourArg1 == TextureArg::Texture &&
-                      (ts.alphaOp == TextureOp::Disable ||
-                       (ts.alphaOp == TextureOp::SelectArg1 && ts.alphaArg1 == TextureArg::Texture));
-    if (texelsOnly && p.texture && p.texPow2 && ts.magFilter == TextureFilter::Point &&
+    // Texel colours, point sampled: straight to the screen or blended over it at one opacity.
+    bool texelColour =
+        stageOn && ts.colourOp == TextureOp::SelectArg1 && ts.colourArg1 == TextureArg::Texture;
+    if (texelColour && p.texture && p.texPow2 && ts.magFilter == TextureFilter::Point &&
         ts.minFilter == TextureFilter::Point && p.texture->pitch == (1 << p.texWidthShift)) {
-        bool alphaFromTexel = ts.alphaOp != TextureOp::Disable;
-        bool diffuseAlphaKnown = !(layout & kVertexDiffuse);
-        if (!alphaFromTexel && !diffuseAlphaKnown) {
-            return;
+        if (st.alphaBlend) {
+            chooseBlendedTexturing(layout, p);
+        } else {
+            chooseOpaqueTexturing(layout, p);
         }
-        bool pass0 = !st.alphaTest || compare(st.alphaFunc, alphaFromTexel ? 0 : 255, st.alphaRef);
-        bool pass255 = !st.alphaTest || compare(st.alphaFunc, 255, st.alphaRef);
-        if (pass0 && !pass255) {
-            return;  // an odd test that keeps only transparent texels: leave it to the general loop
-        }
-        p.draws = pass255;
-        p.alphaCut = !pass0;
-        p.kind = tableFog ? Pipeline::Kind::FoggedTextured : Pipeline::Kind::Textured;
         return;
     }
-    if (!stageOn && !p.gouraud && !tableFog) {
+    if (!stageOn && !p.gouraud && !p.tableFog && !st.alphaBlend) {
         p.kind = Pipeline::Kind::Flat;  // the alpha test is decided once per triangle
+    }
+}
+
+void RasterDevice::chooseOpaqueTexturing(uint32_t layout, Pipeline& p) const {
+    const RenderStates& st = renderStates;
+    const TextureStage& ts = textureStage;
+    // Alpha from the texture, or opaque when the vertices carry no colour of their own.
+    bool alphaFromTexel = ts.alphaOp == TextureOp::SelectArg1 && ts.alphaArg1 == TextureArg::Texture;
+    if (!alphaFromTexel && !(ts.alphaOp == TextureOp::Disable && !(layout & kVertexDiffuse))) {
+        return;
+    }
+    bool pass0 = !st.alphaTest || compare(st.alphaFunc, alphaFromTexel ? 0 : 255, st.alphaRef);
+    bool pass255 = !st.alphaTest || compare(st.alphaFunc, 255, st.alphaRef);
+    if (pass0 && !pass255) {
+        return;  // an odd test that keeps only transparent texels: leave it to the general loop
+    }
+    p.draws = pass255;
+    p.alphaCut = !pass0;
+    p.kind = Pipeline::Kind::Textured;
+}
+
+void RasterDevice::chooseBlendedTexturing(uint32_t layout, Pipeline& p) const {
+    const RenderStates& st = renderStates;
+    const TextureStage& ts = textureStage;
+    if (st.srcBlend != BlendFactor::SrcAlpha || st.destBlend != BlendFactor::InvSrcAlpha ||
+        (layout & (kVertexDiffuse | kVertexSpecular))) {
+        return;
+    }
+    // Without vertex colours every texel with its alpha bit gets one alpha, and every texel without one.
+    const Rgba white{255, 255, 255, 255};
+    const Rgba factor = fromArgb(st.textureFactor);
+    auto alphaOf = [&](uint32_t texelAlpha) {
+        if (ts.alphaOp == TextureOp::Disable) {
+            return white.a;
+        }
+        const Rgba texel{255, 255, 255, texelAlpha};
+        return combine(ts.alphaOp, argValue(ts.alphaArg1, white, texel, factor).a,
+                       argValue(ts.alphaArg2, white, texel, factor).a);
+    };
+    const uint32_t solid = alphaOf(255), hole = alphaOf(0);
+    bool passSolid = !st.alphaTest || compare(st.alphaFunc, solid, st.alphaRef);
+    bool passHole = !st.alphaTest || compare(st.alphaFunc, hole, st.alphaRef);
+    if (passHole && (!passSolid || hole != solid)) {
+        return;  // transparent texels drawn at an alpha of their own: the general loop
+    }
+    p.draws = passSolid;
+    p.alphaCut = !passHole;
+    p.opacity = static_cast<int>(solid);
+    p.kind = Pipeline::Kind::Blended;
+}
+
+void RasterDevice::prepareTables(const Pipeline& p) {
+    RasterTables& t = *tables;
+    const uint32_t fog = renderStates.fogColour & 0xFFFFFF;
+    if (p.tableFog && (!t.fogReady || t.fogColour != fog || !(t.fogFormat == targetFormat()))) {
+        const Rgba c = fromArgb(fog);
+        const uint32_t channel[3] = {c.r, c.g, c.b};
+        const Channel* targets[3] = {&p.packer.r, &p.packer.g, &p.packer.b};
+        for (int f = 0; f < RasterTables::kFogLevels; ++f) {
+            for (int ch = 0; ch < 3; ++ch) {
+                for (uint32_t v = 0; v < 32; ++v) {
+                    const int at = f * RasterTables::kFogRow + ch * 32 + static_cast<int>(v);
+                    const uint32_t mixed = fogMix(expand5(v), channel[ch], static_cast<uint32_t>(f));
+                    t.fog[at] = static_cast<uint8_t>(mixed);
+                    t.fogPixel[at] = static_cast<uint16_t>(targets[ch]->pack(mixed));
+                }
+            }
+        }
+        t.fogReady = true;
+        t.fogColour = fog;
+        t.fogFormat = targetFormat();
+    }
+    if (p.kind == Pipeline::Kind::Blended &&
+        (t.blendOpacity != p.opacity || !(t.blendFormat == targetFormat()))) {
+        const auto a = static_cast<uint32_t>(p.opacity);
+        for (uint32_t c = 0; c < 256; ++c) {
+            t.source[c] = static_cast<uint16_t>(mul255(c, a));
+        }
+        const Channel* channels[3] = {&p.packer.r, &p.packer.g, &p.packer.b};
+        for (int ch = 0; ch < 3; ++ch) {
+            const Channel& k = *channels[ch];
+            for (uint32_t v = 0; v < 64; ++v) {
+                t.dest[ch][v] =
+                    v < (1u << k.bits) ? static_cast<uint16_t>(mul255(k.unpack(v << k.shift), 255 - a)) : 0;
+            }
+        }
+        t.blendOpacity = p.opacity;
+        t.blendFormat = targetFormat();
     }
 }
 
@@ -788,6 +930,8 @@ void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* ve
     if (!p.draws) {
         return;
     }
+    prepareTables(p);
+    prepareSpan(p);
     const unsigned char* base = static_cast<const unsigned char*>(vertices);
     auto at = [&](int i) {
         const unsigned char* from = base + stride * static_cast<size_t>(i);
@@ -841,6 +985,68 @@ void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* ve
     }
 }
 
+void RasterDevice::prepareSpan(Pipeline& p) const {
+    Span& s = p.base;
+    s.states = &renderStates;
+    s.stage = &textureStage;
+    s.tables = tables.get();
+    s.packer = p.packer;
+    if (colourTarget) {
+        s.colour = colourTarget->pixels.data();
+        s.colourPitch = colourTarget->pitch;
+    }
+    if (idTarget) {
+        s.ids = idTarget->pixels.data();
+        s.idPitch = idTarget->width;
+    }
+    if (depthTarget) {
+        s.depth = depthTarget->pixels.data();
+        s.depthPitch = depthTarget->pitch;
+    }
+    s.zTest = p.zTest;
+    s.zWrite = p.zWrite;
+    s.textured = p.textured;
+    s.stageOn = textureStage.colourOp != TextureOp::Disable;
+    s.gouraud = p.gouraud;
+    s.fog = p.fog;
+    s.tableFog = p.tableFog;
+    s.linear = textureStage.magFilter == TextureFilter::Linear;
+    if (p.texture) {
+        s.texels = p.texture->pixels.data();
+        s.texW = p.texture->width;
+        s.texH = p.texture->height;
+        s.texPitch = p.texture->pitch;
+        s.texWidthShift = p.texWidthShift;
+        s.texWidthMask = p.texWidthMask;
+        s.texHeightMask = p.texHeightMask;
+        s.texPow2 = p.texPow2;
+    } else {
+        s.texW = s.texH = 1;
+        s.texWidthMask = s.texHeightMask = 0;
+        s.texPow2 = true;
+    }
+    switch (p.kind) {
+        case Pipeline::Kind::Textured:
+            p.span = texturingLoop<TexturedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);
+            break;
+        case Pipeline::Kind::Blended:
+            p.span = texturingLoop<BlendedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);
+            break;
+        case Pipeline::Kind::Flat: {
+            static constexpr SpanFunc kFlat[2][2] = {{flatSpan<false, false>, flatSpan<false, true>},
+                                                     {flatSpan<true, false>, flatSpan<true, true>}};
+            p.span = kFlat[p.zTest][p.zWrite];
+            break;
+        }
+        case Pipeline::Kind::Id:
+            p.span = idSpan;
+            break;
+        case Pipeline::Kind::General:
+            p.span = generalLoop(p.textured, p.tableFog);
+            break;
+    }
+}
+
 void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
                                 const Vertex& flatSource) {
     const Vertex* v[3] = {&a, &b, &c};
@@ -873,45 +1079,9 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         return;
     }
 
-    Span s{};
-    s.device = this;
-    s.states = &renderStates;
-    s.stage = &textureStage;
-    s.packer = p.packer;
-    if (colourTarget) {
-        s.colour = colourTarget->pixels.data();
-        s.colourPitch = colourTarget->pitch;
-    }
-    if (idTarget) {
-        s.ids = idTarget->pixels.data();
-        s.idPitch = idTarget->width;
-    }
-    if (depthTarget) {
-        s.depth = depthTarget->pixels.data();
-        s.depthPitch = depthTarget->pitch;
-    }
-    s.zTest = p.zTest;
-    s.zWrite = p.zWrite;
-    s.textured = p.textured;
-    s.stageOn = textureStage.colourOp != TextureOp::Disable;
-    s.gouraud = p.gouraud;
-    s.fog = p.fog;
+    Span s = p.base;
     s.flatColour = flatSource.diffuse;
     s.flatSpecular = flatSource.specular;
-    if (p.texture) {
-        s.texels = p.texture->pixels.data();
-        s.texW = p.texture->width;
-        s.texH = p.texture->height;
-        s.texPitch = p.texture->pitch;
-        s.texWidthShift = p.texWidthShift;
-        s.texWidthMask = p.texWidthMask;
-        s.texHeightMask = p.texHeightMask;
-        s.texPow2 = p.texPow2;
-    } else {
-        s.texW = s.texH = 1;
-        s.texWidthMask = s.texHeightMask = 0;
-        s.texPow2 = true;
-    }
 
     // Attribute planes from the snapped corners, anchored at the screen origin.
     const float x0 = static_cast<float>(fx[0]) / kSubpixels, y0 = static_cast<float>(fy[0]) / kSubpixels;
@@ -930,7 +1100,7 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
     };
     auto clampDepth = [](float z) { return std::clamp(z, 0.0f, 1.0f); };
     s.z = plane(clampDepth(a.z), clampDepth(b.z), clampDepth(c.z));
-    if (p.textured || (p.fog && renderStates.fogTableMode != FogMode::None)) {
+    if (p.textured || p.tableFog) {
         s.rhw = plane(a.rhw, b.rhw, c.rhw);
         s.uw = plane(a.u * a.rhw, b.u * b.rhw, c.u * c.rhw);
         s.vw = plane(a.v * a.rhw, b.v * b.rhw, c.v * c.rhw);
@@ -943,7 +1113,6 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         s.a = plane(ch(a.diffuse, 24), ch(b.diffuse, 24), ch(c.diffuse, 24));
         s.fogAlpha = plane(ch(a.specular, 24), ch(b.specular, 24), ch(c.specular, 24));
     }
-    s.linear = textureStage.magFilter == TextureFilter::Linear;
     if (p.textured && p.texture && textureStage.magFilter != textureStage.minFilter) {
         // Magnified or minified: texels per pixel at the middle of the triangle.
         float cx = (x0 * 3.0f + x1 + x2) / 3.0f, cy = (y0 * 3.0f + y1 + y2) / 3.0f;
@@ -957,56 +1126,10 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         s.linear = (rho > 1.0f ? textureStage.minFilter : textureStage.magFilter) == TextureFilter::Linear;
     }
 
-    SpanFunc span = generalSpan;
-    switch (p.kind) {
-        case Pipeline::Kind::Textured: {
-            static constexpr SpanFunc kTextured[2][2][2][2] = {
-                {{{texturedSpan<false, false, false, false>, texturedSpan<false, false, false, true>},
-                  {texturedSpan<false, false, true, false>, texturedSpan<false, false, true, true>}},
-                 {{texturedSpan<false, true, false, false>, texturedSpan<false, true, false, true>},
-                  {texturedSpan<false, true, true, false>, texturedSpan<false, true, true, true>}}},
-                {{{texturedSpan<true, false, false, false>, texturedSpan<true, false, false, true>},
-                  {texturedSpan<true, false, true, false>, texturedSpan<true, false, true, true>}},
-                 {{texturedSpan<true, true, false, false>, texturedSpan<true, true, false, true>},
-                  {texturedSpan<true, true, true, false>, texturedSpan<true, true, true, true>}}}};
-            span = kTextured[p.zTest][p.zWrite][p.alphaCut][p.target565];
-            break;
-        }
-        case Pipeline::Kind::FoggedTextured: {
-            static constexpr SpanFunc kFogged[2][2][2][2] = {
-                {{{foggedTexturedSpan<false, false, false, false>,
-                   foggedTexturedSpan<false, false, false, true>},
-                  {foggedTexturedSpan<false, false, true, false>,
-                   foggedTexturedSpan<false, false, true, true>}},
-                 {{foggedTexturedSpan<false, true, false, false>,
-                   foggedTexturedSpan<false, true, false, true>},
-                  {foggedTexturedSpan<false, true, true, false>,
-                   foggedTexturedSpan<false, true, true, true>}}},
-                {{{foggedTexturedSpan<true, false, false, false>,
-                   foggedTexturedSpan<true, false, false, true>},
-                  {foggedTexturedSpan<true, false, true, false>,
-                   foggedTexturedSpan<true, false, true, true>}},
-                 {{foggedTexturedSpan<true, true, false, false>, foggedTexturedSpan<true, true, false, true>},
-                  {foggedTexturedSpan<true, true, true, false>,
-                   foggedTexturedSpan<true, true, true, true>}}}};
-            span = kFogged[p.zTest][p.zWrite][p.alphaCut][p.target565];
-            break;
-        }
-        case Pipeline::Kind::Flat: {
-            if (renderStates.alphaTest &&
-                !compare(renderStates.alphaFunc, s.flatColour >> 24, renderStates.alphaRef)) {
-                return;
-            }
-            static constexpr SpanFunc kFlat[2][2] = {{flatSpan<false, false>, flatSpan<false, true>},
-                                                     {flatSpan<true, false>, flatSpan<true, true>}};
-            span = kFlat[p.zTest][p.zWrite];
-            break;
-        }
-        case Pipeline::Kind::Id:
-            span = idSpan;
-            break;
-        case Pipeline::Kind::General:
-            break;
+    SpanFunc span = p.span;
+    if (p.kind == Pipeline::Kind::Flat && renderStates.alphaTest &&
+        !compare(renderStates.alphaFunc, s.flatColour >> 24, renderStates.alphaRef)) {
+        return;
     }
 
     // Walk the long edge against the two short ones; the side the middle corner lies on is the right.

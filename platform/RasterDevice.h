@@ -1,12 +1,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ScreenVertex.h"
 #include "platform/Surface.h"
 
 namespace platform {
+
+struct RasterTables;
 
 enum class CompareFunc : uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class CullMode : uint8_t { None, Clockwise, CounterClockwise };
@@ -138,7 +141,13 @@ private:
     struct Vertex;
     struct Pipeline;
     void bindTargets(Surface* colour, IdSurface* ids, Surface* depth, int w, int h);
-    void choosePipeline(uint32_t layout, Pipeline& p) const;
+    void choosePipeline(uint32_t layout, Pipeline& p);
+    void chooseOpaqueTexturing(uint32_t layout, Pipeline& p) const;
+    void chooseBlendedTexturing(uint32_t layout, Pipeline& p) const;
+    /// Makes the fog and blend tables the pipeline's loops read when their colour or opacity changed.
+    void prepareTables(const Pipeline& p);
+    /// The part of every triangle's span that the draw call fixes, and its loop.
+    void prepareSpan(Pipeline& p) const;
     void drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
                       const Vertex& flatSource);
 
@@ -154,6 +163,7 @@ private:
     std::vector<TracedDraw>* traceLog = nullptr;
     bool specialised = true;
     uint64_t drawCallCount = 0;
+    std::unique_ptr<RasterTables> tables;  ///< owned; made once with the device
 };
 
 }  // namespace platform

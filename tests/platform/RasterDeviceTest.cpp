@@ -202,7 +202,12 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
                                                  ((x + y) % 5 ? 0x8000 : 0));
         }
     }
-    auto render = [&](bool specialised, PixelFormat format) {
+    // Opaque and blended texturing, each with and without table fog, over a target already drawn on.
+    struct Mode {
+        bool fog;
+        bool blend;
+    };
+    auto render = [&](bool specialised, PixelFormat format, Mode mode) {
         Surface colour(97, 61, format), depth(97, 61);
         RasterDevice d;
         d.setTargets(&colour, &depth);
@@ -211,12 +216,25 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
         d.states().shade = ShadeMode::Flat;
         d.states().alphaTest = true;
         d.states().alphaFunc = CompareFunc::Greater;
+        d.states().srcBlend = BlendFactor::SrcAlpha;
+        d.states().destBlend = BlendFactor::InvSrcAlpha;
+        d.states().fogEnable = mode.fog;
+        d.states().fogTableMode = FogMode::Linear;
+        d.states().fogStart = 1.2f;
+        d.states().fogEnd = 4.5f;
+        d.stage().alphaArg2 = TextureArg::Factor;
         d.setTexture(&tex);
         Lcg rng{7};
         for (int i = 0; i < 300; ++i) {
             bool textured = i % 3 != 0;
+            bool blended = mode.blend && textured && i % 2 == 0;
             d.stage().colourOp = textured ? TextureOp::SelectArg1 : TextureOp::Disable;
-            d.stage().alphaOp = textured ? TextureOp::SelectArg1 : TextureOp::Disable;
+            d.stage().alphaOp = !textured ? TextureOp::Disable
+                                : blended ? TextureOp::Modulate
+                                          : TextureOp::SelectArg1;
+            d.states().alphaBlend = blended;
+            d.states().textureFactor = static_cast<uint32_t>(i * 37 % 256) << 24 | 0xFFFFFF;
+            d.states().fogColour = i < 150 ? 0x8040C0 : 0x20E070;
             d.states().zWrite = i % 7 != 0;
             float cx = rng.next() * 110.0f - 6.0f, cy = rng.next() * 70.0f - 4.0f,
                   size = 2.0f + rng.next() * 30.0f;
@@ -236,10 +254,12 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
         }
         return std::make_pair(colour.pixels, depth.pixels);
     };
-    for (PixelFormat format : {PixelFormat::rgb565(), PixelFormat::rgb555()}) {
-        auto fast = render(true, format);
-        EXPECT_EQ(fast, render(false, format));
-        EXPECT_EQ(fast, render(true, format));
+    for (Mode mode : {Mode{false, false}, Mode{true, false}, Mode{false, true}, Mode{true, true}}) {
+        for (PixelFormat format : {PixelFormat::rgb565(), PixelFormat::rgb555()}) {
+            auto fast = render(true, format, mode);
+            EXPECT_EQ(fast, render(false, format, mode)) << mode.fog << mode.blend;
+            EXPECT_EQ(fast, render(true, format, mode)) << mode.fog << mode.blend;
+        }
     }
 }
 
