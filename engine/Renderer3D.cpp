@@ -39,6 +39,8 @@ Renderer3D::Renderer3D(platform::RasterDevice& device)
     for (platform::TexturedVertex& v : texturedVertices) {
         v = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     }
+    // Every record holds at least three vertices.
+    sortEntries.reserve(kTranslucentQueueBytes / (3 * sizeof(platform::FlatVertex)));
 }
 
 Renderer3D* Renderer3D::instance() {

@@ -212,6 +212,12 @@ public:
 
 private:
     struct DrawRecordHeader;
+    /// One queued translucent record in the frame end's back-to-front order.
+    struct DepthSortEntry {
+        uint32_t depthKey;            ///< the sum of the screen depths of its first three vertices, as a key
+        const unsigned char* record;  ///< in `translucentQueue`
+        uint8_t alpha;                ///< the opacity byte of a textured record
+    };
 
     bool createPickDevice();
     void transformCorners(const float* points, int count);
@@ -230,6 +236,8 @@ private:
     void fast(bool strip, int32_t triangles, const float* points, const float* uvs);
     void unbindTexture();
     void widenBounds(float x, float y);
+    /// Fills `sortEntries` from the translucent queue, farthest first.
+    void sortTranslucent();
     void drawTranslucentPass();
     /// Texts asked for during the frame, over its opaque polygons.
     void drawQueuedTexts();
@@ -285,6 +293,7 @@ private:
     int32_t maxTextureSide = 256;
     std::vector<uint8_t> alphaBytes;  ///< sized once; `alphaFill` in use
     size_t alphaFill = 0;
+    std::vector<DepthSortEntry> sortEntries;  ///< reused every frame; room for a full queue from the start
     bool translucentPass = false;
     bool fogEnabled = false;
     std::unique_ptr<Text3D> text;  ///< fonts, pointer and queued labels

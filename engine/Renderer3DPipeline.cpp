@@ -266,13 +266,23 @@ void Renderer3D::queueTranslucent(Primitive type, bool textured) {
     }
 }
 
-void Renderer3D::drawTranslucentPass() {
-    struct Entry {
-        float depthSum;
-        const unsigned char* record;
-        uint8_t alpha;
-    };
-    std::vector<Entry> entries;
+namespace {
+
+// A screen depth as a key in one total order (NaN included), larger depths larger, so that the sort never
+// meets an inconsistent comparison.
+uint32_t depthKey(float depthSum) {
+    if (depthSum == 0.0f) {
+        depthSum = 0.0f;  // minus zero is no nearer than zero
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &depthSum, sizeof bits);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+}  // namespace
+
+void Renderer3D::sortTranslucent() {
+    sortEntries.clear();
     size_t alphaRead = 0;
     for (size_t at = 0; at < translucentFill;) {
         DrawRecordHeader header;
@@ -287,19 +297,23 @@ void Renderer3D::drawTranslucentPass() {
         if (header.textured && alphaRead < alphaFill) {
             alpha = alphaBytes[alphaRead++];
         }
-        entries.push_back({z[0] + z[1] + z[2], translucentQueue.data() + at, alpha});
+        sortEntries.push_back({depthKey(z[0] + z[1] + z[2]), translucentQueue.data() + at, alpha});
         at += sizeof header + stride * static_cast<size_t>(header.count);
     }
     // Farther first; equal sums keep their queue order so that a frame always draws the same way.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.depthSum > b.depthSum; });
+    std::sort(sortEntries.begin(), sortEntries.end(), [](const DepthSortEntry& a, const DepthSortEntry& b) {
+        return a.depthKey != b.depthKey ? a.depthKey > b.depthKey : a.record < b.record;
+    });
+}
 
+void Renderer3D::drawTranslucentPass() {
+    sortTranslucent();
     setColour(1.0f, 1.0f, 1.0f);
     platform::RenderStates& states = mainDevice.states();
     bool savedBlend = states.alphaBlend;
     states.alphaBlend = true;
     translucentPass = true;
-    for (const Entry& entry : entries) {
+    for (const DepthSortEntry& entry : sortEntries) {
         DrawRecordHeader header;
         std::memcpy(&header, entry.record, sizeof header);
         const void* vertices = entry.record + sizeof header;
