@@ -164,10 +164,11 @@ bool playMovie(Application& app, int32_t number, bool scaleToScreen, bool clearF
     std::unique_ptr<MovieSound> sound = MovieSound::open(*movie);
     app.showSystemCursor(false);
     app.setMoviePlaying(true);
-    const uint32_t start = platform::tickCount();
+    // The sound's first half second is written before it starts, and the pictures' clock with it.
     if (sound != nullptr) {
         sound->start();
     }
+    const uint32_t start = platform::tickCount();
     auto stopped = [&app] { return !app.moviePlaying() || !app.isActive() || app.quitRequested(); };
     bool shown = false;
     for (;;) {
