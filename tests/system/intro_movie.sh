@@ -10,25 +10,11 @@ out=$2
 ffmpeg=$3
 sox=$4
 mkdir -p "$out"
-
-fail() {
-    echo "FAIL: $*"
-    [[ -n "${pid:-}" ]] && kill -9 "$pid" 2>/dev/null
-    exit 1
-}
-
-# The program runs from a folder of its own holding the movie; the data beside the real program is linked
-# in, the program file copied (it finds its folder through its own path).
-folder="$out/program"
-rm -rf "$folder"
+source "$(dirname "$0")/common.sh"
+make_program_folder
+# The movie goes into this copy alone, never into a folder linked from the real program.
+rm -f "$folder/MOV"
 mkdir -p "$folder/MOV"
-from=$(cd "$(dirname "$program")" && pwd)
-for entry in "$from"/*; do
-    name=$(basename "$entry")
-    [[ "$name" == "$(basename "$program")" || "$name" == "MOV" || "$name" == *Prefs* ]] && continue
-    ln -s "$entry" "$folder/"
-done
-cp "$program" "$folder/velmora"
 
 # 320 x 200, red beside blue, with a 440 Hz tone: far longer than the test waits for.
 "$ffmpeg" -loglevel error -y \
@@ -37,34 +23,11 @@ cp "$program" "$folder/velmora"
     -filter_complex "[0:v][1:v]hstack=inputs=2[v]" -map "[v]" -map 2:a -pix_fmt yuv420p \
     "$folder/MOV/1000.mov" || fail "ffmpeg could not make the test movie"
 
-start() {
-    env "$@" "$folder/velmora" >"$out/program.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 1 100); do
-        xdotool search --name "Velmora: Quenhall" >/dev/null 2>&1 && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$out/program.log")"
-        sleep 0.1
-    done
-    fail "no window appeared"
-}
-
 quit() {
     xdotool key alt+q
-    for _ in $(seq 1 100); do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            code=$?
-            [[ $code -eq 0 ]] || fail "Alt-Q ended the program with code $code: $(cat "$out/program.log")"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the program did not end"
-}
-
-# The pixel at (x, y) of a screenshot as r,g,b.
-pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+    wait_exit
+    code=$?
+    [[ $code -eq 0 ]] || fail "Alt-Q ended the program with code $code: $(cat "$out/program.log")"
 }
 
 # Whether r,g,b is near a pure colour: the named channels above 190, the others below 70.
@@ -88,12 +51,12 @@ what_shows() {
             echo movie
             return
         fi
-        if [[ "$(pixel "$shot" 320 100)" == "74,76,41" ]]; then
+        if [[ "$(pixel "$shot" 320 100)" =~ $title_field ]]; then
             echo title
             return
         fi
         # Once only: a second click could land on the movie and stop it.
-        if ((!accepted)) && [[ "$(pixel "$shot" 95 160)" =~ ^25[0-5],25[0-5],25[0-5]$ ]]; then
+        if ((!accepted)) && [[ "$(pixel "$shot" 95 160)" =~ $white ]]; then
             xdotool mousemove 320 277 click 1
             accepted=1
         fi
@@ -104,7 +67,7 @@ what_shows() {
 
 # The sound goes to a file through SDL's disk driver: 44,100 Hz 16-bit stereo as the game mixes it.
 rm -f "$out/sound.raw"
-start SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" start
 seen=$(what_shows "$out/movie.png")
 [[ "$seen" == movie ]] || fail "the movie did not show: the screen shows $seen ($(cat "$out/program.log"))"
 # Scaled twice to 640 x 400 and centred: black bands of 40 rows above and below.
