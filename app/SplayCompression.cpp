@@ -1,6 +1,8 @@
 #include "app/SplayCompression.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -8,134 +10,156 @@
 
 namespace {
 
-constexpr int kRoot = 1;
-constexpr int kInternalNodes = 256;
-constexpr int kEndMark = 256;
-constexpr int kFirstLeaf = kInternalNodes + 1;
-constexpr int kNodes = kFirstLeaf + kEndMark + 1;  // nodes 1-513, index 0 unused
+constexpr unsigned kRoot = 1;
+constexpr unsigned kInternalNodes = 256;
+constexpr unsigned kEndMark = 256;
+constexpr unsigned kFirstLeaf = kInternalNodes + 1;
+constexpr unsigned kNodes = kFirstLeaf + kEndMark + 1;  // nodes 1-513, index 0 unused
 constexpr size_t kInputBlock = 16384;
 constexpr size_t kCompressOutputBlock = 1024;
 constexpr size_t kExpandOutputBlock = 16384;
 // The longest path from the root: a leaf is never deeper than the number of internal nodes.
-constexpr int kMaxDepth = kInternalNodes;
+constexpr int kMaxDepth = static_cast<int>(kInternalNodes);
 
-/// A root-to-leaf path: the nodes passed and, for each, whether it is its parent's right child.
+// A node's two children live in two halves of one table, left children in the first: the slot of child
+// `side` of node n is side * kSideStride + n. The stride is a power of two so that a slot's sibling is one
+// xor away and its side is one shift away.
+constexpr unsigned kSideShift = 10;
+constexpr unsigned kSideStride = 1u << kSideShift;
+static_assert(kSideStride >= kNodes);
+
+// Bits the expander takes from its window at once: what a refill leaves at least, enough for every common
+// code. Longer codes and the last bits of the input go bit by bit.
+constexpr int kFastBits = 56;
+// Codes up to this long (nearly nine in ten in a saved game) are walked and splayed in registers.
+constexpr int kShortCode = 8;
+
+/// The slots passed on the way from the root to a leaf: slot k leads from level k - 1 to level k.
 struct Path {
-    uint16_t node[kMaxDepth + 1];
-    uint8_t side[kMaxDepth + 1];
-    int depth = 0;
+    uint16_t slot[kMaxDepth + 1];
 };
 
-/// The code tree, set up afresh for every coding. child[n][0] is the left child, child[n][1] the right.
+/// The code tree, set up afresh for every coding.
 struct SplayTree {
-    uint16_t child[kInternalNodes + 1][2];
-    uint16_t up[kNodes];  // kept by the compressor only: the expander knows its path from the descent
+    uint16_t child[2 * kSideStride];
+    uint16_t parentSlot[kNodes];  // kept by the compressor only: the expander knows its path from the descent
 
     SplayTree() {
-        for (int i = 2; i < kNodes; ++i) {
-            up[i] = static_cast<uint16_t>(i / 2);
+        std::memset(child, 0, sizeof child);
+        for (unsigned n = 2; n < kNodes; ++n) {
+            parentSlot[n] = static_cast<uint16_t>((n & 1) * kSideStride + n / 2);
         }
-        for (int j = 1; j <= kInternalNodes; ++j) {
-            child[j][0] = static_cast<uint16_t>(2 * j);
-            child[j][1] = static_cast<uint16_t>(2 * j + 1);
+        for (unsigned j = 1; j <= kInternalNodes; ++j) {
+            child[j] = static_cast<uint16_t>(2 * j);
+            child[kSideStride + j] = static_cast<uint16_t>(2 * j + 1);
         }
     }
 
     // Jones's semi-splaying along the path just coded, two levels at a time from the leaf: node a, its
     // parent c and grandparent d; d's other child b and a change places, which halves the depth of the
-    // path. The recorded path stays valid for the next pair up, as only c's and d's children change.
+    // path. That is a swap of c's slot holding a with d's slot holding b. The slots stay valid for the next
+    // pair up, as only c's and d's slots change.
     template <bool kKeepParents>
-    void splay(const Path& path) {
-        for (int k = path.depth; k >= 2; k -= 2) {
-            const uint16_t a = path.node[k];
-            const uint16_t c = path.node[k - 1];
-            const uint16_t d = path.node[k - 2];
-            const int uncleSide = path.side[k - 1] ^ 1;
-            const uint16_t b = child[d][uncleSide];
-            child[d][uncleSide] = a;
-            child[c][path.side[k]] = b;
+    void splay(const uint16_t* slots, int depth) {
+        for (int k = depth; k >= 2; k -= 2) {
+            const unsigned near = slots[k];
+            const unsigned far = slots[k - 1] ^ kSideStride;
+            const uint16_t a = child[near];
+            const uint16_t b = child[far];
+            child[near] = b;
+            child[far] = a;
             if constexpr (kKeepParents) {
-                up[a] = d;
-                up[b] = c;
+                parentSlot[a] = static_cast<uint16_t>(far);
+                parentSlot[b] = static_cast<uint16_t>(near);
             }
         }
     }
-
-    /// The path from the root to a leaf, found by walking up from it.
-    void pathTo(int leaf, Path& path) const {
-        int depth = 0;
-        for (int a = leaf; a != kRoot; a = up[a]) {
-            ++depth;
-        }
-        path.depth = depth;
-        for (int a = leaf; depth > 0; a = up[a], --depth) {
-            path.node[depth] = static_cast<uint16_t>(a);
-            path.side[depth] = child[up[a]][1] == a ? 1 : 0;
-        }
-        path.node[0] = kRoot;
-    }
 };
+
+unsigned nodeOf(unsigned slot) {
+    return slot & (kSideStride - 1);
+}
+
+unsigned sideOf(unsigned slot) {
+    return slot >> kSideShift;
+}
 
 /// Packs bits most significant first and writes them in blocks.
 class BitWriter {
 public:
-    explicit BitWriter(ByteWriter& out) : out_(out) { block_.reserve(kCompressOutputBlock); }
+    explicit BitWriter(ByteWriter& out) : out_(out) {}
 
-    void put(bool bit) {
-        current_ = static_cast<uint8_t>((current_ << 1) | (bit ? 1 : 0));
-        if (++filled_ == 8) {
-            pushByte();
+    /// Sends the low n bits of code, the highest first; n is at most 32.
+    void put(uint32_t code, int n) {
+        pending_ = (pending_ << n) | code;
+        filled_ += n;
+        while (filled_ >= 8) {
+            filled_ -= 8;
+            pushByte(static_cast<uint8_t>(pending_ >> filled_));
         }
     }
     void putBytes(const uint8_t* bytes, size_t n) {
         for (size_t i = 0; i < n; ++i) {
-            current_ = bytes[i];
-            pushByte();
+            pushByte(bytes[i]);
         }
     }
     /// Completes the last byte with 0 bits and writes everything out.
     bool finish() {
         if (filled_ > 0) {
-            current_ = static_cast<uint8_t>(current_ << (8 - filled_));
-            pushByte();
+            put(0, 8 - filled_);
         }
         return drain();
     }
     bool ok() const { return ok_; }
 
 private:
-    void pushByte() {
-        block_.push_back(current_);
-        current_ = 0;
-        filled_ = 0;
-        if (block_.size() == kCompressOutputBlock) {
+    void pushByte(uint8_t byte) {
+        block_[used_++] = byte;
+        if (used_ == kCompressOutputBlock) {
             drain();
         }
     }
     bool drain() {
-        if (!block_.empty()) {
-            ok_ = out_.write(block_.data(), block_.size()) && ok_;
-            block_.clear();
+        if (used_ > 0) {
+            ok_ = out_.write(block_, used_) && ok_;
+            used_ = 0;
         }
         return ok_;
     }
 
     ByteWriter& out_;
-    std::vector<uint8_t> block_;
-    uint8_t current_ = 0;
+    uint8_t block_[kCompressOutputBlock];
+    size_t used_ = 0;
+    uint64_t pending_ = 0;
     int filled_ = 0;
     bool ok_ = true;
 };
 
-void encodeSymbol(SplayTree& tree, Path& path, BitWriter& bits, int symbol) {
-    tree.pathTo(symbol + kFirstLeaf, path);
-    for (int k = 1; k <= path.depth; ++k) {
-        bits.put(path.side[k] != 0);
+// One walk up from the leaf records the path (from the top of the path buffer down) and the code, then
+// the code is sent from the root down and the tree splayed along the same path.
+void encodeSymbol(SplayTree& tree, Path& path, BitWriter& bits, unsigned symbol) {
+    uint16_t* const top = path.slot + kMaxDepth;
+    uint64_t code = 0;
+    int depth = 0;
+    for (unsigned a = symbol + kFirstLeaf; a != kRoot; ++depth) {
+        const unsigned slot = tree.parentSlot[a];
+        top[-depth] = static_cast<uint16_t>(slot);
+        code |= uint64_t{sideOf(slot)} << (depth & 63);
+        a = nodeOf(slot);
     }
-    tree.splay<true>(path);
+    const uint16_t* const slots = top - depth;  // slots[1..depth] from the root down
+    if (depth <= 32) {
+        bits.put(static_cast<uint32_t>(code), depth);
+    } else {
+        for (int k = 1; k <= depth; ++k) {
+            bits.put(sideOf(slots[k]), 1);
+        }
+    }
+    tree.splay<true>(slots, depth);
 }
 
-/// The next bits of the code, most significant first; bits past count are 0.
+/// The next bits of the code, most significant first. Only the first count bits are the code's; the rest
+/// are 0 or the start of a byte that is counted in again later.
 struct BitWindow {
     uint64_t bits = 0;
     int count = 0;
@@ -144,51 +168,196 @@ struct BitWindow {
 /// Feeds a bit window from input read in blocks. The window itself is kept by the caller, in registers.
 class BitSource {
 public:
-    BitSource(ByteReader& in, SplayExpandReport& report) : in_(in), report_(report), block_(kInputBlock) {}
+    explicit BitSource(ByteReader& in) : in_(in), block_(kInputBlock + kTail) {}
 
-    /// The window topped up to at least 57 bits while input lasts.
+    /// The window topped up to at least kFastBits bits while input lasts.
     BitWindow refill(BitWindow window) {
-        while (window.count <= 56) {
-            if (used_ == got_) {
-                got_ = in_.read(block_.data(), block_.size());
-                used_ = 0;
-                if (got_ == 0) {
-                    break;
-                }
+        if (end_ - next_ < kTail) {
+            readMore();
+            if (end_ - next_ < kTail) {
+                return refillByBytes(window);
             }
-            window.bits |= uint64_t{block_[used_++]} << (56 - window.count);
-            window.count += 8;
-            ++report_.codedBytesUsed;
         }
+        // Eight bytes at once: the whole bytes that fit are taken, the bits past them are read again later.
+        uint64_t word = 0;
+        std::memcpy(&word, block_.data() + next_, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        window.bits |= word >> window.count;
+        next_ += static_cast<size_t>(63 - window.count) >> 3;
+        window.count |= 56;
         return window;
     }
-    /// Gives back the whole bytes that the window read ahead, so the report counts only the bytes whose
-    /// bits were used; whether the rest of the last used byte is zero.
-    bool settle(const BitWindow& window) {
-        report_.codedBytesUsed -= static_cast<uint64_t>(window.count / 8);
-        const int rest = window.count % 8;
-        return rest == 0 || (window.bits >> (64 - rest)) == 0;
+    /// The coded bytes whose bits the window has passed on, the one partly used included.
+    uint64_t bytesUsed(const BitWindow& window) const {
+        return read_ - (end_ - next_) - static_cast<uint64_t>(window.count / 8);
     }
 
 private:
+    static constexpr size_t kTail = sizeof(uint64_t);
+
+    // Keeps the few bytes not yet taken and reads the next block behind them.
+    void readMore() {
+        if (exhausted_) {
+            return;
+        }
+        const size_t kept = end_ - next_;
+        std::memmove(block_.data(), block_.data() + next_, kept);
+        const size_t got = in_.read(block_.data() + kept, kInputBlock);
+        exhausted_ = got < kInputBlock;
+        read_ += got;
+        next_ = 0;
+        end_ = kept + got;
+    }
+    BitWindow refillByBytes(BitWindow window) {
+        while (window.count <= 56 && next_ < end_) {
+            window.bits |= uint64_t{block_[next_++]} << (56 - window.count);
+            window.count += 8;
+        }
+        return window;
+    }
+
     ByteReader& in_;
-    SplayExpandReport& report_;
     std::vector<uint8_t> block_;
-    size_t used_ = 0;
-    size_t got_ = 0;
+    size_t next_ = 0;
+    size_t end_ = 0;
+    uint64_t read_ = 0;
+    bool exhausted_ = false;
 };
+
+/// The slots of one side of all nodes. The pointer is hidden from the optimiser, which would otherwise fold
+/// the side's offset into the node's index and so put an add on the walk's chain of dependent loads.
+const uint16_t* sideTable(const uint16_t* child, size_t side) {
+    const uint16_t* table = child + (side << kSideShift);
+#if defined(__GNUC__)
+    asm("" : "+r"(table));
+#endif
+    return table;
+}
+
+/// The expander's walk down the tree for one code, held in registers while the code is short: the code's
+/// bits, the slots passed and the nodes reached, and the root's two children, which every walk starts with.
+struct Descent {
+    explicit Descent(SplayTree& codeTree) : tree(codeTree) { reloadRoots(); }
+
+    /// Takes the root's children from the tree after it was splayed elsewhere.
+    void reloadRoots() { roots = tree.child[kRoot] | uint32_t{tree.child[kSideStride + kRoot]} << 16; }
+    unsigned bit(int level) const { return static_cast<unsigned>(bits >> (63 - level)) & 1u; }
+    unsigned rootChild(unsigned side) const { return (roots >> (side << 4)) & 0xffffu; }
+
+    /// The last splay step, the one whose grandparent is the root: a, reached through slot near at level 2,
+    /// trades places with the root's child that is not on the path.
+    void splayUnderRoot(unsigned near, unsigned rootSlot, unsigned a) {
+        const unsigned far = rootSlot ^ kSideStride;
+        const unsigned shift = (far >> kSideShift) << 4;
+        tree.child[near] = static_cast<uint16_t>(roots >> shift);
+        tree.child[far] = static_cast<uint16_t>(a);
+        roots = (roots & ~(0xffffu << shift)) | a << shift;
+    }
+
+    SplayTree& tree;
+    uint64_t bits = 0;   // the window: the code's first bit at the top
+    uint32_t roots = 0;  // the root's left child in the low 16 bits, its right child in the high 16
+    unsigned slot[kShortCode + 1] = {};
+    unsigned node[kShortCode + 1] = {};
+};
+
+/// The splay after a short code of kDepth bits, unrolled, with the nodes known from the walk.
+template <int kDepth>
+void splayShort(Descent& walk) {
+    uint16_t* const child = walk.tree.child;
+    for (int k = kDepth; k >= 3; k -= 2) {
+        const unsigned far = walk.slot[k - 1] ^ kSideStride;
+        const uint16_t b = child[far];
+        child[far] = static_cast<uint16_t>(walk.node[k]);
+        child[walk.slot[k]] = b;
+    }
+    if constexpr (kDepth % 2 == 0) {
+        walk.splayUnderRoot(walk.slot[2], walk.slot[1], walk.node[2]);
+    }
+}
+
+/// Goes on from an internal node at level kShortCode, on the window's bits and the path buffer: the leaf
+/// reached (the tree splayed for it), or 0 when the code is longer than kFastBits.
+unsigned walkLong(Descent& walk, Path& path, size_t node, int& depth) {
+    for (int k = 1; k <= kShortCode; ++k) {
+        path.slot[k] = static_cast<uint16_t>(walk.slot[k]);
+    }
+    int level = kShortCode;
+    while (node < kFirstLeaf) {
+        if (level == kFastBits) {
+            return 0;
+        }
+        const size_t side = walk.bit(level);
+        path.slot[++level] = static_cast<uint16_t>((side << kSideShift) + node);
+        node = sideTable(walk.tree.child, side)[node];
+    }
+    walk.tree.splay<false>(path.slot, level);
+    walk.reloadRoots();
+    depth = level;
+    return static_cast<unsigned>(node);
+}
+
+/// Walks on from node, reached at level kLevel, unrolled down to level kShortCode: the leaf reached (the tree
+/// splayed for it), or 0 when the code is longer than kFastBits.
+template <int kLevel>
+unsigned walkShort(Descent& walk, Path& path, size_t node, int& depth) {
+    walk.node[kLevel] = static_cast<unsigned>(node);
+    if (node >= kFirstLeaf) {
+        splayShort<kLevel>(walk);
+        depth = kLevel;
+        return static_cast<unsigned>(node);
+    }
+    if constexpr (kLevel == kShortCode) {
+        return walkLong(walk, path, node, depth);
+    } else {
+        const size_t side = walk.bit(kLevel);
+        walk.slot[kLevel + 1] = static_cast<unsigned>((side << kSideShift) + node);
+        return walkShort<kLevel + 1>(walk, path, sideTable(walk.tree.child, side)[node], depth);
+    }
+}
+
+/// Decodes one symbol from the first kFastBits bits of the window and splays for it: its leaf and code
+/// length, or 0 when the code is longer (the tree is then as it was).
+unsigned decodeFast(Descent& walk, Path& path, int& depth) {
+    const unsigned side = walk.bit(0);
+    walk.slot[1] = (side << kSideShift) + kRoot;
+    return walkShort<1>(walk, path, walk.rootChild(side), depth);
+}
+
+/// Walks from the root one bit at a time, topping the window up as it empties: for codes longer than
+/// kFastBits and for the end of the input. The leaf reached, or 0 when the input ends first.
+unsigned descendByBits(const SplayTree& tree, BitSource& source, BitWindow& window, Path& path, int& depth) {
+    unsigned node = kRoot;
+    depth = 0;
+    while (node < kFirstLeaf) {
+        if (window.count == 0) {
+            window = source.refill(window);
+            if (window.count == 0) {
+                return 0;
+            }
+        }
+        const auto slot = static_cast<unsigned>(window.bits >> 63 << kSideShift) + node;
+        window.bits <<= 1;
+        --window.count;
+        path.slot[++depth] = static_cast<uint16_t>(slot);
+        node = tree.child[slot];
+    }
+    return node;
+}
 
 }  // namespace
 
 bool splayCompress(ByteReader& in, ByteWriter& out, bool plainHeader) {
     std::vector<uint8_t> block(kInputBlock);
-    BitWriter bits(out);
+    auto bits = std::make_unique<BitWriter>(out);
     if (plainHeader) {
         const size_t got = in.read(block.data(), kPlainHeaderSize);
-        bits.putBytes(block.data(), got);
+        bits->putBytes(block.data(), got);
         if (got < kPlainHeaderSize) {
             // Too short for a coded part: stored plain whole, which the expander gives back as it is.
-            return bits.finish();
+            return bits->finish();
         }
     }
     auto tree = std::make_unique<SplayTree>();
@@ -196,15 +365,15 @@ bool splayCompress(ByteReader& in, ByteWriter& out, bool plainHeader) {
     bool any = plainHeader;
     for (size_t got; (got = in.read(block.data(), block.size())) > 0;) {
         any = true;
-        for (size_t i = 0; i < got && bits.ok(); ++i) {
-            encodeSymbol(*tree, *path, bits, block[i]);
+        for (size_t i = 0; i < got && bits->ok(); ++i) {
+            encodeSymbol(*tree, *path, *bits, block[i]);
         }
     }
     if (!any) {
         return true;  // empty content, empty file
     }
-    encodeSymbol(*tree, *path, bits, kEndMark);
-    return bits.finish();
+    encodeSymbol(*tree, *path, *bits, kEndMark);
+    return bits->finish();
 }
 
 bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader, SplayExpandReport* report) {
@@ -212,6 +381,7 @@ bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader, SplayExpandR
     SplayExpandReport& seen = report != nullptr ? *report : local;
     seen = SplayExpandReport{};
     std::vector<uint8_t> output(kExpandOutputBlock);
+    uint64_t headerBytes = 0;
     if (plainHeader) {
         const size_t got = in.read(output.data(), kPlainHeaderSize);
         seen.codedBytesUsed = got;
@@ -221,50 +391,51 @@ bool splayExpand(ByteReader& in, ByteWriter& out, bool plainHeader, SplayExpandR
         if (got < kPlainHeaderSize) {
             return true;
         }
+        headerBytes = got;
     }
     auto tree = std::make_unique<SplayTree>();
     auto path = std::make_unique<Path>();
-    BitSource source(in, seen);
+    BitSource source(in);
     BitWindow window;
+    Descent walk(*tree);
+    uint8_t* const plain = output.data();
     size_t used = 0;
     for (;;) {
-        // One refill a symbol is almost always enough: codes longer than 57 bits are rare.
-        if (window.count <= 56) {
+        if (window.count < kFastBits) {
             window = source.refill(window);
         }
-        int node = kRoot;
         int depth = 0;
-        path->node[0] = kRoot;
-        while (node < kFirstLeaf) {
-            if (window.count == 0) {
-                window = source.refill(window);
-                if (window.count == 0) {
-                    // The code ran out before the end mark: what was whole is kept.
-                    return used == 0 || out.write(output.data(), used);
-                }
+        unsigned leaf = 0;
+        if (window.count >= kFastBits) {
+            walk.bits = window.bits;
+            leaf = decodeFast(walk, *path, depth);
+            if (leaf != 0) {
+                window.bits <<= depth;
+                window.count -= depth;
             }
-            const auto bit = static_cast<int>(window.bits >> 63);
-            window.bits <<= 1;
-            --window.count;
-            node = tree->child[node][bit];
-            ++depth;
-            path->node[depth] = static_cast<uint16_t>(node);
-            path->side[depth] = static_cast<uint8_t>(bit);
         }
-        path->depth = depth;
-        tree->splay<false>(*path);
-        if (node - kFirstLeaf == kEndMark) {
+        if (leaf == 0) {
+            leaf = descendByBits(*tree, source, window, *path, depth);
+            if (leaf == 0) {
+                break;  // the code ran out before the end mark: what was whole is kept
+            }
+            tree->splay<false>(path->slot, depth);
+            walk.reloadRoots();
+        }
+        if (leaf - kFirstLeaf == kEndMark) {
             seen.endMarkFound = true;
-            seen.tailBitsZero = source.settle(window);
+            const int rest = window.count % 8;
+            seen.tailBitsZero = rest == 0 || (window.bits >> (64 - rest)) == 0;
             break;
         }
-        output[used++] = static_cast<uint8_t>(node - kFirstLeaf);
-        if (used == output.size()) {
-            if (!out.write(output.data(), used)) {
+        plain[used++] = static_cast<uint8_t>(leaf - kFirstLeaf);
+        if (used == kExpandOutputBlock) {
+            if (!out.write(plain, used)) {
                 return false;
             }
             used = 0;
         }
     }
-    return used == 0 || out.write(output.data(), used);
+    seen.codedBytesUsed = headerBytes + source.bytesUsed(window);
+    return used == 0 || out.write(plain, used);
 }

@@ -1,5 +1,7 @@
 // Compresses and expands a 1 MiB file shaped like a saved game with our splay-tree coder and with zlib
 // (deflate level 6, inflate) on the same bytes. Throughput is of the plain bytes; "ratio" is coded / plain.
+// Every coder writes into a buffer made once before timing, so the figures are the coders' own and not
+// those of growing a fresh megabyte of memory each round (its page faults cost as much as the coding here).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -77,6 +79,29 @@ std::vector<uint8_t> savedGameBytes() {
     return out;
 }
 
+/// Stores into a buffer made once, refusing to pass its end; cleared for every round.
+class FixedWriter : public ByteWriter {
+public:
+    explicit FixedWriter(size_t capacity) : bytes_(capacity) {}
+    bool write(const uint8_t* source, size_t n) override {
+        if (n > bytes_.size() - used_) {
+            return false;
+        }
+        std::memcpy(bytes_.data() + used_, source, n);
+        used_ += n;
+        return true;
+    }
+    void clear() { used_ = 0; }
+    size_t size() const { return used_; }
+    bool holds(const std::vector<uint8_t>& expected) const {
+        return used_ == expected.size() && std::memcmp(bytes_.data(), expected.data(), used_) == 0;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t used_ = 0;
+};
+
 const std::vector<uint8_t>& plainFile() {
     static const std::vector<uint8_t> bytes = savedGameBytes();
     return bytes;
@@ -104,20 +129,23 @@ void report(benchmark::State& state, size_t codedSize) {
 
 void BM_SplayCompress(benchmark::State& state) {
     const std::vector<uint8_t>& plain = plainFile();
-    size_t coded = 0;
+    FixedWriter out(kFileSize * 2);
     for (auto _ : state) {
-        coded = splayCode(plain).size();
+        MemoryReader in(plain.data(), plain.size());
+        out.clear();
+        splayCompress(in, out, true);
     }
-    report(state, coded);
+    report(state, out.size());
 }
 
 void BM_SplayExpand(benchmark::State& state) {
     const std::vector<uint8_t> code = splayCode(plainFile());
+    FixedWriter out(kFileSize);
     for (auto _ : state) {
         MemoryReader in(code.data(), code.size());
-        MemoryWriter out;
+        out.clear();
         splayExpand(in, out, true);
-        if (out.bytes() != plainFile()) {
+        if (!out.holds(plainFile())) {
             state.SkipWithError("expansion differs from the plain file");
         }
     }
