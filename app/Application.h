@@ -245,6 +245,9 @@ public:
 private:
     void createFonts();
     void enumerateCandidates();
+    void collectDrivers();
+    void queueCandidates();
+    void moveRememberedFirst();
     bool tryCandidates();
     void rememberCandidate(const ModeCandidate& candidate);
     void stepDown2D();

@@ -104,6 +104,14 @@ void Application::enumerateCandidates() {
     drivers_->init();
     candidates_ = new PointerQueue;
     candidates_->init();
+    collectDrivers();
+    queueCandidates();
+    if (settings_[DisplaySettings::kAccepted3D] != 0) {
+        moveRememberedFirst();
+    }
+}
+
+void Application::collectDrivers() {
     DisplayEnumeration enumeration{drivers_, false, startWidth_, startHeight_};
     for (bool nonDisplay : {false, true}) {
         std::vector<platform::DisplayDriverInfo> found;
@@ -115,6 +123,9 @@ void Application::enumerateCandidates() {
             collectDriver(enumeration, driver);
         }
     }
+}
+
+void Application::queueCandidates() {
     drivers_->forEach([this](Streamable* d) {
         auto* driver = static_cast<DriverRecord*>(d);
         driver->devices->forEach([this, driver](Streamable* dev) {
@@ -127,16 +138,16 @@ void Application::enumerateCandidates() {
     candidates_->sort([](Streamable* a, Streamable* b) {
         return compareCandidates(*static_cast<ModeCandidate*>(a), *static_cast<ModeCandidate*>(b));
     });
-    if (settings_[DisplaySettings::kAccepted3D] != 0) {
-        settings_[DisplaySettings::kAccepted3D] = 0;
-        int32_t remembered = candidates_->findIndex([this](int32_t, Streamable* c) {
-            return isRemembered(*static_cast<ModeCandidate*>(c), settings_);
-        });
-        if (remembered >= 0) {
-            // Tried first however it ranks.
-            candidates_->swap(0, remembered);
-            settings_[DisplaySettings::kAccepted3D] = 1;
-        }
+}
+
+void Application::moveRememberedFirst() {
+    settings_[DisplaySettings::kAccepted3D] = 0;
+    int32_t remembered = candidates_->findIndex(
+        [this](int32_t, Streamable* c) { return isRemembered(*static_cast<ModeCandidate*>(c), settings_); });
+    if (remembered >= 0) {
+        // Tried first however it ranks.
+        candidates_->swap(0, remembered);
+        settings_[DisplaySettings::kAccepted3D] = 1;
     }
 }
 

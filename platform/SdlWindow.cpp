@@ -317,7 +317,11 @@ private:
 
     void push(const Event& event) { pending_.push_back(event); }
 
-    Event mouseEvent(EventKind kind, int x, int y) const {
+    // SDL gives window pixels; a mode smaller than the window is shown scaled, so they are mapped back.
+    Event mouseEvent(EventKind kind, int windowX, int windowY) const {
+        int x = 0;
+        int y = 0;
+        converter_.windowToPicture(windowX, windowY, x, y);
         Event e;
         e.kind = kind;
         e.x = clampX(x);

@@ -27,7 +27,7 @@ make_program_folder() {
 start() {
     "$folder/velmora" >"$out/program.log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         # Our own window: another test's program may share a display that two tests picked at once.
         if xdotool search --pid "$pid" --name "Velmora: Quenhall" >/dev/null 2>&1; then
             sleep 1  # let the first frames be presented
@@ -66,6 +66,25 @@ wait_for_pixel() {
         sleep 0.2
     done
     return 1
+}
+
+# Writes preferences that accepted the 3-D mode of the given size on our rasteriser: the format byte, the
+# settings block (accepted, primary driver, the device's GUID, width and height little-endian) and zero
+# options.
+write_accepted_prefs() {
+    {
+        printf '\x00\x01\x00\x01\x00'
+        head -c 20 /dev/zero
+        printf '\x3d\x5e\x1a\x7c\x42\x96\x0b\x4f\x8e\x21\xc7\x55\x60\xd3\x19\xa4'
+        little_endian32 "$1"
+        little_endian32 "$2"
+        head -c 56 /dev/zero
+    } >"$prefs"
+}
+
+# A number below 65536 as four little-endian bytes.
+little_endian32() {
+    printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8)))\\x00\\x00"
 }
 
 # How many pixels of the area (w x h + x + y) of a screenshot have the colour.

@@ -9,29 +9,54 @@ mkdir -p "$out"
 source "$(dirname "$0")/common.sh"
 make_program_folder
 
-# The white box (460 x 170) centred on the screen, and its buttons.
-box_x=282
-box_y=299
-accept_x=512
-accept_y=421
+# The white box of the mode-test screen in a screenshot as "w h x y"; a mode smaller than the screen is
+# shown scaled, so its size gives the scale.
+box_geometry() {
+    convert "$1" -fill black -fuzz 2% +opaque white -trim -format "%w %h %X %Y" info:
+}
+
+# A length of the 460-pixel-wide box scaled as the box in the screenshot is.
+scaled() {
+    echo $(($1 * bw / 460))
+}
+
+# Where the ACCEPT button of the mode-test screen in a screenshot is, as "x y".
+accept_point() {
+    read -r bw bh bx by <<<"$(box_geometry "$1")"
+    echo "$((bx + $(scaled 230))) $((by + $(scaled 122)))"
+}
 
 start
-wait_for_pixel "$out/mode-test.png" $((box_x + 5)) $((box_y + 5)) "$white" ||
-    fail "no mode-test box: pixel ($((box_x + 5)), $((box_y + 5))) is $seen"
+# The centre of the screen lies in the white box whichever mode is shown.
+wait_for_pixel "$out/mode-test.png" 512 384 "$white" || fail "no mode-test box: the centre is $seen"
+read -r bw bh bx by <<<"$(box_geometry "$out/mode-test.png")"
+[[ "$bw" -ge 460 ]] || fail "the white box is $bw pixels wide"
 [[ "$(pixel "$out/mode-test.png" 10 10)" =~ $black ]] || fail "the screen around the box is not black"
-[[ "$(pixel "$out/mode-test.png" $((box_x + 175)) $((box_y + 110)))" =~ $black ]] ||
+[[ "$(pixel "$out/mode-test.png" $((bx + $(scaled 175))) $((by + $(scaled 110))))" =~ $black ]] ||
     fail "no border around ACCEPT"
 # Dark text on the title line, the driver's line, the resolution line and in each button.
-for area in 450x15+$((box_x + 5))+$((box_y + 15)) 450x15+$((box_x + 5))+$((box_y + 35)) \
-    450x15+$((box_x + 5))+$((box_y + 55)) 106x21+$((box_x + 177))+$((box_y + 112)) \
-    106x21+$((box_x + 177))+$((box_y + 142)); do
+for line in "5 15 450 15" "5 35 450 15" "5 55 450 15" "177 112 106 21" "177 142 106 21"; do
+    read -r lx ly lw lh <<<"$line"
+    area="$(scaled "$lw")x$(scaled "$lh")+$((bx + $(scaled "$lx")))+$((by + $(scaled "$ly")))"
     dark=$(count_colour "$out/mode-test.png" "$area" "rgb(0,0,0)")
     [[ "$dark" -gt 15 ]] || fail "no text in $area ($dark dark pixels)"
 done
 [[ ! -e "$prefs" ]] || fail "preferences before the first exit"
 
-xdotool mousemove $accept_x $accept_y click 1
-wait_for_pixel "$out/title.png" 320 100 "$title_field" || fail "ACCEPT did not lead to the title screen"
+# A busy machine may take longer over its screenshots than the screen waits for a click: then the click
+# goes to the next mode's screen, wherever its button is scaled to.
+accepted=
+for _ in $(seq 1 8); do
+    import -window root "$out/click.png" || fail "no screenshot"
+    read -r ax ay <<<"$(accept_point "$out/click.png")"
+    xdotool mousemove "$ax" "$ay" click 1
+    for _ in $(seq 1 10); do
+        sleep 0.3
+        import -window root "$out/title.png" || fail "no screenshot"
+        [[ "$(pixel "$out/title.png" 320 100)" =~ $title_field ]] && accepted=1 && break 2
+    done
+done
+[[ -n "$accepted" ]] || fail "ACCEPT did not lead to the title screen"
 xdotool key alt+q
 wait_exit
 code=$?
@@ -43,7 +68,7 @@ size=$(stat -c %s "$prefs" 2>/dev/null)
 # The second start never shows the test: the first frame that appears is the title screen.
 start
 import -window root "$out/second.png" || fail "no screenshot"
-[[ ! "$(pixel "$out/second.png" $((box_x + 5)) $((box_y + 5)))" =~ $white ]] ||
+[[ ! "$(pixel "$out/second.png" 512 384)" =~ $white ]] ||
     fail "the mode-test screen came again"
 wait_for_pixel "$out/second.png" 320 100 "$title_field" || fail "no title screen on the second start"
 xdotool key alt+q

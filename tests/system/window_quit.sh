@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the program on the X display the caller set up, accepts the offered display mode, checks the
+# Starts the program on the X display the caller set up with the display mode accepted before, checks the
 # title screen in a screenshot, then ends the program twice: once with Alt-Q and once as a closed window
 # (SIGTERM arrives as a close).
 set -uo pipefail
@@ -8,11 +8,9 @@ out=$2
 mkdir -p "$out"
 source "$(dirname "$0")/common.sh"
 make_program_folder
+write_accepted_prefs 640 480
 
 start
-# The mode-test screen's white box and its ACCEPT button on a 640 x 480 display.
-wait_for_pixel "$out/screen.png" 95 160 "$white" || fail "no mode-test screen: pixel (95, 160) is $seen"
-xdotool mousemove 320 277 click 1
 wait_for_pixel "$out/screen.png" 320 100 "$title_field" ||
     fail "the title screen is not on the screen: pixel (320, 100) is $seen"
 title=$(count_colour "$out/screen.png" 200x30+220+220 "rgb(246,230,189)")
