@@ -40,7 +40,7 @@ start() {
 }
 
 wait_exit() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             return $?
