@@ -5,45 +5,53 @@ set -uo pipefail
 program=$1
 out=$2
 mkdir -p "$out"
+source "$(dirname "$0")/common.sh"
+shot="$out/present.ppm"  # quick to read back: a busy machine runs the other screen tests beside this one
+
+# The pixels at the points (x y, one after another) of the screenshot, one r,g,b line each.
+pixels() {
+    local format=""
+    while [[ $# -ge 2 ]]; do
+        format+="%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]\n"
+        shift 2
+    done
+    convert "$shot" -format "$format" info:
+}
 
 "$program" >"$out/present.log" 2>&1 &
 pid=$!
 
-fail() {
-    echo "FAIL: $*"
-    kill -9 "$pid" 2>/dev/null
-    exit 1
-}
-
-# The pixel at (x, y) of the screenshot as r,g,b.
-pixel() {
-    convert "$out/present.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
-
 # The white rectangle is presented last: once it is there, everything is.
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$out/present.log")"
-    import -window root "$out/present.png" 2>/dev/null && [[ "$(pixel 300 282)" == "255,255,255" ]] && break
+    import -window root "$shot" 2>/dev/null && [[ "$(pixels 300 282)" == "255,255,255" ]] && break
     sleep 0.1
 done
 # Expected: (200, 100, 50) and (40, 160, 240) as 5-6-5 widens them, raised to the power 1/2.
-while read -r x y want what; do
-    got=$(pixel "$x" "$y")
-    [[ "$got" == "$want" ]] || fail "$what at ($x, $y) is $got, not $want"
-done <<'POINTS'
-300 282 255,255,255 the changed rectangle
-5 5 0,0,0 the top band
-1275 1020 0,0,0 the bottom band
-0 32 229,161,112 the left field's first pixel
-400 282 229,161,112 the left field beside the rectangle
-1279 991 102,203,251 the right field's last pixel
-199 232 229,161,112 the pixel left of the rectangle
-200 232 255,255,255 the rectangle's first pixel
-399 331 255,255,255 the rectangle's last pixel
-399 332 229,161,112 the pixel below the rectangle
-639 511 229,161,112 the left field's last pixel
-640 511 102,203,251 the right field's first pixel
-POINTS
+points=(
+    "300 282 255,255,255 the changed rectangle"
+    "5 5 0,0,0 the top band"
+    "1275 1020 0,0,0 the bottom band"
+    "0 32 229,161,112 the left field's first pixel"
+    "400 282 229,161,112 the left field beside the rectangle"
+    "1279 991 102,203,251 the right field's last pixel"
+    "199 232 229,161,112 the pixel left of the rectangle"
+    "200 232 255,255,255 the rectangle's first pixel"
+    "399 331 255,255,255 the rectangle's last pixel"
+    "399 332 229,161,112 the pixel below the rectangle"
+    "639 511 229,161,112 the left field's last pixel"
+    "640 511 102,203,251 the right field's first pixel"
+)
+coordinates=()
+for p in "${points[@]}"; do
+    read -r x y _ <<<"$p"
+    coordinates+=("$x" "$y")
+done
+mapfile -t seen < <(pixels "${coordinates[@]}")
+for i in "${!points[@]}"; do
+    read -r x y want what <<<"${points[$i]}"
+    [[ "${seen[$i]:-}" == "$want" ]] || fail "$what at ($x, $y) is ${seen[$i]:-nothing}, not $want"
+done
 kill -TERM "$pid"
 wait "$pid"
 code=$?
