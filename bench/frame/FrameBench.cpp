@@ -1,8 +1,13 @@
 // Frames per second of the renderer's reference scene, about 20,000 textured, z-tested triangles of mixed
-// sizes at 1024 x 768 handed in as 3-D triangles, with linear fog and 30% of them translucent (queued,
+// sizes at 1024 x 768 handed in as 3-D polygons, with linear fog and 30% of them translucent (queued,
 // sorted back to front and blended at the frame end), against the same frame opaque and without fog.
+// Each triangle stands for a model: it is handed in as a one-triangle fan with the clip flag that the
+// models take from their bounding-box test, clear when all its corners lie inside the view volume (the
+// fast path) and set when it reaches past an edge (clipped). Translucent ones take the careful path
+// whatever the flag, as the pipeline requires, so that they are queued one by one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Picture.h"
@@ -32,11 +37,12 @@ struct Triangle {
     float points[9];
     float uvs[6];
     bool translucent;
+    bool inView;  ///< wholly inside the view volume
 };
 
 /// Mostly small triangles (model parts), some medium (structures) and a few large (terrain), placed so
 /// that each lands at the screen size it is drawn at, at a depth between 2 and 200 m.
-std::vector<Triangle> makeScene(const Renderer3D& r) {
+std::vector<Triangle> makeScene(Renderer3D& r) {
     const Renderer3D::Projection p = r.projection();
     std::vector<Triangle> scene;
     Lcg rng;
@@ -57,6 +63,11 @@ std::vector<Triangle> makeScene(const Renderer3D& r) {
             t.uvs[2 * k + 1] = rng.next() * 4.0f;
         }
         t.translucent = rng.next() < 0.3f;
+        t.inView = true;
+        for (int k = 0; k < 3; ++k) {
+            const float* p3 = t.points + 3 * k;
+            t.inView = t.inView && r.frustumTest(p3[0], p3[1], p3[2], 0.0f, 0.0f, 0.0f) == 1;
+        }
         scene.push_back(t);
     }
     return scene;
@@ -97,18 +108,30 @@ void frame(benchmark::State& state, bool fog, bool translucency) {
         renderer.bindTexture(&handle, &texels);
         for (const Triangle& t : scene) {
             renderer.setAlpha(translucency && t.translucent ? 0.5f : 1.0f);
-            renderer.drawTexturedTriangleFromArrays(t.points, t.uvs);
+            renderer.drawTexturedFan(!t.inView, 1, t.points, t.uvs);
         }
         renderer.endFrame();
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["inView%"] = 100.0 *
+                                static_cast<double>(std::count_if(
+                                    scene.begin(), scene.end(), [](const Triangle& t) { return t.inView; })) /
+                                static_cast<double>(scene.size());
 }
 
-void FogAndThirtyPercentTranslucent(benchmark::State& state) { frame(state, true, true); }
-void FogOnly(benchmark::State& state) { frame(state, true, false); }
-void TranslucencyOnly(benchmark::State& state) { frame(state, false, true); }
-void OpaqueWithoutFog(benchmark::State& state) { frame(state, false, false); }
+void FogAndThirtyPercentTranslucent(benchmark::State& state) {
+    frame(state, true, true);
+}
+void FogOnly(benchmark::State& state) {
+    frame(state, true, false);
+}
+void TranslucencyOnly(benchmark::State& state) {
+    frame(state, false, true);
+}
+void OpaqueWithoutFog(benchmark::State& state) {
+    frame(state, false, false);
+}
 
 BENCHMARK(FogAndThirtyPercentTranslucent)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(FogOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
