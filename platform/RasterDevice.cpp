@@ -188,6 +188,9 @@ struct Span {
     const uint16_t* texels;
     int texW, texH, texPitch, texWidthShift, texWidthMask, texHeightMask;
     bool texPow2;
+    float texWidth, texHeight;  ///< `texW` and `texH` as floats
+    bool linearFog;             ///< linear table fog over a range that is not empty
+    float fogEnd, fogRange;
     uint32_t flatColour;    ///< ARGB
     uint32_t flatSpecular;  ///< ARGB
     Plane z, rhw, uw, vw, r, g, b, a, fogAlpha;
@@ -217,6 +220,29 @@ struct RasterDevice::Pipeline {
     FormatPacker packer{PixelFormat{}};
     Span base{};              ///< the draw call's part of every triangle's span
     SpanFunc span = nullptr;  ///< the loop of every triangle (flat ones also test their colour's alpha)
+};
+
+// What a pipeline depends on besides the vertices: when it has not changed the last one still serves.
+struct RasterDevice::PipelineKey {
+    RenderStates states;
+    TextureStage stage;
+    uint32_t layout = 0;
+    const Surface* texture = nullptr;
+    const uint16_t* texels = nullptr;
+    int texWidth = 0, texHeight = 0, texPitch = 0;
+    const uint16_t* colour = nullptr;
+    const uint32_t* ids = nullptr;
+    const uint16_t* depth = nullptr;
+    int colourPitch = 0, depthPitch = 0;
+    PixelFormat format;
+    bool specialised = true;
+    bool operator==(const PipelineKey&) const = default;
+};
+
+struct RasterDevice::PipelineCache {
+    bool valid = false;
+    PipelineKey key;
+    Pipeline pipeline;
 };
 
 namespace {
@@ -291,9 +317,6 @@ struct SegmentStepper {
     const Span& s;
     float offset;                ///< moves sample points (-0.5 texel for bilinear)
     float rhwRow, uwRow, vwRow;  ///< the planes' terms of this row
-    float texW, texH;
-    bool linearFog;  ///< linear table fog over a range that is not empty
-    float fogEnd, fogRange;
     int32_t u = 0, v = 0, du = 0, dv = 0, f = 0, df = 0;
     int endX = std::numeric_limits<int>::min();
     float endU = 0.0f, endV = 0.0f;
@@ -304,13 +327,7 @@ struct SegmentStepper {
           offset(sampleOffset),
           rhwRow(span.rhw.dy * y),
           uwRow(span.uw.dy * y),
-          vwRow(span.vw.dy * y),
-          texW(static_cast<float>(span.texW)),
-          texH(static_cast<float>(span.texH)),
-          linearFog(span.states->fogTableMode == FogMode::Linear &&
-                    span.states->fogEnd != span.states->fogStart),
-          fogEnd(span.states->fogEnd),
-          fogRange(span.states->fogEnd - span.states->fogStart) {}
+          vwRow(span.vw.dy * y) {}
 
     int64_t wrapBase(float base, int size) const {
         int64_t b = static_cast<int64_t>(std::clamp(base, -1e15f, 1e15f));
@@ -325,13 +342,14 @@ struct SegmentStepper {
         const float w = s.rhw.at0 + s.rhw.dx * fx + rhwRow;
         const float inv = 1.0f / (w > kMinRhw ? w : kMinRhw);
         if (Texels) {
-            tu = (s.uw.at0 + s.uw.dx * fx + uwRow) * inv * texW + offset;
-            tv = (s.vw.at0 + s.vw.dx * fx + vwRow) * inv * texH + offset;
+            tu = (s.uw.at0 + s.uw.dx * fx + uwRow) * inv * s.texWidth + offset;
+            tv = (s.vw.at0 + s.vw.dx * fx + vwRow) * inv * s.texHeight + offset;
         }
         if (Fog) {
             const uint32_t factor =
-                linearFog ? static_cast<uint32_t>(std::clamp((fogEnd - inv) / fogRange, 0.0f, 1.0f) * 256.0f)
-                          : fogFactorAtDepth(*s.states, inv);
+                s.linearFog
+                    ? static_cast<uint32_t>(std::clamp((s.fogEnd - inv) / s.fogRange, 0.0f, 1.0f) * 256.0f)
+                    : fogFactorAtDepth(*s.states, inv);
             tf = static_cast<int32_t>(factor << 16);
         }
     }
@@ -370,25 +388,29 @@ struct SegmentStepper {
 
 // A row of point-sampled texturing with a power-of-two texture: the depth test, the alpha cut and the
 // stepping of texels and fog, with each pixel that passes written by `write`(pixel, texel, fog factor).
-template <bool ZTest, bool ZWrite, bool AlphaCut, bool Fog, class Write>
-inline void texturingRow(const Span& s, int y, int xs, int xe, const Write& write) {
+// `ClampDepth` is false when the row's depths all lie in range.
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Fog, bool ClampDepth, class Write>
+void texturingRowOf(const Span& s, int y, int xs, int xe, int32_t zf, const Write& write) {
     uint16_t* out = s.colour + static_cast<ptrdiff_t>(y) * s.colourPitch;
     uint16_t* zrow = s.depth ? s.depth + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
-    const float fy = static_cast<float>(y);
-    int32_t zf = depthStart(s, static_cast<float>(xs), fy);
     const int32_t dz = depthStep(s);
     const uint16_t* tex = s.texels;
-    const int wshift = s.texWidthShift, wmask = s.texWidthMask, hmask = s.texHeightMask;
-    SegmentStepper<true, Fog> st{s, fy, 0.0f};
+    // Rows of texels are found from v moved up by the row shift, so that no shift by a variable is left
+    // in the loop.
+    const int wshift = s.texWidthShift, wmask = s.texWidthMask;
+    const int64_t rowMask = static_cast<int64_t>(s.texHeightMask) << wshift;
+    SegmentStepper<true, Fog> st{s, static_cast<float>(y), 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
         st.segment(x0, n);
-        int32_t u = st.u, v = st.v, f = st.f;
-        const int32_t du = st.du, dv = st.dv, df = st.df;
+        int32_t u = st.u, f = st.f;
+        int64_t v = static_cast<int64_t>(st.v) << wshift;
+        const int32_t du = st.du, df = st.df;
+        const int64_t dv = static_cast<int64_t>(st.dv) << wshift;
         for (int x = x0; x < x0 + n; ++x) {
-            uint16_t z = depthValue(zf);
+            uint16_t z = ClampDepth ? depthValue(zf) : static_cast<uint16_t>(zf >> kDepthFractionBits);
             if (!ZTest || z <= zrow[x]) {
-                uint16_t t = tex[(((v >> 16) & hmask) << wshift) | ((u >> 16) & wmask)];
+                uint16_t t = tex[((v >> 16) & rowMask) | ((u >> 16) & wmask)];
                 if (!AlphaCut || (t & kTexelAlpha)) {
                     write(out[x], t, f >> 16);
                     if (ZWrite) {
@@ -403,6 +425,18 @@ inline void texturingRow(const Span& s, int y, int xs, int xe, const Write& writ
                 f += df;
             }
         }
+    }
+}
+
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Fog, class Write>
+inline void texturingRow(const Span& s, int y, int xs, int xe, const Write& write) {
+    // The first depth is in range; when the last is too, so is every one between.
+    const int32_t zf = depthStart(s, static_cast<float>(xs), static_cast<float>(y));
+    const int64_t last = zf + static_cast<int64_t>(depthStep(s)) * (xe - 1 - xs);
+    if (last >= 0 && last <= kDepthFixedMax) {
+        texturingRowOf<ZTest, ZWrite, AlphaCut, Fog, false>(s, y, xs, xe, zf, write);
+    } else {
+        texturingRowOf<ZTest, ZWrite, AlphaCut, Fog, true>(s, y, xs, xe, zf, write);
     }
 }
 
@@ -691,7 +725,8 @@ SpanFunc texturingLoop(bool zTest, bool zWrite, bool alphaCut, bool target565, b
 
 }  // namespace
 
-RasterDevice::RasterDevice() : tables(std::make_unique<RasterTables>()) {}
+RasterDevice::RasterDevice()
+    : tables(std::make_unique<RasterTables>()), cache(std::make_unique<PipelineCache>()) {}
 RasterDevice::~RasterDevice() = default;
 
 void RasterDevice::setTargets(Surface* colour, Surface* depth) {
@@ -727,6 +762,22 @@ void RasterDevice::setViewport(int x, int y, int w, int h) {
     viewY1 = std::clamp(y + std::max(h, 0), viewY0, height);
 }
 
+namespace {
+
+// Fills a run of 16-bit pixels four at a time.
+void fillPixels(uint16_t* p, int n, uint16_t value) {
+    const uint64_t four = value * 0x0001000100010001ull;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::memcpy(p + i, &four, sizeof four);
+    }
+    for (; i < n; ++i) {
+        p[i] = value;
+    }
+}
+
+}  // namespace
+
 void RasterDevice::clear(int x, int y, int w, int h, uint32_t what, uint16_t colour, float depth) {
     int x0 = std::max(x, viewX0), y0 = std::max(y, viewY0);
     int x1 = std::min(x + w, viewX1), y1 = std::min(y + h, viewY1);
@@ -736,7 +787,7 @@ void RasterDevice::clear(int x, int y, int w, int h, uint32_t what, uint16_t col
     uint16_t z = static_cast<uint16_t>(std::clamp(depth, 0.0f, 1.0f) * kDepthUnits);
     for (int row = y0; row < y1; ++row) {
         if ((what & kClearTarget) && colourTarget) {
-            std::fill(colourTarget->row(row) + x0, colourTarget->row(row) + x1, colour);
+            fillPixels(colourTarget->row(row) + x0, x1 - x0, colour);
         }
         if ((what & kClearTarget) && idTarget) {
             uint32_t* r =
@@ -744,9 +795,44 @@ void RasterDevice::clear(int x, int y, int w, int h, uint32_t what, uint16_t col
             std::fill(r + x0, r + x1, uint32_t{colour});
         }
         if ((what & kClearDepth) && depthTarget) {
-            std::fill(depthTarget->row(row) + x0, depthTarget->row(row) + x1, z);
+            fillPixels(depthTarget->row(row) + x0, x1 - x0, z);
         }
     }
+}
+
+const RasterDevice::Pipeline& RasterDevice::pipelineFor(uint32_t layout) {
+    PipelineKey key;
+    key.states = renderStates;
+    key.stage = textureStage;
+    key.layout = layout;
+    if (boundTexture) {
+        key.texture = boundTexture;
+        key.texels = boundTexture->pixels.data();
+        key.texWidth = boundTexture->width;
+        key.texHeight = boundTexture->height;
+        key.texPitch = boundTexture->pitch;
+    }
+    if (colourTarget) {
+        key.colour = colourTarget->pixels.data();
+        key.colourPitch = colourTarget->pitch;
+        key.format = colourTarget->format;
+    }
+    key.ids = idTarget ? idTarget->pixels.data() : nullptr;
+    if (depthTarget) {
+        key.depth = depthTarget->pixels.data();
+        key.depthPitch = depthTarget->pitch;
+    }
+    key.specialised = specialised;
+    PipelineCache& c = *cache;
+    if (!c.valid || !(c.key == key)) {
+        c.pipeline = Pipeline{};
+        choosePipeline(layout, c.pipeline);
+        prepareTables(c.pipeline);
+        prepareSpan(c.pipeline);
+        c.key = key;
+        c.valid = true;
+    }
+    return c.pipeline;
 }
 
 void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) {
@@ -925,13 +1011,10 @@ void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* ve
     if (count < 3 || !vertices || (!colourTarget && !idTarget) || viewX1 <= viewX0 || viewY1 <= viewY0) {
         return;
     }
-    Pipeline p;
-    choosePipeline(layout, p);
+    const Pipeline& p = pipelineFor(layout);
     if (!p.draws) {
         return;
     }
-    prepareTables(p);
-    prepareSpan(p);
     const unsigned char* base = static_cast<const unsigned char*>(vertices);
     auto at = [&](int i) {
         const unsigned char* from = base + stride * static_cast<size_t>(i);
@@ -1025,6 +1108,12 @@ void RasterDevice::prepareSpan(Pipeline& p) const {
         s.texWidthMask = s.texHeightMask = 0;
         s.texPow2 = true;
     }
+    s.texWidth = static_cast<float>(s.texW);
+    s.texHeight = static_cast<float>(s.texH);
+    const RenderStates& st = renderStates;
+    s.linearFog = st.fogTableMode == FogMode::Linear && st.fogEnd != st.fogStart;
+    s.fogEnd = st.fogEnd;
+    s.fogRange = st.fogEnd - st.fogStart;
     switch (p.kind) {
         case Pipeline::Kind::Textured:
             p.span = texturingLoop<TexturedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);

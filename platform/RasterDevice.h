@@ -51,6 +51,7 @@ struct RenderStates {
     float fogEnd = 1.0f;
     float fogDensity = 1.0f;
     uint32_t textureFactor = 0xFFFFFFFF;  ///< ARGB constant of `TextureArg::Factor`
+    bool operator==(const RenderStates&) const = default;
 };
 
 /// The one texture stage: how the texel and the vertex colour combine.
@@ -63,6 +64,7 @@ struct TextureStage {
     TextureArg alphaArg2 = TextureArg::Current;
     TextureFilter magFilter = TextureFilter::Point;
     TextureFilter minFilter = TextureFilter::Point;
+    bool operator==(const TextureStage&) const = default;
 };
 
 /// A 32-bit colour target (the pick window, where colours carry polygon numbers).
@@ -140,6 +142,10 @@ public:
 private:
     struct Vertex;
     struct Pipeline;
+    struct PipelineKey;
+    struct PipelineCache;
+    /// The pipeline of the states, texture and targets in force, made again only when one of them changed.
+    const Pipeline& pipelineFor(uint32_t layout);
     void bindTargets(Surface* colour, IdSurface* ids, Surface* depth, int w, int h);
     void choosePipeline(uint32_t layout, Pipeline& p);
     void chooseOpaqueTexturing(uint32_t layout, Pipeline& p) const;
@@ -164,6 +170,7 @@ private:
     bool specialised = true;
     uint64_t drawCallCount = 0;
     std::unique_ptr<RasterTables> tables;  ///< owned; made once with the device
+    std::unique_ptr<PipelineCache> cache;  ///< owned; the last pipeline and what it was made for
 };
 
 }  // namespace platform
