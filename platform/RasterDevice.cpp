@@ -152,7 +152,9 @@ struct RasterDevice::Vertex {
 // Look-up tables of the specialised loops, made again only when the colour or opacity they hold changes.
 struct RasterTables {
     static constexpr int kFogLevels = 257;  ///< fog factors 0 (all fog) to 256 (none)
-    static constexpr int kFogRow = 3 * 32;  ///< red, green, blue of each 5-bit texel channel
+    static constexpr int kFogRowShift = 7;
+    static constexpr int kFogRow =
+        1 << kFogRowShift;  ///< red, green, blue of each 5-bit texel channel, padded
     PixelFormat packerFormat;
     FormatPacker packer{packerFormat};  ///< of `packerFormat`, the last target format drawn to
     bool fogReady = false;
@@ -395,18 +397,18 @@ void texturingRowOf(const Span& s, int y, int xs, int xe, int32_t zf, const Writ
     uint16_t* zrow = s.depth ? s.depth + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
     const int32_t dz = depthStep(s);
     const uint16_t* tex = s.texels;
-    // Rows of texels are found from v moved up by the row shift, so that no shift by a variable is left
-    // in the loop.
+    // The texel coordinates step in 64 bits, v moved up by the row shift, so that the loop finds a texel
+    // without widening or shifting by a variable.
     const int wshift = s.texWidthShift, wmask = s.texWidthMask;
     const int64_t rowMask = static_cast<int64_t>(s.texHeightMask) << wshift;
     SegmentStepper<true, Fog> st{s, static_cast<float>(y), 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         int n = std::min(kSegment, xe - x0);
         st.segment(x0, n);
-        int32_t u = st.u, f = st.f;
-        int64_t v = static_cast<int64_t>(st.v) << wshift;
-        const int32_t du = st.du, df = st.df;
-        const int64_t dv = static_cast<int64_t>(st.dv) << wshift;
+        int32_t f = st.f;
+        int64_t u = st.u, v = static_cast<int64_t>(st.v) << wshift;
+        const int32_t df = st.df;
+        const int64_t du = st.du, dv = static_cast<int64_t>(st.dv) << wshift;
         for (int x = x0; x < x0 + n; ++x) {
             uint16_t z = ClampDepth ? depthValue(zf) : static_cast<uint16_t>(zf >> kDepthFractionBits);
             if (!ZTest || z <= zrow[x]) {
@@ -447,7 +449,7 @@ void texturedSpan(const Span& s, int y, int xs, int xe) {
     texturingRow<ZTest, ZWrite, AlphaCut, Fog>(
         s, y, xs, xe, [fogPixels](uint16_t& out, uint16_t t, int32_t f) {
             if (Fog) {
-                const uint16_t* row = fogPixels + f * RasterTables::kFogRow;
+                const uint16_t* row = fogPixels + (f << RasterTables::kFogRowShift);
                 out = static_cast<uint16_t>(row[(t >> 10) & 0x1F] | row[32 + ((t >> 5) & 0x1F)] |
                                             row[64 + (t & 0x1F)]);
             } else {
@@ -464,7 +466,7 @@ void blendedSpan(const Span& s, int y, int xs, int xe) {
     texturingRow<ZTest, ZWrite, AlphaCut, Fog>(s, y, xs, xe, [&tables](uint16_t& out, uint16_t t, int32_t f) {
         uint32_t r = (t >> 10) & 0x1F, g = (t >> 5) & 0x1F, b = t & 0x1F;
         if (Fog) {
-            const uint8_t* row = tables.fog + f * RasterTables::kFogRow;
+            const uint8_t* row = tables.fog + (f << RasterTables::kFogRowShift);
             r = row[r], g = row[32 + g], b = row[64 + b];
         } else {
             r = expand5(r), g = expand5(g), b = expand5(b);
