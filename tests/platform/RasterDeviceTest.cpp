@@ -195,11 +195,14 @@ TEST(RasterDevice, LinearTableFogMixesTowardTheFogColourWithEyeDepth) {
 }
 
 TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExactly) {
-    Surface tex(16, 8, PixelFormat::rgb555());
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            tex.at(x, y) = static_cast<uint16_t>(((x * 2) << 10) | ((y * 4) << 5) | ((x + y) & 0x1F) |
-                                                 ((x + y) % 5 ? 0x8000 : 0));
+    // Two textures of other shapes: a pipeline kept from the last draw must not outlive its texture.
+    Surface textures[2] = {Surface(16, 8, PixelFormat::rgb555()), Surface(4, 32, PixelFormat::rgb555())};
+    for (Surface& tex : textures) {
+        for (int y = 0; y < tex.height; ++y) {
+            for (int x = 0; x < tex.width; ++x) {
+                tex.at(x, y) = static_cast<uint16_t>(((x * 2) << 10) | ((y * 4 % 32) << 5) |
+                                                     ((x + y) & 0x1F) | ((x + y) % 5 ? 0x8000 : 0));
+            }
         }
     }
     // Opaque and blended texturing, each with and without table fog, over a target already drawn on.
@@ -207,6 +210,8 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
         bool fog;
         bool blend;
     };
+    // The general loop is drawn by a new device for every triangle, so that nothing kept between draws
+    // can hide in both results.
     auto render = [&](bool specialised, PixelFormat format, Mode mode) {
         Surface colour(97, 61, format), depth(97, 61);
         RasterDevice d;
@@ -223,19 +228,21 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
         d.states().fogStart = 1.2f;
         d.states().fogEnd = 4.5f;
         d.stage().alphaArg2 = TextureArg::Factor;
-        d.setTexture(&tex);
         Lcg rng{7};
         for (int i = 0; i < 300; ++i) {
-            bool textured = i % 3 != 0;
-            bool blended = mode.blend && textured && i % 2 == 0;
+            // The states change every eighth triangle, the texture at every one.
+            const int group = i / 8;
+            bool textured = group % 3 != 0;
+            bool blended = mode.blend && textured && group % 2 == 0;
             d.stage().colourOp = textured ? TextureOp::SelectArg1 : TextureOp::Disable;
             d.stage().alphaOp = !textured ? TextureOp::Disable
                                 : blended ? TextureOp::Modulate
                                           : TextureOp::SelectArg1;
             d.states().alphaBlend = blended;
-            d.states().textureFactor = static_cast<uint32_t>(i * 37 % 256) << 24 | 0xFFFFFF;
+            d.states().textureFactor = static_cast<uint32_t>(group * 37 % 256) << 24 | 0xFFFFFF;
             d.states().fogColour = i < 150 ? 0x8040C0 : 0x20E070;
-            d.states().zWrite = i % 7 != 0;
+            d.states().zWrite = group % 7 != 0;
+            d.setTexture(&textures[i % 2]);
             float cx = rng.next() * 110.0f - 6.0f, cy = rng.next() * 70.0f - 4.0f,
                   size = 2.0f + rng.next() * 30.0f;
             TexturedVertex tv[3];
@@ -246,10 +253,23 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
                 tv[k] = {x, y, z, rhw, rng.next() * 3.0f - 1.0f, rng.next() * 3.0f - 1.0f};
                 fv[k] = {x, y, z, rhw, 0xFF000000u | (static_cast<uint32_t>(i) * 2654435761u >> 8)};
             }
-            if (textured) {
-                d.draw(Primitive::TriangleList, tv, 3);
+            auto drawWith = [&](RasterDevice& drawer) {
+                if (textured) {
+                    drawer.draw(Primitive::TriangleList, tv, 3);
+                } else {
+                    drawer.draw(Primitive::TriangleList, fv, 3);
+                }
+            };
+            if (specialised) {
+                drawWith(d);
             } else {
-                d.draw(Primitive::TriangleList, fv, 3);
+                RasterDevice fresh;
+                fresh.setTargets(&colour, &depth);
+                fresh.setSpecialisedPaths(false);
+                fresh.states() = d.states();
+                fresh.stage() = d.stage();
+                fresh.setTexture(d.texture());
+                drawWith(fresh);
             }
         }
         return std::make_pair(colour.pixels, depth.pixels);
