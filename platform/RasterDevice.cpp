@@ -449,9 +449,10 @@ void texturedSpan(const Span& s, int y, int xs, int xe) {
     texturingRow<ZTest, ZWrite, AlphaCut, Fog>(
         s, y, xs, xe, [fogPixels](uint16_t& out, uint16_t t, int32_t f) {
             if (Fog) {
-                const uint16_t* row = fogPixels + (f << RasterTables::kFogRowShift);
-                out = static_cast<uint16_t>(row[(t >> 10) & 0x1F] | row[32 + ((t >> 5) & 0x1F)] |
-                                            row[64 + (t & 0x1F)]);
+                const uint16_t* row = fogPixels + (static_cast<uint32_t>(f) << RasterTables::kFogRowShift);
+                const uint32_t c = t;
+                out = static_cast<uint16_t>(row[(c >> 10) & 0x1F] | row[32 + ((c >> 5) & 0x1F)] |
+                                            row[64 + (c & 0x1F)]);
             } else {
                 out = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
             }
