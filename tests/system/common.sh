@@ -59,7 +59,7 @@ pixel() {
 # (a busy machine may take a while to show a frame).
 wait_for_pixel() {
     local shot=$1 x=$2 y=$3 colour=$4
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 150); do
         import -window root "$shot" || fail "no screenshot"
         seen=$(pixel "$shot" "$x" "$y")
         [[ "$seen" =~ $colour ]] && return 0

@@ -21,6 +21,8 @@ code=$?
 [[ $code -eq 0 ]] || fail "Alt-Q ended the program with code $code: $(cat "$out/program.log")"
 
 start
+# Closed once it is fully up, as a player would.
+wait_for_pixel "$out/screen.png" 320 100 "$title_field" || fail "no title screen on the second start"
 kill -TERM "$pid"
 wait_exit
 code=$?
