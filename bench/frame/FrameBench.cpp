@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/common/SceneShapes.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "platform/RasterDevice.h"
@@ -25,14 +26,6 @@ constexpr float kFov = 60.0f;
 constexpr float kNear = 1.0f;
 constexpr float kFar = 400.0f;
 
-struct Lcg {
-    uint32_t s = 12345;
-    float next() {
-        s = s * 1103515245u + 12345u;
-        return static_cast<float>((s >> 8) & 0xFFFF) / 65535.0f;
-    }
-};
-
 struct Triangle {
     float points[9];
     float uvs[6];
@@ -45,13 +38,9 @@ struct Triangle {
 std::vector<Triangle> makeScene(Renderer3D& r) {
     const Renderer3D::Projection p = r.projection();
     std::vector<Triangle> scene;
-    Lcg rng;
+    bench::SceneRandom rng;
     for (int i = 0; i < kTriangles; ++i) {
-        const float pick = rng.next();
-        const float size = pick < 0.75f   ? 3.0f + rng.next() * 10.0f
-                           : pick < 0.97f ? 15.0f + rng.next() * 40.0f
-                                          : 80.0f + rng.next() * 160.0f;
-        const float cx = rng.next() * kWidth, cy = rng.next() * kHeight;
+        const auto [size, cx, cy] = bench::nextSceneSpot(rng, kWidth, kHeight);
         Triangle t{};
         for (int k = 0; k < 3; ++k) {
             const float sx = cx + (rng.next() - 0.5f) * size, sy = cy + (rng.next() - 0.5f) * size;

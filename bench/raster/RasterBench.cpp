@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/SceneShapes.h"
 #include "platform/RasterDevice.h"
 
 namespace {
@@ -21,24 +22,12 @@ constexpr int kTriangles = 20000;
 constexpr int kTextureSize = 256;
 constexpr double kSecondsPerRun = 3.0;
 
-struct Lcg {
-    uint32_t s = 12345;
-    float next() {
-        s = s * 1103515245u + 12345u;
-        return static_cast<float>((s >> 8) & 0xFFFF) / 65535.0f;
-    }
-};
-
 // Mostly small triangles (model parts), some medium (structures) and a few large (terrain and sky).
 std::vector<platform::TexturedVertex> makeScene() {
     std::vector<platform::TexturedVertex> v;
-    Lcg rng;
+    bench::SceneRandom rng;
     for (int i = 0; i < kTriangles; ++i) {
-        float pick = rng.next();
-        float size = pick < 0.75f   ? 3.0f + rng.next() * 10.0f
-                     : pick < 0.97f ? 15.0f + rng.next() * 40.0f
-                                    : 80.0f + rng.next() * 160.0f;
-        float cx = rng.next() * kWidth, cy = rng.next() * kHeight;
+        const auto [size, cx, cy] = bench::nextSceneSpot(rng, kWidth, kHeight);
         for (int k = 0; k < 3; ++k) {
             float x = cx + (rng.next() - 0.5f) * size, y = cy + (rng.next() - 0.5f) * size;
             x = x < 0 ? 0 : x > kWidth ? kWidth : x;
