@@ -62,22 +62,26 @@ void View::dispatchMouseMove(View* view, int32_t x, int32_t y) {
     }
 }
 
-void View::captureMouse(View* view) {
+namespace {
+
+// The view takes every mouse event until the release and hears at once where the pointer is.
+void captureWith(View* view, bool right) {
     Application* app = Application::instance();
     app->setTrackingView(view);
     int32_t x = 0;
     int32_t y = 0;
     app->cursorPos(x, y);
-    sendMouseDragged(view, x, y, false);
+    View::sendMouseDragged(view, x, y, right);
+}
+
+}  // namespace
+
+void View::captureMouse(View* view) {
+    captureWith(view, false);
 }
 
 void View::captureMouseRight(View* view) {
-    Application* app = Application::instance();
-    app->setTrackingView(view);
-    int32_t x = 0;
-    int32_t y = 0;
-    app->cursorPos(x, y);
-    sendMouseDragged(view, x, y, true);
+    captureWith(view, true);
 }
 
 void View::releaseMouse() {
