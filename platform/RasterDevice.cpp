@@ -844,7 +844,7 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) {
     p.zTest = depthTarget && st.zEnable && st.zFunc != CompareFunc::Always;
     p.zWrite = depthTarget && st.zEnable && st.zWrite;
     bool stageOn = ts.colourOp != TextureOp::Disable;
-    auto usesTexture = [&ts](TextureOp op, TextureArg a1, TextureArg a2) {
+    auto usesTexture = [](TextureOp op, TextureArg a1, TextureArg a2) {
         return (op == TextureOp::SelectArg1 && a1 == TextureArg::Texture) ||
                (op == TextureOp::SelectArg2 && a2 == TextureArg::Texture) ||
                (op == TextureOp::Modulate && (a1 == TextureArg::Texture || a2 == TextureArg::Texture));

@@ -92,12 +92,21 @@ public:
             return false;
         }
         videoUp_ = true;
+        // SDL falls back to a window nobody sees when the display cannot be reached (an X server that
+        // is restarting, say); a game running there unseen would look like a hang.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        bool unseen = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+        if (unseen && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+            std::fprintf(stderr, "velmora: no display to show the game on\n");
+            return false;
+        }
         SDL_DisplayMode desktop;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
             desktopWidth_ = desktop.w;
             desktopHeight_ = desktop.h;
         }
-        if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        if (SDL_strcmp(driver, "x11") == 0) {
             // On X the window's own shared-memory image is the quickest road for a picture made in
             // memory; the texture road costs another copy, rendered in software where there is no GPU.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
