@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -430,41 +434,201 @@ void texturingRowOf(const Span& s, int y, int xs, int xe, int32_t zf, const Writ
     }
 }
 
+#if defined(__SSE2__)
+// Eight 16-bit lanes of x, y, ... stepping by d from x (wrapping, as the lanes past a row's end may).
+inline __m128i lanes32(int32_t x, int32_t d, int first) {
+    const auto ux = static_cast<uint32_t>(x), ud = static_cast<uint32_t>(d), f = static_cast<uint32_t>(first);
+    return _mm_setr_epi32(static_cast<int32_t>(ux + f * ud), static_cast<int32_t>(ux + (f + 1) * ud),
+                          static_cast<int32_t>(ux + (f + 2) * ud), static_cast<int32_t>(ux + (f + 3) * ud));
+}
+
+// Pixels that are kept: the lanes below `count`.
+inline __m128i firstLanes(int count) {
+    alignas(16) static constexpr uint16_t kOnes[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                       0xFFFF, 0xFFFF, 0,      0,      0,      0,
+                                                       0,      0,      0,      0};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 8 - count));
+}
+
+inline __m128i select16(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Up to eight pixels of a row: whole from memory, or through a copy where the row ends sooner.
+struct EightPixels {
+    uint16_t* at;
+    int count;
+    alignas(16) uint16_t copy[8] = {};
+    EightPixels(uint16_t* pixels, int n) : at(pixels), count(n) {
+        if (count < 8) {
+            std::memcpy(copy, at, static_cast<size_t>(count) * sizeof(uint16_t));
+        }
+    }
+    __m128i load() const {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(count < 8 ? copy : at));
+    }
+    void store(__m128i v) {
+        if (count < 8) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+            std::memcpy(at, copy, static_cast<size_t>(count) * sizeof(uint16_t));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+        }
+    }
+};
+
+// x * y / 255 rounded, as `mul255`, in 16-bit lanes (x * y + 255 fits in them for 8-bit channels).
+inline __m128i mul255x8(__m128i x, __m128i y) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// A 5-bit channel of 1-5-5-5 texels widened to 8 bits, as `expand5`.
+inline __m128i channel5x8(__m128i texels, int shift) {
+    const __m128i c = _mm_and_si128(_mm_srli_epi16(texels, shift), _mm_set1_epi16(0x1F));
+    return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
+}
+
+// A channel mixed with the fog colour's at the lanes' fog factors, as `fogMix`.
+inline __m128i fogMixx8(__m128i c, uint32_t fog, __m128i factor) {
+    const __m128i clear = _mm_sub_epi16(_mm_set1_epi16(256), factor);
+    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(c, factor),
+                                        _mm_mullo_epi16(_mm_set1_epi16(static_cast<int16_t>(fog)), clear));
+    return _mm_srli_epi16(_mm_add_epi16(mixed, _mm_set1_epi16(128)), 8);
+}
+
+// 8-bit channels packed into 5-6-5 or 5-5-5 pixels, the bits below the target's dropped.
+template <bool Target565>
+inline __m128i pack8(__m128i r, __m128i g, __m128i b) {
+    const __m128i high5 = _mm_set1_epi16(0xF8);
+    const __m128i red = Target565 ? _mm_slli_epi16(_mm_and_si128(r, high5), 8)
+                                  : _mm_slli_epi16(_mm_and_si128(r, high5), 7);
+    const __m128i green = Target565 ? _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)
+                                    : _mm_slli_epi16(_mm_and_si128(g, high5), 2);
+    return _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(b, 3));
+}
+
+// The depth-tested rows of `texturingRowOf` eight pixels at a time, with depths in range and no
+// branch on a pixel: `write.eight`(texels, fog factors, target pixels) gives the eight new pixels.
+template <bool ZWrite, bool AlphaCut, bool Fog, class Write>
+void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const Write& write) {
+    uint16_t* out = s.colour + static_cast<ptrdiff_t>(y) * s.colourPitch;
+    uint16_t* zrow = s.depth + static_cast<ptrdiff_t>(y) * s.depthPitch;
+    const int32_t dz = depthStep(s);
+    const uint16_t* tex = s.texels;
+    const __m128i wmask = _mm_set1_epi32(s.texWidthMask), hmask = _mm_set1_epi32(s.texHeightMask);
+    const __m128i wshift = _mm_cvtsi32_si128(s.texWidthShift);
+    // Depths are unsigned; moved down by 32768 they compare as signed lanes.
+    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    SegmentStepper<true, Fog> st{s, static_cast<float>(y), 0.0f};
+    for (int x0 = xs; x0 < xe; x0 += kSegment) {
+        const int n = std::min(kSegment, xe - x0);
+        st.segment(x0, n);
+        for (int g = 0; g < n; g += 8) {
+            const int count = std::min(8, n - g);
+            EightPixels depths(zrow + x0 + g, count);
+            const __m128i z = _mm_packs_epi32(
+                _mm_sub_epi32(_mm_srai_epi32(lanes32(zf, dz, g), kDepthFractionBits), bias32),
+                _mm_sub_epi32(_mm_srai_epi32(lanes32(zf, dz, g + 4), kDepthFractionBits), bias32));
+            const __m128i stored = depths.load();
+            __m128i keep = _mm_andnot_si128(_mm_cmpgt_epi16(z, _mm_xor_si128(stored, bias)), firstLanes(count));
+            if (_mm_movemask_epi8(keep) == 0) {
+                continue;
+            }
+            auto texelIndex = [&](int first) {
+                const __m128i u = _mm_and_si128(_mm_srli_epi32(lanes32(st.u, st.du, first), 16), wmask);
+                const __m128i v = _mm_and_si128(_mm_srli_epi32(lanes32(st.v, st.dv, first), 16), hmask);
+                return _mm_or_si128(_mm_sll_epi32(v, wshift), u);
+            };
+            alignas(16) int32_t index[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), texelIndex(g));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), texelIndex(g + 4));
+            __m128i t = _mm_cvtsi32_si128(tex[index[0]]);
+            t = _mm_insert_epi16(t, tex[index[1]], 1);
+            t = _mm_insert_epi16(t, tex[index[2]], 2);
+            t = _mm_insert_epi16(t, tex[index[3]], 3);
+            t = _mm_insert_epi16(t, tex[index[4]], 4);
+            t = _mm_insert_epi16(t, tex[index[5]], 5);
+            t = _mm_insert_epi16(t, tex[index[6]], 6);
+            t = _mm_insert_epi16(t, tex[index[7]], 7);
+            if (AlphaCut) {
+                keep = _mm_and_si128(keep, _mm_srai_epi16(t, 15));
+            }
+            __m128i fog = _mm_setzero_si128();
+            if (Fog) {
+                fog = _mm_packs_epi32(_mm_srai_epi32(lanes32(st.f, st.df, g), 16),
+                                      _mm_srai_epi32(lanes32(st.f, st.df, g + 4), 16));
+            }
+            EightPixels pixels(out + x0 + g, count);
+            const __m128i before = pixels.load();
+            pixels.store(select16(keep, write.eight(t, fog, before), before));
+            if (ZWrite) {
+                depths.store(select16(keep, _mm_xor_si128(z, bias), stored));
+            }
+        }
+        zf = static_cast<int32_t>(static_cast<uint32_t>(zf) + static_cast<uint32_t>(dz) * static_cast<uint32_t>(n));
+    }
+}
+#endif
+
 template <bool ZTest, bool ZWrite, bool AlphaCut, bool Fog, class Write>
 inline void texturingRow(const Span& s, int y, int xs, int xe, const Write& write) {
     // The first depth is in range; when the last is too, so is every one between.
     const int32_t zf = depthStart(s, static_cast<float>(xs), static_cast<float>(y));
     const int64_t last = zf + static_cast<int64_t>(depthStep(s)) * (xe - 1 - xs);
     if (last >= 0 && last <= kDepthFixedMax) {
+#if defined(__SSE2__)
+        if constexpr (ZTest) {
+            texturingRowEight<ZWrite, AlphaCut, Fog>(s, y, xs, xe, zf, write);
+            return;
+        }
+#endif
         texturingRowOf<ZTest, ZWrite, AlphaCut, Fog, false>(s, y, xs, xe, zf, write);
     } else {
         texturingRowOf<ZTest, ZWrite, AlphaCut, Fog, true>(s, y, xs, xe, zf, write);
     }
 }
 
-// The specialised loop of opaque texturing, with or without table fog.
-template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
-void texturedSpan(const Span& s, int y, int xs, int xe) {
-    const uint16_t* fogPixels = s.tables->fogPixel;
-    texturingRow<ZTest, ZWrite, AlphaCut, Fog>(
-        s, y, xs, xe, [fogPixels](uint16_t& out, uint16_t t, int32_t f) {
-            if (Fog) {
-                const uint16_t* row = fogPixels + (static_cast<uint32_t>(f) << RasterTables::kFogRowShift);
-                const uint32_t c = t;
-                out = static_cast<uint16_t>(row[(c >> 10) & 0x1F] | row[32 + ((c >> 5) & 0x1F)] |
-                                            row[64 + (c & 0x1F)]);
-            } else {
-                out = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
-            }
-        });
-}
+// Opaque texels onto the target, fogged through the table or, eight at a time, by the same sums.
+template <bool Target565, bool Fog>
+struct OpaqueTexels {
+    const RasterTables& tables;
 
-// The specialised loop of texturing blended over the target at one opacity (source alpha and its
-// inverse), with or without table fog.
-template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
-void blendedSpan(const Span& s, int y, int xs, int xe) {
-    const RasterTables& tables = *s.tables;
-    texturingRow<ZTest, ZWrite, AlphaCut, Fog>(s, y, xs, xe, [&tables](uint16_t& out, uint16_t t, int32_t f) {
+    void operator()(uint16_t& out, uint16_t t, int32_t f) const {
+        if (Fog) {
+            const uint16_t* row = tables.fogPixel + (static_cast<uint32_t>(f) << RasterTables::kFogRowShift);
+            const uint32_t c = t;
+            out = static_cast<uint16_t>(row[(c >> 10) & 0x1F] | row[32 + ((c >> 5) & 0x1F)] | row[64 + (c & 0x1F)]);
+        } else {
+            out = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
+        }
+    }
+#if defined(__SSE2__)
+    __m128i eight(__m128i t, __m128i f, __m128i) const {
+        if (Fog) {
+            const uint32_t fog = tables.fogColour;
+            return pack8<Target565>(fogMixx8(channel5x8(t, 10), (fog >> 16) & 0xFF, f),
+                                    fogMixx8(channel5x8(t, 5), (fog >> 8) & 0xFF, f),
+                                    fogMixx8(channel5x8(t, 0), fog & 0xFF, f));
+        }
+        if (Target565) {
+            return _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, _mm_set1_epi16(0x7FE0)), 1),
+                             _mm_and_si128(t, _mm_set1_epi16(0x1F))),
+                _mm_and_si128(_mm_srli_epi16(t, 4), _mm_set1_epi16(0x20)));
+        }
+        return _mm_and_si128(t, _mm_set1_epi16(0x7FFF));
+    }
+#endif
+};
+
+// Texels blended over the target at one opacity (source alpha and its inverse), fogged first.
+template <bool Target565, bool Fog>
+struct BlendedTexels {
+    const RasterTables& tables;
+
+    void operator()(uint16_t& out, uint16_t t, int32_t f) const {
         uint32_t r = (t >> 10) & 0x1F, g = (t >> 5) & 0x1F, b = t & 0x1F;
         if (Fog) {
             const uint8_t* row = tables.fog + (f << RasterTables::kFogRowShift);
@@ -480,7 +644,51 @@ void blendedSpan(const Span& s, int y, int xs, int xe) {
         b = std::min(255u, static_cast<uint32_t>(tables.source[b] + tables.dest[2][d & 0x1F]));
         out = Target565 ? static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3)
                         : static_cast<uint16_t>((r & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3);
-    });
+    }
+#if defined(__SSE2__)
+    __m128i eight(__m128i t, __m128i f, __m128i d) const {
+        __m128i r = channel5x8(t, 10), g = channel5x8(t, 5), b = channel5x8(t, 0);
+        if (Fog) {
+            const uint32_t fog = tables.fogColour;
+            r = fogMixx8(r, (fog >> 16) & 0xFF, f);
+            g = fogMixx8(g, (fog >> 8) & 0xFF, f);
+            b = fogMixx8(b, fog & 0xFF, f);
+        }
+        // The target's channels widened by repeating their top bits.
+        const __m128i five = _mm_set1_epi16(0x1F);
+        const __m128i dr5 = _mm_and_si128(_mm_srli_epi16(d, Target565 ? 11 : 10), five);
+        const __m128i db5 = _mm_and_si128(d, five);
+        const __m128i dr = _mm_or_si128(_mm_slli_epi16(dr5, 3), _mm_srli_epi16(dr5, 2));
+        const __m128i db = _mm_or_si128(_mm_slli_epi16(db5, 3), _mm_srli_epi16(db5, 2));
+        __m128i dg;
+        if (Target565) {
+            const __m128i g6 = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(0x3F));
+            dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+        } else {
+            const __m128i g5 = _mm_and_si128(_mm_srli_epi16(d, 5), five);
+            dg = _mm_or_si128(_mm_slli_epi16(g5, 3), _mm_srli_epi16(g5, 2));
+        }
+        const __m128i alpha = _mm_set1_epi16(static_cast<int16_t>(tables.blendOpacity));
+        const __m128i rest = _mm_set1_epi16(static_cast<int16_t>(255 - tables.blendOpacity));
+        const __m128i full = _mm_set1_epi16(255);
+        auto mix = [&](__m128i src, __m128i dst) {
+            return _mm_min_epi16(_mm_add_epi16(mul255x8(src, alpha), mul255x8(dst, rest)), full);
+        };
+        return pack8<Target565>(mix(r, dr), mix(g, dg), mix(b, db));
+    }
+#endif
+};
+
+// The specialised loop of opaque texturing, with or without table fog.
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
+void texturedSpan(const Span& s, int y, int xs, int xe) {
+    texturingRow<ZTest, ZWrite, AlphaCut, Fog>(s, y, xs, xe, OpaqueTexels<Target565, Fog>{*s.tables});
+}
+
+// The specialised loop of texturing blended over the target at one opacity, with or without table fog.
+template <bool ZTest, bool ZWrite, bool AlphaCut, bool Target565, bool Fog>
+void blendedSpan(const Span& s, int y, int xs, int xe) {
+    texturingRow<ZTest, ZWrite, AlphaCut, Fog>(s, y, xs, xe, BlendedTexels<Target565, Fog>{*s.tables});
 }
 
 // The specialised loop of one opaque colour.
