@@ -454,25 +454,26 @@ inline __m128i select16(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// Up to eight pixels of a row: whole from memory, or through a copy where the row ends sooner.
+// Eight pixels of a row, read and written whole where the row has room for them, else through a copy of
+// the `count` that it has. The lanes past `count` are written back as they were.
 struct EightPixels {
     uint16_t* at;
     int count;
-    alignas(16) uint16_t copy[8] = {};
-    EightPixels(uint16_t* pixels, int n) : at(pixels), count(n) {
-        if (count < 8) {
+    bool whole;
+    alignas(16) uint16_t copy[8];
+    EightPixels(uint16_t* pixels, int n, bool room) : at(pixels), count(n), whole(room) {
+        if (!whole) {
+            std::memset(copy, 0, sizeof copy);
             std::memcpy(copy, at, static_cast<size_t>(count) * sizeof(uint16_t));
         }
     }
-    __m128i load() const {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(count < 8 ? copy : at));
-    }
+    __m128i load() const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? at : copy)); }
     void store(__m128i v) {
-        if (count < 8) {
+        if (whole) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+        } else {
             _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
             std::memcpy(at, copy, static_cast<size_t>(count) * sizeof(uint16_t));
-        } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
         }
     }
 };
@@ -521,13 +522,16 @@ void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const W
     // Depths are unsigned; moved down by 32768 they compare as signed lanes.
     const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
     const __m128i bias32 = _mm_set1_epi32(32768);
+    // Where eight pixels from x still lie inside both rows.
+    const int room = std::min(s.colourPitch, s.depthPitch) - 8;
     SegmentStepper<true, Fog> st{s, static_cast<float>(y), 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         const int n = std::min(kSegment, xe - x0);
         st.segment(x0, n);
         for (int g = 0; g < n; g += 8) {
             const int count = std::min(8, n - g);
-            EightPixels depths(zrow + x0 + g, count);
+            const bool whole = x0 + g <= room;
+            EightPixels depths(zrow + x0 + g, count, whole);
             const __m128i z = _mm_packs_epi32(
                 _mm_sub_epi32(_mm_srai_epi32(lanes32(zf, dz, g), kDepthFractionBits), bias32),
                 _mm_sub_epi32(_mm_srai_epi32(lanes32(zf, dz, g + 4), kDepthFractionBits), bias32));
@@ -560,7 +564,7 @@ void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const W
                 fog = _mm_packs_epi32(_mm_srai_epi32(lanes32(st.f, st.df, g), 16),
                                       _mm_srai_epi32(lanes32(st.f, st.df, g + 4), 16));
             }
-            EightPixels pixels(out + x0 + g, count);
+            EightPixels pixels(out + x0 + g, count, whole);
             const __m128i before = pixels.load();
             pixels.store(select16(keep, write.eight(t, fog, before), before));
             if (ZWrite) {
@@ -605,7 +609,7 @@ struct OpaqueTexels {
         }
     }
 #if defined(__SSE2__)
-    __m128i eight(__m128i t, __m128i f, __m128i) const {
+    [[gnu::always_inline]] __m128i eight(__m128i t, __m128i f, __m128i) const {
         if (Fog) {
             const uint32_t fog = tables.fogColour;
             return pack8<Target565>(fogMixx8(channel5x8(t, 10), (fog >> 16) & 0xFF, f),
@@ -646,7 +650,7 @@ struct BlendedTexels {
                         : static_cast<uint16_t>((r & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3);
     }
 #if defined(__SSE2__)
-    __m128i eight(__m128i t, __m128i f, __m128i d) const {
+    [[gnu::always_inline]] __m128i eight(__m128i t, __m128i f, __m128i d) const {
         __m128i r = channel5x8(t, 10), g = channel5x8(t, 5), b = channel5x8(t, 0);
         if (Fog) {
             const uint32_t fog = tables.fogColour;
