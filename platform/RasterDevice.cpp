@@ -435,12 +435,24 @@ void texturingRowOf(const Span& s, int y, int xs, int xe, int32_t zf, const Writ
 }
 
 #if defined(__SSE2__)
-// Eight 16-bit lanes of x, y, ... stepping by d from x (wrapping, as the lanes past a row's end may).
-inline __m128i lanes32(int32_t x, int32_t d, int first) {
-    const auto ux = static_cast<uint32_t>(x), ud = static_cast<uint32_t>(d), f = static_cast<uint32_t>(first);
-    return _mm_setr_epi32(static_cast<int32_t>(ux + f * ud), static_cast<int32_t>(ux + (f + 1) * ud),
-                          static_cast<int32_t>(ux + (f + 2) * ud), static_cast<int32_t>(ux + (f + 3) * ud));
-}
+// A quantity stepping by d from pixel to pixel, over four lanes at a time; the lanes past a row's end
+// may wrap, so the sums are unsigned.
+struct Lanes {
+    __m128i ramp;  ///< 0, d, 2d, 3d
+    __m128i four;  ///< 4d
+    uint32_t step;
+    explicit Lanes(int32_t d) : step(static_cast<uint32_t>(d)) {
+        ramp = _mm_setr_epi32(0, d, static_cast<int32_t>(2u * step), static_cast<int32_t>(3u * step));
+        four = _mm_set1_epi32(static_cast<int32_t>(4u * step));
+    }
+    /// The lanes of pixels first to first + 3, first to first + 7, from x at pixel 0.
+    [[gnu::always_inline]] void at(int32_t x, int first, __m128i& low, __m128i& high) const {
+        low = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(x) +
+                                                               static_cast<uint32_t>(first) * step)),
+                            ramp);
+        high = _mm_add_epi32(low, four);
+    }
+};
 
 // Pixels that are kept: the lanes below `count`.
 inline __m128i firstLanes(int count) {
@@ -524,30 +536,36 @@ void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const W
     const __m128i bias32 = _mm_set1_epi32(32768);
     // Where eight pixels from x still lie inside both rows.
     const int room = std::min(s.colourPitch, s.depthPitch) - 8;
+    const Lanes depthLanes(dz);
     SegmentStepper<true, Fog> st{s, static_cast<float>(y), 0.0f};
     for (int x0 = xs; x0 < xe; x0 += kSegment) {
         const int n = std::min(kSegment, xe - x0);
         st.segment(x0, n);
+        const Lanes uLanes(st.du), vLanes(st.dv), fogLanes(st.df);
         for (int g = 0; g < n; g += 8) {
             const int count = std::min(8, n - g);
             const bool whole = x0 + g <= room;
             EightPixels depths(zrow + x0 + g, count, whole);
-            const __m128i z = _mm_packs_epi32(
-                _mm_sub_epi32(_mm_srai_epi32(lanes32(zf, dz, g), kDepthFractionBits), bias32),
-                _mm_sub_epi32(_mm_srai_epi32(lanes32(zf, dz, g + 4), kDepthFractionBits), bias32));
+            __m128i zLow, zHigh;
+            depthLanes.at(zf, g, zLow, zHigh);
+            const __m128i z =
+                _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(zLow, kDepthFractionBits), bias32),
+                                _mm_sub_epi32(_mm_srai_epi32(zHigh, kDepthFractionBits), bias32));
             const __m128i stored = depths.load();
             __m128i keep = _mm_andnot_si128(_mm_cmpgt_epi16(z, _mm_xor_si128(stored, bias)), firstLanes(count));
             if (_mm_movemask_epi8(keep) == 0) {
                 continue;
             }
-            auto texelIndex = [&](int first) {
-                const __m128i u = _mm_and_si128(_mm_srli_epi32(lanes32(st.u, st.du, first), 16), wmask);
-                const __m128i v = _mm_and_si128(_mm_srli_epi32(lanes32(st.v, st.dv, first), 16), hmask);
-                return _mm_or_si128(_mm_sll_epi32(v, wshift), u);
+            __m128i uLow, uHigh, vLow, vHigh;
+            uLanes.at(st.u, g, uLow, uHigh);
+            vLanes.at(st.v, g, vLow, vHigh);
+            auto texelIndex = [&](__m128i u, __m128i v) {
+                return _mm_or_si128(_mm_sll_epi32(_mm_and_si128(_mm_srli_epi32(v, 16), hmask), wshift),
+                                    _mm_and_si128(_mm_srli_epi32(u, 16), wmask));
             };
             alignas(16) int32_t index[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), texelIndex(g));
-            _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), texelIndex(g + 4));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), texelIndex(uLow, vLow));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), texelIndex(uHigh, vHigh));
             __m128i t = _mm_cvtsi32_si128(tex[index[0]]);
             t = _mm_insert_epi16(t, tex[index[1]], 1);
             t = _mm_insert_epi16(t, tex[index[2]], 2);
@@ -561,8 +579,9 @@ void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const W
             }
             __m128i fog = _mm_setzero_si128();
             if (Fog) {
-                fog = _mm_packs_epi32(_mm_srai_epi32(lanes32(st.f, st.df, g), 16),
-                                      _mm_srai_epi32(lanes32(st.f, st.df, g + 4), 16));
+                __m128i fLow, fHigh;
+                fogLanes.at(st.f, g, fLow, fHigh);
+                fog = _mm_packs_epi32(_mm_srai_epi32(fLow, 16), _mm_srai_epi32(fHigh, 16));
             }
             EightPixels pixels(out + x0 + g, count, whole);
             const __m128i before = pixels.load();
