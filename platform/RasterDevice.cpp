@@ -225,6 +225,7 @@ struct RasterDevice::Pipeline {
     bool target565 = true;
     FormatPacker packer{PixelFormat{}};
     Span base{};              ///< the draw call's part of every triangle's span
+    mutable Span work{};      ///< `base` with the triangle being drawn filled in, kept to save a copy
     SpanFunc span = nullptr;  ///< the loop of every triangle (flat ones also test their colour's alpha)
 };
 
@@ -1368,6 +1369,7 @@ void RasterDevice::prepareSpan(Pipeline& p) const {
             p.span = generalLoop(p.textured, p.tableFog);
             break;
     }
+    p.work = s;
 }
 
 void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
@@ -1402,7 +1404,9 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         return;
     }
 
-    Span s = p.base;
+    // The fields every triangle sets over the draw call's own, which stay as `prepareSpan` made them.
+    Span& s = p.work;
+    s.linear = p.base.linear;
     s.flatColour = flatSource.diffuse;
     s.flatSpecular = flatSource.specular;
 
