@@ -1,5 +1,8 @@
 // The program entry: the application is published before it initialises, the game runs in it, and the
-// application is destroyed whether or not the game ran.
+// application is destroyed whether or not the game ran. A start that fails (no window) ends with a failure
+// code.
+#include <cstdlib>
+
 #include "app/Application.h"
 #include "platform/AudioOutput.h"
 #include "platform/Window.h"
@@ -8,10 +11,11 @@
 int main() {
     auto* app = new Application;
     Application::setInstance(app);
-    if (app->init(platform::createSdlWindow(), platform::openSdlAudioOutput)) {
+    const bool started = app->init(platform::createSdlWindow(), platform::openSdlAudioOutput);
+    if (started) {
         createGameAndRun();
     }
     app->destroy();
     Application::setInstance(nullptr);
-    return 0;
+    return started ? EXIT_SUCCESS : EXIT_FAILURE;
 }

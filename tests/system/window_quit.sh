@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program on the X display the caller set up with the display mode accepted before, checks the
 # title screen in a screenshot, then ends the program twice: once with Alt-Q and once as a closed window
-# (SIGTERM arrives as a close).
+# (SIGTERM arrives as a close). Without a display it says so and ends instead of running unseen.
 set -uo pipefail
 program=$1
 out=$2
@@ -27,4 +27,10 @@ kill -TERM "$pid"
 wait_exit
 code=$?
 [[ $code -eq 0 ]] || fail "closing the window ended the program with code $code: $(cat "$out/program.log")"
+
+DISPLAY=:9999 timeout 30 "$folder/velmora" >"$out/no-display.log" 2>&1
+code=$?
+[[ $code -ne 0 && $code -ne 124 ]] || fail "without a display the program ended with code $code"
+grep -q "no display to show the game on" "$out/no-display.log" ||
+    fail "without a display the program did not say so: $(cat "$out/no-display.log")"
 echo "PASS"
