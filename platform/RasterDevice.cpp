@@ -449,7 +449,7 @@ struct Lanes {
     /// The lanes of pixels first to first + 3, first to first + 7, from x at pixel 0.
     [[gnu::always_inline]] void at(int32_t x, int first, __m128i& low, __m128i& high) const {
         low = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(x) +
-                                                               static_cast<uint32_t>(first) * step)),
+                                                                static_cast<uint32_t>(first) * step)),
                             ramp);
         high = _mm_add_epi32(low, four);
     }
@@ -457,9 +457,8 @@ struct Lanes {
 
 // Pixels that are kept: the lanes below `count`.
 inline __m128i firstLanes(int count) {
-    alignas(16) static constexpr uint16_t kOnes[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                                                       0xFFFF, 0xFFFF, 0,      0,      0,      0,
-                                                       0,      0,      0,      0};
+    alignas(16) static constexpr uint16_t kOnes[16] = {
+        0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0, 0, 0};
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 8 - count));
 }
 
@@ -491,7 +490,7 @@ struct EightPixels {
     }
 };
 
-// x * y / 255 rounded, as `mul255`, in 16-bit lanes (x * y + 255 fits in them for 8-bit channels).
+// x * y / 255 rounded, as `mul255`, in 16-bit lanes: for 8-bit channels every sum stays below 65,536.
 inline __m128i mul255x8(__m128i x, __m128i y) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
@@ -515,8 +514,8 @@ inline __m128i fogMixx8(__m128i c, uint32_t fog, __m128i factor) {
 template <bool Target565>
 inline __m128i pack8(__m128i r, __m128i g, __m128i b) {
     const __m128i high5 = _mm_set1_epi16(0xF8);
-    const __m128i red = Target565 ? _mm_slli_epi16(_mm_and_si128(r, high5), 8)
-                                  : _mm_slli_epi16(_mm_and_si128(r, high5), 7);
+    const __m128i red =
+        Target565 ? _mm_slli_epi16(_mm_and_si128(r, high5), 8) : _mm_slli_epi16(_mm_and_si128(r, high5), 7);
     const __m128i green = Target565 ? _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3)
                                     : _mm_slli_epi16(_mm_and_si128(g, high5), 2);
     return _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(b, 3));
@@ -553,7 +552,8 @@ void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const W
                 _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(zLow, kDepthFractionBits), bias32),
                                 _mm_sub_epi32(_mm_srai_epi32(zHigh, kDepthFractionBits), bias32));
             const __m128i stored = depths.load();
-            __m128i keep = _mm_andnot_si128(_mm_cmpgt_epi16(z, _mm_xor_si128(stored, bias)), firstLanes(count));
+            __m128i keep =
+                _mm_andnot_si128(_mm_cmpgt_epi16(z, _mm_xor_si128(stored, bias)), firstLanes(count));
             if (_mm_movemask_epi8(keep) == 0) {
                 continue;
             }
@@ -591,7 +591,8 @@ void texturingRowEight(const Span& s, int y, int xs, int xe, int32_t zf, const W
                 depths.store(select16(keep, _mm_xor_si128(z, bias), stored));
             }
         }
-        zf = static_cast<int32_t>(static_cast<uint32_t>(zf) + static_cast<uint32_t>(dz) * static_cast<uint32_t>(n));
+        zf = static_cast<int32_t>(static_cast<uint32_t>(zf) +
+                                  static_cast<uint32_t>(dz) * static_cast<uint32_t>(n));
     }
 }
 #endif
@@ -623,7 +624,8 @@ struct OpaqueTexels {
         if (Fog) {
             const uint16_t* row = tables.fogPixel + (static_cast<uint32_t>(f) << RasterTables::kFogRowShift);
             const uint32_t c = t;
-            out = static_cast<uint16_t>(row[(c >> 10) & 0x1F] | row[32 + ((c >> 5) & 0x1F)] | row[64 + (c & 0x1F)]);
+            out = static_cast<uint16_t>(row[(c >> 10) & 0x1F] | row[32 + ((c >> 5) & 0x1F)] |
+                                        row[64 + (c & 0x1F)]);
         } else {
             out = Target565 ? texel565(t) : static_cast<uint16_t>(t & 0x7FFF);
         }
@@ -637,10 +639,9 @@ struct OpaqueTexels {
                                     fogMixx8(channel5x8(t, 0), fog & 0xFF, f));
         }
         if (Target565) {
-            return _mm_or_si128(
-                _mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, _mm_set1_epi16(0x7FE0)), 1),
-                             _mm_and_si128(t, _mm_set1_epi16(0x1F))),
-                _mm_and_si128(_mm_srli_epi16(t, 4), _mm_set1_epi16(0x20)));
+            return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, _mm_set1_epi16(0x7FE0)), 1),
+                                             _mm_and_si128(t, _mm_set1_epi16(0x1F))),
+                                _mm_and_si128(_mm_srli_epi16(t, 4), _mm_set1_epi16(0x20)));
         }
         return _mm_and_si128(t, _mm_set1_epi16(0x7FFF));
     }
