@@ -130,12 +130,12 @@ struct EdgeWalker {
         stepR = step - stepQ * d;
     }
     void next() {
+        // Without a branch: whether the remainder carries over is as good as random from row to row.
         q += stepQ;
         r += stepR;
-        if (r >= d) {
-            ++q;
-            r -= d;
-        }
+        const int64_t carry = r >= d ? 1 : 0;
+        q += carry;
+        r -= d & -carry;
     }
 };
 
@@ -1394,9 +1394,18 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         (renderStates.cull == CullMode::CounterClockwise && area < 0)) {
         return;
     }
-    int order[3] = {0, 1, 2};
-    std::sort(order, order + 3, [&](int l, int r) { return fy[l] < fy[r] || (fy[l] == fy[r] && l < r); });
-    const int top = order[0], mid = order[1], bot = order[2];
+    // Corners from top to bottom, ties in their given order.
+    auto above = [&](int l, int r) { return fy[l] < fy[r] || (fy[l] == fy[r] && l < r); };
+    int top = 0, mid = 1, bot = 2;
+    if (above(mid, top)) {
+        std::swap(top, mid);
+    }
+    if (above(bot, mid)) {
+        std::swap(mid, bot);
+    }
+    if (above(mid, top)) {
+        std::swap(top, mid);
+    }
     auto ceilRow = [](int64_t f) { return static_cast<int>((f + kSubpixels - 1) >> kSubpixelBits); };
     int rowTop = std::max(ceilRow(fy[top]), viewY0);
     int rowMid = ceilRow(fy[mid]);
