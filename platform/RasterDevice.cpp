@@ -1373,6 +1373,18 @@ void RasterDevice::prepareSpan(Pipeline& p) const {
     p.work = s;
 }
 
+namespace {
+
+// The nearest subpixel of a coordinate within the guard band, halves rounded up: floor(c * 16 + 0.5),
+// by truncation, which is floor itself for the positive coordinates of nearly every corner.
+inline int64_t snapToSubpixel(float c) {
+    const float t = c * kSubpixels + 0.5f;
+    const auto i = static_cast<int64_t>(t);
+    return static_cast<float>(i) > t ? i - 1 : i;
+}
+
+}  // namespace
+
 void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
                                 const Vertex& flatSource) {
     const Vertex* v[3] = {&a, &b, &c};
@@ -1382,8 +1394,8 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         if (!(std::fabs(v[i]->x) <= kGuardBand && std::fabs(v[i]->y) <= kGuardBand)) {
             return;
         }
-        fx[i] = static_cast<int64_t>(std::floor(v[i]->x * kSubpixels + 0.5f));
-        fy[i] = static_cast<int64_t>(std::floor(v[i]->y * kSubpixels + 0.5f));
+        fx[i] = snapToSubpixel(v[i]->x);
+        fy[i] = snapToSubpixel(v[i]->y);
     }
     int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
     if (area == 0) {
