@@ -84,6 +84,17 @@ void halve(platform::Surface& texels, bool halveWidth, bool halveHeight) {
 
 bool scaleTexels(platform::Surface& texels, const float light[3]) {
     const bool scaling = light[0] != 1.0f || light[1] != 1.0f || light[2] != 1.0f;
+    // Each channel's 32 levels scaled once, in their fields, rather than three products per texel.
+    constexpr int kLevels = 32;
+    uint16_t red[kLevels], green[kLevels], blue[kLevels];
+    for (int level = 0; level < kLevels; ++level) {
+        const auto scaled = [level, light](int channel) {
+            return static_cast<int>(static_cast<float>(level) * light[channel]);
+        };
+        red[level] = texel(scaled(0), 0, 0);
+        green[level] = texel(0, scaled(1), 0);
+        blue[level] = texel(0, 0, scaled(2));
+    }
     bool transparent = false;
     for (int y = 0; y < texels.height; ++y) {
         uint16_t* row = texels.row(y);
@@ -93,10 +104,7 @@ bool scaleTexels(platform::Surface& texels, const float light[3]) {
                 row[x] = 0;
                 transparent = true;
             } else if (scaling) {
-                row[x] = texel(static_cast<int>(static_cast<float>(redOf(c)) * light[0]),
-                               static_cast<int>(static_cast<float>(greenOf(c)) * light[1]),
-                               static_cast<int>(static_cast<float>(blueOf(c)) * light[2])) |
-                         kAlphaBit;
+                row[x] = red[redOf(c)] | green[greenOf(c)] | blue[blueOf(c)] | kAlphaBit;
             } else {
                 row[x] = c | kAlphaBit;
             }
