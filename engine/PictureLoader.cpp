@@ -9,22 +9,36 @@
 
 namespace {
 
-/// Packs 8-bit colours into the surface's format, cutting the low bits as a blit to the surface would.
-void packInto(const platform::Bitmap& bitmap, platform::Surface& out) {
-    const platform::ChannelLayout red = platform::channelLayout(out.format.redMask);
-    const platform::ChannelLayout green = platform::channelLayout(out.format.greenMask);
-    const platform::ChannelLayout blue = platform::channelLayout(out.format.blueMask);
+/// Each pixel of the bitmap through `pack` into the surface.
+template <class Pack>
+void packRows(const platform::Bitmap& bitmap, platform::Surface& out, const Pack& pack) {
     for (int y = 0; y < bitmap.height; ++y) {
         const uint32_t* source =
             bitmap.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.width);
         uint16_t* row = out.row(y);
         for (int x = 0; x < bitmap.width; ++x) {
-            const uint32_t p = source[x];
-            row[x] = static_cast<uint16_t>(((p >> 16 & 0xFF) >> red.loss) << red.shift |
-                                           ((p >> 8 & 0xFF) >> green.loss) << green.shift |
-                                           ((p & 0xFF) >> blue.loss) << blue.shift);
+            row[x] = pack(source[x]);
         }
     }
+}
+
+/// Packs 8-bit colours into the surface's format, cutting the low bits as a blit to the surface would.
+void packInto(const platform::Bitmap& bitmap, platform::Surface& out) {
+    if (out.format == platform::PixelFormat::rgb555()) {
+        // Every texture: the same packing with fixed shifts, which the compiler can do many at a time.
+        packRows(bitmap, out, [](uint32_t p) {
+            return static_cast<uint16_t>((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
+        });
+        return;
+    }
+    const platform::ChannelLayout red = platform::channelLayout(out.format.redMask);
+    const platform::ChannelLayout green = platform::channelLayout(out.format.greenMask);
+    const platform::ChannelLayout blue = platform::channelLayout(out.format.blueMask);
+    packRows(bitmap, out, [&red, &green, &blue](uint32_t p) {
+        return static_cast<uint16_t>(((p >> 16 & 0xFF) >> red.loss) << red.shift |
+                                     ((p >> 8 & 0xFF) >> green.loss) << green.shift |
+                                     ((p & 0xFF) >> blue.loss) << blue.shift);
+    });
 }
 
 }  // namespace
