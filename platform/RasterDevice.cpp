@@ -224,9 +224,10 @@ struct RasterDevice::Pipeline {
     bool texPow2 = false;
     bool target565 = true;
     FormatPacker packer{PixelFormat{}};
-    Span base{};              ///< the draw call's part of every triangle's span
-    mutable Span work{};      ///< `base` with the triangle being drawn filled in, kept to save a copy
-    SpanFunc span = nullptr;  ///< the loop of every triangle (flat ones also test their colour's alpha)
+    /// The draw call's part of every triangle's span, which each triangle fills in with its own fields (its
+    /// planes, colours and filter) rather than copying it.
+    mutable Span span{};
+    SpanFunc loop = nullptr;  ///< the loop of every triangle (flat ones also test their colour's alpha)
 };
 
 // What a pipeline depends on besides the vertices: when it has not changed the last one still serves.
@@ -1305,7 +1306,7 @@ void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* ve
 }
 
 void RasterDevice::prepareSpan(Pipeline& p) const {
-    Span& s = p.base;
+    Span& s = p.span;
     s.states = &renderStates;
     s.stage = &textureStage;
     s.tables = tables.get();
@@ -1352,25 +1353,24 @@ void RasterDevice::prepareSpan(Pipeline& p) const {
     s.fogRange = st.fogEnd - st.fogStart;
     switch (p.kind) {
         case Pipeline::Kind::Textured:
-            p.span = texturingLoop<TexturedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);
+            p.loop = texturingLoop<TexturedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);
             break;
         case Pipeline::Kind::Blended:
-            p.span = texturingLoop<BlendedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);
+            p.loop = texturingLoop<BlendedLoop>(p.zTest, p.zWrite, p.alphaCut, p.target565, p.tableFog);
             break;
         case Pipeline::Kind::Flat: {
             static constexpr SpanFunc kFlat[2][2] = {{flatSpan<false, false>, flatSpan<false, true>},
                                                      {flatSpan<true, false>, flatSpan<true, true>}};
-            p.span = kFlat[p.zTest][p.zWrite];
+            p.loop = kFlat[p.zTest][p.zWrite];
             break;
         }
         case Pipeline::Kind::Id:
-            p.span = idSpan;
+            p.loop = idSpan;
             break;
         case Pipeline::Kind::General:
-            p.span = generalLoop(p.textured, p.tableFog);
+            p.loop = generalLoop(p.textured, p.tableFog);
             break;
     }
-    p.work = s;
 }
 
 namespace {
@@ -1426,9 +1426,7 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         return;
     }
 
-    // The fields every triangle sets over the draw call's own, which stay as `prepareSpan` made them.
-    Span& s = p.work;
-    s.linear = p.base.linear;
+    Span& s = p.span;
     s.flatColour = flatSource.diffuse;
     s.flatSpecular = flatSource.specular;
 
@@ -1475,7 +1473,7 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
         s.linear = (rho > 1.0f ? textureStage.minFilter : textureStage.magFilter) == TextureFilter::Linear;
     }
 
-    SpanFunc span = p.span;
+    SpanFunc loop = p.loop;
     if (p.kind == Pipeline::Kind::Flat && renderStates.alphaTest &&
         !compare(renderStates.alphaFunc, s.flatColour >> 24, renderStates.alphaRef)) {
         return;
@@ -1492,7 +1490,7 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
             int xs = static_cast<int>(std::max<int64_t>(l, viewX0));
             int xe = static_cast<int>(std::min<int64_t>(r, viewX1));
             if (xs < xe) {
-                span(s, y, xs, xe);
+                loop(s, y, xs, xe);
             }
             longEdge.next();
             edge.next();
