@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/PString.h"
+#include "app/toolkit/PString.h"
 
 void AppDelegate::dataFolderName(PString& out) {
     out.assign("");

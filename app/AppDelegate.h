@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 class PString;
 

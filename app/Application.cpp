@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/Random.h"
-#include "app/Utilities.h"
 #include "app/View.h"
+#include "app/toolkit/Random.h"
+#include "app/toolkit/Utilities.h"
 #include "engine/Picture.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/PString.h"
-#include "app/PointerList.h"
-#include "app/Rect.h"
-#include "app/Streamable.h"
+#include "app/toolkit/PString.h"
+#include "app/toolkit/PointerList.h"
+#include "app/toolkit/Rect.h"
+#include "app/toolkit/Streamable.h"
 #include "engine/SoundHost.h"
 
 namespace platform {

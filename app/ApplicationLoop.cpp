@@ -1,8 +1,8 @@
 // The main loop: one pass takes one event, then runs timers, the game's idle work, the focus check, one
 // redraw and the sound updates.
 #include "app/Application.h"
-#include "app/Utilities.h"
 #include "app/View.h"
+#include "app/toolkit/Utilities.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "platform/Draw2D.h"

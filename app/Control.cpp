@@ -1,6 +1,6 @@
 #include "app/Control.h"
 
-#include "app/Utilities.h"
+#include "app/toolkit/Utilities.h"
 #include "engine/SoundManager.h"
 
 void Control::init(View* parent, int32_t x, int32_t y, int32_t width, int32_t height) {

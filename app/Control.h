@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/PString.h"
 #include "app/View.h"
+#include "app/toolkit/PString.h"
 
 /// A view that takes a click itself: it shows itself pressed while the pointer stays on it and, when it
 /// fires, plays its click sound and sends its command id up the view tree.

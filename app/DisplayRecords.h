@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "app/PString.h"
-#include "app/PointerList.h"
-#include "app/Streamable.h"
+#include "app/toolkit/PString.h"
+#include "app/toolkit/PointerList.h"
+#include "app/toolkit/Streamable.h"
 #include "platform/Display.h"
 
 namespace platform {

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/FileStream.h"
-#include "app/Folders.h"
-#include "app/PString.h"
-#include "app/PointerList.h"
 #include "app/PushButton.h"
 #include "app/TextField.h"
 #include "app/TextView.h"
 #include "app/View.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/Folders.h"
+#include "app/toolkit/PString.h"
+#include "app/toolkit/PointerList.h"
 
 namespace {
 

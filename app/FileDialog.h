@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/Rect.h"
+#include "app/toolkit/Rect.h"
 
 class Application;
 class FileStream;

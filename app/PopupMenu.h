@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/PString.h"
 #include "app/View.h"
+#include "app/toolkit/PString.h"
 
 class PopupList;
 

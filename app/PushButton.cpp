@@ -1,7 +1,7 @@
 #include "app/PushButton.h"
 
 #include "app/Application.h"
-#include "app/Utilities.h"
+#include "app/toolkit/Utilities.h"
 
 namespace {
 

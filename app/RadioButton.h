@@ -3,7 +3,7 @@
 
 #include "app/Control.h"
 #include "app/PictureStrip.h"
-#include "app/PointerList.h"
+#include "app/toolkit/PointerList.h"
 
 class RadioButton;
 

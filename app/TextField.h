@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/PString.h"
 #include "app/View.h"
+#include "app/toolkit/PString.h"
 
 /// A box of fixed-pitch cells that takes typed text (names, passwords), wrapping after `columns`.
 class TextField : public View {

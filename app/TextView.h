@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/PString.h"
 #include "app/View.h"
+#include "app/toolkit/PString.h"
 
 /// One line of text: a caption, a label, a read-out.
 class TextView : public View {

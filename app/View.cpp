@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Application.h"
-#include "app/PointerList.h"
+#include "app/toolkit/PointerList.h"
 #include "engine/Renderer3D.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/Rect.h"
-#include "app/Streamable.h"
+#include "app/toolkit/Rect.h"
+#include "app/toolkit/Streamable.h"
 
 class PointerList;
 class Picture;

@@ -13,7 +13,7 @@ if(VELMORA_FUZZ)
 endif()
 
 # velmora_library(name SOURCES ... DEPS ...): one static library per subsystem folder.
-# Headers are included by folder: #include "app/PString.h".
+# Headers are included by folder: #include "app/toolkit/PString.h".
 function(velmora_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
     if(NOT ARG_SOURCES)

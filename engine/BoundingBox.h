@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 /// A box around something drawn, tested against the view volume before drawing it; the base of units,
 /// obstacles and effect clouds.

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 /// A frame of the renderer's stack: four rows of four floats, points as row vectors.
 /// Rows 0-2 are the frame's local x, y and z axes, row 3 its origin.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/PointerList.h"
+#include "app/toolkit/PointerList.h"
 #include "engine/Picture.h"
 #include "engine/PictureLoader.h"
 #include "engine/Renderer3D.h"

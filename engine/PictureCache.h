@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 #include "platform/Surface.h"
 
 class Picture;

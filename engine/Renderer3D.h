@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 #include "engine/Matrix.h"
 #include "platform/Rect.h"
 #include "platform/ScreenVertex.h"

@@ -1,5 +1,6 @@
 #include "engine/Sample.h"
 
+#include "app/toolkit/Folders.h"
 #include "engine/WaveFile.h"
 
 bool Sample::load(const std::string& dataPath, int number, bool loopingKey) {

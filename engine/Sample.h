@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 /// One sound file loaded whole, kept in the sound manager's cache until shutdown.
 class Sample : public Streamable {

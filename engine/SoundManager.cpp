@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Random.h"
+#include "app/toolkit/Folders.h"
+#include "app/toolkit/Random.h"
 #include "engine/Sample.h"
 #include "engine/SoundHost.h"
 #include "engine/SoundRequest.h"

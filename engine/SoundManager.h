@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 #include <vector>
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 #include "engine/SoundVoice.h"
 

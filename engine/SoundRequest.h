@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 class Sample;
 class SoundVoice;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 #include "engine/WaveFile.h"
 

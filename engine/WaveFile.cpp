@@ -53,12 +53,6 @@ int loadWave(WaveFile& file, int opened, std::vector<uint8_t>& format, std::vect
 
 }  // namespace
 
-std::string soundFileName(int number) {
-    int value = static_cast<int16_t>(number);
-    const char* zeros = value >= 10000 ? "000" : value >= 1000 ? "0000" : "00000";
-    return std::string("WAV/") + zeros + std::to_string(value) + ".wav";
-}
-
 int WaveFile::open(const std::string& path) {
     close();
     file_ = std::fopen(path.c_str(), "rb");

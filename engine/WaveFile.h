@@ -20,9 +20,6 @@ enum WaveError : int {
 inline constexpr uint32_t kWavePcmFormatBytes = 16;
 inline constexpr uint32_t kWaveFormatRecordBytes = 18;
 
-/// The name of a sound's file under the program folder: "WAV/" + zeros + number + ".wav".
-std::string soundFileName(int number);
-
 /// A RIFF WAVE file opened for its format and then its audio data. Every size in the file is checked
 /// against what holds it, so a hostile file fails cleanly and no read runs past the data chunk.
 class WaveFile {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 #include "engine/Picture.h"
 #include "map/GroundMark.h"
 #include "map/MapGeometry.h"

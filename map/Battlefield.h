@@ -2,9 +2,9 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Grid2D.h"
-#include "app/PointerList.h"
-#include "app/Streamable.h"
+#include "app/toolkit/Grid2D.h"
+#include "app/toolkit/PointerList.h"
+#include "app/toolkit/Streamable.h"
 #include "map/MapTile.h"
 #include "map/TerrainCell.h"
 #include "map/TriangleCover.h"

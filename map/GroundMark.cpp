@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/PointerList.h"
+#include "app/toolkit/PointerList.h"
 
 namespace {
 

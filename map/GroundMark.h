@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 class PointerList;
 

@@ -1,7 +1,7 @@
 #include "units/UnitTableReader.h"
 
-#include "app/FileStream.h"
-#include "app/ScratchFile.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/ScratchFile.h"
 #include "units/UnitTableSchema.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ByteChannel.h"
-#include "app/Random.h"
-#include "app/SplayCompression.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/Random.h"
+#include "app/toolkit/SplayCompression.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
 #include "map/TerrainKind.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/FileStream.h"
-#include "app/Folders.h"
 #include "app/PushButton.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/Folders.h"
 #include "platform/Files.h"
 #include "support/TestFolder.h"
 

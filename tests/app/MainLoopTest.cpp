@@ -2,7 +2,7 @@
 #include <new>
 
 #include "AppFixture.h"
-#include "app/Utilities.h"
+#include "app/toolkit/Utilities.h"
 #include "engine/SoundManager.h"
 
 using platform::EventKind;

@@ -6,7 +6,8 @@
 #include <iterator>
 
 #include "SoundTestSupport.h"
-#include "app/Utilities.h"
+#include "app/toolkit/Folders.h"
+#include "app/toolkit/Utilities.h"
 
 using namespace soundtest;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/toolkit/Folders.h"
 #include "engine/SoundHost.h"
 #include "engine/SoundManager.h"
 #include "engine/WaveFile.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundTestSupport.h"
+#include "app/toolkit/Folders.h"
 
 using namespace soundtest;
 

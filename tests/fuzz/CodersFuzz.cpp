@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/ByteChannel.h"
-#include "app/MailArmour.h"
-#include "app/SplayCompression.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/MailArmour.h"
+#include "app/toolkit/SplayCompression.h"
 
 namespace {
 

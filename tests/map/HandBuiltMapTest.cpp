@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MapFixtures.h"
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
 #include "map/TerrainKind.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "MapFixtures.h"
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
 #include "map/TerrainKind.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/Application.h"
-#include "app/PString.h"
-#include "app/Utilities.h"
 #include "app/View.h"
+#include "app/toolkit/PString.h"
+#include "app/toolkit/Utilities.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/FileStream.h"
-#include "app/ScratchFile.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/ScratchFile.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitTableReader.h"
 

@@ -153,7 +153,7 @@ std::string cLiteral(const std::string& bytes) {
 std::string generate(const std::map<int32_t, Entry>& table) {
     std::ostringstream out;
     out << "// Generated from data/strings by velmora_strings; do not edit.\n"
-        << "#include <cstddef>\n#include \"app/StringTable.h\"\n\n"
+        << "#include <cstddef>\n#include \"app/toolkit/StringTable.h\"\n\n"
         << "extern const StringTableEntry kStringTableEntries[] = {\n";
     uint32_t offset = 0;
     std::string text;

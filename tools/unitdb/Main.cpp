@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteChannel.h"
-#include "app/SplayCompression.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/Folders.h"
+#include "app/toolkit/SplayCompression.h"
 #include "tools/unitdb/UnitDatabase.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ByteChannel.h"
-#include "app/SplayCompression.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/SplayCompression.h"
 #include "tools/unitdb/UnitTextFormat.h"
 #include "units/UnitTypes.h"
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/FunctionRef.h"
-#include "app/Streamable.h"
+#include "app/toolkit/FunctionRef.h"
+#include "app/toolkit/Streamable.h"
 
 /// A growable list of object pointers in one block: room for 8, doubling up to 256, then growing by 1.4,
 /// shrinking again when the count falls to the threshold of the last resize. A list that owns its items

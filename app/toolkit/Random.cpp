@@ -1,6 +1,6 @@
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 
-#include "app/Utilities.h"
+#include "app/toolkit/Utilities.h"
 
 namespace {
 

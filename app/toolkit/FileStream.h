@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/PString.h"
-#include "app/Streamable.h"
+#include "app/toolkit/PString.h"
+#include "app/toolkit/Streamable.h"
 
 namespace platform {
 class File;

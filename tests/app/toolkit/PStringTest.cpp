@@ -1,11 +1,11 @@
-#include "app/PString.h"
+#include "app/toolkit/PString.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/Random.h"
-#include "app/StringTable.h"
+#include "app/toolkit/Random.h"
+#include "app/toolkit/StringTable.h"
 
 TEST(PString, CapacitiesCutInsteadOfOverflowing) {
     const std::string forty(40, 'x');

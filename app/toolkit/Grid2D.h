@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 /// A rectangular array of fixed-size cells in one block, row after row. Callers read and write the cells
 /// directly through the block. In files the cells are raw bytes, so multi-byte cells keep the processor's

@@ -1,4 +1,4 @@
-#include "app/SplayCompression.h"
+#include "app/toolkit/SplayCompression.h"
 
 #include <bit>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ByteChannel.h"
+#include "app/toolkit/ByteChannel.h"
 
 namespace {
 

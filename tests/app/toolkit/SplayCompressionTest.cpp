@@ -1,4 +1,4 @@
-#include "app/SplayCompression.h"
+#include "app/toolkit/SplayCompression.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteChannel.h"
-#include "app/Random.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/Random.h"
 
 namespace {
 

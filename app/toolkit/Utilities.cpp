@@ -1,4 +1,4 @@
-#include "app/Utilities.h"
+#include "app/toolkit/Utilities.h"
 
 #include <cstdlib>
 #include <cstring>

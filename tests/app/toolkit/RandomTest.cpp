@@ -1,9 +1,9 @@
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 
 #include <gtest/gtest.h>
 
-#include "app/Rect.h"
-#include "app/Utilities.h"
+#include "app/toolkit/Rect.h"
+#include "app/toolkit/Utilities.h"
 #include "platform/Clock.h"
 
 TEST(Random, SequenceFromSeedOne) {

@@ -1,4 +1,4 @@
-#include "app/PasswordDigest.h"
+#include "app/toolkit/PasswordDigest.h"
 
 #include <gtest/gtest.h>
 

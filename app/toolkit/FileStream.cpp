@@ -1,13 +1,13 @@
-#include "app/FileStream.h"
+#include "app/toolkit/FileStream.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "app/ByteChannel.h"
-#include "app/MailArmour.h"
-#include "app/SplayCompression.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/MailArmour.h"
+#include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "app/PString.h"
+#include "app/toolkit/PString.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "app/FileStream.h"
-#include "app/Random.h"
-#include "app/StringTable.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/Random.h"
+#include "app/toolkit/StringTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Folders.h"
+#include "app/toolkit/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FileStream.h"
-#include "app/PointerList.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/PointerList.h"
 #include "platform/Files.h"
 #include "support/TestFolder.h"
 

@@ -1,10 +1,10 @@
-#include "app/Folders.h"
+#include "app/toolkit/Folders.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "app/FileStream.h"
-#include "app/PointerList.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/PointerList.h"
 #include "platform/Files.h"
 #include "platform/FolderListing.h"
 
@@ -191,4 +191,10 @@ OrderedPointerList* Folders::listFolder(std::string_view subfolder,
         return static_cast<FileEntry*>(a)->name.compare(static_cast<FileEntry*>(b)->name, false);
     });
     return list;
+}
+
+std::string soundFileName(int number) {
+    int value = static_cast<int16_t>(number);
+    const char* zeros = value >= 10000 ? "000" : value >= 1000 ? "0000" : "00000";
+    return std::string("WAV/") + zeros + std::to_string(value) + ".wav";
 }

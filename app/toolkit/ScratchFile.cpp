@@ -1,9 +1,9 @@
-#include "app/ScratchFile.h"
+#include "app/toolkit/ScratchFile.h"
 
 #include <string>
 
-#include "app/FileStream.h"
-#include "app/PString.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/PString.h"
 #include "platform/Files.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "app/PointerList.h"
+#include "app/toolkit/PointerList.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/Random.h"
+#include "app/toolkit/Random.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/MailArmour.h"
+#include "app/toolkit/MailArmour.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/ByteChannel.h"
+#include "app/toolkit/ByteChannel.h"
 
 namespace {
 

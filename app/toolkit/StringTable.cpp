@@ -1,4 +1,4 @@
-#include "app/StringTable.h"
+#include "app/toolkit/StringTable.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
-#include "app/Grid2D.h"
+#include "app/toolkit/Grid2D.h"
 
 #include <cstring>
 #include <new>
 
-#include "app/FileStream.h"
+#include "app/toolkit/FileStream.h"
 
 Grid2D::~Grid2D() = default;
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/PString.h"
+#include "app/toolkit/PString.h"
 
 /// Bytes of a HAVAL-256 digest.
 constexpr size_t kHavalDigestSize = 32;

@@ -1,11 +1,11 @@
-#include "app/MailArmour.h"
+#include "app/toolkit/MailArmour.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/ByteChannel.h"
+#include "app/toolkit/ByteChannel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Grid2D.h"
+#include "app/toolkit/Grid2D.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/FileStream.h"
+#include "app/toolkit/FileStream.h"
 #include "platform/Files.h"
 #include "support/TestFolder.h"
 

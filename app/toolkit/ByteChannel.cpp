@@ -1,4 +1,4 @@
-#include "app/ByteChannel.h"
+#include "app/toolkit/ByteChannel.h"
 
 #include <algorithm>
 #include <cstring>

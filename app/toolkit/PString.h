@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/Streamable.h"
+#include "app/toolkit/Streamable.h"
 
 /// A length-prefixed string of fixed capacity: a length byte, the characters, then a zero byte so the text
 /// can go to calls that want a zero-terminated string. Every operation cuts at the capacity instead of

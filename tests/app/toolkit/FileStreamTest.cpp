@@ -1,4 +1,4 @@
-#include "app/FileStream.h"
+#include "app/toolkit/FileStream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ByteChannel.h"
-#include "app/Grid2D.h"
-#include "app/MailArmour.h"
-#include "app/PointerList.h"
-#include "app/Random.h"
-#include "app/SplayCompression.h"
+#include "app/toolkit/ByteChannel.h"
+#include "app/toolkit/Grid2D.h"
+#include "app/toolkit/MailArmour.h"
+#include "app/toolkit/PointerList.h"
+#include "app/toolkit/Random.h"
+#include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
 #include "support/TestFolder.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/PString.h"
-#include "app/Streamable.h"
+#include "app/toolkit/PString.h"
+#include "app/toolkit/Streamable.h"
 
 class FileStream;
 class OrderedPointerList;
@@ -56,6 +56,9 @@ void appendTypeExtension(std::string_view typeCode, PString& text);
 void stripExtension(PString& text);
 /// Whether a name the player typed names a file inside its folder: not empty, no folder separator, no "..".
 bool isPlainFileName(std::string_view name);
+
+/// The name of a sound's file under the program folder: "WAV/" + zeros + number + ".wav".
+std::string soundFileName(int number);
 
 /// The game's files and data folders under the program folder. Every opened file comes back as a
 /// `FileStream` in the mode the caller asks for, or null.

@@ -1,11 +1,11 @@
-#include "app/PointerList.h"
+#include "app/toolkit/PointerList.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/FileStream.h"
-#include "app/Random.h"
-#include "app/Utilities.h"
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/Random.h"
+#include "app/toolkit/Utilities.h"
 
 namespace {
 
