@@ -79,6 +79,8 @@ for point in "5 41" "315 438"; do
 done
 near "$(pixel "$out/movie.png" 634 41)" blue || fail "the right half is not blue at its corner"
 
+# Let the movie play long enough to be heard, whatever the speed of the screenshots above.
+sleep 1.5
 stopped_at=$(date +%s)
 xdotool key space
 seen=$(what_shows "$out/after-movie.png")
