@@ -1,0 +1,59 @@
+#include "map/MapBattleServices.h"
+
+#include <algorithm>
+
+namespace {
+
+/// The map without a battle: no units, no phase, nothing recorded.
+class NoBattle : public MapBattleServices {
+public:
+    int32_t battleTime() const override { return -1; }
+    bool inSetupPhase() const override { return false; }
+    int32_t attackingSide() const override { return kNoAttacker; }
+    int32_t groundCondition() const override { return kDamp; }
+    int32_t weather() const override { return 0; }
+    int32_t season() const override { return 0; }
+    bool fogOfWar() const override { return true; }
+    void recordEvent(const MapEvent& event) override { (void)event; }
+    void addCollapseDust(float x, float y, bool tall, int32_t startTick) override {
+        (void)x, (void)y, (void)tall, (void)startTick;
+    }
+    int32_t unitCount() const override { return 0; }
+    MapUnitView unitView(int32_t index) const override {
+        (void)index;
+        return {};
+    }
+    bool unitHasLineOfFireTo(int32_t index, float x, float y) const override {
+        (void)index, (void)x, (void)y;
+        return false;
+    }
+    void unitFallsWithBridge(int32_t index) override { (void)index; }
+    void unitCaughtInCollapse(int32_t index) override { (void)index; }
+    void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override { (void)tileX, (void)tileY; }
+
+private:
+    static constexpr int32_t kNoAttacker = 2;
+    static constexpr int32_t kDamp = 2;
+};
+
+NoBattle noBattle;
+MapBattleServices* installed = nullptr;
+
+}  // namespace
+
+MapBattleServices& mapBattleServices() {
+    return installed != nullptr ? *installed : noBattle;
+}
+
+void setMapBattleServices(MapBattleServices* services) {
+    installed = services;
+}
+
+MapEvent mapEventAt(int32_t kind, int32_t delay, float x, float y) {
+    MapEvent event;
+    event.kind = kind;
+    event.time = std::max(0, mapBattleServices().battleTime() + delay);
+    event.x = x;
+    event.y = y;
+    return event;
+}

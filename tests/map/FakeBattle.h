@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "map/MapBattleServices.h"
+
+namespace maptest {
+
+/// The battle as the map sees it, set by the test; it records what the map asks of it, and installs
+/// itself for its lifetime.
+class FakeBattle : public MapBattleServices {
+public:
+    struct Dust {
+        float x, y;
+        bool tall;
+        int32_t startTick;
+    };
+
+    FakeBattle() { setMapBattleServices(this); }
+    ~FakeBattle() override { setMapBattleServices(nullptr); }
+    FakeBattle(const FakeBattle&) = delete;
+    FakeBattle& operator=(const FakeBattle&) = delete;
+
+    int32_t battleTime() const override { return time; }
+    bool inSetupPhase() const override { return setupPhase; }
+    int32_t attackingSide() const override { return attacker; }
+    int32_t groundCondition() const override { return ground; }
+    int32_t weather() const override { return weatherValue; }
+    int32_t season() const override { return seasonValue; }
+    bool fogOfWar() const override { return fog; }
+    void recordEvent(const MapEvent& event) override { events.push_back(event); }
+    void addCollapseDust(float x, float y, bool tall, int32_t startTick) override {
+        dust.push_back({x, y, tall, startTick});
+    }
+    int32_t unitCount() const override { return static_cast<int32_t>(units.size()); }
+    MapUnitView unitView(int32_t index) const override { return units[static_cast<size_t>(index)]; }
+    bool unitHasLineOfFireTo(int32_t index, float x, float y) const override {
+        (void)x, (void)y;
+        return lineOfFire.empty() || lineOfFire[static_cast<size_t>(index)];
+    }
+    void unitFallsWithBridge(int32_t index) override { fellWithBridge.push_back(index); }
+    void unitCaughtInCollapse(int32_t index) override { caughtInCollapse.push_back(index); }
+    void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override {
+        waypointTiles.emplace_back(tileX, tileY);
+    }
+
+    /// The recorded events of one kind.
+    std::vector<MapEvent> eventsOfKind(int32_t kind) const {
+        std::vector<MapEvent> out;
+        for (const MapEvent& e : events) {
+            if (e.kind == kind) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
+    int32_t time = 100;
+    bool setupPhase = false;
+    int32_t attacker = 1;
+    int32_t ground = 2;
+    int32_t weatherValue = 0;
+    int32_t seasonValue = 1;
+    bool fog = true;
+    std::vector<MapUnitView> units;
+    std::vector<bool> lineOfFire;  ///< by unit; empty: every unit has it
+
+    std::vector<MapEvent> events;
+    std::vector<Dust> dust;
+    std::vector<int32_t> fellWithBridge;
+    std::vector<int32_t> caughtInCollapse;
+    std::vector<std::pair<int32_t, int32_t>> waypointTiles;
+};
+
+}  // namespace maptest
