@@ -12,7 +12,7 @@
 #include "map/GroundMark.h"
 #include "map/MapGeometry.h"
 #include "map/MapObjectList.h"
-#include "map/NeighbourStandIns.h"
+#include "map/MapServices.h"
 #include "map/TerrainKind.h"
 #include "map/TerrainStencils.h"
 
@@ -198,34 +198,22 @@ float clampIntoMap(float value, float extent) {
 // --- Construction and ownership -------------------------------------------------------------------------
 
 Battlefield::Battlefield() {
-    resetBattleViewZoomAndDip();
+    if (BattleViewControl* battleView = mapServices().battleView) {
+        battleView->resetZoomAndDip();
+    }
     for (OrderedPointerList& trees : treeLists) {
         trees.init();
     }
     landmarks.init();
-    for (int32_t e = 0; e < kFlameEmitters; ++e) {
-        flameTimings[static_cast<size_t>(e)] = e * 1000 / kFlameEmitters;
-    }
 }
 
 Battlefield::~Battlefield() {
+    // The changeable state, its snapshot and the scene's and battle screen's records go with their members.
     releasePictures();
-    disposeAndClear(battleView);
     disposeAndClear(oneShotSounds);
     disposeAndClear(loopingSounds);
     disposeAndClear(visibilityCache);
-    disposeAndClear(craters);
-    disposeAndClear(craterSnapshot);
-    disposeAndClear(scorchMarks);
-    disposeAndClear(scorchSnapshot);
-    disposeAndClear(structures);
-    disposeAndClear(structureSnapshot);
     disposeAndClear(obstacles);
-    disposeAndClear(smokeClouds);
-    disposeAndClear(smokeSnapshot);
-    for (Streamable*& crew : crewTemplates) {
-        disposeAndClear(crew);
-    }
     freeCostGrids();
 }
 
@@ -245,8 +233,7 @@ bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
     heightMetres = static_cast<float>(heightTiles) * kTileMetres;
     landmarks.clear(true);
 
-    allocateLevelGrid(fireSnapshot, 1, tilesX, tilesY);
-    allocateLevelGrid(fireGrid, 1, tilesX, tilesY);
+    allocateLevelGrid(live.fireGrid, 1, tilesX, tilesY);
     allocateLevelGrid(vertexHeights, sizeof(float), tilesX + 1, tilesY + 1);
     allocateLevelGrid(lowDetailVertexHeights, sizeof(float), tilesX + 1, tilesY + 1);
     allocateLevelGrid(lowDetailTileHeights, sizeof(float), tilesX, tilesY);
@@ -257,7 +244,7 @@ bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
     cellsAcross = 0;
     cellsDown = 0;
     for (Grid2D* derived : {&blockGrid, &flatLevels[0], &flatLevels[1], &flatLevels[2], &blockMinHeights,
-                            &blockMaxHeights, &blockViewStates}) {
+                            &blockMaxHeights, &scene.visibleBlocks}) {
         derived->allocate(derived->cellSize(), 0, 0);
     }
 
@@ -269,17 +256,23 @@ bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
         }
     }
 
-    auto makeList = [](auto*& list) {
+    auto makeList = [](auto& list) {
         if (list == nullptr) {
             list = new std::remove_reference_t<decltype(*list)>;
             list->init();
         }
     };
-    makeList(structures);
+    auto makeOwnedList = [](auto& list) {
+        if (!list) {
+            list.reset(new std::remove_reference_t<decltype(*list)>);
+            list->init();
+        }
+    };
+    makeOwnedList(live.structures);
     makeList(obstacles);
-    makeList(craters);
-    makeList(scorchMarks);
-    makeList(smokeClouds);
+    makeOwnedList(live.craters);
+    makeOwnedList(live.scorchMarks);
+    makeOwnedList(live.smokeClouds);
     return true;
 }
 
@@ -420,7 +413,7 @@ void Battlefield::buildLowDetailGrids() {
 // --- Height pyramids ------------------------------------------------------------------------------------
 
 void Battlefield::buildHeightPyramids() {
-    for (auto& row : randomTable) {
+    for (auto& row : scene.randomTable) {
         for (uint8_t& entry : row) {
             entry = static_cast<uint8_t>(3 + randomBelow(5));
         }
@@ -494,7 +487,7 @@ void Battlefield::buildHeightPyramids() {
 
     allocateLevelGrid(blockMinHeights, sizeof(float), rows, columns);
     allocateLevelGrid(blockMaxHeights, sizeof(float), rows, columns);
-    allocateLevelGrid(blockViewStates, 1, rows, columns);
+    allocateLevelGrid(scene.visibleBlocks, 1, rows, columns);
     float* blockLows = blockMinHeights.cellsAs<float>();
     float* blockHighs = blockMaxHeights.cellsAs<float>();
     for (size_t at = 0; at < lows.size(); ++at) {
@@ -682,28 +675,27 @@ void Battlefield::patchJunctionCorners(RoadClass roadClass, int32_t kind) {
 
 // --- Queries --------------------------------------------------------------------------------------------
 
-int32_t Battlefield::terrainKindAt(float x, float y) const {
+TerrainSample Battlefield::terrainAt(float x, float y) const {
     const float cx = x * kCellsPerMetre;
     const float cy = y * kCellsPerMetre;
     // Negative points are off the map: truncation would fold them onto cell 0.
     if (!(cx >= 0.0f) || !(cy >= 0.0f) || !(cx < static_cast<float>(cellsAcross)) ||
         !(cy < static_cast<float>(cellsDown))) {
-        return terrain::kOpenGround;
+        return {terrain::kOpenGround, false};
     }
     const int32_t kind = cellKind(cell(static_cast<int32_t>(cx), static_cast<int32_t>(cy)));
-    if (craters == nullptr || craters->empty()) {
-        return kind;
+    if (!live.craters || live.craters->empty()) {
+        return {kind, false};
     }
     const int32_t craterKind = terrain::craterKindFor(kind);
     if (craterKind == kind) {
-        return kind;
+        return {kind, false};
     }
-    const GroundMark* mark = findGroundMarkAt(craters, x, y);
+    const GroundMark* mark = findGroundMarkAt(live.craters.get(), x, y);
     if (mark == nullptr) {
-        return kind;
+        return {kind, false};
     }
-    lastMarkMadeInSetup = mark->madeInSetup;
-    return craterKind;
+    return {craterKind, mark->madeInSetup != 0};
 }
 
 bool Battlefield::coverAt(float x, float y, bool strict) const {
@@ -767,6 +759,7 @@ int32_t Battlefield::elevationLevelAt(int32_t tileX, int32_t tileY) const {
 bool Battlefield::fireAt(float x, float y, uint8_t* fireValue) const {
     const float tx = x * kTilesPerMetre;
     const float ty = y * kTilesPerMetre;
+    const Grid2D& fireGrid = live.fireGrid;
     const int32_t rows = gridRows(fireGrid);
     const int32_t columns = fireGrid.columns();
     if (!(tx >= 0.0f) || !(ty >= 0.0f) || !(tx < static_cast<float>(rows)) ||
@@ -840,10 +833,11 @@ bool Battlefield::edgeBearings(float x, float y, int32_t edge, float& firstHeadi
 }
 
 int32_t Battlefield::blockViewAt(int32_t column, int32_t row) const {
-    if (column < 0 || row < 0 || column >= gridRows(blockViewStates) || row >= blockViewStates.columns()) {
+    const Grid2D& blocks = scene.visibleBlocks;
+    if (column < 0 || row < 0 || column >= gridRows(blocks) || row >= blocks.columns()) {
         return kBlockOutOfView;
     }
-    return *blockViewStates.cell(column, row);
+    return *blocks.cell(column, row);
 }
 
 int32_t Battlefield::areaViewCode(float x, float y, float r) const {
@@ -959,38 +953,43 @@ void Battlefield::releasePictureSlots(Picture** slots, int32_t count) {
 }
 
 void Battlefield::releasePictures() {
-    for (Streamable* crew : crewTemplates) {
-        if (crew != nullptr) {
-            releaseCrewSideObjects(*crew);
+    if (CrewTemplateControl* crews = mapServices().crewTemplates) {
+        for (Streamable* crew : scene.crewTemplates) {
+            if (crew != nullptr) {
+                crews->releaseSideObjects(*crew);
+            }
         }
     }
-    releasePictureSlots(effectPictures.data(), static_cast<int32_t>(effectPictures.size()));
-    releasePictureSlots(extraPictures.data(), static_cast<int32_t>(extraPictures.size()));
-    releasePictureSlots(weaponPictures.data(), static_cast<int32_t>(weaponPictures.size()));
-    releasePictureSlots(&rubbleTexture, 1);
-    releasePictureSlots(scenePictures.data(), static_cast<int32_t>(scenePictures.size()));
+    ScenePictures& pictures = scene.pictures;
+    releasePictureSlots(pictures.effects.data(), static_cast<int32_t>(pictures.effects.size()));
+    releasePictureSlots(pictures.extras.data(), static_cast<int32_t>(pictures.extras.size()));
+    releasePictureSlots(pictures.weapons.data(), static_cast<int32_t>(pictures.weapons.size()));
+    releasePictureSlots(&pictures.rubbleTexture, 1);
+    releasePictureSlots(pictures.slots.data(), static_cast<int32_t>(pictures.slots.size()));
 }
 
 void Battlefield::ensureNationPictures(int32_t nation) {
-    MapPictureSource* source = mapPictureSource();
+    MapPictureSource* source = mapServices().pictures;
+    auto& slots = scene.pictures.slots;
     const int32_t textureSlot = nation + kNationTextureSlotOffset;
-    if (source == nullptr || nation < 0 || textureSlot >= static_cast<int32_t>(scenePictures.size())) {
+    if (source == nullptr || nation < 0 || textureSlot >= static_cast<int32_t>(slots.size())) {
         return;
     }
-    if (scenePictures[static_cast<size_t>(nation)] == nullptr) {
-        scenePictures[static_cast<size_t>(nation)] = source->texture(kNationPictureBase + nation);
+    if (slots[static_cast<size_t>(nation)] == nullptr) {
+        slots[static_cast<size_t>(nation)] = source->texture(kNationPictureBase + nation);
     }
-    if (scenePictures[static_cast<size_t>(textureSlot)] == nullptr) {
-        scenePictures[static_cast<size_t>(textureSlot)] = source->sharperTexture(kNationTextureBase + nation);
+    if (slots[static_cast<size_t>(textureSlot)] == nullptr) {
+        slots[static_cast<size_t>(textureSlot)] = source->sharperTexture(kNationTextureBase + nation);
     }
 }
 
 Picture* Battlefield::ensureWeaponPicture(int32_t index) {
-    if (index < 0 || index >= static_cast<int32_t>(weaponPictures.size())) {
+    auto& weapons = scene.pictures.weapons;
+    if (index < 0 || index >= static_cast<int32_t>(weapons.size())) {
         return nullptr;
     }
-    Picture*& slot = weaponPictures[static_cast<size_t>(index)];
-    MapPictureSource* source = mapPictureSource();
+    Picture*& slot = weapons[static_cast<size_t>(index)];
+    MapPictureSource* source = mapServices().pictures;
     if (slot != nullptr || source == nullptr) {
         return nullptr;
     }

@@ -1,18 +1,20 @@
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstdint>
+#include <optional>
 
 #include "app/toolkit/Grid2D.h"
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Streamable.h"
+#include "map/BattleScreenState.h"
+#include "map/ChangeableMapState.h"
 #include "map/MapTile.h"
+#include "map/SceneState.h"
 #include "map/TerrainCell.h"
 #include "map/TriangleCover.h"
 
-class MapObjectList;
 class Picture;
-class Unit;
-class View;
 
 constexpr int32_t kMinMapTiles = 1;
 constexpr int32_t kMaxMapTiles = 250;
@@ -21,7 +23,6 @@ constexpr int32_t kCellsPerTile = 10;
 constexpr int32_t kTilesPerBlock = 4;
 constexpr int32_t kSides = 2;
 constexpr int32_t kMovementClasses = 5;
-constexpr int32_t kCrewTemplateCount = 19;
 constexpr int32_t kPyramidLevels = 3;
 /// Flat-height value of an area that is not one flat plane.
 constexpr int16_t kNotFlat = -999;
@@ -32,20 +33,6 @@ constexpr float kDefaultHeightUnit = 0.8333333f;
 /// Map edges: 0 at x = 0, 1 at y = height, 2 at x = width, 3 at y = 0.
 enum MapEdge : int32_t { kEdgeLowX = 0, kEdgeHighY = 1, kEdgeHighX = 2, kEdgeLowY = 3 };
 
-/// Block view states that the scene writes each frame.
-enum BlockView : uint8_t { kBlockOutOfView = 0, kBlockPartlyInView = 1, kBlockWhollyInView = 2 };
-
-/// One particle of the fire drawing's flame layouts.
-struct FlameParticle {
-    float offsets[4] = {0, 0, 0, 0};  ///< metres, -10 to 10
-    float height = 0.0f;              ///< metres
-    float size = 0.0f;
-};
-
-constexpr int32_t kFlameEmitters = 13;
-constexpr int32_t kFlameColumnEntries = 12;
-constexpr int32_t kFlameParticles = 29 * 16;
-
 /// Where one side's camera starts on this map.
 struct CameraRecord {
     float x = 0.0f;                            ///< metres
@@ -54,9 +41,17 @@ struct CameraRecord {
     int32_t viewpointLevel = kViewpointUnset;  ///< 0-7
 };
 
+/// The terrain at a point as the queries see it.
+struct TerrainSample {
+    int32_t kind = 0;      ///< terrain kind 0-44 (0 off the map), a crater there turning it into 1-3
+    bool foxhole = false;  ///< the crater found there was made in the setup phase: its name is "foxhole"
+};
+
 /// The map of one battle or of one operation: 20 m tiles, the 2 m terrain cells that every terrain and
-/// height question is answered from, the derived height grids, fires, the object lists and the state the
-/// battle screen and the scene keep on it. The lists that other parts fill and walk are reached directly.
+/// height question is answered from, the derived height grids, the state a minute changes (marks, smoke,
+/// structures, fires) with its replay snapshot, and the object lists. The lists that other parts fill and
+/// walk are reached directly. What the scene and the battle screen keep with the map lives in their own
+/// records (`scene`, `battleScreen`).
 class Battlefield : public Streamable {
 public:
     Battlefield();
@@ -89,8 +84,10 @@ public:
 
     // --- Terrain and height queries (constant time; any point, on the map or off it) -------------------
 
+    /// Terrain kind of the cell under the point and whether a crater there is a foxhole.
+    TerrainSample terrainAt(float x, float y) const;
     /// Terrain kind of the cell under the point (0 off the map), a crater there turning it into 1-3.
-    int32_t terrainKindAt(float x, float y) const;
+    int32_t terrainKindAt(float x, float y) const { return terrainAt(x, y).kind; }
     /// Whether men at the point have cover; true off the map.
     bool coverAt(float x, float y, bool strict) const;
     /// Ground height in metres, interpolated between cell samples, the point clamped to the map.
@@ -125,6 +122,23 @@ public:
     /// Writes a kind into one cell by the rules of what may lie on what; cells off the grid are ignored.
     void writeCellKind(int32_t i, int32_t j, int32_t kind, int32_t deckLevel);
 
+    // --- The replay snapshot ---------------------------------------------------------------------------
+
+    /// Copies the changeable state before a minute is computed, replacing the older snapshot.
+    void takeReplaySnapshot() { replaySnapshot = live; }
+    /// Puts the snapshot back when the playback starts, keeping the snapshot; nothing before the first.
+    void restoreReplaySnapshot() {
+        if (replaySnapshot) {
+            live = *replaySnapshot;
+        }
+    }
+    /// The next map record stores the snapshot state, so that a saved game replays the last minute.
+    void saveFromSnapshot() { savingFromSnapshot = true; }
+    /// The state the map record stores: the snapshot while saving from it, else the live state.
+    const ChangeableMapState& stateToSave() const {
+        return savingFromSnapshot && replaySnapshot ? *replaySnapshot : live;
+    }
+
     // --- Pictures and grids owned here ----------------------------------------------------------------
 
     /// Destroys every picture handle of the table and lets the crew templates release theirs.
@@ -145,15 +159,24 @@ public:
         return tileX >= 0 && tileY >= 0 && tileX < tilesX && tileY < tilesY && tiles.cellCount() > 0;
     }
     bool hasCell(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < cellsAcross && j < cellsDown; }
-    /// The cell (no bounds check: ask hasCell first).
+    /// The cell. @pre hasCell(i, j)
     TerrainCell cell(int32_t i, int32_t j) const {
+        assert(hasCell(i, j) && terrainCells.cellCount() == cellsAcross * cellsDown);
         return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j];
     }
-    TerrainCell& cell(int32_t i, int32_t j) { return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j]; }
+    TerrainCell& cell(int32_t i, int32_t j) {
+        assert(hasCell(i, j) && terrainCells.cellCount() == cellsAcross * cellsDown);
+        return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j];
+    }
+    /// @pre hasTile(tileX, tileY)
     float tileHeight(int32_t tileX, int32_t tileY) const {
+        assert(tileX >= 0 && tileY >= 0 && (tileX + 1) * tilesY <= tileHeights.cellCount() && tileY < tilesY);
         return tileHeights.cellsAs<float>()[tileX * tilesY + tileY];
     }
+    /// @pre 0 <= vertexX <= tilesX, 0 <= vertexY <= tilesY
     float vertexHeight(int32_t vertexX, int32_t vertexY) const {
+        assert(vertexX >= 0 && vertexY >= 0 && vertexY <= tilesY &&
+               (vertexX + 1) * (tilesY + 1) <= vertexHeights.cellCount());
         return vertexHeights.cellsAs<float>()[vertexX * (tilesY + 1) + vertexY];
     }
 
@@ -163,21 +186,13 @@ public:
     std::array<bool, kMovementClasses> costGridBuilt{};
     std::array<CameraRecord, kSides> cameras{};  ///< by side number: 0 Axis, 1 Allies
     float shakeLevel = 0.0f;                     ///< camera shake, raised by loud sounds
-    View* orderMenu = nullptr;                   ///< the battle view's open order menu (not owned)
-    View* secondWindow = nullptr;                ///< not owned
-    Unit* followedUnit = nullptr;                ///< the unit the view follows (not owned)
     float heightUnit = kDefaultHeightUnit;       ///< metres per height unit
-    uint8_t sceneByte = 0;
-    uint8_t keyboardHelpOpen = 0;
-    mutable uint8_t lastMarkMadeInSetup = 0;  ///< of the crater the last terrain query found
 
-    MapObjectList* craters = nullptr;
-    MapObjectList* craterSnapshot = nullptr;
-    MapObjectList* scorchMarks = nullptr;
-    MapObjectList* scorchSnapshot = nullptr;
-    PointerList* smokeClouds = nullptr;
-    PointerList* smokeSnapshot = nullptr;
-    uint8_t lineOfSightCaching = 1;  ///< the visibility cache is consulted only while set
+    ChangeableMapState live;  ///< marks, smoke, structures and fires as the map stands now
+    /// The live state before the last computed minute; empty until the first snapshot.
+    std::optional<ChangeableMapState> replaySnapshot;
+    bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
+    uint8_t lineOfSightCaching = 1;   ///< the visibility cache is consulted only while set
 
     float widthMetres = 40 * kTileMetres;
     float heightMetres = 40 * kTileMetres;
@@ -195,41 +210,10 @@ public:
     std::array<Grid2D, kPyramidLevels> flatLevels;  ///< int16 flat height in metres, or kNotFlat
     Grid2D blockMinHeights;                         ///< float per pyramid level 2 cell
     Grid2D blockMaxHeights;                         ///< float per pyramid level 2 cell, plus 18 m
-    Grid2D blockViewStates;  ///< BlockView per pyramid level 2 cell, written by the scene
 
-    PointerList* structures = nullptr;
-    PointerList* structureSnapshot = nullptr;
     PointerList* obstacles = nullptr;             ///< walls, hedges and bocage
     std::array<OrderedPointerList, 3> treeLists;  ///< first, second and third trees of the tiles
-
-    float cameraHeight = 1.0f;
-    float perspectiveFactor = 50.0f;
-    float sceneFloat = 0.0f;
-    float sceneFloat2 = 0.0f;
-    int32_t screenSizeClass = 0;  ///< 0 under 700 pixels wide, 1 under 900, 2 otherwise
-
     OrderedPointerList landmarks;
-    Grid2D fireGrid;  ///< byte per tile: 0 none, 1 light building, 2 heavy building, 3 vegetation burning
-    View* statusPane = nullptr;  ///< the battle screen's (not owned)
-
-    // Picture table, filled by the scene's texture loading.
-    std::array<Picture*, 103> effectPictures{};
-    std::array<Picture*, 2> extraPictures{};
-    std::array<Picture*, 15> weaponPictures{};  ///< small-arms picture 1900 + index
-    Picture* rubbleTexture = nullptr;
-    std::array<Picture*, 140> scenePictures{};  ///< nation i's picture at i, its texture at i + 109
-
-    int32_t sceneState = 2;  ///< 1 draws the plain view, 2 the full scene
-    uint8_t viewTilesDirty = 1;
-    uint8_t commandByte = 0;
-    uint8_t saveFromSnapshot = 0;
-    std::array<std::array<uint8_t, 8>, 8> randomTable{};  ///< each 3..7, read by the scene
-
-    Grid2D fireSnapshot;
-    Streamable* battleView = nullptr;  ///< the battle's 3-D view pane; disposed of here if still present
-    void* viewStateTracking = nullptr;
-    Streamable* pickedStructure = nullptr;  ///< drawn under the pick point (not owned)
-    uint8_t picking = 0;
 
     Grid2D terrainCells;  ///< TerrainCell, cellsAcross x cellsDown
     int32_t cellsAcross = 0;
@@ -237,21 +221,13 @@ public:
 
     PointerList* oneShotSounds = nullptr;
     PointerList* loopingSounds = nullptr;
-    int32_t battleScreenWord = 0;
-    std::array<Streamable*, kCrewTemplateCount> crewTemplates{};  ///< units by country; null when absent
     Grid2D* visibilityCache = nullptr;
     int32_t visibilityUnitCount = 0;
-
-    // Tables of the scene's weather and fire drawing.
-    uint8_t rainSnowByte = 0;
-    std::array<int32_t, kFlameEmitters> flameTimings{};  ///< emitter e starts at e x 1000 / 13
-    std::array<std::array<std::array<float, 2>, kFlameColumnEntries>, kFlameEmitters> flameColumnPairs{};
-    std::array<std::array<float, kFlameColumnEntries>, kFlameEmitters> flameColumnValues{};
-    std::array<FlameParticle, kFlameParticles> flameParticles{};
-    std::array<uint8_t, kFlameParticles> flameParticleKinds{};  ///< 0-3
-    std::array<float, 2> lineStyleTextureRange{};
     /// Lowest tile height along the edges x = 0, y = height, x = width and y = 0.
     std::array<float, 4> edgeMinHeights{};
+
+    SceneState scene;                ///< the scene's drawing state, tables, pictures and crew templates
+    BattleScreenState battleScreen;  ///< the battle screen's views and picking state
 
 private:
     /// The tile at a position the caller knows to be on the grid.

@@ -32,12 +32,18 @@ GroundMark* findGroundMarkAt(const PointerList* marks, float x, float y) {
     return nullptr;
 }
 
-void setHiddenMarkFilter(bool on, int32_t viewingSide) {
-    filterOn = on;
+HiddenMarkFilter::HiddenMarkFilter(int32_t viewingSide)
+    : previousOn_(filterOn), previousViewerSideByte_(viewerSideByte) {
+    filterOn = true;
     // Side numbers and side bytes run opposite ways: side 0 has side byte 1.
     viewerSideByte = viewingSide == 0 ? 1 : 0;
 }
 
-bool hiddenMarkFilterOn() {
+HiddenMarkFilter::~HiddenMarkFilter() {
+    filterOn = previousOn_;
+    viewerSideByte = previousViewerSideByte_;
+}
+
+bool HiddenMarkFilter::active() {
     return filterOn;
 }

@@ -22,9 +22,23 @@ public:
 };
 
 /// The first mark of the list, in list order, whose square covers the point; null when none (or no list).
-/// While the hidden-mark filter is on, setup-phase marks that the viewing side may not see are passed over.
+/// While a `HiddenMarkFilter` lives, setup-phase marks that its viewing side may not see are passed over.
 GroundMark* findGroundMarkAt(const PointerList* marks, float x, float y);
 
-/// Turns the hidden-mark filter on or off; whoever turns it on turns it off again.
-void setHiddenMarkFilter(bool on, int32_t viewingSide);
-bool hiddenMarkFilterOn();
+/// While one lives, the terrain queries see the ground as the viewing side knows it: `findGroundMarkAt`
+/// passes over the setup-phase marks that side has not found (the battle screen's target-line text).
+/// Each guard puts back the filter it found, so guards nest.
+class HiddenMarkFilter {
+public:
+    explicit HiddenMarkFilter(int32_t viewingSide);
+    ~HiddenMarkFilter();
+    HiddenMarkFilter(const HiddenMarkFilter&) = delete;
+    HiddenMarkFilter& operator=(const HiddenMarkFilter&) = delete;
+
+    /// Whether a filter is in force.
+    static bool active();
+
+private:
+    bool previousOn_;
+    uint8_t previousViewerSideByte_;
+};

@@ -8,7 +8,7 @@
 #include "engine/Picture.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
-#include "map/NeighbourStandIns.h"
+#include "map/MapServices.h"
 #include "map/TerrainKind.h"
 
 namespace {
@@ -172,7 +172,7 @@ void Structure::chooseVariant(bool pickNew) {
         roofPicture = static_cast<int16_t>(snow ? kSnowRoof : kSnowRoof + 1 + randomBelow(2));
     }
     releaseTextures();
-    MapPictureSource* source = mapPictureSource();
+    MapPictureSource* source = mapServices().pictures;
     if (source == nullptr) {
         return;
     }

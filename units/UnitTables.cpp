@@ -9,12 +9,12 @@ namespace {
 UnitTableSet gTables;
 
 template <typename Row>
-Row* rowOf(UnitTable t, int index) {
+const Row* rowOf(UnitTable t, int index) {
     const int i = static_cast<int>(t);
     if (!gTables.rows[i] || index < 0 || static_cast<size_t>(index) >= gTables.sizes[i] / sizeof(Row)) {
         return nullptr;
     }
-    return reinterpret_cast<Row*>(gTables.rows[i].get()) + index;
+    return reinterpret_cast<const Row*>(gTables.rows[i].get()) + index;
 }
 
 int countOf(UnitTable t) {
@@ -65,9 +65,6 @@ const GunPictureSet* gunPictureSet(int index) {
 }
 const FormationType* formationType(int index) {
     return rowOf<FormationType>(UnitTable::Formation, index);
-}
-VehicleType* writableVehicleType(int index) {
-    return rowOf<VehicleType>(UnitTable::Vehicle, index);
 }
 
 int vehicleTypeCount() {

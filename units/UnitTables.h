@@ -30,9 +30,6 @@ const RiderLayout* riderLayout(int index);
 const GunPictureSet* gunPictureSet(int index);
 const FormationType* formationType(int index);
 
-/// A vehicle row that may be changed: the armour evaluation rewrites the plate of its test row.
-VehicleType* writableVehicleType(int index);
-
 /// Row counts of the loaded tables (0 when none are loaded).
 int vehicleTypeCount();
 int infantryTypeCount();

@@ -5,6 +5,26 @@
 
 #include "app/toolkit/FileStream.h"
 
+Grid2D::Grid2D(const Grid2D& other) : Streamable(other) {
+    *this = other;
+}
+
+Grid2D& Grid2D::operator=(const Grid2D& other) {
+    if (this == &other) {
+        return *this;
+    }
+    int32_t rows = 0;
+    int32_t columns = 0;
+    other.dimensions(rows, columns);
+    if (other.cells_ && allocate(other.cellSize_, rows, columns)) {
+        fillFrom(other.cells_.get());
+        reserved_ = other.reserved_;
+    } else {
+        release();
+    }
+    return *this;
+}
+
 Grid2D::~Grid2D() = default;
 
 void Grid2D::release() {

@@ -11,8 +11,9 @@
 class Grid2D : public Streamable {
 public:
     Grid2D() = default;
-    Grid2D(const Grid2D&) = delete;
-    Grid2D& operator=(const Grid2D&) = delete;
+    /// A copy with its own block; an empty grid when the block cannot be had.
+    Grid2D(const Grid2D& other);
+    Grid2D& operator=(const Grid2D& other);
     ~Grid2D() override;
 
     /// Replaces the block with an uncleared one of rows x columns cells; false (and an empty grid) when the

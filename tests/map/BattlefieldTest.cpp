@@ -8,7 +8,7 @@
 #include "engine/Picture.h"
 #include "map/GroundMark.h"
 #include "map/MapObjectList.h"
-#include "map/NeighbourStandIns.h"
+#include "map/MapServices.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ private:
 
 class InstalledSource {
 public:
-    InstalledSource() { setMapPictureSource(&source); }
-    ~InstalledSource() { setMapPictureSource(nullptr); }
+    InstalledSource() { mapServices().pictures = &source; }
+    ~InstalledSource() { mapServices().pictures = nullptr; }
     FakePictureSource source;
 };
 
@@ -63,13 +63,15 @@ TEST(BattlefieldTest, NewMapHasItsDefaultsAndNoGrids) {
     EXPECT_FLOAT_EQ(map.heightUnit, 0.8333333f);
     EXPECT_EQ(map.cameras[0].viewpointLevel, kViewpointUnset);
     EXPECT_EQ(map.cameras[1].viewpointLevel, kViewpointUnset);
-    EXPECT_EQ(map.sceneState, 2);
+    EXPECT_EQ(map.scene.sceneState, 2);
     EXPECT_EQ(map.lineOfSightCaching, 1);
-    EXPECT_FLOAT_EQ(map.cameraHeight, 1.0f);
-    EXPECT_FLOAT_EQ(map.perspectiveFactor, 50.0f);
+    EXPECT_FLOAT_EQ(map.scene.eyeHeight, 1.0f);
+    EXPECT_FLOAT_EQ(map.scene.fieldOfView, 50.0f);
+    EXPECT_EQ(map.scene.smokeEmitters[12].timer, 12 * 1000 / 13);
     EXPECT_EQ(map.tiles.cellCount(), 0);
     EXPECT_EQ(map.terrainCells.cellCount(), 0);
-    EXPECT_EQ(map.craters, nullptr);
+    EXPECT_FALSE(map.live.craters);
+    EXPECT_FALSE(map.replaySnapshot.has_value());
 
     // Nothing may be asked before the build, but asking does no harm.
     EXPECT_EQ(map.terrainKindAt(100, 100), 0);
@@ -90,7 +92,7 @@ TEST(BattlefieldTest, SizesOutsideOneTo250TilesAreRefused) {
         EXPECT_FALSE(map.allocateGrids(w, h)) << w << " x " << h;
         EXPECT_EQ(map.tilesX, 40);
         EXPECT_EQ(map.tiles.cellCount(), 0);
-        EXPECT_EQ(map.structures, nullptr);
+        EXPECT_FALSE(map.live.structures);
     }
     Battlefield smallest;
     EXPECT_TRUE(smallest.allocateGrids(1, 1));
@@ -110,7 +112,7 @@ TEST(BattlefieldTest, AllocationClearsGridsAndSetsTheDefaultZones) {
     ASSERT_TRUE(map.allocateGrids(40, 30));
 
     for (const Grid2D* grid : {&map.tileHeights, &map.vertexHeights, &map.lowDetailTileHeights,
-                               &map.lowDetailVertexHeights, &map.fireGrid, &map.fireSnapshot}) {
+                               &map.lowDetailVertexHeights, &map.live.fireGrid}) {
         for (size_t b = 0; b < grid->byteSize(); ++b) {
             ASSERT_EQ(grid->cells()[b], 0) << "byte " << b;
         }
@@ -124,8 +126,10 @@ TEST(BattlefieldTest, AllocationClearsGridsAndSetsTheDefaultZones) {
             EXPECT_EQ(tile.junctionCorners[0], 0);
         }
     }
-    EXPECT_NE(map.structures, nullptr);
-    EXPECT_NE(map.craters, nullptr);
+    EXPECT_TRUE(map.live.structures);
+    EXPECT_TRUE(map.live.craters);
+    EXPECT_TRUE(map.live.scorchMarks);
+    EXPECT_TRUE(map.live.smokeClouds);
     EXPECT_EQ(map.terrainCells.cellCount(), 0);  // the earlier build's cells are gone with its size
     EXPECT_EQ(map.flatLevels[0].cellCount(), 0);
     EXPECT_EQ(map.tileAt(40, 0), nullptr);
@@ -140,14 +144,14 @@ TEST(BattlefieldTest, NationAndWeaponPicturesLoadOnce) {
         map.ensureNationPictures(3);
         EXPECT_EQ(installed.source.loads, std::vector<int32_t>{403});
         EXPECT_EQ(installed.source.sharperLoads, std::vector<int32_t>{443});
-        EXPECT_NE(map.scenePictures[3], nullptr);
-        EXPECT_NE(map.scenePictures[3 + 109], nullptr);
+        EXPECT_NE(map.scene.pictures.slots[3], nullptr);
+        EXPECT_NE(map.scene.pictures.slots[3 + 109], nullptr);
         map.ensureNationPictures(-1);
         map.ensureNationPictures(31);  // past the table
 
         Picture* rifle = map.ensureWeaponPicture(2);
         EXPECT_NE(rifle, nullptr);
-        EXPECT_EQ(map.weaponPictures[2], rifle);
+        EXPECT_EQ(map.scene.pictures.weapons[2], rifle);
         EXPECT_EQ(map.ensureWeaponPicture(2), nullptr);
         EXPECT_EQ(map.ensureWeaponPicture(15), nullptr);
         EXPECT_EQ(map.ensureWeaponPicture(-1), nullptr);
@@ -160,7 +164,7 @@ TEST(BattlefieldTest, NationAndWeaponPicturesLoadOnce) {
 TEST(BattlefieldTest, WithoutPictureSourceNothingLoads) {
     Battlefield map;
     map.ensureNationPictures(1);
-    EXPECT_EQ(map.scenePictures[1], nullptr);
+    EXPECT_EQ(map.scene.pictures.slots[1], nullptr);
     EXPECT_EQ(map.ensureWeaponPicture(0), nullptr);
 }
 
@@ -172,12 +176,12 @@ TEST(BattlefieldTest, DestroyingReleasesExactlyWhatExists) {
     {
         Battlefield map;
         ASSERT_TRUE(map.allocateGrids(4, 4));
-        map.craters->append(new GroundMark);
-        map.structures->append(new Counted(destroyed));
+        map.live.craters->append(new GroundMark);
+        map.live.structures->append(new Counted(destroyed));
         map.obstacles->append(new Counted(destroyed));
-        map.smokeClouds->append(new Counted(destroyed));
-        map.crewTemplates[5] = new Counted(destroyed);
-        map.battleView = new Counted(destroyed);
+        map.live.smokeClouds->append(new Counted(destroyed));
+        map.scene.crewTemplates[5] = new Counted(destroyed);
+        map.battleScreen.battleView = new Counted(destroyed);
         map.costGrids[2] = new Grid2D;
         map.costGrids[2]->allocate(1, 40, 40);
         map.visibilityCache = new Grid2D;
@@ -186,11 +190,48 @@ TEST(BattlefieldTest, DestroyingReleasesExactlyWhatExists) {
         map.oneShotSounds->append(new Counted(destroyed));
         map.landmarks.append(new Counted(destroyed));
         map.treeLists[1].append(new Counted(destroyed));
-        map.craterSnapshot = map.craters->clone();
-        EXPECT_EQ(map.craterSnapshot->count(), 1);
-        EXPECT_NE(map.craterSnapshot->at(0), map.craters->at(0));  // the snapshot holds its own marks
+        map.takeReplaySnapshot();
+        EXPECT_EQ(map.replaySnapshot->craters->count(), 1);
+        // The snapshot holds its own marks.
+        EXPECT_NE(map.replaySnapshot->craters->at(0), map.live.craters->at(0));
     }
     EXPECT_EQ(destroyed, 8);
+}
+
+/// Records what the map asks of the parts above it.
+class RecordingServices : public BattleViewControl, public CrewTemplateControl {
+public:
+    RecordingServices() {
+        mapServices().battleView = this;
+        mapServices().crewTemplates = this;
+    }
+    ~RecordingServices() override {
+        mapServices().battleView = nullptr;
+        mapServices().crewTemplates = nullptr;
+    }
+    void resetZoomAndDip() override { ++resets; }
+    void releaseSideObjects(Streamable& crew) override { released.push_back(&crew); }
+
+    int32_t resets = 0;
+    std::vector<Streamable*> released;
+};
+
+TEST(BattlefieldTest, AskTheInstalledServicesAndDoWithoutThemOtherwise) {
+    int32_t destroyed = 0;
+    {
+        RecordingServices services;
+        Battlefield map;
+        EXPECT_EQ(services.resets, 1);  // every new map resets the battle view's zoom and dip
+        Streamable* crew = new Counted(destroyed);
+        map.scene.crewTemplates[7] = crew;
+        map.releasePictures();
+        EXPECT_EQ(services.released, std::vector<Streamable*>{crew});
+    }
+    EXPECT_EQ(destroyed, 1);
+    Battlefield alone;  // nothing installed: nothing asked, nothing broken
+    alone.scene.crewTemplates[0] = new Counted(destroyed);
+    alone.releasePictures();
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(BattlefieldTest, FreeingCostGridsLeavesNone) {

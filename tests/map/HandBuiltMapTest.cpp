@@ -67,7 +67,7 @@ TEST_F(HandBuiltMapTest, HillShapesTheVerticesPyramidsAndSlopes) {
     EXPECT_EQ(flatAt(map, 0, 1, 1), kNotFlat);
     EXPECT_EQ(flatAt(map, 2, 0, 0), kNotFlat);
     EXPECT_FLOAT_EQ(map.blockMaxHeights.cellsAs<float>()[0], kHill + 18.0f);
-    EXPECT_EQ(map.blockViewStates.cellCount(), 4);
+    EXPECT_EQ(map.scene.visibleBlocks.cellCount(), 4);
 
     // The hill's corner quarter drops 11.25 m (slope); the foot of its side drops 15 m (cliff).
     EXPECT_EQ(map.terrainKindAt(22.5f, 30.5f), terrain::kSlope);

@@ -15,7 +15,7 @@
 #include "app/toolkit/ScratchFile.h"
 #include "engine/Picture.h"
 #include "map/Battlefield.h"
-#include "map/NeighbourStandIns.h"
+#include "map/MapServices.h"
 #include "map/TerrainKind.h"
 
 namespace {
@@ -27,8 +27,8 @@ using maptest::kindOfCell;
 /// Hands out unloaded handles and records the numbers asked for.
 class RecordingPictureSource : public MapPictureSource {
 public:
-    RecordingPictureSource() { setMapPictureSource(this); }
-    ~RecordingPictureSource() override { setMapPictureSource(nullptr); }
+    RecordingPictureSource() { mapServices().pictures = this; }
+    ~RecordingPictureSource() override { mapServices().pictures = nullptr; }
     Picture* texture(int32_t number) override {
         loads.push_back(number);
         return new Picture;

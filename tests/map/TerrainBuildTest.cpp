@@ -60,7 +60,7 @@ TEST(TerrainBuildTest, BlankMapBuildsFlatGridsAndOpenCells) {
     }
     EXPECT_EQ(map.blockMinHeights.cellsAs<float>()[55], 0.0f);
     EXPECT_EQ(map.blockMaxHeights.cellsAs<float>()[55], 18.0f);
-    EXPECT_EQ(map.blockViewStates.cellCount(), 100);
+    EXPECT_EQ(map.scene.visibleBlocks.cellCount(), 100);
     EXPECT_EQ(map.blockGrid.cellCount(), 100);
 
     ASSERT_EQ(map.cellsAcross, 400);
@@ -70,7 +70,7 @@ TEST(TerrainBuildTest, BlankMapBuildsFlatGridsAndOpenCells) {
             ASSERT_EQ(map.cell(i, j), makeCell(terrain::kOpenGround, kBlankCode)) << i << "," << j;
         }
     }
-    for (const auto& row : map.randomTable) {
+    for (const auto& row : map.scene.randomTable) {
         for (uint8_t entry : row) {
             EXPECT_GE(entry, 3);
             EXPECT_LE(entry, 7);

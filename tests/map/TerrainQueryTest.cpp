@@ -30,7 +30,7 @@ protected:
         mark->y = y;
         mark->halfSize = halfSize;
         mark->crater = 1;
-        map.craters->append(mark);
+        map.live.craters->append(mark);
         return mark;
     }
 
@@ -74,9 +74,13 @@ TEST_F(TerrainQueryTest, CratersChangeTheKindsTheyShowOn) {
         EXPECT_EQ(map.terrainKindAt(12.6f, 12.6f), kind) << kind;  // just past it
     }
     setCell(5, 5, terrain::kDirtRoad);
-    map.lastMarkMadeInSetup = 0;
-    map.terrainKindAt(11.0f, 11.0f);
-    EXPECT_EQ(map.lastMarkMadeInSetup, 1);  // the terrain name then says "foxhole"
+    // The terrain name says "foxhole" for a setup-phase crater, "crater" for any other.
+    EXPECT_TRUE(map.terrainAt(11.0f, 11.0f).foxhole);
+    crater->madeInSetup = 0;
+    EXPECT_EQ(map.terrainAt(11.0f, 11.0f).kind, terrain::kCraterOpen);
+    EXPECT_FALSE(map.terrainAt(11.0f, 11.0f).foxhole);
+    crater->madeInSetup = 1;
+    EXPECT_FALSE(map.terrainAt(20.0f, 20.0f).foxhole);  // no crater there
 }
 
 TEST_F(TerrainQueryTest, HiddenFoxholesStayHiddenFromTheEnemy) {
@@ -85,15 +89,23 @@ TEST_F(TerrainQueryTest, HiddenFoxholesStayHiddenFromTheEnemy) {
     foxhole->ownerSide = 1;  // side 0 made it
     setCell(5, 5, terrain::kWoods);
 
-    setHiddenMarkFilter(true, 1);
-    EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kWoods);
-    setHiddenMarkFilter(true, 0);
+    EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kCraterWoods);  // no filter: everything shows
+    {
+        const HiddenMarkFilter enemyView(1);
+        EXPECT_TRUE(HiddenMarkFilter::active());
+        EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kWoods);
+        {
+            const HiddenMarkFilter ownView(0);
+            EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kCraterWoods);
+        }
+        // The inner guard put back the enemy's view.
+        EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kWoods);
+        foxhole->revealed = 1;
+        EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kCraterWoods);
+        foxhole->revealed = 0;
+    }
+    EXPECT_FALSE(HiddenMarkFilter::active());
     EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kCraterWoods);
-    foxhole->revealed = 1;
-    setHiddenMarkFilter(true, 1);
-    EXPECT_EQ(map.terrainKindAt(11.0f, 11.0f), terrain::kCraterWoods);
-    setHiddenMarkFilter(false, 0);
-    EXPECT_FALSE(hiddenMarkFilterOn());
 }
 
 TEST_F(TerrainQueryTest, CoverIsTrueOffTheMapAndFollowsTheKindOnIt) {
@@ -163,8 +175,8 @@ TEST_F(TerrainQueryTest, ElevationLevelIsTheRecordHeightByte) {
 }
 
 TEST_F(TerrainQueryTest, FireIsReadByTileAndLeavesTheOutputAloneOffTheMap) {
-    map.fireGrid.cellsAs<uint8_t>()[0] = 3;          // tile (0, 0)
-    map.fireGrid.cellsAs<uint8_t>()[1 * 3 + 1] = 2;  // tile (1, 1)
+    map.live.fireGrid.cellsAs<uint8_t>()[0] = 3;          // tile (0, 0)
+    map.live.fireGrid.cellsAs<uint8_t>()[1 * 3 + 1] = 2;  // tile (1, 1)
     uint8_t value = 77;
     EXPECT_TRUE(map.fireAt(30.0f, 30.0f, &value));
     EXPECT_EQ(value, 2);
@@ -246,8 +258,8 @@ TEST(MapGeometryTest, HeadingsRunCounterClockwiseFromX) {
 TEST(AreaOnScreenTest, OnlyAreasThatAreHalfInViewNeedClipping) {
     Battlefield map;
     maptest::flatBuiltMap(map, 8, 8);  // 2 x 2 blocks of 80 m
-    ASSERT_EQ(map.blockViewStates.cellCount(), 4);
-    uint8_t* view = map.blockViewStates.cellsAs<uint8_t>();
+    ASSERT_EQ(map.scene.visibleBlocks.cellCount(), 4);
+    uint8_t* view = map.scene.visibleBlocks.cellsAs<uint8_t>();
     view[0] = kBlockWhollyInView;  // block (0, 0)
     view[2] = kBlockWhollyInView;  // block (1, 0)
     view[1] = kBlockOutOfView;     // block (0, 1)

@@ -41,10 +41,6 @@ TEST_F(UnitTablesTest, FixtureLoadsAndRowsAreReachedByIndex) {
     EXPECT_EQ(vehicleType(kVehicleTypeRows), nullptr);
     EXPECT_EQ(formationType(kFormationTypeRows), nullptr);
 
-    // The armour evaluation rewrites its test row in place.
-    writableVehicleType(226)->armor[armorIndex(0, 1)].slope = 30;
-    EXPECT_EQ(vehicleType(226)->armor[armorIndex(0, 1)].slope, 30);
-
     freeUnitTables();
     EXPECT_FALSE(unitTablesLoaded());
     EXPECT_EQ(vehicleType(10), nullptr);

@@ -82,3 +82,32 @@ TEST(Grid2D, StreamFormHasBigEndianFieldsAndRawCells) {
     EXPECT_EQ(wideBack.cellsAs<uint16_t>()[0], 258);
     in->destroy();
 }
+
+TEST(Grid2D, CopiesHaveTheirOwnCells) {
+    Grid2D original;
+    ASSERT_TRUE(original.allocate(2, 3, 4));
+    for (size_t i = 0; i < original.byteSize(); ++i) {
+        original.cells()[i] = static_cast<uint8_t>(i + 1);
+    }
+    Grid2D copy(original);
+    ASSERT_EQ(copy.byteSize(), original.byteSize());
+    EXPECT_EQ(copy.columns(), 4);
+    EXPECT_EQ(copy.cellSize(), 2);
+    EXPECT_NE(copy.cells(), original.cells());
+    EXPECT_EQ(std::memcmp(copy.cells(), original.cells(), original.byteSize()), 0);
+    *copy.cell(0, 0) = 99;
+    EXPECT_EQ(*original.cell(0, 0), 1);
+
+    // Assignment takes the other's size, and an empty grid empties the target.
+    Grid2D small;
+    ASSERT_TRUE(small.allocate(1, 1, 1));
+    small = original;
+    EXPECT_EQ(small.cellCount(), 12);
+    EXPECT_EQ(*small.cell(2, 3), original.cell(2, 3)[0]);
+    small = Grid2D();
+    EXPECT_EQ(small.cellCount(), 0);
+    EXPECT_EQ(small.cells(), nullptr);
+    const Grid2D& same = small;
+    small = same;
+    EXPECT_EQ(small.cellCount(), 0);
+}

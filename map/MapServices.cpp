@@ -1,0 +1,6 @@
+#include "map/MapServices.h"
+
+MapServices& mapServices() {
+    static MapServices installed;
+    return installed;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+// What the map needs of the parts above it, as interfaces that those parts implement and install. The
+// map reaches them only through `mapServices()`; while one is not installed the map does without it.
+
+class Picture;
+class Streamable;
+
+/// Where the map gets its numbered textures (the application's texture loading). The map owns every
+/// handle it is given and destroys it when it releases its pictures.
+class MapPictureSource {
+public:
+    virtual ~MapPictureSource() = default;
+    /// A new handle on texture `number`, or null when none can be made.
+    virtual Picture* texture(int32_t number) = 0;
+    /// As texture, one reduction step sharper, for pictures seen close up.
+    virtual Picture* sharperTexture(int32_t number) = 0;
+};
+
+/// The game shell's battle view settings.
+class BattleViewControl {
+public:
+    virtual ~BattleViewControl() = default;
+    /// Sets the battle view's zoom back to x1 and the camera dip to 0; every new map asks for it.
+    virtual void resetZoomAndDip() = 0;
+};
+
+/// The unit side of the crew templates that the map holds for the scene.
+class CrewTemplateControl {
+public:
+    virtual ~CrewTemplateControl() = default;
+    /// The crew template unit lets go of the pictures it holds for its side.
+    virtual void releaseSideObjects(Streamable& crew) = 0;
+};
+
+/// The installed services (none owned); each is null until its part installs it.
+struct MapServices {
+    MapPictureSource* pictures = nullptr;
+    BattleViewControl* battleView = nullptr;
+    CrewTemplateControl* crewTemplates = nullptr;
+};
+
+/// The one set of installed services; the parts above install theirs by writing into it.
+MapServices& mapServices();

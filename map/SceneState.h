@@ -1,0 +1,73 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "app/toolkit/Grid2D.h"
+#include "app/toolkit/Streamable.h"
+
+class Picture;
+
+constexpr int32_t kCrewTemplateCount = 19;
+constexpr int32_t kSmokeEmitters = 13;
+constexpr int32_t kSmokePuffs = 12;
+constexpr int32_t kFlameLayouts = 29;
+constexpr int32_t kFlamesPerLayout = 16;
+
+/// Block view codes that the scene writes each frame.
+enum BlockView : uint8_t { kBlockOutOfView = 0, kBlockPartlyInView = 1, kBlockWhollyInView = 2 };
+
+/// One flame of the fire drawing's layouts, made at random when the map is loaded.
+struct FlameParticle {
+    float offsets[4] = {0, 0, 0, 0};  ///< metres, -10 to 10
+    float height = 0.0f;              ///< metres
+    float size = 0.0f;
+    uint8_t kind = 0;  ///< 0-3, the structure side it burns on
+};
+
+/// One smoke emitter of the fire drawing: its timer and its column of puffs.
+struct SmokeEmitter {
+    int32_t timer = 0;  ///< emitter e starts at e x 1000 / 13
+    std::array<std::array<float, 2>, kSmokePuffs> puffPairs{};
+    std::array<float, kSmokePuffs> puffValues{};
+};
+
+/// The picture table that the scene's texture loading fills and `Battlefield::releasePictures` frees.
+struct ScenePictures {
+    std::array<Picture*, 103> effects{};  ///< effect and terrain pictures
+    std::array<Picture*, 2> extras{};
+    std::array<Picture*, 15> weapons{};  ///< small-arms picture 1900 + index
+    Picture* rubbleTexture = nullptr;
+    std::array<Picture*, 140> slots{};  ///< sky, terrain, structure and effect pictures; nation i at i, its
+                                        ///< texture at i + 109
+};
+
+/// What the scene keeps with the map between frames: its drawing state, its tables, its pictures and the
+/// crew template units it draws. The map builds some of it (block grid, random table, flame layouts) and
+/// reads the block view codes; the rest is the scene's alone.
+struct SceneState {
+    SceneState();
+    /// Destroys the crew templates still held.
+    ~SceneState();
+    SceneState(const SceneState&) = delete;
+    SceneState& operator=(const SceneState&) = delete;
+
+    int32_t sceneState = 2;     ///< 0 nothing drawn, 1 the plain view under a dialog, 2 the full scene
+    uint8_t sceneFlag = 0;      ///< a byte the scene reads; its meaning comes with the scene
+    float eyeHeight = 1.0f;     ///< the frame's eye point; "camera height" of the map record's fields
+    float fieldOfView = 50.0f;  ///< degrees after zoom; "perspective factor" of the map's fields
+    float eyeX = 0.0f;          ///< the frame's eye point, metres; "a float kept for the scene"
+    float eyeY = 0.0f;          ///< the frame's eye point, metres; "a float kept for the scene"
+
+    Grid2D visibleBlocks;           ///< `BlockView` per 4 x 4 tiles (pyramid level 2); "block view states"
+    uint8_t blocksInViewStale = 1;  ///< visibleBlocks must be recomputed; "view tiles need recomputing"
+    std::array<std::array<uint8_t, 8>, 8> randomTable{};  ///< each 3..7, filled by the map build
+
+    ScenePictures pictures;
+    std::array<Streamable*, kCrewTemplateCount> crewTemplates{};  ///< units by country; null when absent
+
+    uint8_t precipitationMade = 0;  ///< the rain and snow particles exist; "a byte of the rain and snow"
+    std::array<SmokeEmitter, kSmokeEmitters> smokeEmitters{};  ///< "flame timings and columns"
+    std::array<FlameParticle, kFlameLayouts * kFlamesPerLayout> flameLayouts{};  ///< "flame particles"
+    float lineVStart = 0.0f;  ///< the v range of the draped line style; "line style texture range"
+    float lineVEnd = 0.0f;
+};
