@@ -353,7 +353,12 @@ void PointerList::copyTo(Streamable& target) const {
         return;
     }
     if (list.ownsItems_) {
-        list.destroyAll();
+        // A target that shares items with this list (an earlier shared copy) keeps those alive.
+        for (int32_t i = 0; i < list.count_; ++i) {
+            if (!contains(list.items_[i])) {
+                list.destroyItem(i);
+            }
+        }
     }
     list.count_ = 0;
     list.setCapacity(capacity_ > 0 ? capacity_ : kInitialCapacity);
@@ -374,7 +379,10 @@ void PointerList::copyTo(Streamable& target) const {
 
 void PointerList::write(FileStream& stream) const {
     stream.writeByte(ownsItems_ ? 1 : 0);
-    stream.writeInt32(count_);
+    // A null holds no record, so the count is of the items that write one: what the reader reads back.
+    int32_t written = 0;
+    forEach([&written](Streamable* item) { written += item != nullptr ? 1 : 0; });
+    stream.writeInt32(written);
     forEach([&stream](Streamable* item) {
         if (item != nullptr) {
             item->write(stream);

@@ -220,6 +220,34 @@ TEST_F(FileStreamTest, RecordsComeBackInEveryMode) {
     }
 }
 
+TEST_F(FileStreamTest, AListHoldingANullReadsBackAsWritten) {
+    FileStream* out = FileStream::createForWriting(gamePath("list"), FileStream::kWritePlain);
+    ASSERT_NE(out, nullptr);
+    OrderedPointerList list;
+    list.init();
+    list.append(new Item(7));
+    list.append(nullptr);
+    list.append(new Item(8));
+    list.write(*out);
+    out->writeInt32(0x5EA1);  // what follows the list in its record
+    ASSERT_TRUE(out->close());
+    out->destroy();
+
+    FileStream* in = FileStream::openForReading(gamePath("list"), FileStream::kReadPlain);
+    ASSERT_NE(in, nullptr);
+    OrderedPointerList back;
+    back.init();
+    back.read(*in);
+    EXPECT_TRUE(back.readItems(
+        *in, [] { return new Item; }, 4));
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(back.get<Item>(0)->value, 7);
+    EXPECT_EQ(back.get<Item>(1)->value, 8);
+    EXPECT_EQ(in->readInt32(), 0x5EA1);
+    EXPECT_TRUE(in->ok());
+    in->destroy();
+}
+
 TEST_F(FileStreamTest, HeaderModeKeepsThePlainHeaderAndShortContent) {
     const std::vector<uint8_t> content = patternBytes(3000, 5);
     writeWhole("battle", FileStream::kWriteHeaderCompressed, content);

@@ -249,6 +249,23 @@ TEST(PointerList, CloneCopiesItemsOrSharesThemOnce) {
     copy->destroy();
 }
 
+TEST(PointerList, CopyOverASharedCopyKeepsTheItemsTheSourceHolds) {
+    int destroyed = 0;
+    OrderedPointerList source;
+    fill(source, {1, 2}, &destroyed);
+    source.shareItemsOnNextCopy();
+    PointerList* copy = source.clone();  // owns its items, yet holds the source's
+    ASSERT_TRUE(copy->ownsItems());
+    copy->append(new Item(9, &destroyed));
+    source.copyTo(*copy);
+    EXPECT_EQ(destroyed, 1);  // only the copy's own item went
+    EXPECT_EQ(values(source), (std::vector<int>{1, 2}));
+    EXPECT_EQ(values(*copy), (std::vector<int>{1, 2}));
+    EXPECT_NE(copy->at(0), source.at(0));
+    copy->destroy();
+    EXPECT_EQ(destroyed, 3);
+}
+
 TEST(Streamable, DisposeAndClearLeavesNullAlone) {
     Streamable* nothing = nullptr;
     disposeAndClear(nothing);
