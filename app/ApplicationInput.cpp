@@ -13,6 +13,9 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kDelete = 127;
+// What the window procedure answers for an event it leaves to the system. A refused key or activation
+// is only left to the system; every other event the program does not handle also skips the pass's idle half.
+constexpr int32_t kLeftToSystem = 1;
 
 // Of the control codes only these reach the game; the rest are typing accidents (Ctrl with a letter).
 bool isPassedControl(uint8_t c) {
@@ -37,13 +40,13 @@ int32_t Application::windowProc(const platform::Event& event) {
     switch (event.kind) {
         case EventKind::Activate:
             if (rootView_ == nullptr || registeredPictures_ == nullptr || pictureCache_ == nullptr) {
-                break;
+                return kLeftToSystem;
             }
             handleActivate(event.on);
             return 0;
         case EventKind::ArrowKey:
             if (!keysAllowed || game_ == nullptr) {
-                break;
+                return kLeftToSystem;
             }
             inInputHandler_ = true;
             if (!modalTookKey(topModalView(), event.key, true, false)) {
@@ -54,7 +57,7 @@ int32_t Application::windowProc(const platform::Event& event) {
             return 0;
         case EventKind::AltCharacter:
             if (!keysAllowed) {
-                break;
+                return kLeftToSystem;
             }
             if (game_ != nullptr && isPassedControl(event.key) &&
                 !modalTookKey(topModalView(), event.key, false, true)) {
@@ -64,7 +67,7 @@ int32_t Application::windowProc(const platform::Event& event) {
             return 0;
         case EventKind::Character:
             if (!keysAllowed) {
-                break;
+                return kLeftToSystem;
             }
             if (game_ != nullptr) {
                 moviePlaying_ = false;
@@ -101,7 +104,7 @@ int32_t Application::windowProc(const platform::Event& event) {
             break;
     }
     skipNextIdle_ = true;
-    return 1;
+    return kLeftToSystem;
 }
 
 void Application::handleActivate(bool on) {

@@ -100,6 +100,25 @@ TEST_F(MainLoop, AMessageLeftToTheSystemSkipsTheIdleHalf) {
     EXPECT_EQ(game->idles, idles + 1);
 }
 
+TEST_F(MainLoop, ARefusedKeyKeepsTheIdleHalf) {
+    auto* ticking = place<TickingView>(nullptr, 0, 0, 10, 10);
+    ticking->setTimerInterval(0);
+    window->queue({.kind = EventKind::Activate, .on = false});
+    pump();
+    const platform::Event refused[] = {{.kind = EventKind::ArrowKey, .key = 1},
+                                       {.kind = EventKind::Character, .key = 'a'},
+                                       {.kind = EventKind::AltCharacter, .key = 'q'}};
+    for (const platform::Event& key : refused) {
+        SCOPED_TRACE(static_cast<int>(key.kind));
+        size_t ticks = ticking->ticks.size();
+        window->queue(key);
+        pump();
+        EXPECT_EQ(ticking->ticks.size(), ticks + 1);  // the pass of the key still ran its timers
+    }
+    EXPECT_TRUE(game->keys.empty());
+    EXPECT_FALSE(app->quitRequested());
+}
+
 TEST_F(MainLoop, NothingDirtyDrawsNothing) {
     pump();
     int presents = window->presents();
