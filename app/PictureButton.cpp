@@ -42,6 +42,9 @@ void PictureButton::init(View* parent, int32_t x, int32_t y, int32_t commandId, 
     dropHoverAfterDraw_ = false;
     tracksHover_ = false;
     PushButton::init(0, parent, x, y, width, height, commandId);
+    if (last != nullptr) {
+        collapseWhenEmpty(width, height);
+    }
 }
 
 void PictureButton::setEnabled(bool on) {

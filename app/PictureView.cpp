@@ -28,6 +28,7 @@ void PictureView::initKind(View* parent, int32_t x, int32_t y, int32_t kind, int
     int32_t width = picture_ != nullptr ? picture_->width() : 0;
     int32_t height = picture_ != nullptr ? picture_->height() : 0;
     place(parent, x, y, width, height);
+    collapseWhenEmpty(width, height);
 }
 
 void PictureView::draw() {

@@ -79,6 +79,7 @@ void GroupButton::init(RadioGroup* group, int32_t, View* parent, int32_t x, int3
     // The pressed-only look belongs to push buttons.
     strip_.load(pictureId, style == PictureStrip::kPressedOnlyStyle ? 0 : style);
     RadioButton::init(group, 0, parent, x, y, strip_.frameWidth(), strip_.frameHeight());
+    collapseWhenEmpty(strip_.frameWidth(), strip_.frameHeight());
 }
 
 void GroupButton::setEnabled(bool on) {

@@ -4,6 +4,7 @@ void StripButton::init(View* parent, int32_t x, int32_t y, int32_t commandId, in
                        int32_t style) {
     strip_.load(pictureId, style);
     PushButton::init(0, parent, x, y, strip_.frameWidth(), strip_.frameHeight(), commandId);
+    collapseWhenEmpty(strip_.frameWidth(), strip_.frameHeight());
 }
 
 void StripButton::setEnabled(bool on) {

@@ -122,6 +122,13 @@ void View::place(View* parent, int32_t x, int32_t y, int32_t width, int32_t heig
     invalidate();
 }
 
+void View::collapseWhenEmpty(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) {
+        frame_.right = frame_.left;
+        frame_.bottom = frame_.top;
+    }
+}
+
 void View::placeModal(View* parent, int32_t x, int32_t y, int32_t width, int32_t height) {
     place(parent, x, y, width, height);
     makeModal();

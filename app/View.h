@@ -50,6 +50,9 @@ public:
     /// or less takes the parent's, a negative position centres.
     void place(View* parent, int32_t x, int32_t y, int32_t width, int32_t height);
     void placeModal(View* parent, int32_t x, int32_t y, int32_t width, int32_t height);
+    /// Leaves the view in place with no size: it draws nothing and takes no click (a view sized from a
+    /// picture that did not load, where place would have given it the parent's size).
+    void collapseWhenEmpty(int32_t width, int32_t height);
     /// Puts the view on top of the application's modal stack.
     void makeModal();
     /// The whole screen, with the pointer in its centre (the root view after a display change).

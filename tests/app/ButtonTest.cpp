@@ -1,5 +1,8 @@
+#include <functional>
+
 #include "ControlFixture.h"
 #include "app/PictureButton.h"
+#include "app/PictureView.h"
 #include "app/PushButton.h"
 #include "app/RadioButton.h"
 #include "app/StripButton.h"
@@ -271,4 +274,50 @@ TEST_F(Buttons, TheSelectedGroupButtonLooksPressed) {
     EXPECT_EQ(screen(25, 5), framePixel(1));
     a->destroy();
     b->destroy();
+}
+
+TEST_F(Buttons, AViewWhosePictureIsMissingTakesNoRoomAndNoClick) {
+    constexpr int32_t kMissing = 990;
+    RadioGroup group;
+    const std::vector<std::pair<const char*, std::function<View*(View*)>>> makers = {
+        {"picture view",
+         [](View* parent) {
+             auto* view = new PictureView;
+             view->init(parent, 0, 0, kMissing);
+             return view;
+         }},
+        {"strip button",
+         [](View* parent) {
+             auto* button = new StripButton;
+             button->init(parent, 0, 0, 7, kMissing, 0);
+             return button;
+         }},
+        {"group button",
+         [&group](View* parent) {
+             auto* button = new GroupButton;
+             button->init(&group, 0, parent, 0, 0, kMissing, 0);
+             button->setCommand(7);
+             return button;
+         }},
+        {"picture button",
+         [](View* parent) {
+             auto* button = new PictureButton;
+             button->init(parent, 0, 0, 7, 0, kMissing, kMissing + 1);
+             return button;
+         }},
+    };
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        auto* panel = place<CommandSink>(nullptr, 0, 0, 400, 400);
+        panel->setFillColour(0x0042);
+        auto* working = new PushButton;
+        working->init(0, panel, 100, 100, 50, 20, 5);
+        View* missing = make(panel);  // placed last: on top of the working button
+        EXPECT_EQ(missing->width(), 0);
+        EXPECT_EQ(missing->height(), 0);
+        click(110, 110);
+        EXPECT_EQ(panel->commands, (std::vector<int32_t>{5}));
+        EXPECT_EQ(screen(10, 10), 0x0042);
+        panel->destroy();
+    }
 }
