@@ -13,10 +13,6 @@ constexpr double kRayRun = 999999.0;
 constexpr double kRayRise = 1.0;
 constexpr double kRayRiseStep = 100.0;
 constexpr int kMaxRays = 6;
-// Points whose cross product with an edge exceeds this share of the edge's squared length lie well beyond
-// the on-segment tolerance of that edge, so the sign test decides them as the rays would.
-constexpr double kClearOfLine = 1e-3;
-constexpr double kClearOfLineFloor = 1e-9;
 
 bool inUnitRange(double t, double slack) {
     return t >= -slack && t <= 1.0 + slack;
@@ -83,36 +79,14 @@ TriangleCover::TriangleCover(const MapPoint& p0, const MapPoint& p1, const MapPo
       maxX(static_cast<double>(std::max({p0.x, p1.x, p2.x}))),
       minY(static_cast<double>(std::min({p0.y, p1.y, p2.y}))),
       maxY(static_cast<double>(std::max({p0.y, p1.y, p2.y}))),
-      edges_{edgeBetween(p0, p2), edgeBetween(p1, p0), edgeBetween(p2, p1)} {
-    for (int k = 0; k < 3; ++k) {
-        const Segment& e = edges_[k];
-        nearLine_[k] = kClearOfLine * (e.dx * e.dx + e.dy * e.dy) + kClearOfLineFloor;
-    }
-}
-
-int TriangleCover::clearSide(double x, double y) const {
-    // The edges run round the triangle (p2, p0, p1), so inside points see all three on one side.
-    int positive = 0;
-    int negative = 0;
-    for (int k = 0; k < 3; ++k) {
-        const Segment& e = edges_[k];
-        const double cross = e.dx * (y - e.y0) - e.dy * (x - e.x0);
-        if (std::fabs(cross) <= nearLine_[k]) {
-            return 0;
-        }
-        (cross > 0.0 ? positive : negative) += 1;
-    }
-    return positive == 3 || negative == 3 ? 1 : -1;
-}
+      edges_{edgeBetween(p0, p2), edgeBetween(p1, p0), edgeBetween(p2, p1)} {}
 
 bool TriangleCover::covers(double x, double y) const {
     if (x < minX || x > maxX || y < minY || y > maxY) {
         return false;
     }
-    const int side = clearSide(x, y);
-    if (side != 0) {
-        return side > 0;
-    }
+    // Every sample goes through the rays: a sign test would decide the samples just outside an edge, which
+    // the rays count as inside after six degenerate tries.
     return coversByRays(x, y);
 }
 

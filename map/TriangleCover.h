@@ -36,10 +36,7 @@ public:
     double maxY;
 
 private:
-    /// Inside (+1) or outside (-1) when the point lies clearly away from every edge's line, else 0.
-    int clearSide(double x, double y) const;
     bool coversByRays(double x, double y) const;
 
     Segment edges_[3];
-    double nearLine_[3];
 };

@@ -50,7 +50,30 @@ TEST(TriangleCoverTest, SamplesOnTheOutlineCountAsInside) {
     EXPECT_TRUE(triangle.covers(2, 2));
     EXPECT_FALSE(triangle.covers(6, 4));
     EXPECT_FALSE(triangle.covers(-2, 2));
-    EXPECT_FALSE(triangle.covers(4.01, 4.01));  // just past the long edge
+    EXPECT_TRUE(triangle.covers(4.01, 4.01));  // 0.02 m past the long edge: six degenerate rays
+    EXPECT_FALSE(triangle.covers(4.1, 4.1));   // 0.2 m past it
+}
+
+TEST(TriangleCoverTest, SamplesWithinATenthOfAMetreOutsideASlantedEdgeCountAsInside) {
+    // The test ray runs 999999 m, so a crossing within 0.1 m of the sample lies within 1e-7 of the ray's
+    // start: every raised ray is degenerate too, and after six of them the sample counts as inside.
+    const TriangleCover triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    struct Case {
+        double x;
+        double y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {4.95, 5.0, true},   // just inside the long edge
+        {5.06, 5.0, true},   // 0.06 m outside it, measured along the ray
+        {5.09, 4.9, true},   // 0.09 m outside
+        {5.2, 5.0, false},   // 0.2 m outside: the ray settles it
+        {9.55, 0.6, false},  // 0.15 m outside
+        {3.0, 6.95, true},   // 0.05 m outside, near the top corner
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(triangle.covers(c.x, c.y), c.inside) << c.x << ", " << c.y;
+    }
 }
 
 TEST(TriangleCoverTest, SlantedTriangleMatchesItsArea) {
