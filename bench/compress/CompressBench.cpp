@@ -11,6 +11,7 @@
 #include "app/toolkit/ByteChannel.h"
 #include "app/toolkit/Random.h"
 #include "app/toolkit/SplayCompression.h"
+#include "bench/common/BenchmarkRun.h"
 
 namespace {
 
@@ -177,4 +178,21 @@ BENCHMARK(BM_SplayCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplayExpand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflate6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+// Splay expansion against its goal, and against zlib's inflate of the same file on the same machine: the
+// ratio's target is the goal's 50 MiB/s over inflate's speed where the goal was set (about 240 MiB/s), so
+// that it carries over to machines of other speeds.
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        constexpr double kMebibyte = 1024.0 * 1024.0;
+        const auto mebibytes = [&](const char* name) {
+            return bench::scaled(m.counter(name, "bytes_per_second"), 1.0 / kMebibyte);
+        };
+        const auto expansion = mebibytes("BM_SplayExpand");
+        return std::vector<bench::Goal>{
+            {"splay_expansion", expansion, "MiB/s", bench::Compare::AtLeast, 50},
+            {"splay_expansion_to_zlib_inflate", bench::ratio(expansion, mebibytes("BM_ZlibInflate")), "x",
+             bench::Compare::AtLeast, 0.2},
+        };
+    });
+}

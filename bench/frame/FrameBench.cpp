@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/common/BenchmarkRun.h"
 #include "bench/common/SceneShapes.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
@@ -129,4 +130,11 @@ BENCHMARK(OpaqueWithoutFog)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        return std::vector<bench::Goal>{
+            {"reference_frame", bench::ratio(1.0, m.secondsPerIteration("FogAndThirtyPercentTranslucent")),
+             "fps", bench::Compare::AtLeast, 60},
+        };
+    });
+}

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/View.h"
+#include "bench/common/BenchmarkRun.h"
 #include "platform/AudioOutput.h"
 #include "platform/Draw2D.h"
 #include "platform/HeadlessWindow.h"
@@ -73,4 +74,14 @@ BENCHMARK(presentFullFrameThroughSdl)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        return std::vector<bench::Goal>{
+            {"main_loop_pass_200_views",
+             bench::scaled(m.secondsPerIteration("mainLoopPassNothingDirty"), 1e6), "us",
+             bench::Compare::Below, 20},
+            {"full_present", bench::scaled(m.secondsPerIteration("presentFullFrameThroughSdl"), 1e3), "ms",
+             bench::Compare::Below, 2},
+        };
+    });
+}

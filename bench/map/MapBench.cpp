@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
+#include "bench/common/BenchmarkRun.h"
 #include "map/Battlefield.h"
 #include "map/TerrainKind.h"
 
@@ -110,4 +111,17 @@ BENCHMARK(BM_TerrainKind)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Wall-clock times throughout (the table's per_query counter is of CPU time).
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        return std::vector<bench::Goal>{
+            {"largest_map_build", bench::scaled(m.secondsPerIteration("BM_BuildLargestMap"), 1e3), "ms",
+             bench::Compare::Below, 100},
+            {"ground_elevation_query",
+             bench::scaled(m.secondsPerIteration("BM_GroundElevation"), 1e9 / kQueries), "ns",
+             bench::Compare::Below, 100},
+            {"terrain_kind_query", bench::scaled(m.secondsPerIteration("BM_TerrainKind"), 1e9 / kQueries),
+             "ns", bench::Compare::Below, 100},
+        };
+    });
+}

@@ -3,12 +3,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
 
+#include "bench/common/BenchmarkRun.h"
 #include "platform/AudioMixer.h"
 
 namespace {
@@ -46,7 +46,8 @@ struct Scene {
         auto* samples = reinterpret_cast<int16_t*>(buffer.lock(0, buffer.size()));
         const uint32_t count = buffer.size() / 2;
         for (uint32_t i = 0; i < count; ++i) {
-            samples[i] = static_cast<int16_t>(3000.0 * std::sin(i * hz * 2.0 * std::numbers::pi / platform::kMixRate));
+            samples[i] =
+                static_cast<int16_t>(3000.0 * std::sin(i * hz * 2.0 * std::numbers::pi / platform::kMixRate));
         }
         buffer.unlock();
     }
@@ -67,14 +68,16 @@ void BM_MixSixteenVoices(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         ++audioSeconds;
     }
-    const double percent = 100.0 * seconds / static_cast<double>(audioSeconds);
-    state.counters["core_percent"] = percent;
-    std::printf(
-        "mixing 16 voices (8 of them 3-D) in real time costs %.3f%% of one core (target: under 2%%)\n",
-        percent);
+    state.counters["core_percent"] = 100.0 * seconds / static_cast<double>(audioSeconds);
 }
 BENCHMARK(BM_MixSixteenVoices)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        return std::vector<bench::Goal>{{"mix_16_voices_core_share",
+                                         m.counter("BM_MixSixteenVoices", "core_percent"), "%",
+                                         bench::Compare::Below, 2}};
+    });
+}

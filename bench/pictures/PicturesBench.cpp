@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/BenchmarkRun.h"
 #include "engine/Picture.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
@@ -80,4 +81,11 @@ BENCHMARK(FreshTexelMemoryAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        return std::vector<bench::Goal>{
+            {"load_200_textures", bench::scaled(m.secondsPerIteration("LoadTwoHundredTextures"), 1e3), "ms",
+             bench::Compare::Below, 100},
+        };
+    });
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Goals.h"
 #include "bench/common/SceneShapes.h"
 #include "platform/RasterDevice.h"
 
@@ -175,5 +176,11 @@ int main(int argc, char** argv) {
     if (mesa.wallFps > 0.0 && mesa.cpuFps > 0.0) {
         std::printf("ratio: %.2f / %.2f\n", our.wallFps / mesa.wallFps, our.cpuFps / mesa.cpuFps);
     }
+    const auto measured = [](double fps) { return fps > 0.0 ? std::optional<double>(fps) : std::nullopt; };
+    bench::printGoals({
+        {"reference_frame", our.wallFps, "fps", bench::Compare::AtLeast, 60},
+        {"reference_frame_to_llvmpipe", bench::ratio(our.wallFps, measured(mesa.wallFps)), "x",
+         bench::Compare::AtLeast, 1},
+    });
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Goals.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,8 +162,7 @@ int main() {
     std::printf("mpg123 -w:    %.3f s\n", reference);
     std::printf("(mpg123 -w, all files in one call into one WAV: %.3f s)\n",
                 *std::min_element(joined.begin(), joined.end()));
-    std::printf("ratio:        %.3f (target at most %.1f)%s\n", ratio, kTargetRatio,
-                ratio <= kTargetRatio ? "" : "  MISSED");
     std::printf("same WAV files: %s\n", same ? "yes" : "NO");
+    bench::printGoals({{"wavbatch_to_mpg123", ratio, "x", bench::Compare::AtMost, kTargetRatio}});
     return same ? 0 : 1;
 }
