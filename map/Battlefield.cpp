@@ -212,7 +212,7 @@ Battlefield::~Battlefield() {
     releasePictures();
     disposeAndClear(oneShotSounds);
     disposeAndClear(loopingSounds);
-    disposeAndClear(visibilityCache);
+    freeVisibilityCache();
     disposeAndClear(obstacles);
     freeCostGrids();
 }

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "app/toolkit/Grid2D.h"
 #include "app/toolkit/PointerList.h"
@@ -14,7 +15,9 @@
 #include "map/TerrainCell.h"
 #include "map/TriangleCover.h"
 
+class MapUnit;
 class Picture;
+struct RoutePath;
 
 constexpr int32_t kMinMapTiles = 1;
 constexpr int32_t kMaxMapTiles = 250;
@@ -46,6 +49,17 @@ struct TerrainSample {
     int32_t kind = 0;      ///< terrain kind 0-44 (0 off the map), a crater there turning it into 1-3
     bool foxhole = false;  ///< the crater found there was made in the setup phase: its name is "foxhole"
 };
+
+/// A source of smoke near a line of sight: a burning vehicle (a circle of the radius) or a smoke cloud (a
+/// square of twice the radius).
+struct SmokeSource {
+    float x;
+    float y;
+    float radius;
+};
+
+/// Node memory one route search may take at most, bytes.
+constexpr size_t kRouteMemoryBudget = 20u * 1024u * 1024u;
 
 /// The map of one battle or of one operation: 20 m tiles, the 2 m terrain cells that every terrain and
 /// height question is answered from, the derived height grids, the state a minute changes (marks, smoke,
@@ -150,6 +164,55 @@ public:
     /// Destroys the five movement-cost grids.
     void freeCostGrids();
 
+    // --- Line of sight, line of fire and shell paths ----------------------------------------------------
+
+    /// How much of the line between two points stays open (1 clear, 0 blocked) for sight, or for fire with
+    /// lineOfFire; z is each end's ground-level height. lowTarget ends the line 0.34 m above the target's
+    /// ground. With stopWhenBlocked the walk ends once the line falls below 0.3, reporting 0 and the point
+    /// where that happened, as met from the first point, to the block outputs (each may be null). False,
+    /// with visibility 0, when the points are more than 5000 m apart.
+    bool traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool lineOfFire, float x0, float y0, float z0,
+                          float x1, float y1, float z1, float& visibility, float& distance, float* blockX,
+                          float* blockY, float* blockZ) const;
+    /// Smoke layers at a point: 1 per cloud square over it, 3 per burning vehicle's circle, 1 for a
+    /// burning tile's fire near the tile centre (looked at only with fireNearby).
+    int32_t smokeLayersAt(float x, float y, std::span<const SmokeSource> burningVehicles,
+                          std::span<const SmokeSource> smokeClouds, bool fireNearby) const;
+    /// The kind of the first wall or hedge (29, 30) or bocage (28) within 15 m of the start that rises to
+    /// the line raised 1.7 m; -1 when none does or the points are 5000 m or more apart.
+    int32_t firstBarrierAlong(float x0, float y0, float z0, float x1, float y1, float z1) const;
+    /// Follows a shell's arc of flightTicks from the gun toward the aim point (x1, y1, z1) and past it until
+    /// ground, a building or dense cover stops it; the stopping point comes back in x1, y1, z1 and the arc
+    /// parameter there is returned (0 at the gun, 1 at the aim point).
+    float traceTrajectory(int32_t flightTicks, float x0, float y0, float z0, float& x1, float& y1,
+                          float& z1) const;
+
+    // --- Visibility cache: the last traced answer for each pair of units of the battle's list -----------
+
+    /// Stores one answer stamped with the battle time; hullDownA: unitA is hull down as seen from unitB. A
+    /// negative fraction keeps the stored one. Nothing while caching is off or either unit is not cached.
+    void cacheLineOfSight(const MapUnit* unitA, const MapUnit* unitB, bool seen, float fraction,
+                          bool hullDownKnown, bool hullDownA, bool hullDownB);
+    /// The stored answer while neither unit has moved since; hullDownB: unitB is hull down as seen from
+    /// unitA. False (outputs untouched) when there is none.
+    bool cachedLineOfSight(const MapUnit* unitA, const MapUnit* unitB, bool& seen, float* fraction,
+                           bool* hullDownKnown, bool* hullDownB) const;
+    /// Empties every stored answer whose line passes within the radius of the point.
+    void forgetLinesOfSightNear(float x, float y, float radius);
+    /// Destroys the cache; the next store makes it again, sized for the units then in the list.
+    void freeVisibilityCache();
+
+    // --- Movement cost grids and route planning --------------------------------------------------------
+
+    /// Builds the cost grid of a movement class 0-4 for the units of a side (0 Axis, 1 Allies) unless it
+    /// is built; a negative class makes all five grids afresh, empty and not built.
+    void buildCostGrid(int32_t side, int32_t movementClass);
+    /// Writes one known minefield into the cost grid of a class (254 over its 22 m square).
+    void markMinefield(const MapUnit& minefield, int32_t movementClass);
+    /// Plans the unit's way from (x0, y0) to (x1, y1) over its class's cost grid: kRouteFound with the path
+    /// filled, kNoRoute, or kRouteOutOfMemory (path untouched). The cost grid is left as it was found.
+    int32_t findRoute(MapUnit& unit, float x0, float y0, float x1, float y1, RoutePath& path);
+
     // --- Cell and tile access -------------------------------------------------------------------------
 
     /// The tile, or null off the tile grid.
@@ -193,6 +256,7 @@ public:
     std::optional<ChangeableMapState> replaySnapshot;
     bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
     uint8_t lineOfSightCaching = 1;   ///< the visibility cache is consulted only while set
+    size_t routeMemoryBudget = kRouteMemoryBudget;  ///< node memory of one route search, bytes
 
     float widthMetres = 40 * kTileMetres;
     float heightMetres = 40 * kTileMetres;

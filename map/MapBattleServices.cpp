@@ -30,10 +30,24 @@ public:
     void unitFallsWithBridge(int32_t index) override { (void)index; }
     void unitCaughtInCollapse(int32_t index) override { (void)index; }
     void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override { (void)tileX, (void)tileY; }
+    MapUnit* unitAt(int32_t index) const override {
+        (void)index;
+        return nullptr;
+    }
+    int32_t indexOfUnit(const MapUnit* unit) const override {
+        (void)unit;
+        return -1;
+    }
+    float sightFactorPerStep() const override { return 1.0f; }
+    bool computingActionPhase() const override { return false; }
+    bool lookAhead() const override { return false; }
+    bool evasionProbe() const override { return false; }
+    int32_t battleDate() const override { return kFirstDate; }
 
 private:
     static constexpr int32_t kNoAttacker = 2;
     static constexpr int32_t kDamp = 2;
+    static constexpr int32_t kFirstDate = 4406;
 };
 
 NoBattle noBattle;

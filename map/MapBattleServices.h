@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class MapUnit;
 class Structure;
 
 /// Kinds of the map changes that the playback makes again, as the battle's event log numbers them.
@@ -78,6 +79,23 @@ public:
     virtual void unitCaughtInCollapse(int32_t index) = 0;
     /// Waypoints of active units marked on an upper floor in the tile go down to the ground.
     virtual void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) = 0;
+
+    // --- The unit list and the figures that sight, the visibility cache and routes read ---------------
+
+    /// The unit at a list index; null outside 0 .. unitCount() - 1.
+    virtual MapUnit* unitAt(int32_t index) const = 0;
+    /// The list index of a unit; -1 when it is not in the list.
+    virtual int32_t indexOfUnit(const MapUnit* unit) const = 0;
+    /// Share of sight left after each 2 m sample of a line, in (0, 1].
+    virtual float sightFactorPerStep() const = 0;
+    /// Set while the action phase is being computed.
+    virtual bool computingActionPhase() const = 0;
+    /// Set while a vehicle routine looks ahead: smoke clouds then count before their start tick.
+    virtual bool lookAhead() const = 0;
+    /// Set while the battle probes an evasion: the visibility cache is then neither read nor filled.
+    virtual bool evasionProbe() const = 0;
+    /// The battle's date (the operation's when no battle exists) as YYMM.
+    virtual int32_t battleDate() const = 0;
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // What the map needs of the parts above it, as interfaces that those parts implement and install. The
@@ -34,11 +35,22 @@ public:
     virtual void releaseSideObjects(Streamable& crew) = 0;
 };
 
+/// Where route planning takes its large blocks of node memory (the application's memory).
+class MapMemorySource {
+public:
+    virtual ~MapMemorySource() = default;
+    /// The largest block obtainable of at most `bytes`; its size comes back in `bytes` (0 with null).
+    virtual void* allocateLargest(size_t& bytes) = 0;
+    /// Gives back a block that allocateLargest handed out.
+    virtual void freeBlock(void* block) = 0;
+};
+
 /// The installed services (none owned); each is null until its part installs it.
 struct MapServices {
     MapPictureSource* pictures = nullptr;
     BattleViewControl* battleView = nullptr;
     CrewTemplateControl* crewTemplates = nullptr;
+    MapMemorySource* memory = nullptr;  ///< without one, route nodes come from plain allocation
 };
 
 /// The one set of installed services; the parts above install theirs by writing into it.

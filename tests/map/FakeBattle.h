@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "map/MapBattleServices.h"
+#include "map/MapUnit.h"
 
 namespace maptest {
 
@@ -33,8 +35,11 @@ public:
     void addCollapseDust(float x, float y, bool tall, int32_t startTick) override {
         dust.push_back({x, y, tall, startTick});
     }
-    int32_t unitCount() const override { return static_cast<int32_t>(units.size()); }
-    MapUnitView unitView(int32_t index) const override { return units[static_cast<size_t>(index)]; }
+    /// The longer of the two unit lists: the views and the units stand for the same list.
+    int32_t unitCount() const override { return static_cast<int32_t>(std::max(units.size(), unitList.size())); }
+    MapUnitView unitView(int32_t index) const override {
+        return static_cast<size_t>(index) < units.size() ? units[static_cast<size_t>(index)] : MapUnitView{};
+    }
     bool unitHasLineOfFireTo(int32_t index, float x, float y) const override {
         (void)x, (void)y;
         return lineOfFire.empty() || lineOfFire[static_cast<size_t>(index)];
@@ -44,6 +49,19 @@ public:
     void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override {
         waypointTiles.emplace_back(tileX, tileY);
     }
+    MapUnit* unitAt(int32_t index) const override {
+        return index >= 0 && static_cast<size_t>(index) < unitList.size() ? unitList[static_cast<size_t>(index)]
+                                                                           : nullptr;
+    }
+    int32_t indexOfUnit(const MapUnit* unit) const override {
+        const auto found = std::find(unitList.begin(), unitList.end(), unit);
+        return found == unitList.end() ? -1 : static_cast<int32_t>(found - unitList.begin());
+    }
+    float sightFactorPerStep() const override { return sightFactor; }
+    bool computingActionPhase() const override { return computing; }
+    bool lookAhead() const override { return lookingAhead; }
+    bool evasionProbe() const override { return probingEvasion; }
+    int32_t battleDate() const override { return date; }
 
     /// The recorded events of one kind.
     std::vector<MapEvent> eventsOfKind(int32_t kind) const {
@@ -65,6 +83,12 @@ public:
     bool fog = true;
     std::vector<MapUnitView> units;
     std::vector<bool> lineOfFire;  ///< by unit; empty: every unit has it
+    std::vector<MapUnit*> unitList;  ///< the units themselves, by list index (not owned)
+    float sightFactor = 1.0f;
+    bool computing = false;
+    bool lookingAhead = false;
+    bool probingEvasion = false;
+    int32_t date = 4406;  ///< YYMM
 
     std::vector<MapEvent> events;
     std::vector<Dust> dust;

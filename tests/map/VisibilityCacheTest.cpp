@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FakeBattle.h"
+#include "FakeUnit.h"
+#include "map/Battlefield.h"
+
+namespace {
+
+using maptest::FakeBattle;
+using maptest::FakeUnit;
+
+/// Three units of a battle on a map, the first two 200 m apart along x.
+class VisibilityCacheTest : public ::testing::Test {
+protected:
+    VisibilityCacheTest() {
+        battle.unitList = {&a, &b, &c, &d};
+        battle.time = 100;
+    }
+
+    struct Answer {
+        bool found = false;
+        bool seen = false;
+        float fraction = -9.0f;
+        bool hullDownKnown = false;
+        bool hullDown = false;
+    };
+    Answer lookUp(const FakeUnit& from, const FakeUnit& to) const {
+        Answer answer;
+        answer.found = map.cachedLineOfSight(&from, &to, answer.seen, &answer.fraction, &answer.hullDownKnown,
+                                             &answer.hullDown);
+        return answer;
+    }
+
+    FakeBattle battle;
+    Battlefield map;
+    FakeUnit a{100.0f, 100.0f};
+    FakeUnit b{300.0f, 100.0f};
+    FakeUnit c{100.0f, 400.0f};
+    FakeUnit d{300.0f, 400.0f};
+};
+
+TEST_F(VisibilityCacheTest, NothingIsFoundBeforeAStoreOrAfterTheCacheIsFreed) {
+    EXPECT_FALSE(lookUp(a, b).found);
+    map.cacheLineOfSight(&a, &b, true, 0.75f, false, false, false);
+    EXPECT_TRUE(lookUp(a, b).found);
+    map.freeVisibilityCache();
+    EXPECT_EQ(map.visibilityCache, nullptr);
+    EXPECT_FALSE(lookUp(a, b).found);
+}
+
+TEST_F(VisibilityCacheTest, APairReadsBackFromEitherEndWithEachUnitsHullDownFlag) {
+    // Stored from the higher index first, so the exchange of the two flags is exercised too.
+    for (bool storeFromLower : {true, false}) {
+        map.freeVisibilityCache();
+        if (storeFromLower) {
+            map.cacheLineOfSight(&a, &b, true, 0.5f, true, true, false);
+        } else {
+            map.cacheLineOfSight(&b, &a, true, 0.5f, true, false, true);
+        }
+        const Answer fromB = lookUp(b, a);
+        ASSERT_TRUE(fromB.found) << storeFromLower;
+        EXPECT_TRUE(fromB.seen);
+        EXPECT_NEAR(fromB.fraction, 0.5f, 1.0f / 65000.0f);
+        EXPECT_TRUE(fromB.hullDownKnown);
+        EXPECT_TRUE(fromB.hullDown) << "a is hull down as seen from b";
+        const Answer fromA = lookUp(a, b);
+        ASSERT_TRUE(fromA.found);
+        EXPECT_FALSE(fromA.hullDown) << "b is not hull down as seen from a";
+    }
+}
+
+TEST_F(VisibilityCacheTest, ALaterStoreOverwritesTheCellAndANegativeFractionKeepsTheOldOne) {
+    map.cacheLineOfSight(&a, &c, true, 0.25f, true, true, true);
+    map.cacheLineOfSight(&c, &a, false, -1.0f, false, false, false);
+    const Answer answer = lookUp(a, c);
+    ASSERT_TRUE(answer.found);
+    EXPECT_FALSE(answer.seen);
+    EXPECT_NEAR(answer.fraction, 0.25f, 1.0f / 65000.0f);
+    EXPECT_FALSE(answer.hullDownKnown) << "a store without hull-down bits drops the earlier ones";
+    // The hull-down output is left alone when nothing is known.
+    bool seen = true;
+    bool hullDown = true;
+    EXPECT_TRUE(map.cachedLineOfSight(&a, &c, seen, nullptr, nullptr, &hullDown));
+    EXPECT_TRUE(hullDown);
+}
+
+TEST_F(VisibilityCacheTest, AnEntryLastsUntilEitherUnitMovesAtOrAfterItsStamp) {
+    struct Case {
+        int32_t movedA;
+        int32_t movedB;
+        bool valid;
+    };
+    const Case cases[] = {{-1, -1, true}, {99, -1, true}, {-1, 99, true}, {100, -1, false}, {-1, 100, false},
+                          {101, 0, false}};
+    for (const Case& k : cases) {
+        map.freeVisibilityCache();
+        a.lastMovedTick = -1;
+        b.lastMovedTick = -1;
+        map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+        a.lastMovedTick = k.movedA;
+        b.lastMovedTick = k.movedB;
+        EXPECT_EQ(lookUp(a, b).found, k.valid) << k.movedA << " " << k.movedB;
+    }
+}
+
+TEST_F(VisibilityCacheTest, StampsWrapAtTwelveBitsAndNegativeTimesStoreZero) {
+    struct Case {
+        int32_t time;
+        int32_t moved;
+        bool valid;
+    };
+    // 4196 stores 100; a stamp of 0 is never greater than a lastMovedTick of 0.
+    const Case cases[] = {{4196, 99, true}, {4196, 100, false}, {-5, -1, true}, {-5, 0, false}};
+    for (const Case& k : cases) {
+        map.freeVisibilityCache();
+        a.lastMovedTick = -1;
+        battle.time = k.time;
+        map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+        a.lastMovedTick = k.moved;
+        EXPECT_EQ(lookUp(a, b).found, k.valid) << k.time << " " << k.moved;
+    }
+}
+
+TEST_F(VisibilityCacheTest, ForgettingClearsOnlyPairsWhoseLinePassesNearThePoint) {
+    struct Case {
+        float x, y, radius;
+        bool forgotten;
+    };
+    // a-b runs 200 m along x; radius / L = 0.05.
+    const Case cases[] = {
+        {200.0f, 105.0f, 10.0f, true},    // 5 m beside the middle
+        {200.0f, 111.0f, 10.0f, false},   // 11 m beside it
+        {315.0f, 100.0f, 10.0f, false},   // 15 m past b on the line: A = 1.075
+        {309.0f, 100.0f, 10.0f, true},    // 9 m past b: A = 1.045
+        {91.0f, 100.0f, 10.0f, true},     // 9 m before a
+        {85.0f, 100.0f, 10.0f, false},    // 15 m before a
+    };
+    for (const Case& k : cases) {
+        map.freeVisibilityCache();
+        map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+        map.cacheLineOfSight(&c, &d, true, 1.0f, false, false, false);
+        map.forgetLinesOfSightNear(k.x, k.y, k.radius);
+        EXPECT_EQ(lookUp(a, b).found, !k.forgotten) << k.x << " " << k.y;
+        EXPECT_TRUE(lookUp(c, d).found) << "the c-d line lies far from the point";
+    }
+}
+
+TEST_F(VisibilityCacheTest, APairAtOnePointIsNeverForgotten) {
+    b.x = a.x;
+    b.y = a.y;
+    map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+    map.forgetLinesOfSightNear(a.x, a.y, 50.0f);
+    EXPECT_TRUE(lookUp(a, b).found);
+}
+
+TEST_F(VisibilityCacheTest, UnitsThatJoinAfterTheCacheWasMadeAreNeverCached) {
+    map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+    ASSERT_EQ(map.visibilityUnitCount, 4);
+    FakeUnit late{50.0f, 50.0f};
+    FakeUnit stranger{60.0f, 60.0f};
+    battle.unitList.push_back(&late);
+    map.cacheLineOfSight(&a, &late, true, 1.0f, false, false, false);
+    map.cacheLineOfSight(&a, &stranger, true, 1.0f, false, false, false);
+    EXPECT_FALSE(lookUp(a, late).found);
+    EXPECT_FALSE(lookUp(late, a).found);
+    EXPECT_FALSE(lookUp(a, stranger).found);
+    map.forgetLinesOfSightNear(55.0f, 55.0f, 100.0f);  // walks only the pairs below N
+    EXPECT_FALSE(lookUp(a, b).found);
+}
+
+TEST_F(VisibilityCacheTest, TheEnabledByteAndAnEvasionProbeEachKeepStoresAndLookupsFromHappening) {
+    struct Case {
+        uint8_t enabled;
+        bool probing;
+    };
+    for (const Case& k : {Case{0, false}, Case{1, true}}) {
+        map.freeVisibilityCache();
+        map.lineOfSightCaching = k.enabled;
+        battle.probingEvasion = k.probing;
+        map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+        EXPECT_EQ(map.visibilityCache, nullptr) << "no store made the cache";
+        map.lineOfSightCaching = 1;
+        battle.probingEvasion = false;
+        map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+        map.lineOfSightCaching = k.enabled;
+        battle.probingEvasion = k.probing;
+        EXPECT_FALSE(lookUp(a, b).found) << int{k.enabled} << k.probing;
+        map.lineOfSightCaching = 1;
+        battle.probingEvasion = false;
+        EXPECT_TRUE(lookUp(a, b).found);
+    }
+}
+
+TEST_F(VisibilityCacheTest, WhileCachingIsOffNothingIsForgotten) {
+    map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+    map.lineOfSightCaching = 0;
+    map.forgetLinesOfSightNear(200.0f, 100.0f, 10.0f);
+    map.lineOfSightCaching = 1;
+    EXPECT_TRUE(lookUp(a, b).found);
+}
+
+TEST_F(VisibilityCacheTest, ABattleWithoutUnitsLeavesTheCacheAbsent) {
+    battle.unitList.clear();
+    map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+    EXPECT_EQ(map.visibilityCache, nullptr);
+    EXPECT_FALSE(lookUp(a, b).found);
+}
+
+}  // namespace
