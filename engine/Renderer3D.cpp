@@ -26,7 +26,7 @@ float clampUnit(float v) {
 Renderer3D::Renderer3D(platform::RasterDevice& device)
     : currentFrame(&matrixStack[0]),
       mainDevice(device),
-      translucentQueue(kTranslucentQueueBytes),
+      translucentQueue(translucentStoreBytes()),
       alphaBytes(kAlphaBytes),
       text(std::make_unique<Text3D>()) {
     cameraInverse.setIdentity();

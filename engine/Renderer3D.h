@@ -26,7 +26,10 @@ public:
     static constexpr int kFastChunkTriangles = 20;
     static constexpr int kPickSize = 7;
     static constexpr int kMaxPickMarks = 99;
+    /// The translucent queue's limit, counted with the record head the queue was sized for (type, a 32-bit
+    /// texture pointer and the vertex count: 12 bytes) before each record's vertices.
     static constexpr size_t kTranslucentQueueBytes = 409020;
+    static constexpr size_t kQueuedRecordHeadBytes = 12;
     static constexpr size_t kAlphaBytes = 10000;
     static constexpr float kBackgroundDepth = 0.99999f;
 
@@ -212,6 +215,8 @@ public:
 
 private:
     struct DrawRecordHeader;
+    /// Room for a full queue with the wider record heads of this build.
+    static size_t translucentStoreBytes();
     /// One queued translucent record in the frame end's back-to-front order.
     struct DepthSortEntry {
         uint32_t depthKey;            ///< the sum of the screen depths of its first three vertices, as a key
@@ -290,6 +295,7 @@ private:
     const platform::Surface* currentTexels = nullptr;
     std::vector<unsigned char> translucentQueue;  ///< sized once; `translucentFill` bytes in use
     size_t translucentFill = 0;
+    size_t translucentCounted = 0;  ///< the queue's fill against its limit, with 12-byte record heads
     int32_t maxTextureSide = 256;
     std::vector<uint8_t> alphaBytes;  ///< sized once; `alphaFill` in use
     size_t alphaFill = 0;

@@ -18,6 +18,7 @@ constexpr float kPi = 3.14159265358979f;
 
 bool Renderer3D::beginFrame() {
     translucentFill = 0;
+    translucentCounted = 0;
     alphaFill = 0;
     mainDevice.clear(0, 0, mainDevice.targetWidth(), mainDevice.targetHeight(),
                      platform::RasterDevice::kClearDepth, 0, 1.0f);

@@ -248,12 +248,21 @@ void Renderer3D::emit(Primitive type, bool textured) {
     }
 }
 
+size_t Renderer3D::translucentStoreBytes() {
+    const size_t mostRecords = kTranslucentQueueBytes / (kQueuedRecordHeadBytes + 3 * sizeof(FlatVertex));
+    return kTranslucentQueueBytes + mostRecords * (sizeof(DrawRecordHeader) - kQueuedRecordHeadBytes);
+}
+
+// The limit counts each record as the queue's own size assumed, so that our wider heads (64-bit pointers
+// and the texels) take no polygons away from a full frame.
 void Renderer3D::queueTranslucent(Primitive type, bool textured) {
     size_t vertexBytes = textured ? sizeof(TexturedVertex) : sizeof(FlatVertex);
-    size_t size = sizeof(DrawRecordHeader) + vertexBytes * static_cast<size_t>(polygonCount);
-    if (translucentFill + size > translucentQueue.size()) {
+    size_t verticesSize = vertexBytes * static_cast<size_t>(polygonCount);
+    if (translucentCounted + kQueuedRecordHeadBytes + verticesSize > kTranslucentQueueBytes) {
         return;
     }
+    size_t size = sizeof(DrawRecordHeader) + verticesSize;
+    translucentCounted += kQueuedRecordHeadBytes + verticesSize;
     DrawRecordHeader header{type, polygonCount, textured, textured ? currentTexture : nullptr,
                             textured ? currentTexels : nullptr};
     unsigned char* at = translucentQueue.data() + translucentFill;

@@ -6,6 +6,7 @@
 
 #include "RendererFixture.h"
 #include "engine/BoundingBox.h"
+#include "engine/Picture.h"
 
 using platform::Primitive;
 
@@ -287,6 +288,41 @@ TEST(Renderer3DPipeline, TranslucentPolygonsWaitForTheFrameEndAndDrawFarthestFir
         previous = sum;
     }
     EXPECT_FALSE(f.device.states().alphaBlend) << "the blend state is put back";
+}
+
+TEST(Renderer3DPipeline, TranslucentQueueHoldsWhatItsByteLimitHeldWithTwelveByteRecordHeads) {
+    // 409,020 bytes of 12-byte heads and three vertices: 72 bytes a flat triangle, 84 a textured one.
+    struct Case {
+        bool textured;
+        size_t fits;
+    };
+    const Case cases[] = {{false, 409020 / 72}, {true, 409020 / 84}};
+    Picture handle;
+    platform::Surface texels(8, 8, platform::PixelFormat::rgb555());
+    const float points[9] = {-1, -1, -5, 1, -1, -5, 0, 1, -5};
+    const float uvs[6] = {0, 0, 1, 0, 0, 1};
+    for (const Case& c : cases) {
+        RendererFixture f;
+        Renderer3D& r = *f.renderer;
+        r.cullBackFaces = false;
+        for (int frame = 0; frame < 2; ++frame) {  // the next frame starts with an empty queue
+            ASSERT_TRUE(r.beginFrame());
+            if (c.textured) {
+                r.bindTexture(&handle, &texels);
+            }
+            r.setAlpha(0.5f);
+            for (size_t i = 0; i < c.fits + 10; ++i) {
+                if (c.textured) {
+                    r.drawTexturedTriangleFromArrays(points, uvs);
+                } else {
+                    r.drawTriangleFromArray(points);
+                }
+            }
+            f.trace.clear();
+            r.endFrame();
+            EXPECT_EQ(f.trace.size(), c.fits) << (c.textured ? "textured" : "flat") << " frame " << frame;
+        }
+    }
 }
 
 TEST(Renderer3DPipeline, ClippingByEveryPlaneStaysWithinTheWorkingPolygon) {
