@@ -88,6 +88,9 @@ public:
 
     // Main loop (one pass, its idle half and the redraw).
     void pumpOnce();
+    /// How long the pass may wait for input: 0 while anything is to be drawn, tracked or carried out,
+    /// otherwise until the next view timer or periodic sound update is due.
+    int32_t idleWaitMs() const;
     void idle();
     /// Destroys the object after the running timer pass; false outside the pass (the caller destroys it).
     bool deferDelete(Streamable* object);
@@ -104,6 +107,8 @@ public:
     void measureFrameRate(uint32_t now);
     /// Asks the next idle pass to finish the display set-up (1-4: accept or skip the 2-D or 3-D mode).
     static void postDisplayRequest(int32_t request);
+    /// Whether a request waits for the next idle pass.
+    static bool isDisplayRequestPosted();
     /// The request waiting for the next idle pass, which is then cleared.
     static int32_t takeDisplayRequest();
     /// Back to the state of program start (a first set-up pending, no request); for a new application.

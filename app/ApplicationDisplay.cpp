@@ -73,6 +73,10 @@ void Application::postDisplayRequest(int32_t request) {
     displayRequest = request;
 }
 
+bool Application::isDisplayRequestPosted() {
+    return displayRequest > 0;
+}
+
 int32_t Application::takeDisplayRequest() {
     int32_t request = displayRequest;
     displayRequest = 0;

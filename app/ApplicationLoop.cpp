@@ -24,9 +24,9 @@ void Application::pumpOnce() {
         SoundManager* sound = SoundManager::instance();
         bool streamed =
             sound != nullptr && sound->isEnabled() && !moviePlaying_ && sound->serviceStreamEvent();
-        got = !streamed && window_->pollEvent(event);
+        got = !streamed && window_->nextEvent(event, idleWaitMs());
     } else {
-        got = window_->waitEvent(event);
+        got = window_->nextEvent(event, platform::Window::kWaitForever);
     }
     int32_t x = 0;
     int32_t y = 0;
@@ -58,6 +58,21 @@ void Application::pumpOnce() {
     }
     showPresented();
     updateSound();
+}
+
+int32_t Application::idleWaitMs() const {
+    // Drawing, a tracked drag, a movie or a posted display request cannot wait for input.
+    if (drawing3D_ || moviePlaying_ || trackingView_ != nullptr || !dirtyViews_->empty() ||
+        isDisplayRequestPosted()) {
+        return 0;
+    }
+    uint32_t now = ::tickNow();
+    uint32_t sinceSound = now - lastSoundUpdate_;
+    uint32_t wait = sinceSound >= kSoundUpdateMs ? 0 : kSoundUpdateMs - sinceSound;
+    if (rootView_ != nullptr) {
+        wait = rootView_->msUntilNextTimer(now, wait);
+    }
+    return static_cast<int32_t>(wait);
 }
 
 void Application::idle() {

@@ -324,6 +324,18 @@ void View::runTimers(uint32_t now) {
     }
 }
 
+uint32_t View::msUntilNextTimer(uint32_t now, uint32_t limit) const {
+    if (timerInterval_ >= 0) {
+        uint32_t since = now - lastTimerTick_;
+        uint32_t interval = static_cast<uint32_t>(timerInterval_);
+        limit = std::min(limit, since >= interval ? 0 : interval - since);
+    }
+    for (int32_t i = 0; i < childCount() && limit > 0; ++i) {
+        limit = child(i)->msUntilNextTimer(now, limit);
+    }
+    return limit;
+}
+
 void View::setRendererViewport() {
     if (Renderer3D* r = Renderer3D::instance()) {
         r->setViewportCentre(frame_.left, frame_.top, width(), height());

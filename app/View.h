@@ -113,6 +113,9 @@ public:
     void drawTreeClipped(const Rect& clip);
     /// Ticks the view's timer when its interval has passed, then the children's.
     void runTimers(uint32_t now);
+    /// Milliseconds from now until the first timer of this view or its children is due (0: one is due);
+    /// `limit` when none is due sooner.
+    uint32_t msUntilNextTimer(uint32_t now, uint32_t limit) const;
 
     // View-coordinate drawing; nothing lands outside the view's frame. Rectangles include their right
     // and bottom edges, as the screens were laid out with them.

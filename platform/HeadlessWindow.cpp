@@ -91,7 +91,8 @@ bool HeadlessWindow::setGammaRamp(const uint16_t ramp[256]) {
     return true;
 }
 
-bool HeadlessWindow::pollEvent(Event& event) {
+bool HeadlessWindow::nextEvent(Event& event, int32_t waitMs) {
+    lastWaitMs_ = waitMs;
     if (script_.empty()) {
         return false;
     }
@@ -103,11 +104,6 @@ bool HeadlessWindow::pollEvent(Event& event) {
         pointerY_ = event.y;
     }
     return true;
-}
-
-// A script never blocks: with nothing left, no event comes.
-bool HeadlessWindow::waitEvent(Event& event) {
-    return pollEvent(event);
 }
 
 void HeadlessWindow::pointerPosition(int& x, int& y) const {

@@ -46,6 +46,8 @@ public:
     /// How often the display was given back to the desktop.
     int desktopReturns() const { return desktopReturns_; }
 
+    /// The wait the last nextEvent was asked for.
+    int32_t lastWaitMs() const { return lastWaitMs_; }
     int beeps() const { return beeps_; }
     int presents() const { return presents_; }
     /// The union of every rectangle presented since the last call.
@@ -65,8 +67,8 @@ public:
     bool setDisplayMode(const DisplayTarget& target) override;
     void present(const Rect& changed) override;
     bool setGammaRamp(const uint16_t ramp[256]) override;
-    bool pollEvent(Event& event) override;
-    bool waitEvent(Event& event) override;
+    /// Never blocks: the wait asked for is noted, and with nothing left in the script no event comes.
+    bool nextEvent(Event& event, int32_t waitMs) override;
     void pointerPosition(int& x, int& y) const override;
     void movePointer(int x, int y) override;
     KeyState keyState() const override { return keys_; }
@@ -87,6 +89,7 @@ private:
     KeyState keys_;
     int pointerX_ = 0;
     int pointerY_ = 0;
+    int32_t lastWaitMs_ = 0;
     int beeps_ = 0;
     int presents_ = 0;
     Rect presented_;

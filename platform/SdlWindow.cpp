@@ -152,30 +152,28 @@ public:
         return true;
     }
 
-    bool pollEvent(Event& event) override {
+    bool nextEvent(Event& event, int32_t waitMs) override {
         if (!pending_.empty()) {
             return takePending(event);
         }
-        SDL_Event raw;
-        while (SDL_PollEvent(&raw) != 0) {
+        // Events that give none of ours (a resize, say) do not end the wait early.
+        Uint32 start = SDL_GetTicks();
+        for (;;) {
+            SDL_Event raw;
+            int32_t left = waitMs;
+            if (waitMs > 0) {
+                left = std::max<int32_t>(0, waitMs - static_cast<int32_t>(SDL_GetTicks() - start));
+            }
+            int got = left == 0  ? SDL_PollEvent(&raw)
+                      : left < 0 ? SDL_WaitEvent(&raw)
+                                 : SDL_WaitEventTimeout(&raw, left);
+            if (got == 0) {
+                return false;
+            }
             if (translate(raw)) {
                 return takePending(event);
             }
         }
-        return false;
-    }
-
-    bool waitEvent(Event& event) override {
-        if (!pending_.empty()) {
-            return takePending(event);
-        }
-        SDL_Event raw;
-        while (SDL_WaitEvent(&raw) != 0) {
-            if (translate(raw)) {
-                return takePending(event);
-            }
-        }
-        return false;
     }
 
     void pointerPosition(int& x, int& y) const override {

@@ -90,10 +90,11 @@ public:
     /// the back-end cannot apply one.
     virtual bool setGammaRamp(const uint16_t ramp[256]) = 0;
 
-    /// Takes the next event without waiting; false when none is waiting.
-    virtual bool pollEvent(Event& event) = 0;
-    /// Waits for the next event (the program is in the background); false when none can come.
-    virtual bool waitEvent(Event& event) = 0;
+    /// A wait for nextEvent without a time limit.
+    static constexpr int32_t kWaitForever = -1;
+    /// Takes the next event, waiting at most waitMs milliseconds for one to come (0: not at all,
+    /// kWaitForever: until one comes); false when none came.
+    virtual bool nextEvent(Event& event, int32_t waitMs) = 0;
     /// Where the pointer is, in screen pixels.
     virtual void pointerPosition(int& x, int& y) const = 0;
     virtual void movePointer(int x, int y) = 0;

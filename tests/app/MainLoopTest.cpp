@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "AppFixture.h"
@@ -131,6 +132,53 @@ TEST_F(MainLoop, NothingDirtyDrawsNothing) {
     EXPECT_EQ(window->presents(), presents + 1);
     EXPECT_EQ(game->renders, renders + 1);
     EXPECT_EQ(window->takePresented(), (platform::Rect{0, 0, 640, 480}));
+}
+
+TEST_F(MainLoop, AnIdlePassWaitsForInputUntilATimerOrTheSoundUpdateIsDue) {
+    clock.advance(Application::kSoundUpdateMs);
+    pump();  // the periodic sound update runs now
+    auto* timed = place<TickingView>(nullptr, 0, 0, 10, 10);
+    timed->setTimerInterval(100);
+    pump();
+    EXPECT_EQ(window->lastWaitMs(), 0);  // the new view was still to be drawn
+    ASSERT_EQ(timed->ticks.size(), 1u);
+    clock.advance(40);
+    pump();
+    EXPECT_EQ(window->lastWaitMs(), 60);  // the timer is due before the sound update
+    timed->setTimerInterval(-1);
+    pump();
+    EXPECT_EQ(window->lastWaitMs(), static_cast<int32_t>(Application::kSoundUpdateMs) - 40);
+
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::function<void()> reset;
+        int32_t wait;
+    } cases[] = {
+        {"a timer on every pass", [&] { timed->setTimerInterval(0); }, [&] { timed->setTimerInterval(-1); },
+         0},
+        {"a timer already due", [&] { timed->setTimerInterval(10), clock.advance(10); },
+         [&] { timed->setTimerInterval(-1); }, 0},
+        {"a dirty view", [&] { timed->invalidate(); }, [] {}, 0},
+        {"a tracked drag", [&] { app->setTrackingView(timed); }, [&] { app->setTrackingView(nullptr); }, 0},
+        {"a posted display request", [] { Application::postDisplayRequest(1); },
+         [] { Application::takeDisplayRequest(); }, 0},
+        {"3-D drawing", [&] { app->set3DMode(true); }, [&] { app->set3DMode(false); }, 0},
+        {"the background",
+         [&] {
+             window->queue({.kind = EventKind::Activate, .on = false});
+             pump();
+         },
+         [&] { window->queue({.kind = EventKind::Activate, .on = true}); }, platform::Window::kWaitForever},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        pump();
+        EXPECT_EQ(window->lastWaitMs(), c.wait);
+        c.reset();
+        pump(2);
+    }
 }
 
 TEST_F(MainLoop, FrameRateRingSkipsAZeroSpan) {

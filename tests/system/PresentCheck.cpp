@@ -26,7 +26,7 @@ int main() {
     platform::fillRect(front, changed, platform::packPixel(format, 255, 255, 255));
     window->present(changed);
     platform::Event event;
-    while (window->waitEvent(event)) {
+    while (window->nextEvent(event, platform::Window::kWaitForever)) {
         if (event.kind == platform::EventKind::Close) {
             return 0;
         }
