@@ -87,13 +87,44 @@ little_endian32() {
     printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8)))\\x00\\x00"
 }
 
-# How many pixels of the area (w x h + x + y) of a screenshot have the colour.
+# How many pixels of the area (w x h + x + y) of a screenshot have exactly the colour: the largest channel
+# of the difference from that colour is 0 only there.
 count_colour() {
-    convert "$1" -crop "$2" +repage -fill white -opaque "$3" -fill black +opaque white \
-        -format "%[fx:int(mean*w*h+0.5)]" info:
+    convert "$1" -crop "$2" +repage \( +clone -fill "$3" -colorize 100 \) -compose difference -composite \
+        -separate -evaluate-sequence max -threshold 0 -negate -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
 # The title screen's olive field (72, 78, 40) as a 5-6-5 screen shows it, and white and black.
 title_field="^74,76,41$"
 white="^25[0-5],25[0-5],25[0-5]$"
 black="^0,0,0$"
+
+# The white box of the mode-test screen in a screenshot as "w h x y"; a mode smaller than the screen is
+# shown scaled, so its size gives the scale.
+box_geometry() {
+    convert "$1" -fill black -fuzz 2% +opaque white -trim -format "%w %h %X %Y" info:
+}
+
+# A length of the 460-pixel-wide box scaled as the box in the screenshot is.
+scaled() {
+    echo $(($1 * bw / 460))
+}
+
+# Waits for the mode-test screen around the screen's centre ($2, $3) and checks it in the screenshot $1:
+# a white box on black, a border around ACCEPT, and dark text on the title line, the driver's line, the
+# resolution line and in each button. Leaves the box's geometry in bw, bh, bx, by.
+check_mode_test_screen() {
+    local shot=$1 line lx ly lw lh area dark
+    wait_for_pixel "$shot" "$2" "$3" "$white" || fail "no mode-test box: the centre is $seen"
+    read -r bw bh bx by <<<"$(box_geometry "$shot")"
+    [[ "$bw" -ge 460 ]] || fail "the white box is $bw pixels wide"
+    [[ "$(pixel "$shot" 10 10)" =~ $black ]] || fail "the screen around the box is not black"
+    [[ "$(pixel "$shot" $((bx + $(scaled 175))) $((by + $(scaled 110))))" =~ $black ]] ||
+        fail "no border around ACCEPT"
+    for line in "5 15 450 15" "5 35 450 15" "5 55 450 15" "177 112 106 21" "177 142 106 21"; do
+        read -r lx ly lw lh <<<"$line"
+        area="$(scaled "$lw")x$(scaled "$lh")+$((bx + $(scaled "$lx")))+$((by + $(scaled "$ly")))"
+        dark=$(count_colour "$shot" "$area" "rgb(0,0,0)")
+        [[ "$dark" -gt 15 ]] || fail "no text in $area ($dark dark pixels)"
+    done
+}

@@ -9,17 +9,6 @@ mkdir -p "$out"
 source "$(dirname "$0")/common.sh"
 make_program_folder
 
-# The white box of the mode-test screen in a screenshot as "w h x y"; a mode smaller than the screen is
-# shown scaled, so its size gives the scale.
-box_geometry() {
-    convert "$1" -fill black -fuzz 2% +opaque white -trim -format "%w %h %X %Y" info:
-}
-
-# A length of the 460-pixel-wide box scaled as the box in the screenshot is.
-scaled() {
-    echo $(($1 * bw / 460))
-}
-
 # Where the ACCEPT button of the mode-test screen in a screenshot is, as "x y".
 accept_point() {
     read -r bw bh bx by <<<"$(box_geometry "$1")"
@@ -27,20 +16,7 @@ accept_point() {
 }
 
 start
-# The centre of the screen lies in the white box whichever mode is shown.
-wait_for_pixel "$out/mode-test.png" 512 384 "$white" || fail "no mode-test box: the centre is $seen"
-read -r bw bh bx by <<<"$(box_geometry "$out/mode-test.png")"
-[[ "$bw" -ge 460 ]] || fail "the white box is $bw pixels wide"
-[[ "$(pixel "$out/mode-test.png" 10 10)" =~ $black ]] || fail "the screen around the box is not black"
-[[ "$(pixel "$out/mode-test.png" $((bx + $(scaled 175))) $((by + $(scaled 110))))" =~ $black ]] ||
-    fail "no border around ACCEPT"
-# Dark text on the title line, the driver's line, the resolution line and in each button.
-for line in "5 15 450 15" "5 35 450 15" "5 55 450 15" "177 112 106 21" "177 142 106 21"; do
-    read -r lx ly lw lh <<<"$line"
-    area="$(scaled "$lw")x$(scaled "$lh")+$((bx + $(scaled "$lx")))+$((by + $(scaled "$ly")))"
-    dark=$(count_colour "$out/mode-test.png" "$area" "rgb(0,0,0)")
-    [[ "$dark" -gt 15 ]] || fail "no text in $area ($dark dark pixels)"
-done
+check_mode_test_screen "$out/mode-test.png" 512 384
 [[ ! -e "$prefs" ]] || fail "preferences before the first exit"
 
 # A busy machine may take longer over its screenshots than the screen waits for a click: then the click
