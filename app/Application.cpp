@@ -117,7 +117,7 @@ bool Application::init(std::unique_ptr<platform::Window> window, AudioOpener ope
     rootView_ = root;
 
     initServices();
-    pictureCache_->setFolder(platform::nativePath(programFolder_.view()));
+    pictureCache_->setFolder(std::string(programFolder_.view()));
     rootView_->resetToScreen();
     return true;
 }

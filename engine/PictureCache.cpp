@@ -66,10 +66,10 @@ void PictureCache::init() {
 
 std::string PictureCache::picturePath(int32_t number) const {
     std::string path = folder_;
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') {
+        path += '\\';
     }
-    return path + "BMP/" + std::to_string(number) + ".bmp";
+    return path + "BMP\\" + std::to_string(number) + ".bmp";
 }
 
 size_t PictureCache::textureBytesInUse() const {

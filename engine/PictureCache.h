@@ -56,9 +56,10 @@ public:
 
     /// Creates the empty list and makes this the cache pictures load through.
     void init();
-    /// The program folder; pictures are read from its "BMP" folder.
+    /// The program folder in the game's form; pictures are read from its "BMP" folder, names found without
+    /// regard to letter case.
     void setFolder(const std::string& programFolder) { folder_ = programFolder; }
-    /// "BMP/<number>.bmp" under the program folder.
+    /// "BMP\<number>.bmp" under the program folder.
     std::string picturePath(int32_t number) const;
     /// The format 2-D pictures are made in; setting a new one takes effect for later loads.
     void setDisplayFormat(const platform::PixelFormat& format) { displayFormat_ = format; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/Files.h"
+
 namespace {
 
 constexpr uint32_t kChunkHeaderBytes = 8;
@@ -53,17 +55,20 @@ int loadWave(WaveFile& file, int opened, std::vector<uint8_t>& format, std::vect
 
 }  // namespace
 
+WaveFile::WaveFile() = default;
+
+WaveFile::~WaveFile() {
+    close();
+}
+
 int WaveFile::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = platform::openFile(path, platform::FileAccess::ReadExisting);
     if (file_ == nullptr) {
         return kWaveCannotOpen;
     }
-    long size = -1;
-    if (std::fseek(file_, 0, SEEK_END) == 0) {
-        size = std::ftell(file_);
-    }
-    if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX) {
+    uint64_t size = file_->size();
+    if (size > UINT32_MAX) {
         close();
         return kWaveCannotOpen;
     }
@@ -82,10 +87,7 @@ int WaveFile::openBytes(std::span<const uint8_t> bytes) {
 }
 
 void WaveFile::close() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    file_.reset();
     memory_ = {};
     format_.clear();
     fileSize_ = riffStart_ = riffEnd_ = dataStart_ = dataEnd_ = position_ = 0;
@@ -102,8 +104,7 @@ bool WaveFile::readAt(uint32_t offset, void* out, uint32_t count) {
         std::memcpy(out, memory_.data() + offset, count);
         return true;
     }
-    return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0 &&
-           std::fread(out, 1, count, file_) == count;
+    return file_->seek(offset) && file_->read(out, count) == count;
 }
 
 int WaveFile::fail(int error) {

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,14 +22,19 @@ inline constexpr uint32_t kWaveFormatRecordBytes = 18;
 
 /// A RIFF WAVE file opened for its format and then its audio data. Every size in the file is checked
 /// against what holds it, so a hostile file fails cleanly and no read runs past the data chunk.
+namespace platform {
+class File;
+}
+
 class WaveFile {
 public:
-    WaveFile() = default;
-    ~WaveFile() { close(); }
+    WaveFile();
+    ~WaveFile();
     WaveFile(const WaveFile&) = delete;
     WaveFile& operator=(const WaveFile&) = delete;
 
-    /// Opens the file and reads its format record; 0 or an error (the file is then closed).
+    /// Opens the file (a path in the game's form, found without regard to letter case) and reads its format
+    /// record; 0 or an error (the file is then closed).
     int open(const std::string& path);
     /// The same over bytes in memory, which must outlive the reading.
     int openBytes(std::span<const uint8_t> bytes);
@@ -59,7 +64,7 @@ private:
     int fail(int error);
     bool readAt(uint32_t offset, void* out, uint32_t count);
 
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<platform::File> file_;
     std::span<const uint8_t> memory_;
     uint32_t fileSize_ = 0;
     uint32_t riffStart_ = 0;  // just past the form type

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <fstream>
+#include <memory>
+
+#include "platform/Files.h"
 
 namespace platform {
 namespace {
@@ -351,7 +353,7 @@ BmpStatus decodeBmp(std::span<const uint8_t> file, Bitmap& out) {
     out.pixels.resize(static_cast<size_t>(h.width * h.height));
     const Palette palette{readPalette(in, h)};
     status = h.compression == kRle8 || h.compression == kRle4 ? decodeRle(in, h, palette, out)
-                                                               : decodeUncompressed(in, h, palette, out);
+                                                              : decodeUncompressed(in, h, palette, out);
     if (status != BmpStatus::ok) {
         out.width = out.height = 0;
         out.pixels.clear();
@@ -362,22 +364,18 @@ BmpStatus decodeBmp(std::span<const uint8_t> file, Bitmap& out) {
 BmpStatus readBmpFile(const std::string& path, Bitmap& out) {
     out.width = out.height = 0;
     out.pixels.clear();
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
+    std::unique_ptr<File> file = openFile(path, FileAccess::ReadExisting);
+    if (file == nullptr) {
         return BmpStatus::unreadable;
     }
-    const std::streamoff size = file.tellg();
-    if (size < 0) {
-        return BmpStatus::unreadable;
-    }
-    if (static_cast<uint64_t>(size) > kMaxFileBytes) {
+    const uint64_t size = file->size();
+    if (size > kMaxFileBytes) {
         return BmpStatus::tooLarge;
     }
     // One file buffer for every read: pictures are loaded one after another on the main thread.
     static std::vector<uint8_t> bytes;
     bytes.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    if (file->read(bytes.data(), bytes.size()) != bytes.size()) {
         return BmpStatus::unreadable;
     }
     return decodeBmp(bytes, out);

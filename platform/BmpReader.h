@@ -37,7 +37,8 @@ inline constexpr int64_t kMaxBmpPixels = 16 * 1024 * 1024;
 /// or bit fields, bottom-up or top-down. The output's storage is reused.
 BmpStatus decodeBmp(std::span<const uint8_t> file, Bitmap& out);
 
-/// Reads and decodes a BMP file (main thread only: the file buffer is shared between calls).
+/// Reads and decodes a BMP file, its path in the game's form and found without regard to letter case (main
+/// thread only: the file buffer is shared between calls).
 BmpStatus readBmpFile(const std::string& path, Bitmap& out);
 
 /// A short English name of a status, for logs and test messages.

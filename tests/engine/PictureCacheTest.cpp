@@ -10,6 +10,7 @@
 #include "TestBmp.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
+#include "platform/Files.h"
 #include "platform/PixelPacking.h"
 #include "platform/RasterDevice.h"
 
@@ -26,7 +27,7 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "BMP");
         cache.init();
-        cache.setFolder(folder.string());
+        cache.setFolder(platform::gamePath(folder.string()) + "\\");  // as the program folder comes
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -73,6 +74,15 @@ TEST_F(PictureCacheTest, HandlesShareOneEntryUntilTheLastGoes) {
     ASSERT_TRUE(screen.load(Picture::kScreenPicture, 7, 0));
     ASSERT_TRUE(panel.load(Picture::kPanelPicture, 7, 0));
     EXPECT_EQ(cache.count(), 2);
+}
+
+TEST_F(PictureCacheTest, PicturesAreFoundWhateverTheCaseOfTheirNames) {
+    fs::remove_all(folder / "BMP");
+    fs::create_directories(folder / "bmp");
+    writeTestBmp(folder / "bmp" / "12.BMP", 2, 2, [](int, int) { return 0x408020u; });
+    Picture picture;
+    ASSERT_TRUE(picture.load(Picture::kScreenPicture, 12, 0));
+    EXPECT_EQ(picture.surface()->width, 2);
 }
 
 TEST_F(PictureCacheTest, AnUnloadedPictureIsEmptyAndSafe) {

@@ -114,6 +114,26 @@ TEST_F(SoundManagerTest, WithoutADeviceTheGameRunsSilent) {
     EXPECT_FALSE(manager->serviceStreamEvent());
 }
 
+TEST_F(SoundManagerTest, SoundsAreFoundWhateverTheCaseOfTheirNames) {
+    const char* names[] = {"WAV/00000171.wav", "WAV/00000171.WAV", "wav/00000171.Wav"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto folder = freshFolder(testName());
+        std::filesystem::remove_all(folder / "WAV");
+        writeFile(folder / name, tone(1700, 100));
+        host = std::make_unique<TestHost>(folder);
+        start();
+        manager->playSound(171, 5);
+        EXPECT_EQ(hear(1), (std::vector<int16_t>{1700, 1700}));
+        manager->stopAllSounds();
+        auto stream = manager->playStream(171, 0, false);
+        EXPECT_FALSE(stream->isFinished());
+        stream.reset();
+        manager.reset();
+        SoundManager::setInstance(nullptr);
+    }
+}
+
 TEST_F(SoundManagerTest, PlainSoundsTakeVoicesByPriority) {
     addTones();
     start();

@@ -15,6 +15,7 @@
 #include "engine/SoundManager.h"
 #include "engine/WaveFile.h"
 #include "platform/AudioOutput.h"
+#include "platform/Files.h"
 
 namespace soundtest {
 
@@ -107,7 +108,8 @@ class TestHost : public SoundHost {
 public:
     explicit TestHost(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    std::string dataPath() const override { return folder_.string() + "/"; }
+    /// The folder in the game's form, as the application gives it.
+    std::string dataPath() const override { return platform::gamePath(folder_.string()) + "\\"; }
     uint32_t tickNow() const override { return static_cast<uint32_t>(++calls_ / callsPerMs); }
     std::unique_ptr<platform::AudioOutput> openAudio() override {
         if (!withDevice) {
