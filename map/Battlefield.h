@@ -125,6 +125,10 @@ public:
         return areaViewCode(x, y, r) == kBlockPartlyInView;
     }
 
+    /// Whether a Target Reference Point of the battle lies within 20 m of the point (3-D, from its centre
+    /// to the ground there); markers of either side count, the side is not asked.
+    bool targetReferencePointNear(float x, float y, int32_t side) const;
+
     // --- Writers of terrain kinds ---------------------------------------------------------------------
 
     /// Writes the kind into every cell whose sample point the triangle covers; value is the deck height

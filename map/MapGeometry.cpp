@@ -15,3 +15,49 @@ float headingTo(float dx, float dy) {
     }
     return static_cast<float>(degrees);
 }
+
+namespace {
+
+/// Folds a heading into [0, 360) the way the bearings have always done it.
+double foldHeading(double h) {
+    if (h < 0.0) {
+        return h + (std::trunc(-h / 360.0) + 1.0) * 360.0;
+    }
+    if (h >= 360.0) {
+        return h - std::trunc(h / 360.0) * 360.0;
+    }
+    return h;
+}
+
+}  // namespace
+
+float relativeBearing(float heading, float x0, float y0, float x1, float y1, bool absolute) {
+    double b = foldHeading(heading) - headingTo(x1 - x0, y1 - y0);
+    if (b > 180.0) {
+        b -= 360.0;
+    } else if (b < -180.0) {
+        b += 360.0;
+    }
+    if (absolute) {
+        b = std::fabs(b);
+        if (b > 180.0) {
+            b = 360.0 - b;
+        }
+    }
+    return static_cast<float>(b);
+}
+
+void rangeFalloff(float& value, float d, float r) {
+    if (d >= r) {
+        value = 0.0f;
+        return;
+    }
+    const double g = static_cast<double>(d) / static_cast<double>(r);
+    value = static_cast<float>(value * (2.991 * g * g + 1.0 - 1.34 * g * g * g - 2.649 * g));
+}
+
+int32_t seasonOfDate(int32_t date) {
+    constexpr int32_t kSeasonOfMonth[12] = {3, 3, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3};
+    const int32_t month = date % 100;
+    return month >= 1 && month <= 12 ? kSeasonOfMonth[month - 1] : 0;
+}

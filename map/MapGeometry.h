@@ -1,7 +1,18 @@
 #pragma once
+#include <cstdint>
 
 /// Heading in degrees counter-clockwise from +x (0 to 360) of the vector (dx, dy).
 float headingTo(float dx, float dy);
+
+/// The bearing of (x1, y1) seen from (x0, y0) against a heading: -180..180, or 0..180 when absolute.
+float relativeBearing(float heading, float x0, float y0, float x1, float y1, bool absolute);
+
+/// Scales a value by the blast fall-off at distance d of radius r: kept at the centre, 0 at r and beyond.
+void rangeFalloff(float& value, float d, float r);
+
+/// 0 spring (March-May), 1 summer, 2 autumn, 3 winter (December-February) of a YYMM date; 0 for a month
+/// outside 1-12.
+int32_t seasonOfDate(int32_t date);
 
 /// A point on the ground plan, metres.
 struct GroundPoint {

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+#include "units/Unit.h"
+
+/// An air-support aircraft (category 3). Only what the unit core calls so far.
+class Aircraft : public Unit {
+public:
+    Aircraft();
+
+    /// Makes the aircraft of a nationality, waiting off the map.
+    void init(int32_t nationalityOfSide, int32_t newExperience);
+
+    void takeHit(float value, float extra, Projectile* shell) override;
+    void contactLabel(PString& text, int32_t view) override;
+    void draw(int32_t pass) override;
+};

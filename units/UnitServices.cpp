@@ -1,0 +1,51 @@
+#include "units/UnitServices.h"
+
+namespace {
+
+/// The units without a battle: no map, no other units, no editor, nothing to redraw.
+class NoBattle : public UnitServices {
+public:
+    bool battleExists() const override { return false; }
+    Battlefield* battlefield() const override { return nullptr; }
+    int32_t unitCount() const override { return 0; }
+    Unit* unitAt(int32_t index) const override {
+        (void)index;
+        return nullptr;
+    }
+    int32_t date() const override { return kFirstDate; }
+    int32_t groundCondition() const override { return kDamp; }
+    int32_t attackingSide() const override { return kNoAttacker; }
+    int32_t computerExperienceBonus() const override { return 0; }
+    bool isAtExitEdge(float x, float y, int32_t sideByte) const override {
+        (void)x, (void)y, (void)sideByte;
+        return false;
+    }
+    bool isAtOwnEdge(float x, float y, int32_t sideByte) const override {
+        (void)x, (void)y, (void)sideByte;
+        return false;
+    }
+    Unit* selectedUnit() const override { return nullptr; }
+    void selectUnit(Unit* unit) override { (void)unit; }
+    void requestRedraw() override {}
+    int32_t gameMode() const override { return 0; }
+    int32_t sidePlayed() const override { return 0; }
+    bool editorOpen() const override { return false; }
+
+private:
+    static constexpr int32_t kFirstDate = 4406;
+    static constexpr int32_t kDamp = 2;
+    static constexpr int32_t kNoAttacker = 2;
+};
+
+NoBattle noBattle;
+UnitServices* installed = nullptr;
+
+}  // namespace
+
+UnitServices& unitServices() {
+    return installed != nullptr ? *installed : noBattle;
+}
+
+void setUnitServices(UnitServices* services) {
+    installed = services;
+}

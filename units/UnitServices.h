@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+
+// What the units need of the battle, the game shell and the editor above them. The battle installs an
+// implementation; without one the units see no battle: no map, no other units, no editor.
+
+class Battlefield;
+class Unit;
+
+/// Game modes of the game shell.
+inline constexpr int32_t kGameAgainstComputer = 1;
+
+class UnitServices {
+public:
+    virtual ~UnitServices() = default;
+
+    // --- The battle, or the operation between its battles -------------------------------------------
+
+    /// Whether a battle is loaded.
+    virtual bool battleExists() const = 0;
+    /// The battle's map, or the operation's with no battle; null when there is none.
+    virtual Battlefield* battlefield() const = 0;
+    /// Units of the battle's list (the operation's with no battle), walked in order.
+    virtual int32_t unitCount() const = 0;
+    virtual Unit* unitAt(int32_t index) const = 0;
+    /// Battle date as YYMM (the operation's with no battle).
+    virtual int32_t date() const = 0;
+    /// 0-8: Very Dry .. Deep Snow; 6-8 are frozen.
+    virtual int32_t groundCondition() const = 0;
+    /// Side number of the attacker: 0 Axis, 1 Allies, 2 none.
+    virtual int32_t attackingSide() const = 0;
+    /// Levels the computer's units gain in a game against the computer (the operation's with no battle).
+    virtual int32_t computerExperienceBonus() const = 0;
+    /// Whether the point lies at the exit edge of the side (side byte).
+    virtual bool isAtExitEdge(float x, float y, int32_t sideByte) const = 0;
+    /// Whether the point lies at an edge that the side (side byte) owns.
+    virtual bool isAtOwnEdge(float x, float y, int32_t sideByte) const = 0;
+    virtual Unit* selectedUnit() const = 0;
+    /// Null deselects.
+    virtual void selectUnit(Unit* unit) = 0;
+    /// Sets the battle's redraw flag.
+    virtual void requestRedraw() = 0;
+
+    // --- The game shell and the editor ---------------------------------------------------------------
+
+    /// 1: a game against the computer.
+    virtual int32_t gameMode() const = 0;
+    /// Side number of the viewing player; 2 when one player plays both sides.
+    virtual int32_t sidePlayed() const = 0;
+    virtual bool editorOpen() const = 0;
+};
+
+/// The installed services, or a stand-in without a battle while none is installed.
+UnitServices& unitServices();
+/// Installs the services (not owned); null goes back to the stand-in.
+void setUnitServices(UnitServices* services);
