@@ -1,0 +1,128 @@
+#pragma once
+// A battle as the units and the map see it: a small flat map, a unit list it owns, a date and the sides,
+// set by the test. It installs itself for both for its lifetime and records what the units ask of it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "map/Battlefield.h"
+#include "map/MapBattleServices.h"
+#include "map/MapFixtures.h"
+#include "units/Unit.h"
+#include "units/UnitDataBlock.h"
+#include "units/UnitServices.h"
+#include "units/UnitTables.h"
+
+namespace unittest {
+
+/// Loads the fixture tables for a test's lifetime.
+class FixtureTables {
+public:
+    FixtureTables() {
+        std::string error;
+        EXPECT_TRUE(loadUnitTablesFrom(unitFixtureBlock(), error)) << error;
+    }
+    ~FixtureTables() { freeUnitTables(); }
+    FixtureTables(const FixtureTables&) = delete;
+    FixtureTables& operator=(const FixtureTables&) = delete;
+};
+
+class FakeUnitBattle : public UnitServices, public MapBattleServices {
+public:
+    /// A flat map of widthTiles x heightTiles at height 0.
+    explicit FakeUnitBattle(int32_t widthTiles = 6, int32_t heightTiles = 6) {
+        maptest::flatBuiltMap(map, widthTiles, heightTiles);
+        setUnitServices(this);
+        setMapBattleServices(this);
+    }
+    ~FakeUnitBattle() override {
+        setMapBattleServices(nullptr);
+        setUnitServices(nullptr);
+        for (Unit* unit : units) {
+            unit->destroy();
+        }
+    }
+    FakeUnitBattle(const FakeUnitBattle&) = delete;
+    FakeUnitBattle& operator=(const FakeUnitBattle&) = delete;
+
+    /// Adds a unit to the list, which owns it, at a point; hands it back.
+    template <class U>
+    U* add(U* unit, float px, float py) {
+        unit->x = px;
+        unit->y = py;
+        units.push_back(unit);
+        return unit;
+    }
+
+    /// Writes a terrain kind into the cells under a box of metres, keeping their heights.
+    void paint(float x0, float y0, float x1, float y1, int32_t kind) {
+        for (int32_t i = static_cast<int32_t>(x0 / 2.0f); i <= static_cast<int32_t>(x1 / 2.0f); ++i) {
+            for (int32_t j = static_cast<int32_t>(y0 / 2.0f); j <= static_cast<int32_t>(y1 / 2.0f); ++j) {
+                if (map.hasCell(i, j)) {
+                    map.cell(i, j) = withKind(map.cell(i, j), kind);
+                }
+            }
+        }
+    }
+
+    // UnitServices
+    bool battleExists() const override { return true; }
+    Battlefield* battlefield() const override { return &map; }
+    int32_t unitCount() const override { return static_cast<int32_t>(units.size()); }
+    Unit* unitAt(int32_t index) const override {
+        return index >= 0 && index < unitCount() ? units[static_cast<size_t>(index)] : nullptr;
+    }
+    int32_t date() const override { return battleDate; }
+    int32_t groundCondition() const override { return ground; }
+    int32_t attackingSide() const override { return attacker; }
+    int32_t computerExperienceBonus() const override { return experienceBonus; }
+    bool isAtExitEdge(float px, float py, int32_t sideByte) const override {
+        (void)py;
+        return px >= map.widthMetres && sideByte == exitSideByte;
+    }
+    bool isAtOwnEdge(float px, float py, int32_t sideByte) const override {
+        (void)py;
+        // The Allies (side byte 0) own the low x edge, the Axis the high one.
+        return sideByte == 0 ? px < 0.0f : px >= map.widthMetres;
+    }
+    Unit* selectedUnit() const override { return selected; }
+    void selectUnit(Unit* unit) override { selected = unit; }
+    void requestRedraw() override { ++redraws; }
+    int32_t gameMode() const override { return mode; }
+    int32_t sidePlayed() const override { return playerSide; }
+    bool editorOpen() const override { return editor; }
+
+    // MapBattleServices
+    int32_t battleTime() const override { return 0; }
+    bool inSetupPhase() const override { return false; }
+    int32_t weather() const override { return 0; }
+    int32_t season() const override { return 1; }
+    bool fogOfWar() const override { return true; }
+    void recordEvent(const MapEvent& event) override { (void)event; }
+    void addCollapseDust(float px, float py, bool tall, int32_t startTick) override {
+        (void)px, (void)py, (void)tall, (void)startTick;
+    }
+    MapUnitView unitView(int32_t index) const override { return mapUnitViewOf(*units[static_cast<size_t>(index)]); }
+    bool unitHasLineOfFireTo(int32_t index, float px, float py) const override {
+        return units[static_cast<size_t>(index)]->hasLineOfFireToPoint(px, py);
+    }
+    void unitFallsWithBridge(int32_t index) override { (void)index; }
+    void unitCaughtInCollapse(int32_t index) override { (void)index; }
+    void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override { (void)tileX, (void)tileY; }
+
+    mutable Battlefield map;  ///< the units reach it through a const query, as the battle's own
+    std::vector<Unit*> units;  ///< owned
+    int32_t battleDate = 4408;
+    int32_t ground = 2;
+    int32_t attacker = 1;
+    int32_t experienceBonus = 0;
+    int32_t exitSideByte = 0;  ///< the side whose exit edge is the high x edge
+    int32_t mode = 0;
+    int32_t playerSide = 1;
+    bool editor = false;
+    Unit* selected = nullptr;
+    int32_t redraws = 0;
+};
+
+}  // namespace unittest
