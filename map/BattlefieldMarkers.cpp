@@ -4,10 +4,10 @@
 
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
+#include "map/MapUnit.h"
 
 namespace {
 
-constexpr int32_t kFortificationCategory = 2;
 constexpr int32_t kTargetReferencePointKind = 2;
 constexpr float kReferencePointReach = 20.0f;
 
@@ -18,13 +18,15 @@ bool Battlefield::targetReferencePointNear(float x, float y, int32_t side) const
     const MapBattleServices& battle = mapBattleServices();
     const float ground = groundElevationAt(x, y);
     for (int32_t i = 0; i < battle.unitCount(); ++i) {
-        const MapUnitView unit = battle.unitView(i);
-        if (unit.category != kFortificationCategory || unit.fortificationKind != kTargetReferencePointKind) {
+        const MapUnit* unit = battle.unitAt(i);
+        if (unit == nullptr || unit->mapCategory() != kFortificationCategory ||
+            unit->mapFortificationKind() != kTargetReferencePointKind) {
             continue;
         }
-        const float dx = unit.x - x;
-        const float dy = unit.y - y;
-        const float dz = unit.centreHeight - ground;
+        // A marker stands on the ground: its centre is the ground under it.
+        const float dx = unit->mapX() - x;
+        const float dy = unit->mapY() - y;
+        const float dz = groundElevationAt(unit->mapX(), unit->mapY()) - ground;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) <= kReferencePointReach) {
             return true;
         }

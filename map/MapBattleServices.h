@@ -38,8 +38,6 @@ struct MapUnitView {
     float verticalLevel = 0.0f;  ///< above 0 on an upper floor
     int32_t terrainUnder = 0;    ///< the terrain kind the unit stands on
     int32_t category = 0;        ///< 0 infantry, 1 vehicle, 2 fortification or marker, 3 aircraft
-    int32_t fortificationKind = -1;  ///< a fortification's or marker's kind (2: Target Reference Point)
-    float centreHeight = 0.0f;       ///< metres
     int32_t suppressionState = 0;
     uint8_t sideByte = 0;
     bool active = false;

@@ -107,8 +107,6 @@ MapUnitView mapUnitViewOf(Unit& unit) {
     view.verticalLevel = unit.verticalLevel;
     view.terrainUnder = unit.terrainUnder(nullptr);
     view.category = unit.category;
-    view.fortificationKind = unit.category == kCategoryFortification ? unit.typeIndex : -1;
-    view.centreHeight = unit.centreHeight();
     view.suppressionState = unit.suppressionState();
     view.sideByte = unit.sideByte;
     view.active = unit.active != 0;
