@@ -164,6 +164,25 @@ void Unit::clearTargets() {
     previousTarget = nullptr;
 }
 
+// --- What the map reads of the unit -----------------------------------------------------------------
+
+bool Unit::mapBurning() const {
+    return category == kCategoryVehicle && static_cast<const Vehicle*>(this)->burning != 0;
+}
+
+float Unit::mapSizeFigure() const {
+    return category == kCategoryVehicle ? static_cast<const Vehicle*>(this)->sizeFigure : 0.0f;
+}
+
+int32_t Unit::mapFortificationKind() const {
+    return category == kCategoryFortification ? typeIndex : -1;
+}
+
+int32_t Unit::mapSpottedLevelFor(int32_t side) const {
+    constexpr int32_t kFullyKnown = 4;
+    return side == sideNumber() ? kFullyKnown : spottedLevel;
+}
+
 // --- Record and set-up ----------------------------------------------------------------------------
 
 void Unit::read(FileStream& stream) {
@@ -206,7 +225,7 @@ void Unit::statusText(PString& text) {
     (void)text;
 }
 
-int32_t Unit::movementClass() {
+int32_t Unit::movementClass() const {
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/toolkit/PString.h"
 #include "engine/BoundingBox.h"
+#include "map/MapUnit.h"
 #include "units/KillTally.h"
 
 class Battlefield;
@@ -76,7 +77,7 @@ struct FigureState {
 /// The base of every object on the battlefield: infantry, vehicles, fortifications and markers, aircraft.
 /// The kinds override part of its operations; a unit's kind is told by `category`. Operations whose real
 /// work belongs to a later part of the unit code answer inertly here (nothing, false, 0) until it comes.
-class Unit : public BoundingBox {
+class Unit : public BoundingBox, public MapUnit {
 public:
     Unit();
     /// Lets go of the pictures, the own name and the kill entries.
@@ -163,6 +164,20 @@ public:
     /// A Target Reference Point of either side lies within 20 m of the unit.
     bool nearTargetReferencePoint();
 
+    // --- What the map reads of the unit ------------------------------------------------------------
+
+    float mapX() const override { return x; }
+    float mapY() const override { return y; }
+    int32_t mapCategory() const override { return category; }
+    int32_t mapSide() const override { return sideNumber(); }
+    bool mapActive() const override { return active != 0; }
+    int32_t mapLastMovedTick() const override { return lastMovedTick; }
+    bool mapBurning() const override;
+    float mapSizeFigure() const override;
+    int32_t mapFortificationKind() const override;
+    /// Its own side knows the unit fully; the enemy at its spotted level.
+    int32_t mapSpottedLevelFor(int32_t side) const override;
+
     // --- Record and set-up -------------------------------------------------------------------------
 
     /// Reads the unit record.
@@ -176,7 +191,7 @@ public:
     virtual void generateAmmoLoadout(uint8_t* roundsOut, uint8_t* extraBlock, int32_t variant);
     virtual void resolveReferences();
     virtual void statusText(PString& text);
-    virtual int32_t movementClass();
+    int32_t movementClass() const override;
     virtual bool isEquipment();
     virtual bool isAbandoned();
     /// `units`: the list the references must lie in.
@@ -227,7 +242,7 @@ public:
     virtual bool setPath(int32_t start, int32_t moveKind, bool backStep, float startX, float startY);
     virtual int32_t casualtyCount();
     virtual bool lacksGun();
-    virtual bool isValidSpot(float px, float py, bool fireCheck);
+    bool isValidSpot(float px, float py, bool fireCheck) override;
     virtual float weaponHeading();
     /// Ground height under the unit, lower below a bridge deck.
     virtual float centreHeight();

@@ -45,17 +45,6 @@ Battlefield* currentMap() {
     return unitServices().battlefield();
 }
 
-/// The unit's index in the battle's list; -1 when it is not there.
-int32_t indexInBattle(const Unit& unit) {
-    const UnitServices& services = unitServices();
-    for (int32_t i = 0; i < services.unitCount(); ++i) {
-        if (services.unitAt(i) == &unit) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 bool isWireOrRoadblock(int32_t kind) {
     return kind >= terrain::kRoadblock && kind <= terrain::kBarbedWirePines;
 }
@@ -178,12 +167,9 @@ bool Unit::hasLineOfFireTo(Unit& other, float* fraction) {
     if (map == nullptr) {
         return false;
     }
-    const int32_t self = indexInBattle(*this);
-    const int32_t them = indexInBattle(other);
-    const bool listed = self >= 0 && them >= 0;
     bool seen = false;
     float visibility = 0.0f;
-    if (listed && cachedUnitLine(*map, self, them, seen, visibility)) {
+    if (cachedUnitLine(*map, *this, other, seen, visibility)) {
         if (fraction != nullptr) {
             *fraction = visibility;
         }
@@ -192,9 +178,7 @@ bool Unit::hasLineOfFireTo(Unit& other, float* fraction) {
     const bool traced =
         traceUnitLine(*map, x, y, centreHeight(), other.x, other.y, other.centreHeight(), visibility);
     seen = traced && visibility > 0.0f;
-    if (listed) {
-        cacheUnitLine(*map, self, them, seen, visibility);
-    }
+    cacheUnitLine(*map, *this, other, seen, visibility);
     if (fraction != nullptr) {
         *fraction = visibility;
     }

@@ -1,21 +1,19 @@
 #include "units/UnitSight.h"
 
 #include "map/Battlefield.h"
+#include "units/Unit.h"
 
-// Until the map traces sight, every line is open and nothing is cached.
-
-bool cachedUnitLine(const Battlefield& map, int32_t unitA, int32_t unitB, bool& seen, float& fraction) {
-    (void)map, (void)unitA, (void)unitB, (void)seen, (void)fraction;
-    return false;
+bool cachedUnitLine(const Battlefield& map, const Unit& a, const Unit& b, bool& seen, float& fraction) {
+    return map.cachedLineOfSight(&a, &b, seen, &fraction, nullptr, nullptr);
 }
 
-void cacheUnitLine(Battlefield& map, int32_t unitA, int32_t unitB, bool seen, float fraction) {
-    (void)map, (void)unitA, (void)unitB, (void)seen, (void)fraction;
+void cacheUnitLine(Battlefield& map, const Unit& a, const Unit& b, bool seen, float fraction) {
+    map.cacheLineOfSight(&a, &b, seen, fraction, false, false, false);
 }
 
 bool traceUnitLine(const Battlefield& map, float x0, float y0, float z0, float x1, float y1, float z1,
                    float& visibility) {
-    (void)map, (void)x0, (void)y0, (void)z0, (void)x1, (void)y1, (void)z1;
-    visibility = 1.0f;
-    return true;
+    float distance = 0.0f;
+    return map.traceLineOfSight(false, true, false, x0, y0, z0, x1, y1, z1, visibility, distance, nullptr,
+                                nullptr, nullptr);
 }

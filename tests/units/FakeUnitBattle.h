@@ -73,7 +73,7 @@ public:
     Unit* unitAt(int32_t index) const override {
         return index >= 0 && index < unitCount() ? units[static_cast<size_t>(index)] : nullptr;
     }
-    int32_t date() const override { return battleDate; }
+    int32_t date() const override { return dateYymm; }
     int32_t groundCondition() const override { return ground; }
     int32_t attackingSide() const override { return attacker; }
     int32_t computerExperienceBonus() const override { return experienceBonus; }
@@ -104,6 +104,19 @@ public:
         (void)px, (void)py, (void)tall, (void)startTick;
     }
     MapUnitView unitView(int32_t index) const override { return mapUnitViewOf(*units[static_cast<size_t>(index)]); }
+    int32_t indexOfUnit(const MapUnit* unit) const override {
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (static_cast<const MapUnit*>(units[i]) == unit) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    }
+    float sightFactorPerStep() const override { return 1.0f; }
+    bool computingActionPhase() const override { return false; }
+    bool lookAhead() const override { return false; }
+    bool evasionProbe() const override { return false; }
+    int32_t battleDate() const override { return dateYymm; }
     bool unitHasLineOfFireTo(int32_t index, float px, float py) const override {
         return units[static_cast<size_t>(index)]->hasLineOfFireToPoint(px, py);
     }
@@ -113,7 +126,7 @@ public:
 
     mutable Battlefield map;  ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
-    int32_t battleDate = 4408;
+    int32_t dateYymm = 4408;
     int32_t ground = 2;
     int32_t attacker = 1;
     int32_t experienceBonus = 0;
