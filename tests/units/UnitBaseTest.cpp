@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeUnitBattle.h"
+#include "UnitTestUnits.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Random.h"
 #include "app/toolkit/ScratchFile.h"
@@ -23,19 +24,11 @@ namespace {
 
 using unittest::FakeUnitBattle;
 using unittest::FixtureTables;
-
-constexpr int32_t kMortarTeam = 17;
-constexpr int32_t kSherman = 10;
+using unittest::BareUnit;
+using unittest::kMortarTeam;
+using unittest::kSherman;
 constexpr int32_t kUsCountry = 0;
 constexpr int32_t kGermanCountry = 6;
-
-/// The root class as it is, with only its pure operations filled in.
-class BareUnit : public Unit {
-public:
-    void takeHit(float, float, Projectile*) override {}
-    void contactLabel(PString&, int32_t) override {}
-    void draw(int32_t) override {}
-};
 
 /// A unit whose timers show when initialisation rolls them.
 class TimedUnit : public BareUnit {

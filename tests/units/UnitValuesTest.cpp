@@ -1,0 +1,265 @@
+// What a unit counts for, leaving the map, and the water and bridge rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeUnitBattle.h"
+#include "UnitTestUnits.h"
+#include "map/TerrainKind.h"
+#include "units/Fortification.h"
+#include "units/InfantryUnit.h"
+#include "units/Vehicle.h"
+
+namespace {
+
+using unittest::FakeUnitBattle;
+using unittest::FixtureTables;
+using unittest::kMortarTeam;
+using unittest::kObserver;
+using unittest::ValuedSquad;
+
+TEST(UnitValues, LossesCountTheShareOfMenLost) {
+    FixtureTables tables;
+    struct Case {
+        const char* what;
+        uint8_t active;
+        int32_t outOfPlay;
+        int32_t casualties;
+        float loss;
+    };
+    const Case cases[] = {
+        {"eliminated: the whole value", 0, 0, 1, 40.0f},
+        {"half its men", 1, 0, 2, 20.0f},
+        {"whole", 1, 0, 0, 0.0f},
+        {"three of four men lost", 1, 0, 3, 30.0f},
+        {"gone off the map with its men", 0, 2, 1, 10.0f},
+    };
+    for (const Case& c : cases) {
+        ValuedSquad squad(kMortarTeam, 40.0f);
+        squad.active = c.active;
+        squad.outOfPlay = c.outOfPlay;
+        squad.casualties = c.casualties;
+        EXPECT_FLOAT_EQ(squad.lossValue(), c.loss) << c.what;
+    }
+    // A unit of no strength at all loses nothing.
+    unittest::BareUnit marker;
+    marker.active = 1;
+    EXPECT_FLOAT_EQ(marker.lossValue(), 0.0f);
+}
+
+TEST(UnitValues, ExitValueIsTwiceThePointsAndTwelveForAUnitAllowedToExit) {
+    FixtureTables tables;
+    struct Case {
+        uint8_t allowed;
+        int32_t outOfPlay;
+        float value;
+        bool exited;
+    };
+    const Case cases[] = {{1, 0, 92.0f, false}, {1, 2, 92.0f, true}, {0, 2, 0.0f, true}, {1, 1, 92.0f, false}};
+    for (const Case& c : cases) {
+        ValuedSquad squad(kMortarTeam, 40.0f);
+        squad.exitAllowed = c.allowed;
+        squad.outOfPlay = c.outOfPlay;
+        bool exited = !c.exited;
+        EXPECT_FLOAT_EQ(squad.exitValue(exited, 0), c.value);
+        EXPECT_EQ(exited, c.exited);
+    }
+}
+
+TEST(UnitValues, FlagClaimByDistanceSpottingAndState) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    const float flagX = 60.0f;
+    const float flagY = 60.0f;
+    struct Case {
+        const char* what;
+        float distance;
+        int32_t spotted;
+        uint8_t sideFlag;
+        float factor;  // of the point value
+        float exact;   // when the factor is negative
+        std::function<void(InfantryUnit&)> change;
+    };
+    auto none = [](InfantryUnit&) {};
+    const std::vector<Case> cases = {
+        {"at 55 m with a line of fire", 55.0f, 2, 0, 0.5f, 0, none},
+        {"within 30 m in full", 30.0f, 3, 0, 1.0f, 0, none},
+        {"at 80 m nothing left", 80.0f, 3, 0, 0.0f, 0, none},
+        {"past 80 m", 81.0f, 3, 0, 0.0f, 0, none},
+        {"a sound contact", 10.0f, 1, 0, -1.0f, 0.001f, none},
+        {"a sound contact with the flag's leave", 10.0f, 1, 1, 1.0f, 0, none},
+        {"an unseen unit far off", 90.0f, 0, 0, 0.0f, 0, none},
+        {"surrendered", 10.0f, 3, 0, 0.0f, 0, [](InfantryUnit& u) { u.surrendered = 1; }},
+        {"captured", 10.0f, 3, 0, 0.0f, 0, [](InfantryUnit& u) { u.captured = 1; }},
+        {"panicked", 10.0f, 3, 0, 0.0f, 0, [](InfantryUnit& u) { u.suppression = 200.0f; }},
+        {"pinned still holds", 10.0f, 3, 0, 1.0f, 0, [](InfantryUnit& u) { u.suppression = 199.0f; }},
+        {"out of action", 10.0f, 3, 0, 0.0f, 0, [](InfantryUnit& u) { u.active = 0; }},
+    };
+    for (const Case& c : cases) {
+        auto* squad = battle.add(new ValuedSquad(kMortarTeam, 40.0f), flagX - c.distance, flagY);
+        squad->spottedLevel = c.spotted;
+        c.change(*squad);
+        const uint8_t flags[2] = {0, c.sideFlag};  // the Allies are side number 1
+        const float expected = c.factor < 0.0f ? c.exact : 40.0f * c.factor;
+        EXPECT_NEAR(squad->flagClaimAt(flagX, flagY, flags), expected, 1e-5) << c.what;
+    }
+}
+
+TEST(UnitValues, SpottersFortificationsAndUnarmedVehiclesHoldNoFlag) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    const uint8_t flags[2] = {1, 1};
+    auto* observer = battle.add(new ValuedSquad(kObserver, 40.0f), 50.0f, 50.0f);
+    observer->spottedLevel = 3;
+    EXPECT_FLOAT_EQ(observer->flagClaimAt(50.0f, 50.0f, flags), 0.0f);
+    auto* marker = battle.add(new Fortification, 50.0f, 50.0f);
+    marker->init(kTargetReferencePoint, 1, 50.0f, 50.0f, 0.0f);
+    EXPECT_FLOAT_EQ(marker->flagClaimAt(50.0f, 50.0f, flags), 0.0f);
+
+    // A jeep (no main gun, no machine gun) claims nothing; a Sherman with its gun does.
+    struct Case {
+        int32_t type;
+        float claim;
+    };
+    for (const Case& c : {Case{43, 0.0f}, Case{10, 25.0f}}) {
+        auto* vehicle = battle.add(new unittest::ValuedVehicle(c.type, 25.0f), 50.0f, 50.0f);
+        vehicle->spottedLevel = 3;
+        EXPECT_FLOAT_EQ(vehicle->flagClaimAt(50.0f, 50.0f, flags), c.claim) << c.type;
+    }
+}
+
+TEST(UnitValues, FlagClaimWithoutAnyLineOfFireKeepsSixTenths) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    unittest::digPit(battle.map, 1, 1);
+    auto* squad = battle.add(new ValuedSquad(kMortarTeam, 40.0f), 30.0f, 30.0f);
+    squad->spottedLevel = 2;
+    if (squad->hasLineOfFireToPoint(110.0f, 30.0f)) {
+        GTEST_SKIP() << "the map's sight trace sees out of a pit: it is not built yet";
+    }
+    const uint8_t flags[2] = {0, 0};
+    EXPECT_NEAR(squad->flagClaimAt(30.0f, 85.0f, flags), 40.0f * 0.5f * 0.6f, 1e-4);
+    EXPECT_NEAR(squad->flagClaimAt(30.0f, 50.0f, flags), 40.0f * 0.6f, 1e-4);
+}
+
+TEST(UnitValues, LeavingTheMapCapturesTheSurrenderedAndCountsTheExited) {
+    FixtureTables tables;
+    struct Case {
+        const char* what;
+        float x;  // the Allies own the low x edge; the exit edge is the high one
+        uint8_t surrendered;
+        uint8_t allowed;
+        int32_t outOfPlay;
+        uint8_t captured;
+    };
+    const Case cases[] = {
+        {"surrendered, by the enemy's edge: captured", 200.0f, 1, 1, 1, 1},
+        {"surrendered, by its own edge", -1.0f, 1, 1, 1, 0},
+        {"allowed, by its exit edge: exited", 200.0f, 0, 1, 2, 0},
+        {"not allowed, by its exit edge", 200.0f, 0, 0, 1, 0},
+        {"allowed, by another edge", -1.0f, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        FakeUnitBattle battle(6, 6);
+        battle.map.widthMetres = 120.0f;
+        auto* squad = battle.add(new ValuedSquad(kMortarTeam, 40.0f), c.x, 50.0f);
+        squad->surrendered = c.surrendered;
+        squad->exitAllowed = c.allowed;
+        squad->casualties = 1;
+        squad->spottedLevel = 3;
+        squad->speed = 1.0f;
+        squad->waypointCount = 3;
+        auto* enemy = battle.add(new ValuedSquad(kMortarTeam, 40.0f), 60.0f, 50.0f);
+        enemy->target = squad;
+        battle.selected = squad;
+
+        squad->exitMap();
+        EXPECT_EQ(squad->outOfPlay, c.outOfPlay) << c.what;
+        EXPECT_EQ(squad->captured, c.captured) << c.what;
+        EXPECT_EQ(squad->surrendered, c.captured ? 0 : c.surrendered) << c.what;
+        EXPECT_EQ(squad->active, 0) << c.what;
+        EXPECT_EQ(squad->casualties, 1) << c.what;  // the men are not lost
+        EXPECT_EQ(squad->spottedLevel, 0);
+        EXPECT_EQ(squad->snapshotDue, 0);
+        EXPECT_EQ(squad->speed, 0.0f);
+        EXPECT_EQ(squad->waypointCount, 0);
+        EXPECT_EQ(battle.selected, nullptr);
+        EXPECT_EQ(enemy->target, nullptr);
+        EXPECT_GT(battle.redraws, 0);
+    }
+}
+
+TEST(UnitValues, WaterAndBridgeRules) {
+    FixtureTables tables;
+    using namespace terrain;
+    struct Case {
+        const char* what;
+        int32_t under;  // the cell kind under the unit
+        float level;    // its vertical level
+        int32_t ground;
+        int32_t kind;      // asked of effectiveTerrainKind
+        int32_t counts;    // its answer
+        int32_t next;      // the next cell for waterCrossingFactor
+        int32_t firstWaypointKind;
+        float factor;      // of 0.8
+        int32_t value;     // out-value, 77 when untouched
+    };
+    const Case cases[] = {
+        {"on the deck the bridge stays", 40, 0.0f, 2, 36, 36, 41, -1, 0.8f, 77},
+        {"on a deck over water", 37, 0.0f, 2, 37, 37, 40, -1, 0.8f, 77},
+        {"off the deck onto the bank is refused", 37, 0.0f, 2, 9, 9, kOpenGround, -1, 0.0f, 77},
+        {"below the deck: water", 37, -1.0f, 2, 37, kWater, 37, -1, 0.8f, 77},
+        {"below the deck in snow: ice", 36, -1.0f, 7, 38, kIce, 41, -1, 0.0f, 77},
+        {"below the deck: the road under it", 39, -1.0f, 2, 39, kPavedRoad, kOpenGround, -1, 0.8f, 0},
+        {"on the bank, water under a bridge ahead", kOpenGround, 0.0f, 2, 36, kWater, 36, kOpenGround, 0.8f, -1},
+        {"on the bank, heading for the bridge's water", kOpenGround, 0.0f, 8, 38, kIce, 38, 38, 0.0f, 77},
+        {"on the bank, plain ground ahead", kOpenGround, 0.0f, 2, kWoods, kWoods, kWoods, -1, 0.8f, 77},
+        {"on a wrecked deck the bridge stays", 43, 0.0f, 2, 38, 38, 44, -1, 0.8f, 77},
+    };
+    for (const Case& c : cases) {
+        FakeUnitBattle battle;
+        battle.ground = c.ground;
+        battle.paint(40.0f, 40.0f, 41.0f, 41.0f, c.under);
+        auto* squad = battle.add(new ValuedSquad(kMortarTeam, 1.0f), 40.5f, 40.5f);
+        squad->verticalLevel = c.level;
+        if (c.firstWaypointKind >= 0) {
+            battle.paint(80.0f, 80.0f, 81.0f, 81.0f, c.firstWaypointKind);
+            squad->waypointCount = 1;
+            squad->waypoints[0].x = 80.5f;
+            squad->waypoints[0].y = 80.5f;
+        }
+        EXPECT_EQ(squad->effectiveTerrainKind(c.kind), c.counts) << c.what;
+        int32_t value = 77;
+        EXPECT_FLOAT_EQ(squad->waterCrossingFactor(0.8f, c.next, value), c.factor) << c.what;
+        EXPECT_EQ(value, c.value) << c.what;
+    }
+}
+
+TEST(UnitValues, PurchaseValueScalesWithExperienceAndTheEditorsAdjustment) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    struct Case {
+        int32_t category;
+        int32_t experience;
+        uint8_t costModifier;
+        bool editor;
+        float value;
+    };
+    const Case cases[] = {
+        {0, 2, 0, false, 100.0f},           {0, 0, 0, false, 64.0f},  {0, 5, 0, false, 169.0f},
+        {1, 0, 0, false, 89.4427f},         {1, 4, 0, false, 120.0f}, {1, 7, 0, false, 145.0f},
+        {0, 2, 2, true, 90.0f},             {0, 2, 2, false, 100.0f},
+    };
+    for (const Case& c : cases) {
+        battle.editor = c.editor;
+        unittest::BareUnit unit;
+        unit.category = c.category;
+        unit.experience = c.experience;
+        unit.costModifier = c.costModifier;
+        EXPECT_NEAR(unit.scalePointValue(100.0f), c.value, 1e-3) << c.category << " " << c.experience;
+    }
+}
+
+}  // namespace
