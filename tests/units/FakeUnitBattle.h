@@ -94,7 +94,7 @@ public:
     bool editorOpen() const override { return editor; }
 
     // MapBattleServices
-    int32_t battleTime() const override { return 0; }
+    int32_t battleTime() const override { return time; }
     bool inSetupPhase() const override { return false; }
     int32_t weather() const override { return 0; }
     int32_t season() const override { return 1; }
@@ -126,6 +126,7 @@ public:
 
     mutable Battlefield map;  ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
+    int32_t time = 100;  ///< battle ticks
     int32_t dateYymm = 4408;
     int32_t ground = 2;
     int32_t attacker = 1;
