@@ -15,7 +15,8 @@ Fortification::Fortification() {
 
 void Fortification::init(int32_t kind, int32_t nationalityOfSide, float newX, float newY, float newHeading) {
     typeIndex = kind;
-    initialize(newX, newY, newHeading, firstCountryOfNationality(nationalityOfSide), kFortificationExperience);
+    initialize(newX, newY, newHeading, firstCountryOfNationality(nationalityOfSide),
+               kFortificationExperience);
     sideByte = nationalityOfSide == kAxisNationality ? 1 : 0;
 }
 

@@ -11,7 +11,8 @@ public:
     InfantryUnit();
 
     /// Stores the type and places the unit.
-    void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY, float newHeading);
+    void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
+              float newHeading);
     /// The type row; null for an index outside the table.
     const InfantryType* type() const;
     /// Whether the type is a headquarters; its level to `level` when given.

@@ -15,10 +15,10 @@ struct CountryRow {
 };
 
 constexpr std::array<CountryRow, kCountries> kCountryRows{{
-    {1, 9, 11, 8},    {1, 9, 23, 8},    {1, 10, 10, 10},  {2, 12, 24, 13}, {2, 14, 14, 14},
-    {2, 15, 15, 15},  {0, 3, 5, 1},     {0, 20, 4, 4},    {0, 0, 6, 6},    {0, 2, 2, 2},
-    {0, 7, 7, 7},     {0, 19, 5, 1},    {3, 12, 24, 21},  {3, 25, 25, 25}, {4, 12, 24, 26},
-    {4, 14, 14, 14},  {4, 15, 15, 15},  {5, 17, 11, 18},  {5, 22, 22, 22},
+    {1, 9, 11, 8},   {1, 9, 23, 8},   {1, 10, 10, 10}, {2, 12, 24, 13}, {2, 14, 14, 14},
+    {2, 15, 15, 15}, {0, 3, 5, 1},    {0, 20, 4, 4},   {0, 0, 6, 6},    {0, 2, 2, 2},
+    {0, 7, 7, 7},    {0, 19, 5, 1},   {3, 12, 24, 21}, {3, 25, 25, 25}, {4, 12, 24, 26},
+    {4, 14, 14, 14}, {4, 15, 15, 15}, {5, 17, 11, 18}, {5, 22, 22, 22},
 }};
 
 constexpr std::array<int8_t, kNationalities> kFirstCountry{6, 0, 3, 12, 14, 17};
@@ -41,11 +41,13 @@ bool isNationality(int32_t nationality) {
 }  // namespace
 
 int32_t nationalityOfCountry(int32_t country) {
-    return isCountry(country) ? kCountryRows[static_cast<std::size_t>(country)].nationality : kOtherNationality;
+    return isCountry(country) ? kCountryRows[static_cast<std::size_t>(country)].nationality
+                              : kOtherNationality;
 }
 
 int32_t firstCountryOfNationality(int32_t nationality) {
-    return isNationality(nationality) ? kFirstCountry[static_cast<std::size_t>(nationality)] : kOtherFirstCountry;
+    return isNationality(nationality) ? kFirstCountry[static_cast<std::size_t>(nationality)]
+                                      : kOtherFirstCountry;
 }
 
 int32_t standardCountryOfNationality(int32_t nationality) {

@@ -66,7 +66,8 @@ void Unit::initialize(float newX, float newY, float newHeading, int32_t newCount
     readiness = 0.0f;
     verticalLevel = 0.0f;
     commandDelay = 0.0f;
-    uint8_t* extraBlock = category == kCategoryVehicle ? static_cast<Vehicle*>(this)->mgAmmoPools.data() : nullptr;
+    uint8_t* extraBlock =
+        category == kCategoryVehicle ? static_cast<Vehicle*>(this)->mgAmmoPools.data() : nullptr;
     generateAmmoLoadout(rounds.data(), extraBlock, weaponVariant());
     if (keepTimersOnInit == 0) {
         // The aim time is a timer too: a unit that keeps its timers keeps its time to the next shot.
@@ -121,7 +122,8 @@ int32_t Unit::effectiveExperience() const {
 float Unit::scaleByExperience(float value, bool combatExperience) {
     constexpr int32_t kCombatPurpose = 1;
     constexpr float kFactors[] = {0.8f, 0.9f, 1.0f, 1.1f, 1.2f};
-    const int32_t level = std::max(0, combatExperience ? experienceFor(kCombatPurpose) : effectiveExperience());
+    const int32_t level =
+        std::max(0, combatExperience ? experienceFor(kCombatPurpose) : effectiveExperience());
     const double factor = level < 5 ? kFactors[level] : 1.3 + 0.075 * (level - 5);
     return static_cast<float>(value * factor);
 }

@@ -11,16 +11,16 @@ namespace {
 
 Unit* constructOfCategory(int32_t category) {
     switch (category) {
-    case kCategoryInfantry:
-        return new InfantryUnit;
-    case kCategoryVehicle:
-        return new Vehicle;
-    case kCategoryFortification:
-        return new Fortification;
-    case kCategoryAircraft:
-        return new Aircraft;
-    default:
-        return nullptr;
+        case kCategoryInfantry:
+            return new InfantryUnit;
+        case kCategoryVehicle:
+            return new Vehicle;
+        case kCategoryFortification:
+            return new Fortification;
+        case kCategoryAircraft:
+            return new Aircraft;
+        default:
+            return nullptr;
     }
 }
 
@@ -28,26 +28,26 @@ Unit* constructOfCategory(int32_t category) {
 
 Unit* createUnit(int32_t category, int32_t typeIndex, int32_t country, int32_t experience) {
     switch (category) {
-    case kCategoryVehicle: {
-        auto* vehicle = new Vehicle;
-        vehicle->init(typeIndex, country, experience, 0.0f, 0.0f, 0.0f);
-        return vehicle;
-    }
-    case kCategoryFortification: {
-        auto* fortification = new Fortification;
-        fortification->init(typeIndex, nationalityOfCountry(country), 0.0f, 0.0f, 0.0f);
-        return fortification;
-    }
-    case kCategoryAircraft: {
-        auto* aircraft = new Aircraft;
-        aircraft->init(nationalityOfCountry(country), experience);
-        return aircraft;
-    }
-    default: {
-        auto* infantry = new InfantryUnit;
-        infantry->init(typeIndex, country, experience, 0.0f, 0.0f, 0.0f);
-        return infantry;
-    }
+        case kCategoryVehicle: {
+            auto* vehicle = new Vehicle;
+            vehicle->init(typeIndex, country, experience, 0.0f, 0.0f, 0.0f);
+            return vehicle;
+        }
+        case kCategoryFortification: {
+            auto* fortification = new Fortification;
+            fortification->init(typeIndex, nationalityOfCountry(country), 0.0f, 0.0f, 0.0f);
+            return fortification;
+        }
+        case kCategoryAircraft: {
+            auto* aircraft = new Aircraft;
+            aircraft->init(nationalityOfCountry(country), experience);
+            return aircraft;
+        }
+        default: {
+            auto* infantry = new InfantryUnit;
+            infantry->init(typeIndex, country, experience, 0.0f, 0.0f, 0.0f);
+            return infantry;
+        }
     }
 }
 

@@ -191,7 +191,8 @@ bool Unit::hasLineOfFireToPoint(float px, float py) {
         return false;
     }
     float visibility = 0.0f;
-    const bool traced = traceUnitLine(*map, x, y, centreHeight(), px, py, map->surfaceElevationAt(px, py), visibility);
+    const bool traced =
+        traceUnitLine(*map, x, y, centreHeight(), px, py, map->surfaceElevationAt(px, py), visibility);
     return traced && visibility > 0.0f;
 }
 
@@ -309,8 +310,8 @@ int32_t Unit::rangingLevel(Unit* t, int32_t fireKind) {
     int32_t level = s;
     if ((moving && s > 1 && !stabilized) || (fireKind == kWeaponRocketLauncher && s > 1)) {
         level = 1;
-    } else if ((moving && s > 2 && stabilized) ||
-               (t != nullptr && std::fabs(t->speed) > kFastTarget && s > 2 && t->category != kCategoryInfantry)) {
+    } else if ((moving && s > 2 && stabilized) || (t != nullptr && std::fabs(t->speed) > kFastTarget &&
+                                                   s > 2 && t->category != kCategoryInfantry)) {
         level = 2;
     } else if (t != nullptr && t->speed != 0.0f && s > 3) {
         level = 3;
@@ -416,8 +417,8 @@ float Unit::coverAt(float px, float py, int32_t mode, bool averaged) {
     };
     float value = exposureToward(px + kAlongX, py + kAlongY);
     if (averaged) {
-        value = (value + exposureToward(px - kAlongX, py + kAlongY) + exposureToward(px + kAlongX, py - kAlongY) +
-                 exposureToward(px - kAlongX, py - kAlongY)) /
+        value = (value + exposureToward(px - kAlongX, py + kAlongY) +
+                 exposureToward(px + kAlongX, py - kAlongY) + exposureToward(px - kAlongX, py - kAlongY)) /
                 4.0f;
     }
     x = keptX;

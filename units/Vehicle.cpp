@@ -69,8 +69,9 @@ bool Vehicle::isStabilized() const {
 
 int32_t Vehicle::coaxialMachineGunsReady(bool forFire) const {
     const VehicleType* row = type();
-    if (row == nullptr || row->coaxialMg == kNoSmallArms || gunDestroyed != 0 || casualties >= row->crewCount ||
-        !poolHolds(*this, row->coaxialMg) || (forFire && mainGunEngaged != 0 && row->coaxialWithMainGun == 0)) {
+    if (row == nullptr || row->coaxialMg == kNoSmallArms || gunDestroyed != 0 ||
+        casualties >= row->crewCount || !poolHolds(*this, row->coaxialMg) ||
+        (forFire && mainGunEngaged != 0 && row->coaxialWithMainGun == 0)) {
         return 0;
     }
     return row->coaxialMgCount;
@@ -92,7 +93,8 @@ bool Vehicle::bowMachineGunReady() const {
 }
 
 bool Vehicle::hasMachineGunReady(bool forFire) const {
-    return bowMachineGunReady() || coaxialMachineGunsReady(forFire) > 0 || flexibleMachineGunsReady(forFire) > 0;
+    return bowMachineGunReady() || coaxialMachineGunsReady(forFire) > 0 ||
+           flexibleMachineGunsReady(forFire) > 0;
 }
 
 int32_t Vehicle::strength() {

@@ -15,7 +15,8 @@ public:
     Vehicle();
 
     /// Stores the type and places the vehicle.
-    void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY, float newHeading);
+    void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
+              float newHeading);
     /// The type row; null for an index outside the table.
     const VehicleType* type() const;
     bool isPillbox() const;

@@ -10,8 +10,8 @@ TEST(MapGeometry, HeadingsCountCounterClockwiseFromEast) {
         float dx, dy, heading;
     };
     const Case cases[] = {
-        {0, -1, 270}, {-1, 0, 180}, {1, -1, 315}, {0, 1, 90}, {0, 0, 90}, {1, 0, 0}, {1, 1, 45}, {-1, -1, 225},
-        {-1, 1, 135},
+        {0, -1, 270}, {-1, 0, 180}, {1, -1, 315},  {0, 1, 90},   {0, 0, 90},
+        {1, 0, 0},    {1, 1, 45},   {-1, -1, 225}, {-1, 1, 135},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(headingTo(c.dx, c.dy), c.heading, 1e-4) << c.dx << ", " << c.dy;
@@ -29,9 +29,9 @@ TEST(MapGeometry, RelativeBearingsFoldTheHeadingAndTheDifference) {
     const float px = 0.98480775f;
     const float py = 0.17364818f;
     const Case cases[] = {
-        {350, px, py, false, -20}, {350, px, py, true, 20},  {10, px, py, false, 0},
-        {-10, px, py, false, -20}, {710, px, py, true, 20},  {100, 0, -1, false, -170},
-        {190, 1, 0, false, -170},  {190, 1, 0, true, 170},   {45, 0, -1, false, 135},
+        {350, px, py, false, -20},  {350, px, py, true, 20}, {10, px, py, false, 0},
+        {-10, px, py, false, -20},  {710, px, py, true, 20}, {100, 0, -1, false, -170},
+        {190, 1, 0, false, -170},   {190, 1, 0, true, 170},  {45, 0, -1, false, 135},
         {-370, px, py, false, -20}, {1080, 0, 1, true, 90},
     };
     for (const Case& c : cases) {
@@ -70,8 +70,8 @@ TEST(MapGeometry, SeasonsFollowTheMonth) {
         int32_t date, season;
     };
     const Case cases[] = {
-        {4412, 3}, {4506, 1}, {4501, 3}, {4502, 3}, {4503, 0}, {4505, 0}, {4408, 1},
-        {4409, 2}, {4411, 2}, {4400, 0}, {4413, 0}, {-4406, 0},
+        {4412, 3}, {4506, 1}, {4501, 3}, {4502, 3}, {4503, 0}, {4505, 0},
+        {4408, 1}, {4409, 2}, {4411, 2}, {4400, 0}, {4413, 0}, {-4406, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(seasonOfDate(c.date), c.season) << c.date;

@@ -103,7 +103,9 @@ public:
     void addCollapseDust(float px, float py, bool tall, int32_t startTick) override {
         (void)px, (void)py, (void)tall, (void)startTick;
     }
-    MapUnitView unitView(int32_t index) const override { return mapUnitViewOf(*units[static_cast<size_t>(index)]); }
+    MapUnitView unitView(int32_t index) const override {
+        return mapUnitViewOf(*units[static_cast<size_t>(index)]);
+    }
     int32_t indexOfUnit(const MapUnit* unit) const override {
         for (size_t i = 0; i < units.size(); ++i) {
             if (static_cast<const MapUnit*>(units[i]) == unit) {
@@ -124,9 +126,9 @@ public:
     void unitCaughtInCollapse(int32_t index) override { (void)index; }
     void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override { (void)tileX, (void)tileY; }
 
-    mutable Battlefield map;  ///< the units reach it through a const query, as the battle's own
+    mutable Battlefield map;   ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
-    int32_t time = 100;  ///< battle ticks
+    int32_t time = 100;        ///< battle ticks
     int32_t dateYymm = 4408;
     int32_t ground = 2;
     int32_t attacker = 1;

@@ -22,9 +22,9 @@
 
 namespace {
 
+using unittest::BareUnit;
 using unittest::FakeUnitBattle;
 using unittest::FixtureTables;
-using unittest::BareUnit;
 using unittest::kMortarTeam;
 using unittest::kSherman;
 constexpr int32_t kUsCountry = 0;
@@ -272,7 +272,8 @@ TEST(UnitLifecycle, FreshUnitAndRootBodies) {
              u.resetForNextBattle();
              return axis == 4 && u.setupZone == 1;
          }},
-        {"hiding answers the hide order", [](Unit& u) { return !u.isHiding() && (u.hiding = 1, u.isHiding()); }},
+        {"hiding answers the hide order",
+         [](Unit& u) { return !u.isHiding() && (u.hiding = 1, u.isHiding()); }},
         {"category code 5, no strength, no value",
          [](Unit& u) { return u.categoryCode() == 5 && u.strength() == 0 && u.pointValue(0, 0) == 0.0f; }},
         {"the designation is cleared",

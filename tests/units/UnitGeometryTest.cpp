@@ -73,8 +73,8 @@ TEST(UnitGeometry, BearingsAndArcs) {
         float bearing;
     };
     const Case cases[] = {
-        {10, 0, false, false, 10},  {0, -10, false, false, 280}, {0, -10, false, true, 80},
-        {0, 10, true, false, 10},   {-10, 0, true, false, 100},  {0, -10, true, true, 170},
+        {10, 0, false, false, 10}, {0, -10, false, false, 280}, {0, -10, false, true, 80},
+        {0, 10, true, false, 10},  {-10, 0, true, false, 100},  {0, -10, true, true, 170},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(tank->bearingOfPoint(c.px, c.py, c.turret, c.absolute), c.bearing, 1e-3)
@@ -97,8 +97,8 @@ TEST(UnitGeometry, TargetReferencePointsWithinTwentyMetres) {
         bool near;
     };
     const Case cases[] = {
-        {60, 60, true}, {79.9f, 60, true}, {60, 40.5f, true}, {80.5f, 60, false}, {74.5f, 74.5f, false},
-        {100, 100, false},  // an ambush marker is no reference point
+        {60, 60, true},        {79.9f, 60, true}, {60, 40.5f, true}, {80.5f, 60, false},
+        {74.5f, 74.5f, false}, {100, 100, false},  // an ambush marker is no reference point
     };
     for (const Case& c : cases) {
         EXPECT_EQ(battle.map.targetReferencePointNear(c.x, c.y, 0), c.near) << c.x << ", " << c.y;
@@ -167,10 +167,10 @@ TEST(UnitGeometry, TerrainUnderABridgeIsWaterOrIceByTheGround) {
         const char* name;
     };
     const Case cases[] = {
-        {36, -1.0f, 7, terrain::kIce, "ice"},     {37, -1.0f, 6, terrain::kIce, "ice"},
-        {38, -1.0f, 8, terrain::kIce, "ice"},     {38, -1.0f, 5, terrain::kWater, "water"},
+        {36, -1.0f, 7, terrain::kIce, "ice"},        {37, -1.0f, 6, terrain::kIce, "ice"},
+        {38, -1.0f, 8, terrain::kIce, "ice"},        {38, -1.0f, 5, terrain::kWater, "water"},
         {39, -1.0f, 7, terrain::kPavedRoad, "road"}, {37, 0.0f, 7, 37, "bridge"},
-        {25, -1.0f, 7, terrain::kWater, "water"}, {43, 0.0f, 2, 43, "wrecked bridge"},
+        {25, -1.0f, 7, terrain::kWater, "water"},    {43, 0.0f, 2, 43, "wrecked bridge"},
     };
     for (const Case& c : cases) {
         FakeUnitBattle battle;
@@ -193,14 +193,26 @@ TEST(UnitGeometry, TerrainNames) {
         const char* name;
     };
     const Case cases[] = {
-        {0, false, false, "open ground"}, {1, false, false, "crater"},    {3, false, true, "foxhole"},
-        {4, false, false, "roadblock"},   {6, false, false, "barbed wire"}, {8, false, false, "road"},
-        {9, false, false, "road"},        {10, false, false, "track"},   {16, false, false, "wheat field"},
-        {23, false, false, "tall pines slope"}, {32, false, false, "heavy building"},
-        {33, false, false, "light building"},   {33, true, false, "top floor"},
-        {34, true, false, "top floor"},   {34, false, false, "heavy building"},
-        {35, true, false, "heavy building"},    {36, false, false, "bridge"}, {42, false, false, "bridge"},
-        {44, false, false, "wrecked bridge"},   {31, true, false, "light building"},
+        {0, false, false, "open ground"},
+        {1, false, false, "crater"},
+        {3, false, true, "foxhole"},
+        {4, false, false, "roadblock"},
+        {6, false, false, "barbed wire"},
+        {8, false, false, "road"},
+        {9, false, false, "road"},
+        {10, false, false, "track"},
+        {16, false, false, "wheat field"},
+        {23, false, false, "tall pines slope"},
+        {32, false, false, "heavy building"},
+        {33, false, false, "light building"},
+        {33, true, false, "top floor"},
+        {34, true, false, "top floor"},
+        {34, false, false, "heavy building"},
+        {35, true, false, "heavy building"},
+        {36, false, false, "bridge"},
+        {42, false, false, "bridge"},
+        {44, false, false, "wrecked bridge"},
+        {31, true, false, "light building"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(named([&](PString& t) { terrainName(t, c.kind, c.upper, c.foxhole); }), c.name) << c.kind;
@@ -212,9 +224,9 @@ TEST(UnitGeometry, TheLabelOverAnUnspottedRoadblockShowsTheGroundAroundIt) {
     struct Case {
         const char* what;
         int32_t cell;
-        int32_t attacker;    // side number; the squad is Allied (1)
-        int32_t spotted;     // of the roadblock
-        float blockX;        // where the roadblock stands
+        int32_t attacker;  // side number; the squad is Allied (1)
+        int32_t spotted;   // of the roadblock
+        float blockX;      // where the roadblock stands
         const char* name;
     };
     const Case cases[] = {
@@ -285,7 +297,8 @@ TEST(UnitGeometry, HighExplosiveIsHeldWithAFriendNearTheAimPoint) {
          },
          true},
         {"the target is not spotted", [](FakeUnitBattle&, Gunner&, Unit& t) { t.spottedLevel = 1; }, false},
-        {"the target is only remembered", [](FakeUnitBattle&, Gunner&, Unit& t) { t.contactLost = 1; }, false},
+        {"the target is only remembered", [](FakeUnitBattle&, Gunner&, Unit& t) { t.contactLost = 1; },
+         false},
         {"the target surrendered",
          [](FakeUnitBattle&, Gunner&, Unit& t) { static_cast<InfantryUnit&>(t).surrendered = 1; }, false},
         {"the target is out of action", [](FakeUnitBattle&, Gunner&, Unit& t) { t.active = 0; }, false},

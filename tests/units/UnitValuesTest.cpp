@@ -57,7 +57,8 @@ TEST(UnitValues, ExitValueIsTwiceThePointsAndTwelveForAUnitAllowedToExit) {
         float value;
         bool exited;
     };
-    const Case cases[] = {{1, 0, 92.0f, false}, {1, 2, 92.0f, true}, {0, 2, 0.0f, true}, {1, 1, 92.0f, false}};
+    const Case cases[] = {
+        {1, 0, 92.0f, false}, {1, 2, 92.0f, true}, {0, 2, 0.0f, true}, {1, 1, 92.0f, false}};
     for (const Case& c : cases) {
         ValuedSquad squad(kMortarTeam, 40.0f);
         squad.exitAllowed = c.allowed;
@@ -199,12 +200,12 @@ TEST(UnitValues, WaterAndBridgeRules) {
         int32_t under;  // the cell kind under the unit
         float level;    // its vertical level
         int32_t ground;
-        int32_t kind;      // asked of effectiveTerrainKind
-        int32_t counts;    // its answer
-        int32_t next;      // the next cell for waterCrossingFactor
+        int32_t kind;    // asked of effectiveTerrainKind
+        int32_t counts;  // its answer
+        int32_t next;    // the next cell for waterCrossingFactor
         int32_t firstWaypointKind;
-        float factor;      // of 0.8
-        int32_t value;     // out-value, 77 when untouched
+        float factor;   // of 0.8
+        int32_t value;  // out-value, 77 when untouched
     };
     const Case cases[] = {
         {"on the deck the bridge stays", 40, 0.0f, 2, 36, 36, 41, -1, 0.8f, 77},
@@ -213,7 +214,8 @@ TEST(UnitValues, WaterAndBridgeRules) {
         {"below the deck: water", 37, -1.0f, 2, 37, kWater, 37, -1, 0.8f, 77},
         {"below the deck in snow: ice", 36, -1.0f, 7, 38, kIce, 41, -1, 0.0f, 77},
         {"below the deck: the road under it", 39, -1.0f, 2, 39, kPavedRoad, kOpenGround, -1, 0.8f, 0},
-        {"on the bank, water under a bridge ahead", kOpenGround, 0.0f, 2, 36, kWater, 36, kOpenGround, 0.8f, -1},
+        {"on the bank, water under a bridge ahead", kOpenGround, 0.0f, 2, 36, kWater, 36, kOpenGround, 0.8f,
+         -1},
         {"on the bank, heading for the bridge's water", kOpenGround, 0.0f, 8, 38, kIce, 38, 38, 0.0f, 77},
         {"on the bank, plain ground ahead", kOpenGround, 0.0f, 2, kWoods, kWoods, kWoods, -1, 0.8f, 77},
         {"on a wrecked deck the bridge stays", 43, 0.0f, 2, 38, 38, 44, -1, 0.8f, 77},
@@ -248,9 +250,9 @@ TEST(UnitValues, PurchaseValueScalesWithExperienceAndTheEditorsAdjustment) {
         float value;
     };
     const Case cases[] = {
-        {0, 2, 0, false, 100.0f},           {0, 0, 0, false, 64.0f},  {0, 5, 0, false, 169.0f},
-        {1, 0, 0, false, 89.4427f},         {1, 4, 0, false, 120.0f}, {1, 7, 0, false, 145.0f},
-        {0, 2, 2, true, 90.0f},             {0, 2, 2, false, 100.0f},
+        {0, 2, 0, false, 100.0f},   {0, 0, 0, false, 64.0f},  {0, 5, 0, false, 169.0f},
+        {1, 0, 0, false, 89.4427f}, {1, 4, 0, false, 120.0f}, {1, 7, 0, false, 145.0f},
+        {0, 2, 2, true, 90.0f},     {0, 2, 2, false, 100.0f},
     };
     for (const Case& c : cases) {
         battle.editor = c.editor;
