@@ -1,14 +1,6 @@
 #include "units/InfantryUnit.h"
 
-#include "units/Nationality.h"
 #include "units/UnitTables.h"
-
-namespace {
-
-/// Icon styles from here up show the insignia of the country.
-constexpr int32_t kInsigniaStyle = 4;
-
-}  // namespace
 
 InfantryUnit::InfantryUnit() {
     category = kCategoryInfantry;
@@ -82,10 +74,7 @@ bool InfantryUnit::isArtillerySpotter() {
 }
 
 int32_t InfantryUnit::iconIndex(int32_t style) {
-    if (style >= kInsigniaStyle) {
-        return insigniaPictureOf(country, isHeadquarters(nullptr), isArtillerySpotter());
-    }
-    return nationality();
+    return iconOfStyle(style, isHeadquarters(nullptr), isArtillerySpotter());
 }
 
 void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {

@@ -156,6 +156,14 @@ void Unit::releaseAsTarget(bool shout, bool reselect, bool aircraftToo) {
     }
 }
 
+int32_t Unit::iconOfStyle(int32_t style, bool headquarters, bool artillerySpotter) const {
+    constexpr int32_t kInsigniaStyle = 4;
+    if (style >= kInsigniaStyle) {
+        return insigniaPictureOf(country, headquarters, artillerySpotter);
+    }
+    return nationality();
+}
+
 void Unit::resetAimTime() {
     movedSinceShot = 0;
 }

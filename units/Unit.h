@@ -89,7 +89,7 @@ public:
     /// per-battle counter cleared; then its ammunition and, unless `keepTimersOnInit`, its timers.
     void initialize(float x, float y, float heading, int32_t country, int32_t experience);
 
-    // --- Small accessors --------------------------------------------------------------------------
+    // --- Small accessors ----------------------------------------------------------------------------
 
     /// 0 infantry, 1 vehicle, 2 fortification with the type index written out; 3 aircraft.
     int32_t typeKey(int32_t* typeIndexOut) const;
@@ -103,7 +103,7 @@ public:
     /// Men of the type less casualties, never below 0; shared by the kinds' `strength`.
     int32_t menLeft(int32_t men) const;
 
-    // --- Spotting, experience and values (pulled forward from the spotting and fire code) ----------
+    // --- Spotting, experience and stress --------------------------------------------------------------
 
     /// The enemy has spotted the unit: level 2 or more, not hidden, not out of play.
     bool isSpotted() const;
@@ -115,7 +115,7 @@ public:
     /// 0-7 by the first of the stress thresholds 10, 30, 60, 100, 200, 330, 500 that `suppression` reaches.
     int32_t suppressionState() const;
 
-    // --- Values, map exits and shared routines -----------------------------------------------------
+    // --- Values, map exits and shared routines ------------------------------------------------------
 
     float lossValue();
     /// The exit value; `exited` tells whether the unit has left by its exit edge.
@@ -138,7 +138,7 @@ public:
     /// Every unit that targets this one drops it.
     void releaseAsTarget(bool shout, bool reselect, bool aircraftToo);
 
-    // --- Geometry, line of fire and terrain -----------------------------------------------------------
+    // --- Geometry, line of fire and terrain ---------------------------------------------------------
 
     float distanceTo(Unit& other);
     float distanceToPoint(float x, float y);
@@ -164,7 +164,7 @@ public:
     /// A Target Reference Point of either side lies within 20 m of the unit.
     bool nearTargetReferencePoint();
 
-    // --- What the map reads of the unit ------------------------------------------------------------
+    // --- What the map reads of the unit -------------------------------------------------------------
 
     float mapX() const override { return x; }
     float mapY() const override { return y; }
@@ -178,75 +178,141 @@ public:
     /// Its own side knows the unit fully; the enemy at its spotted level.
     int32_t mapSpottedLevelFor(int32_t side) const override;
 
-    // --- Record and set-up -------------------------------------------------------------------------
+    // --- Records, references and snapshots ----------------------------------------------------------
 
     /// Reads the unit record.
     void read(FileStream& stream) override;
     /// Writes the unit record.
     void write(FileStream& stream) const override;
+    virtual void resolveReferences();
+    /// `units`: the list the references must lie in.
+    virtual void dropStaleReferences(Unit* const* units, int32_t count);
+    virtual void pruneReferences();
+    virtual void recordSnapshot();
+    virtual void playSnapshot(const BattleEvent& event);
+    virtual void storeSnapshotLinks(BattleEvent& event);
+    virtual void loadSnapshotLinks(const BattleEvent& event);
+
+    // --- Set-up and the time between battles --------------------------------------------------------
+
     /// Preloads the nationality's pictures and rolls the figure variants.
     virtual void prepare();
     /// Destroys the cached pictures.
     virtual void releaseSideObjects();
     virtual void generateAmmoLoadout(uint8_t* roundsOut, uint8_t* extraBlock, int32_t variant);
-    virtual void resolveReferences();
-    virtual void statusText(PString& text);
-    int32_t movementClass() const override;
-    virtual bool isEquipment();
-    virtual bool isAbandoned();
-    /// `units`: the list the references must lie in.
-    virtual void dropStaleReferences(Unit* const* units, int32_t count);
     virtual void setupFinished();
     virtual void setPosition(float newX, float newY);
     virtual void replenish(int32_t amount);
     virtual void resetForNextBattle();
-    virtual void pruneReferences();
     virtual void refitBetweenBattles();
     /// Clears the per-battle state between the battles of an operation.
     virtual void resetBattleState();
-    virtual int32_t weaponVariant();
-    virtual int32_t categoryCode();
-    virtual void forceScheduledAction();
-    virtual bool hasUsableWeapon();
-    virtual float targetSize();
     virtual bool isValidPosition(float px, float py);
     virtual void assignDesignation();
+    virtual void placeRiders();
+    virtual bool embark(Unit* carrier);
+    virtual bool canCarry(Unit& passenger);
+
+    // --- What the unit is ---------------------------------------------------------------------------
+
+    virtual void statusText(PString& text);
+    int32_t movementClass() const override;
+    virtual bool isEquipment();
+    virtual bool isAbandoned();
+    virtual int32_t weaponVariant();
+    virtual int32_t categoryCode();
+    virtual float targetSize();
     virtual int32_t experienceFor(int32_t purpose);
-    virtual float targetValue(Unit* viewer);
-    virtual bool isSeenByEnemy();
     virtual bool isInPlay();
+    virtual bool remainsWhenOut();
+    virtual bool isPhysical();
+    virtual int32_t strength();
+    virtual int32_t casualtyCount();
+    virtual int32_t iconIndex(int32_t style);
+    virtual bool isArmored(int32_t flag);
+    virtual bool isRiding(int32_t flag);
+    virtual bool isInCommand();
+    virtual bool hasSurrendered();
+    virtual bool isCaptured();
+    /// No kind overrides it and nothing calls it.
+    virtual void emptyHook();
+    virtual bool lacksGun();
+    virtual bool canSplit();
+    virtual bool isAbsorbed();
+    /// A vehicle's hatch state to `flag` (may be null) and its rider layout byte.
+    virtual int32_t crewLayoutFlag(uint8_t* flag);
+    virtual void contactLabel(PString& text, int32_t view) = 0;
+    virtual bool isHiding();
+    virtual bool canHide();
+    virtual bool isStationary();
+    virtual int32_t aiRole();
+
+    // --- Orders and movement ------------------------------------------------------------------------
+
     virtual bool canMove();
     virtual bool canBeOrderedToMove();
     virtual void addWaypoint(float px, float py, int32_t command, Unit* picked, bool noFloorQuestion,
                              bool replaceFirst, bool restartDelay, bool planRoute);
     virtual void setTarget(Unit* newTarget, float px, float py, bool smoke, bool keepSecond);
-    virtual void beginActionPhase();
-    virtual bool remainsWhenOut();
-    virtual void hitByMine(bool alreadyKnown);
-    virtual int32_t speedClass();
-    virtual bool isPhysical();
-    virtual int32_t strength();
-    virtual int32_t iconIndex(int32_t style);
-    virtual bool isArmored(int32_t flag);
-    virtual bool isRiding(int32_t flag);
-    virtual bool isInCommand();
-    virtual void findCommander();
-    virtual void drawCommandLinks();
-    virtual bool hasSurrendered();
-    virtual bool isCaptured();
-    /// No kind overrides it and nothing calls it.
-    virtual void emptyHook();
-    virtual bool mayReturnFire();
-    /// While true the unit engages no target standing in a building.
-    virtual bool isFireBlockedAtPosition();
+    virtual void clearOrders();
+    virtual int32_t defaultMoveCommand();
+    virtual bool canTakeOrders();
     virtual bool setPath(int32_t start, int32_t moveKind, bool backStep, float startX, float startY);
-    virtual int32_t casualtyCount();
-    virtual bool lacksGun();
     bool isValidSpot(float px, float py, bool fireCheck) override;
+    virtual int32_t speedClass();
+    /// Stops a moving unit.
+    virtual void stop();
+    virtual void movementStep();
+    virtual float speedOverTerrain(float px, float py);
+    /// The turning rate in degrees per tick.
+    virtual float maxTurnRate();
+    virtual bool isBlockedAt(float px, float py, int32_t level, bool flag);
+    virtual bool overlaps(float px, float py);
+    virtual void alignToGround(int32_t mode);
+    virtual float groundPitch();
+    virtual void considerRepositioning();
+    virtual void considerAdvance();
+    virtual void findCommander();
+    virtual void hitByMine(bool alreadyKnown);
+    /// Leaves the map: out of play, captured or exited by the edge it leaves by.
+    virtual void exitMap();
+
+    // --- The action phase ---------------------------------------------------------------------------
+
+    virtual void beginActionPhase();
+    virtual void tick();
+    virtual void combatUpdate();
+    virtual void evadeThreats();
+    virtual void endActionPhase();
+    virtual void syncPosition();
+    virtual void refreshOrderState();
+    virtual void runScheduledAction();
+    virtual void forceScheduledAction();
+    virtual void updateFatigue();
+    virtual void recoverMorale();
+    virtual void reactToStress();
+    virtual void interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed);
+    virtual void advanceAnimation();
+
+    // --- Spotting and sound -------------------------------------------------------------------------
+
+    virtual bool isSeenByEnemy();
+    virtual void updateSpotting();
+    /// 0-4: the best level at which the enemy (or `spotter`) spots the unit.
+    virtual int32_t enemySpottingLevel(int32_t mode, Unit* spotter);
+    /// Metres at which `spotter` may see the unit; 0 without line of sight.
+    virtual float sightRangeFor(Unit& spotter);
+    virtual void scalePerception(float& range, float& factor);
+    virtual void revealByFiring();
+    virtual void soundCallout(int32_t kind);
+    virtual void startVehicleSound();
+
+    // --- Weapons, targets and fire ------------------------------------------------------------------
+
+    virtual bool hasUsableWeapon();
     virtual float weaponHeading();
     /// Ground height under the unit, lower below a bridge deck.
     virtual float centreHeight();
-    virtual bool canTakeOrders();
     virtual bool isInRange(int32_t view, Unit* other, float distance);
     virtual float rangeAccuracyFactor();
     virtual bool canFireAtPoint(float px, float py);
@@ -256,93 +322,48 @@ public:
     /// The current weapon: row index, fire kind and small-arms result (the secondary weapon while
     /// `secondaryWeaponsOnly`); any out-pointer may be null.
     virtual void mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult);
-    virtual void clearOrders();
-    virtual void recoverMorale();
     virtual bool isArtillerySpotter();
     virtual bool hasWeapon92();
-    virtual bool canCarry(Unit& passenger);
     /// An ammunition kind, or `kNoMainGunRound` when there is nothing to fire.
     virtual int32_t chooseAmmunition(Unit* against);
     virtual void takeHit(float value, float extra, Projectile* shell) = 0;
-    /// A vehicle's hatch state to `flag` (may be null) and its rider layout byte.
-    virtual int32_t crewLayoutFlag(uint8_t* flag);
-    virtual void contactLabel(PString& text, int32_t view) = 0;
-    virtual void reactToStress();
     virtual float firepower(int32_t* fireClass, bool scaled);
     virtual bool isWithinReach(float distance, int32_t flag, float factor);
     virtual bool hasAntitankWeapon();
     virtual bool hasMainWeapon(int32_t flag);
     virtual bool isUnarmed();
     virtual bool canAreaFireAt(float px, float py);
-    virtual int32_t defaultMoveCommand();
-    virtual void syncPosition();
-    virtual void tick();
-    virtual void combatUpdate();
-    virtual void evadeThreats();
-    virtual void endActionPhase();
-    virtual void interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed);
     virtual bool hasGun();
-    virtual void recordSnapshot();
-    virtual void playSnapshot(const BattleEvent& event);
-    virtual void refreshOrderState();
-    virtual bool isHiding();
     virtual bool canEngageAt(float px, float py);
     /// Takes an active unit out of action: every man lost.
     virtual void putOutOfAction();
-    virtual bool isStationary();
-    virtual void runScheduledAction();
-    virtual bool canHide();
-    virtual void draw(int32_t pass) = 0;
     virtual void considerTarget(Unit& candidate, bool flag);
     virtual float pointValue(int32_t purpose, int32_t flag);
-    virtual bool canSplit();
+    virtual float targetValue(Unit* viewer);
     virtual float expectedFireEffect(Unit& shooter, int32_t ammoKind);
     virtual void estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
                                     float* chance, int32_t* count);
-    virtual void updateSpotting();
-    /// 0-4: the best level at which the enemy (or `spotter`) spots the unit.
-    virtual int32_t enemySpottingLevel(int32_t mode, Unit* spotter);
-    /// Metres at which `spotter` may see the unit; 0 without line of sight.
-    virtual float sightRangeFor(Unit& spotter);
-    virtual void placeRiders();
-    /// Leaves the map: out of play, captured or exited by the edge it leaves by.
-    virtual void exitMap();
-    virtual void soundCallout(int32_t kind);
-    virtual void startVehicleSound();
-    virtual void updateFatigue();
-    /// Stops a moving unit.
-    virtual void stop();
     virtual bool canAssault(Unit& other);
-    virtual bool isAbsorbed();
-    virtual void considerRepositioning();
-    virtual void considerAdvance();
-    virtual int32_t aiRole();
     virtual bool canFireFromPosition(float px, float py);
-    virtual bool isBlockedAt(float px, float py, int32_t level, bool flag);
-    virtual bool overlaps(float px, float py);
-    virtual void drawBaseMarker(int32_t level, uint8_t flag, float px, float py);
-    virtual void scalePerception(float& range, float& factor);
-    virtual void alignToGround(int32_t mode);
-    virtual float groundPitch();
+    /// While true the unit engages no target standing in a building.
+    virtual bool isFireBlockedAtPosition();
+    virtual bool mayReturnFire();
     virtual void rollRetargetDelay();
-    virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
-    /// Multiplies the scale and the renderer's current matrix by the unit's drawing scale.
-    virtual void drawScale(float& scale);
-    virtual void advanceAnimation();
-    /// The turning rate in degrees per tick.
-    virtual float maxTurnRate();
-    virtual void storeSnapshotLinks(BattleEvent& event);
-    virtual void loadSnapshotLinks(const BattleEvent& event);
-    virtual void revealByFiring();
-    virtual bool embark(Unit* carrier);
     virtual bool isRetargetDue();
-    virtual void movementStep();
     virtual float aimTime(bool full, bool estimate);
     virtual float reloadTime(bool full, bool estimate);
-    virtual float speedOverTerrain(float px, float py);
     /// Whether the target (or area point) is still worth firing at; the ammunition kind to `kind`.
     virtual bool isTargetStillValid(int32_t* kind);
     virtual float closeRangeFactor();
+
+    // --- Drawing ------------------------------------------------------------------------------------
+
+    virtual void draw(int32_t pass) = 0;
+    virtual void drawBaseMarker(int32_t level, uint8_t flag, float px, float py);
+    virtual void drawCommandLinks();
+    virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
+    /// Multiplies the scale and the renderer's current matrix by the unit's drawing scale.
+    virtual void drawScale(float& scale);
 
     // --- Fields -------------------------------------------------------------------------------------
 
@@ -437,6 +458,9 @@ public:
 protected:
     /// The timers a new aim sets; inert until the per-tick code comes.
     void resetAimTime();
+    /// The icon of infantry and vehicles: from style 4 up the insignia of the country (with the flags),
+    /// below it the nationality.
+    int32_t iconOfStyle(int32_t style, bool headquarters, bool artillerySpotter) const;
 
 private:
     void clearTargets();

@@ -136,6 +136,10 @@ int32_t Vehicle::crewLayoutFlag(uint8_t* flag) {
     return 0;
 }
 
+int32_t Vehicle::iconIndex(int32_t style) {
+    return iconOfStyle(style, false, false);
+}
+
 void Vehicle::takeHit(float value, float extra, Projectile* shell) {
     (void)value, (void)extra, (void)shell;
 }

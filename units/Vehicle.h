@@ -37,6 +37,7 @@ public:
     void mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) override;
     bool hasMainWeapon(int32_t flag) override;
     int32_t crewLayoutFlag(uint8_t* flag) override;
+    int32_t iconIndex(int32_t style) override;
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
     void draw(int32_t pass) override;

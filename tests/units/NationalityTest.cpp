@@ -4,6 +4,7 @@
 #include "FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
 #include "units/Nationality.h"
+#include "units/Vehicle.h"
 
 namespace {
 
@@ -80,12 +81,19 @@ TEST(Nationality, TheIconTakesTheBattlesDate) {
     observer.init(28, 11, 2, 0.0f, 0.0f, 0.0f);  // a forward observer
     InfantryUnit mortar;
     mortar.init(17, 11, 2, 0.0f, 0.0f, 0.0f);
+    Vehicle panther;
+    panther.init(170, 6, 2, 0.0f, 0.0f, 0.0f);
     battle.dateYymm = 4412;
     EXPECT_EQ(mortar.iconIndex(4), 1);
     EXPECT_EQ(observer.iconIndex(4), 5);
+    EXPECT_EQ(panther.iconIndex(5), 1);
     battle.dateYymm = 4501;
     EXPECT_EQ(mortar.iconIndex(4), 16);
     EXPECT_EQ(observer.iconIndex(4), 5);
+    EXPECT_EQ(panther.iconIndex(4), 16);
+    // The smaller styles show the nationality.
+    EXPECT_EQ(panther.iconIndex(3), 0);
+    EXPECT_EQ(observer.iconIndex(0), 0);
 }
 
 TEST(Nationality, BothCountryMapsGiveBackTheirNationality) {
