@@ -103,7 +103,7 @@ public:
     /// Men of the type less casualties, never below 0; shared by the kinds' `strength`.
     int32_t menLeft(int32_t men) const;
 
-    // --- Spotting, experience and stress --------------------------------------------------------------
+    // --- Spotting, experience and stress ------------------------------------------------------------
 
     /// The enemy has spotted the unit: level 2 or more, not hidden, not out of play.
     bool isSpotted() const;
