@@ -1,6 +1,7 @@
 // What a unit counts for, leaving the map, and the water and bridge rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -262,6 +263,123 @@ TEST(UnitValues, PurchaseValueScalesWithExperienceAndTheEditorsAdjustment) {
         unit.costModifier = c.costModifier;
         EXPECT_NEAR(unit.scalePointValue(100.0f), c.value, 1e-3) << c.category << " " << c.experience;
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// A squad that stands only on spots at least `reach` metres off and remembers the move it is given.
+class FleeingSquad : public unittest::ValuedSquad {
+public:
+    FleeingSquad(float reachMetres, int32_t speed)
+        : ValuedSquad(kMortarTeam, 1.0f), reach(reachMetres), speed_(speed) {}
+    bool isValidSpot(float px, float py, bool fireCheck) override {
+        ++probes;
+        firesChecked = firesChecked && fireCheck;
+        return std::hypot(px - x, py - y) >= reach;
+    }
+    int32_t speedClass() override { return speed_; }
+    void addWaypoint(float px, float py, int32_t command, Unit*, bool noFloorQuestion, bool, bool,
+                     bool) override {
+        moveX = px;
+        moveY = py;
+        moveCommand = command;
+        askedNoFloor = noFloorQuestion;
+    }
+    float reach;
+    int32_t speed_;
+    int32_t probes = 0;
+    bool firesChecked = true;
+    float moveX = 0.0f;
+    float moveY = 0.0f;
+    int32_t moveCommand = 0;
+    bool askedNoFloor = false;
+};
+
+TEST(UnitValues, FleeingSearchesGrowingRingsForASpotOrAbandonsAGun) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    struct Case {
+        float reach;
+        int32_t speed;
+        int32_t command;  // 0: no move
+        int32_t probes;
+        uint8_t abandoned;
+    };
+    const Case cases[] = {
+        {35.0f, 4, 26, 4, 0},     // runs at the fourth ring, 40 m
+        {35.0f, 3, 20, 4, 0},     // moves
+        {0.0f, 2, 20, 1, 0},      // the first ring, 10 m
+        {5000.0f, 4, 0, 200, 0},  // nothing within 2000 m: gives up
+        {0.0f, 1, 0, 0, 1},       // a gun that cannot move is left
+    };
+    for (const Case& c : cases) {
+        auto* squad = battle.add(new FleeingSquad(c.reach, c.speed), 100.0f, 100.0f);
+        squad->hiding = 1;
+        squad->commandDelay = 5.0f;
+        squad->waypointCount = 2;
+        const int32_t redraws = battle.redraws;
+        squad->flee();
+        EXPECT_EQ(squad->moveCommand, c.command) << c.reach << " " << c.speed;
+        EXPECT_EQ(squad->probes, c.probes) << c.reach << " " << c.speed;
+        EXPECT_EQ(squad->abandoned, c.abandoned);
+        EXPECT_TRUE(squad->firesChecked);
+        if (c.command != 0) {
+            EXPECT_NEAR(std::hypot(squad->moveX - 100.0f, squad->moveY - 100.0f), 10.0f * c.probes, 1e-3);
+            EXPECT_TRUE(squad->askedNoFloor);
+            EXPECT_EQ(squad->hiding, 0);
+            EXPECT_EQ(squad->waypointCount, 0);
+            EXPECT_EQ(squad->commandDelay, 0.0f);
+        }
+        EXPECT_EQ(battle.redraws, redraws + (c.abandoned != 0 ? 1 : 0));
+    }
+}
+
+/// A unit of a set target size.
+class SizedSquad : public unittest::ValuedSquad {
+public:
+    explicit SizedSquad(float size) : ValuedSquad(kMortarTeam, 1.0f), size_(size) {}
+    float targetSize() override { return size_; }
+    float size_;
+};
+
+TEST(UnitValues, ForceCentreWeighsActiveUnitsInPlayByTheirSize) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    struct Case {
+        const char* what;
+        std::function<void(Unit&)> change;
+        bool counts;
+    };
+    const std::vector<Case> cases = {
+        {"in play", [](Unit&) {}, true},
+        {"out of action", [](Unit& u) { u.active = 0; }, false},
+        {"off the map", [](Unit& u) { u.outOfPlay = 1; }, false},
+        {"surrendered", [](Unit& u) { static_cast<InfantryUnit&>(u).surrendered = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SizedSquad squad(2.0f);
+        squad.x = 30.0f;
+        squad.y = 70.0f;
+        c.change(squad);
+        float sum = 1.0f;
+        float weight = 1.0f;
+        squad.addToForceCentre(true, sum, weight, false);
+        EXPECT_FLOAT_EQ(sum, c.counts ? 61.0f : 1.0f) << c.what;
+        EXPECT_FLOAT_EQ(weight, c.counts ? 3.0f : 1.0f) << c.what;
+        squad.addToForceCentre(false, sum, weight, true);
+        EXPECT_FLOAT_EQ(sum, c.counts ? 61.0f + 420.0f : 1.0f) << c.what;
+        EXPECT_FLOAT_EQ(weight, c.counts ? 9.0f : 1.0f) << c.what;
+    }
+    // Fortifications and aircraft take no part.
+    unittest::BareUnit marker;
+    marker.category = kCategoryFortification;
+    marker.active = 1;
+    float sum = 0.0f;
+    float weight = 0.0f;
+    marker.addToForceCentre(true, sum, weight, false);
+    EXPECT_EQ(weight, 0.0f);
 }
 
 }  // namespace
