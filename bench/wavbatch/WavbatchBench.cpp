@@ -1,6 +1,8 @@
-// Times wavbatch converting a tree of 50 MP3 files (about three minutes of audio) against Debian's
-// mpg123 writing the same WAV files with -w, one file per call, in the same run; prints both times and
-// their ratio. Each round converts fresh copies of the tree; the better of the rounds counts.
+// Times wavbatch converting a tree of 10 MP3 files of three minutes each, made at run time, against
+// Debian's mpg123 writing the same WAV files with -w, one file per call, in the same run; prints both times
+// and their ratio. Files of a few minutes, as music is, keep the start of a process per file from
+// weighing more than the decoding. Each round converts fresh copies of the tree; the better of the rounds
+// counts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 50;
-constexpr int kFolders = 5;
-constexpr double kSecondsPerFile = 3.6;
+constexpr int kFiles = 10;
+constexpr int kFolders = 3;
+constexpr double kSecondsPerFile = 180.0;
 constexpr int kRounds = 3;
 constexpr double kTargetRatio = 1.1;
 
