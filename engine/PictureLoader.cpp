@@ -16,7 +16,15 @@ void packRows(const platform::Bitmap& bitmap, platform::Surface& out, const Pack
         const uint32_t* source =
             bitmap.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap.width);
         uint16_t* row = out.row(y);
-        for (int x = 0; x < bitmap.width; ++x) {
+        // Groups of fixed length, which the compiler does many at a time.
+        constexpr int kGroup = 16;
+        int x = 0;
+        for (; x + kGroup <= bitmap.width; x += kGroup) {
+            for (int k = 0; k < kGroup; ++k) {
+                row[x + k] = pack(source[x + k]);
+            }
+        }
+        for (; x < bitmap.width; ++x) {
             row[x] = pack(source[x]);
         }
     }

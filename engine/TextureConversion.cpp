@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/Surface.h"
 
@@ -82,58 +83,103 @@ void halve(platform::Surface& texels, bool halveWidth, bool halveHeight) {
 
 }  // namespace
 
-bool scaleTexels(platform::Surface& texels, const float light[3]) {
-    const bool scaling = light[0] != 1.0f || light[1] != 1.0f || light[2] != 1.0f;
-    // Each channel's 32 levels scaled once, in their fields, rather than three products per texel.
-    constexpr int kLevels = 32;
-    uint16_t red[kLevels], green[kLevels], blue[kLevels];
-    for (int level = 0; level < kLevels; ++level) {
-        const auto scaled = [level, light](int channel) {
-            return static_cast<int>(static_cast<float>(level) * light[channel]);
-        };
-        red[level] = texel(scaled(0), 0, 0);
-        green[level] = texel(0, scaled(1), 0);
-        blue[level] = texel(0, 0, scaled(2));
+namespace {
+
+/// What each 15-bit colour becomes under one light: magenta 0, the others scaled and opaque. Made again
+/// only when the light changes, so that a battle's textures cost one lookup a texel.
+struct LightTable {
+    float light[3] = {-1.0f, -1.0f, -1.0f};
+    std::vector<uint16_t> texels;
+
+    const uint16_t* forLight(const float level[3]) {
+        if (!texels.empty() && std::equal(level, level + 3, light)) {
+            return texels.data();
+        }
+        std::copy(level, level + 3, light);
+        // Each channel's 32 levels scaled once, in their fields.
+        constexpr int kLevels = 32;
+        uint16_t red[kLevels], green[kLevels], blue[kLevels];
+        for (int step = 0; step < kLevels; ++step) {
+            const auto scaled = [step, level](int channel) {
+                return static_cast<int>(static_cast<float>(step) * level[channel]);
+            };
+            red[step] = texel(scaled(0), 0, 0);
+            green[step] = texel(0, scaled(1), 0);
+            blue[step] = texel(0, 0, scaled(2));
+        }
+        texels.resize(size_t{1} << 15);
+        for (int c = 0; c < (1 << 15); ++c) {
+            const auto colour = static_cast<uint16_t>(c);
+            texels[static_cast<size_t>(c)] =
+                colour == kMagenta ? 0
+                                   : static_cast<uint16_t>(red[redOf(colour)] | green[greenOf(colour)] |
+                                                           blue[blueOf(colour)] | kAlphaBit);
+        }
+        return texels.data();
     }
+};
+
+}  // namespace
+
+bool scaleTexels(platform::Surface& texels, const float light[3]) {
+    static LightTable table;  // textures load one after another on the main thread
+    const uint16_t* const scaled = table.forLight(light);
     bool transparent = false;
     for (int y = 0; y < texels.height; ++y) {
         uint16_t* row = texels.row(y);
         for (int x = 0; x < texels.width; ++x) {
             const uint16_t c = row[x] & static_cast<uint16_t>(~kAlphaBit);
-            if (c == kMagenta) {
-                row[x] = 0;
-                transparent = true;
-            } else if (scaling) {
-                row[x] = red[redOf(c)] | green[greenOf(c)] | blue[blueOf(c)] | kAlphaBit;
-            } else {
-                row[x] = c | kAlphaBit;
-            }
+            transparent |= c == kMagenta;
+            row[x] = scaled[c];
         }
     }
     return transparent;
 }
 
-void bleedTransparentTexels(platform::Surface& texels) {
+namespace {
+
+/// Gives the transparent texel at (x, y) the mean of its non-transparent neighbours, if it has any.
+void bleedTexel(platform::Surface& texels, int x, int y) {
     const int w = texels.width, h = texels.height;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (texels.at(x, y) != 0) {
-                continue;
-            }
-            const uint16_t neighbours[4] = {
-                texels.at(x == 0 ? w - 1 : x - 1, y), texels.at(x == w - 1 ? 0 : x + 1, y),
-                texels.at(x, y == 0 ? h - 1 : y - 1), texels.at(x, y == h - 1 ? 0 : y + 1)};
-            int count = 0, red = 0, green = 0, blue = 0;
-            for (uint16_t n : neighbours) {
-                if (n != 0) {
-                    ++count;
-                    red += redOf(n);
-                    green += greenOf(n);
-                    blue += blueOf(n);
+    const uint16_t neighbours[4] = {
+        texels.at(x == 0 ? w - 1 : x - 1, y), texels.at(x == w - 1 ? 0 : x + 1, y),
+        texels.at(x, y == 0 ? h - 1 : y - 1), texels.at(x, y == h - 1 ? 0 : y + 1)};
+    int count = 0, red = 0, green = 0, blue = 0;
+    for (uint16_t n : neighbours) {
+        if (n != 0) {
+            ++count;
+            red += redOf(n);
+            green += greenOf(n);
+            blue += blueOf(n);
+        }
+    }
+    if (count != 0) {
+        texels.at(x, y) = texel(red / count, green / count, blue / count);
+    }
+}
+
+}  // namespace
+
+void bleedTransparentTexels(platform::Surface& texels) {
+    // Holes are few: runs of texels are tested for one at a time, and only a run with one is walked.
+    constexpr int kRun = 32;
+    for (int y = 0; y < texels.height; ++y) {
+        const uint16_t* row = texels.row(y);
+        for (int x0 = 0; x0 < texels.width; x0 += kRun) {
+            const int x1 = std::min(texels.width, x0 + kRun);
+            // The smallest texel of the run: a loop of fixed length, which the compiler does many at a time.
+            uint16_t least = 0xFFFF;
+            if (x1 - x0 == kRun) {
+                for (int k = 0; k < kRun; ++k) {
+                    least = std::min(least, row[x0 + k]);
                 }
+            } else {
+                least = *std::min_element(row + x0, row + x1);
             }
-            if (count != 0) {
-                texels.at(x, y) = texel(red / count, green / count, blue / count);
+            for (int x = x0; least == 0 && x < x1; ++x) {
+                if (row[x] == 0) {
+                    bleedTexel(texels, x, y);
+                }
             }
         }
     }

@@ -228,6 +228,25 @@ size_t rowStride(const Header& h) {
 
 void decodeRow(const uint8_t* src, const Header& h, const Palette& palette, uint32_t* dst) {
     const int width = static_cast<int>(h.width);
+    if (h.bitsPerPixel == 24) {
+        // Most pictures and every texture: a loop of its own, without the choice of depth at each pixel, in
+        // groups of fixed length that the compiler does many at a time.
+        const auto one = [src, dst](int x) {
+            const uint8_t* p = src + 3 * static_cast<size_t>(x);
+            dst[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+        };
+        constexpr int kGroup = 16;
+        int x = 0;
+        for (; x + kGroup <= width; x += kGroup) {
+            for (int k = 0; k < kGroup; ++k) {
+                one(x + k);
+            }
+        }
+        for (; x < width; ++x) {
+            one(x);
+        }
+        return;
+    }
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     for (int x = 0; x < width; ++x) {
         const size_t i = static_cast<size_t>(x);
@@ -240,9 +259,6 @@ void decodeRow(const uint8_t* src, const Header& h, const Palette& palette, uint
                 break;
             case 8:
                 dst[x] = palette[src[i]];
-                break;
-            case 24:
-                dst[x] = static_cast<uint32_t>(src[3 * i + 2]) << 16 | src[3 * i + 1] << 8 | src[3 * i];
                 break;
             default: {
                 const uint32_t p = h.bitsPerPixel == 16

@@ -63,6 +63,31 @@ TEST(TextureConversion, MagentaBecomesTransparentAndLightScalesTheRest) {
     EXPECT_EQ(plain.pixels[0], texel(3, 4, 5) | kAlphaBit);
 }
 
+TEST(TextureConversion, EachLightScalesEveryColourWhateverLightCameBefore) {
+    // Every 15-bit colour, under lights in turn (a change of light must not keep the last one's results).
+    const float lights[][3] = {{0.81f, 0.81f, 0.81f}, {0.5f, 1.0f, 0.25f}, {0.81f, 0.81f, 0.81f}, {1, 1, 1}};
+    for (const auto& light : lights) {
+        SCOPED_TRACE(testing::Message() << light[0] << " " << light[1] << " " << light[2]);
+        Surface s(128, 256, platform::PixelFormat::rgb555());
+        for (size_t c = 0; c < s.pixels.size(); ++c) {
+            s.pixels[c] = static_cast<uint16_t>(c);
+        }
+        EXPECT_TRUE(texture::scaleTexels(s, light));
+        for (int c = 0; c < (1 << 15); ++c) {
+            const auto level = [&](int shift, int channel) {
+                return static_cast<int>(static_cast<float>(c >> shift & 31) * light[channel]);
+            };
+            const uint16_t want =
+                c == texture::kMagenta ? 0 : texel(level(10, 0), level(5, 1), level(0, 2)) | kAlphaBit;
+            if (s.pixels[static_cast<size_t>(c)] != want) {
+                ADD_FAILURE() << "colour " << c << ": " << s.pixels[static_cast<size_t>(c)] << ", want "
+                              << want;
+                break;
+            }
+        }
+    }
+}
+
 TEST(TextureConversion, HalvingAveragesOpaqueTexelsAndDithersCoverage) {
     // Every 2 x 2 block: two opaque texels side by side on top, two transparent below.
     Surface s = filled(32, 16, 0);
@@ -113,6 +138,32 @@ TEST(TextureConversion, BleedingFillsHolesFromNeighboursAcrossEdges) {
     Surface hole = filled(2, 2, 0);
     texture::bleedTransparentTexels(hole);
     EXPECT_EQ(hole.pixels, std::vector<uint16_t>(4, 0));
+}
+
+TEST(TextureConversion, BleedingReachesHolesAtEveryPlaceOfAWideRow) {
+    // Red above blue, 70 wide: holes at both ends, side by side in the middle and alone near the end.
+    Surface s(70, 2, platform::PixelFormat::rgb555());
+    for (int x = 0; x < 70; ++x) {
+        s.at(x, 0) = texel(8, 0, 0) | kAlphaBit;
+        s.at(x, 1) = texel(0, 0, 16) | kAlphaBit;
+    }
+    struct Case {
+        int x;
+        uint16_t want;
+    };
+    // Beside a hole not yet filled: red 8 / 3 and blue 32 / 3; beside one filled, its colour counts instead.
+    const Case cases[] = {{0, texel(2, 0, 10)},
+                          {31, texel(2, 0, 10)},
+                          {32, texel(2, 0, 10)},
+                          {64, texel(4, 0, 8)},
+                          {69, texel(2, 0, 10)}};
+    for (const Case& c : cases) {
+        s.at(c.x, 0) = 0;
+    }
+    texture::bleedTransparentTexels(s);
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.at(c.x, 0), c.want) << c.x;
+    }
 }
 
 }  // namespace
