@@ -1,0 +1,32 @@
+// The root bodies of the unit operations: drawing.
+
+#include "units/Unit.h"
+
+#include "engine/Renderer3D.h"
+
+void Unit::drawCommandLinks() {}
+
+void Unit::drawBaseMarker(int32_t level, uint8_t flag, float px, float py) {
+    (void)level, (void)flag, (void)px, (void)py;
+}
+
+void Unit::figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third) {
+    (void)figure;
+    if (variant != nullptr) {
+        *variant = 0;
+    }
+    if (duration != nullptr) {
+        *duration = 1;
+    }
+    if (third != nullptr) {
+        *third = 2;
+    }
+}
+
+void Unit::drawScale(float& scale) {
+    constexpr float kFigureScale = 28.867f;
+    scale *= kFigureScale;
+    if (Renderer3D* renderer = Renderer3D::instance()) {
+        renderer->scale(scale, scale, scale);
+    }
+}

@@ -1,0 +1,163 @@
+// The root bodies of the unit operations: weapons, targets and fire.
+
+#include "units/Unit.h"
+
+#include <algorithm>
+
+#include "units/UnitTypes.h"
+
+void Unit::resetAimTime() {
+    movedSinceShot = 0;
+}
+
+bool Unit::hasUsableWeapon() {
+    return active != 0 && std::any_of(rounds.begin(), rounds.end(), [](uint8_t n) { return n > 0; });
+}
+
+float Unit::targetValue(Unit* viewer) {
+    (void)viewer;
+    return 0.0f;
+}
+
+bool Unit::mayReturnFire() {
+    return false;
+}
+
+bool Unit::isFireBlockedAtPosition() {
+    return false;
+}
+
+float Unit::weaponHeading() {
+    return heading;
+}
+
+bool Unit::isInRange(int32_t view, Unit* other, float distance) {
+    (void)view, (void)other, (void)distance;
+    return false;
+}
+
+float Unit::rangeAccuracyFactor() {
+    return 1.0f;
+}
+
+bool Unit::canFireAtUnit(Unit& other) {
+    return hasLineOfFireTo(other, nullptr);
+}
+
+float Unit::exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
+                     int32_t fireKind) {
+    (void)vx, (void)vy, (void)vz, (void)posture, (void)fromAbove, (void)halfCrater, (void)fireKind;
+    return 0.0f;
+}
+
+void Unit::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) {
+    (void)flag;
+    if (index != nullptr) {
+        *index = kNoWeapon;
+    }
+    if (fireKind != nullptr) {
+        *fireKind = kWeaponNone;
+    }
+    if (smallArmsResult != nullptr) {
+        *smallArmsResult = 0.0f;
+    }
+}
+
+bool Unit::isArtillerySpotter() {
+    return false;
+}
+
+bool Unit::hasWeapon92() {
+    return false;
+}
+
+int32_t Unit::chooseAmmunition(Unit* against) {
+    (void)against;
+    return kAmmoHe;
+}
+
+float Unit::firepower(int32_t* fireClass, bool scaled) {
+    (void)fireClass, (void)scaled;
+    return 0.0f;
+}
+
+bool Unit::isWithinReach(float distance, int32_t flag, float factor) {
+    (void)distance, (void)flag, (void)factor;
+    return false;
+}
+
+bool Unit::hasAntitankWeapon() {
+    return false;
+}
+
+bool Unit::hasMainWeapon(int32_t flag) {
+    (void)flag;
+    return false;
+}
+
+bool Unit::isUnarmed() {
+    return false;
+}
+
+bool Unit::canAreaFireAt(float px, float py) {
+    (void)px, (void)py;
+    return false;
+}
+
+bool Unit::hasGun() {
+    return false;
+}
+
+bool Unit::canEngageAt(float px, float py) {
+    (void)px, (void)py;
+    return true;
+}
+
+void Unit::considerTarget(Unit& candidate, bool flag) {
+    (void)candidate, (void)flag;
+}
+
+float Unit::pointValue(int32_t purpose, int32_t flag) {
+    (void)purpose, (void)flag;
+    return 0.0f;
+}
+
+float Unit::expectedFireEffect(Unit& shooter, int32_t ammoKind) {
+    (void)shooter, (void)ammoKind;
+    return 0.0f;
+}
+
+void Unit::estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
+                              float* chance, int32_t* count) {
+    (void)view, (void)shooter, (void)reach, (void)hitFactor, (void)armour, (void)chance, (void)count;
+}
+
+bool Unit::canAssault(Unit& other) {
+    (void)other;
+    return false;
+}
+
+bool Unit::canFireFromPosition(float px, float py) {
+    (void)px, (void)py;
+    return false;
+}
+
+void Unit::rollRetargetDelay() {}
+
+bool Unit::isRetargetDue() {
+    return false;
+}
+
+float Unit::aimTime(bool full, bool estimate) {
+    (void)full, (void)estimate;
+    return 0.1f;
+}
+
+float Unit::reloadTime(bool full, bool estimate) {
+    (void)full, (void)estimate;
+    return 0.1f;
+}
+
+float Unit::closeRangeFactor() {
+    return 1.0f;
+}

@@ -1,0 +1,56 @@
+// The root bodies of the unit operations: spotting and sound.
+
+#include "units/Unit.h"
+
+#include "units/UnitServices.h"
+
+bool Unit::isSpotted() const {
+    return spottedLevel >= 2 && contactLost == 0 && contactMasked == 0 && outOfPlay == 0;
+}
+
+void Unit::releaseAsTarget(bool shout, bool reselect, bool aircraftToo) {
+    // Until target selection exists a unit that loses its target waits for its next choice.
+    (void)shout, (void)reselect;
+    UnitServices& services = unitServices();
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
+        Unit* other = services.unitAt(i);
+        if (other == nullptr || other == this || (other->category == kCategoryAircraft && !aircraftToo)) {
+            continue;
+        }
+        if (other->target == this) {
+            other->target = nullptr;
+            other->targetFlag = 0;
+        }
+        if (other->previousTarget == this) {
+            other->previousTarget = nullptr;
+        }
+    }
+}
+
+bool Unit::isSeenByEnemy() {
+    return false;
+}
+
+void Unit::updateSpotting() {}
+
+int32_t Unit::enemySpottingLevel(int32_t mode, Unit* spotter) {
+    (void)mode, (void)spotter;
+    return 0;
+}
+
+float Unit::sightRangeFor(Unit& spotter) {
+    (void)spotter;
+    return 0.0f;
+}
+
+void Unit::soundCallout(int32_t kind) {
+    (void)kind;
+}
+
+void Unit::startVehicleSound() {}
+
+void Unit::scalePerception(float& range, float& factor) {
+    (void)range, (void)factor;
+}
+
+void Unit::revealByFiring() {}
