@@ -184,12 +184,17 @@ public:
     void read(FileStream& stream) override;
     /// Writes the unit record.
     void write(FileStream& stream) const override;
+    /// Turns the unit numbers of a read record into pointers.
     virtual void resolveReferences();
     /// `units`: the list the references must lie in.
     virtual void dropStaleReferences(Unit* const* units, int32_t count);
+    /// Drops references to units missing from the operation's list.
     virtual void pruneReferences();
+    /// Records the unit's state for the playback when it changed this tick.
     virtual void recordSnapshot();
+    /// Puts back the state a snapshot recorded.
     virtual void playSnapshot(const BattleEvent& event);
+    /// The carrier and passenger links of a snapshot.
     virtual void storeSnapshotLinks(BattleEvent& event);
     virtual void loadSnapshotLinks(const BattleEvent& event);
 
@@ -199,168 +204,280 @@ public:
     virtual void prepare();
     /// Destroys the cached pictures.
     virtual void releaseSideObjects();
+    /// Fills the rounds per ammunition kind (and a vehicle's machine-gun pools, `extraBlock`).
     virtual void generateAmmoLoadout(uint8_t* roundsOut, uint8_t* extraBlock, int32_t variant);
+    /// Called for every unit when the setup phase ends.
     virtual void setupFinished();
+    /// Moves the unit to the point.
     virtual void setPosition(float newX, float newY);
+    /// Tops up supplies between battles.
     virtual void replenish(int32_t amount);
+    /// Drops the targets and the resolve and goes back to the side's setup zone.
     virtual void resetForNextBattle();
+    /// Tops up `rounds` by the side's supply level.
     virtual void refitBetweenBattles();
     /// Clears the per-battle state between the battles of an operation.
     virtual void resetBattleState();
+    /// Whether the unit may be set up at the point (its setup zone).
     virtual bool isValidPosition(float px, float py);
+    /// Gives the unit its letter and number.
     virtual void assignDesignation();
+    /// Places the infantry riding on the unit.
     virtual void placeRiders();
+    /// Boards a carrier; false when it cannot.
     virtual bool embark(Unit* carrier);
+    /// Whether the passenger may ride on the unit.
     virtual bool canCarry(Unit& passenger);
 
     // --- What the unit is ---------------------------------------------------------------------------
 
+    /// Appends the status words of the unit panel.
     virtual void statusText(PString& text);
+    /// The cost grid the unit's routes are planned on.
     int32_t movementClass() const override;
+    /// A gun or vehicle rather than men.
     virtual bool isEquipment();
+    /// Whether its crew has left it.
     virtual bool isAbandoned();
+    /// Which per-variant ammunition entry of the main weapon applies (0-2).
     virtual int32_t weaponVariant();
+    /// The unit's class for the computer player's assessment.
     virtual int32_t categoryCode();
+    /// How large a target the unit makes (0 and up).
     virtual float targetSize();
+    /// The experience level that counts for a purpose (0 morale, 1 combat, 2 stealth, 3 command).
     virtual int32_t experienceFor(int32_t purpose);
     virtual bool isInPlay();
+    /// Whether the unit stays on the list once out of action.
     virtual bool remainsWhenOut();
+    /// Whether the unit is a thing on the map rather than a marker.
     virtual bool isPhysical();
+    /// Men or crew still fighting.
     virtual int32_t strength();
+    /// Men lost, as the kind counts them.
     virtual int32_t casualtyCount();
+    /// The icon of the unit in a style.
     virtual int32_t iconIndex(int32_t style);
+    /// Whether it counts as armoured.
     virtual bool isArmored(int32_t flag);
+    /// Whether it rides a carrier; with the flag, inside an armoured one.
     virtual bool isRiding(int32_t flag);
+    /// Whether its commander is within reach.
     virtual bool isInCommand();
+    /// Whether the unit has surrendered.
     virtual bool hasSurrendered();
+    /// Whether the unit has been captured.
     virtual bool isCaptured();
     /// No kind overrides it and nothing calls it.
     virtual void emptyHook();
+    /// True for a unit without a gun to move.
     virtual bool lacksGun();
+    /// Whether the squad may split in two.
     virtual bool canSplit();
+    /// Whether the unit has joined another (a rejoined half squad).
     virtual bool isAbsorbed();
     /// A vehicle's hatch state to `flag` (may be null) and its rider layout byte.
     virtual int32_t crewLayoutFlag(uint8_t* flag);
+    /// Appends the unit's label as a view knows it.
     virtual void contactLabel(PString& text, int32_t view) = 0;
+    /// Whether the hide order is in force.
     virtual bool isHiding();
+    /// Whether the hide order is offered.
     virtual bool canHide();
+    /// Whether the unit stays where it is placed.
     virtual bool isStationary();
+    /// The computer player's role for the unit.
     virtual int32_t aiRole();
 
     // --- Orders and movement ------------------------------------------------------------------------
 
+    /// Whether the unit can move at all.
     virtual bool canMove();
+    /// Whether move orders are offered.
     virtual bool canBeOrderedToMove();
+    /// Appends a waypoint for an order to the point.
     virtual void addWaypoint(float px, float py, int32_t command, Unit* picked, bool noFloorQuestion,
                              bool replaceFirst, bool restartDelay, bool planRoute);
+    /// Takes a unit or a point as its target.
     virtual void setTarget(Unit* newTarget, float px, float py, bool smoke, bool keepSecond);
+    /// Drops the waypoints and the pending orders.
     virtual void clearOrders();
+    /// The command that a plain move order gives.
     virtual int32_t defaultMoveCommand();
+    /// Whether orders are taken now.
     virtual bool canTakeOrders();
+    /// Finishes a re-planned path from the start waypoint.
     virtual bool setPath(int32_t start, int32_t moveKind, bool backStep, float startX, float startY);
+    /// Whether the unit may stand at the point.
     bool isValidSpot(float px, float py, bool fireCheck) override;
+    /// 0 immobile .. 4 fast.
     virtual int32_t speedClass();
     /// Stops a moving unit.
     virtual void stop();
+    /// One tick of movement along the path.
     virtual void movementStep();
+    /// The speed at a point; 0 where the unit cannot stand.
     virtual float speedOverTerrain(float px, float py);
     /// The turning rate in degrees per tick.
     virtual float maxTurnRate();
+    /// True where another object blocks the unit.
     virtual bool isBlockedAt(float px, float py, int32_t level, bool flag);
+    /// Whether the unit at the point would overlap another.
     virtual bool overlaps(float px, float py);
+    /// Tilts the unit to the ground under it.
     virtual void alignToGround(int32_t mode);
+    /// The pitch of the ground under the unit, degrees.
     virtual float groundPitch();
+    /// The computer player's move to a better spot.
     virtual void considerRepositioning();
+    /// The computer player's advance.
     virtual void considerAdvance();
+    /// Finds the unit's commander.
     virtual void findCommander();
+    /// The unit runs onto a mine.
     virtual void hitByMine(bool alreadyKnown);
     /// Leaves the map: out of play, captured or exited by the edge it leaves by.
     virtual void exitMap();
 
     // --- The action phase ---------------------------------------------------------------------------
 
+    /// Starts the unit's part of an action phase.
     virtual void beginActionPhase();
+    /// One tick of the action phase.
     virtual void tick();
+    /// The kind's per-tick fighting.
     virtual void combatUpdate();
+    /// The kind's reaction to threats, when its countdown runs out.
     virtual void evadeThreats();
+    /// Ends the unit's part of an action phase.
     virtual void endActionPhase();
+    /// Keeps a unit out of action where it belongs (a rider on its carrier).
     virtual void syncPosition();
+    /// Brings the order state up to date after a change of orders.
     virtual void refreshOrderState();
+    /// Runs the action scheduled for `scheduledActionTick`.
     virtual void runScheduledAction();
+    /// Runs the scheduled action at once.
     virtual void forceScheduledAction();
+    /// Tires or rests the unit.
     virtual void updateFatigue();
+    /// Lowers the stress by the periodic recovery.
     virtual void recoverMorale();
+    /// The kind's reaction to a rise in stress.
     virtual void reactToStress();
+    /// Moves the unit between snapshots during the playback.
     virtual void interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed);
+    /// Steps the figures' animation.
     virtual void advanceAnimation();
 
     // --- Spotting and sound -------------------------------------------------------------------------
 
+    /// Whether the enemy sees the unit (a spotter counts as seen).
     virtual bool isSeenByEnemy();
+    /// How well the enemy sees the unit now.
     virtual void updateSpotting();
     /// 0-4: the best level at which the enemy (or `spotter`) spots the unit.
     virtual int32_t enemySpottingLevel(int32_t mode, Unit* spotter);
     /// Metres at which `spotter` may see the unit; 0 without line of sight.
     virtual float sightRangeFor(Unit& spotter);
+    /// The observer's adjustment of a sighting range and factor.
     virtual void scalePerception(float& range, float& factor);
+    /// Firing makes the unit easier to spot.
     virtual void revealByFiring();
+    /// A voice call of the unit.
     virtual void soundCallout(int32_t kind);
+    /// Starts the engine sound of a vehicle.
     virtual void startVehicleSound();
 
     // --- Weapons, targets and fire ------------------------------------------------------------------
 
+    /// True for an active unit with rounds of any kind.
     virtual bool hasUsableWeapon();
+    /// The heading the weapon faces, degrees.
     virtual float weaponHeading();
     /// Ground height under the unit, lower below a bridge deck.
     virtual float centreHeight();
+    /// Whether the other unit lies within the weapon's range as a view sees it.
     virtual bool isInRange(int32_t view, Unit* other, float distance);
+    /// A factor on the accuracy by range.
     virtual float rangeAccuracyFactor();
+    /// Line of fire to the point, or a mortar near its Target Reference Point.
     virtual bool canFireAtPoint(float px, float py);
+    /// Line of fire to the unit.
     virtual bool canFireAtUnit(Unit& other);
+    /// How exposed the unit is to a viewer: 0 covered, 1 and above exposed.
     virtual float exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
                            int32_t fireKind);
     /// The current weapon: row index, fire kind and small-arms result (the secondary weapon while
     /// `secondaryWeaponsOnly`); any out-pointer may be null.
     virtual void mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult);
+    /// Whether the unit calls in artillery (main weapon class 5).
     virtual bool isArtillerySpotter();
+    /// Whether the unit carries weapon row 92.
     virtual bool hasWeapon92();
     /// An ammunition kind, or `kNoMainGunRound` when there is nothing to fire.
     virtual int32_t chooseAmmunition(Unit* against);
+    /// A hit of a shell or a blast.
     virtual void takeHit(float value, float extra, Projectile* shell) = 0;
+    /// The unit's firepower; its fire class to `fireClass` when given.
     virtual float firepower(int32_t* fireClass, bool scaled);
+    /// Whether a target at the distance is within reach of the weapon.
     virtual bool isWithinReach(float distance, int32_t flag, float factor);
+    /// Whether the unit can fight armour.
     virtual bool hasAntitankWeapon();
+    /// Whether the unit has a main weapon.
     virtual bool hasMainWeapon(int32_t flag);
+    /// Whether the unit has no weapon at all.
     virtual bool isUnarmed();
+    /// Whether area fire at the point is offered.
     virtual bool canAreaFireAt(float px, float py);
+    /// Whether the unit works a gun (mortars too).
     virtual bool hasGun();
+    /// Whether the unit can engage a target at the point.
     virtual bool canEngageAt(float px, float py);
     /// Takes an active unit out of action: every man lost.
     virtual void putOutOfAction();
+    /// Scores a unit as a target in the running search.
     virtual void considerTarget(Unit& candidate, bool flag);
+    /// The unit's value in points for a purpose.
     virtual float pointValue(int32_t purpose, int32_t flag);
+    /// What the unit is worth as a target to the viewer.
     virtual float targetValue(Unit* viewer);
+    /// The effect one shot of the shooter is expected to have on the unit.
     virtual float expectedFireEffect(Unit& shooter, int32_t ammoKind);
+    /// The kind's hit chances against armour for fire estimates.
     virtual void estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
                                     float* chance, int32_t* count);
+    /// Whether the unit may close-assault the other.
     virtual bool canAssault(Unit& other);
+    /// Whether the unit could fire from the point.
     virtual bool canFireFromPosition(float px, float py);
     /// While true the unit engages no target standing in a building.
     virtual bool isFireBlockedAtPosition();
+    /// Whether the unit fires back when fired at.
     virtual bool mayReturnFire();
+    /// Draws the delay to the next choice of target.
     virtual void rollRetargetDelay();
+    /// Whether the delay to the next choice of target has run out.
     virtual bool isRetargetDue();
+    /// Seconds to aim.
     virtual float aimTime(bool full, bool estimate);
+    /// Seconds to reload.
     virtual float reloadTime(bool full, bool estimate);
     /// Whether the target (or area point) is still worth firing at; the ammunition kind to `kind`.
     virtual bool isTargetStillValid(int32_t* kind);
+    /// A factor on fire at close range.
     virtual float closeRangeFactor();
 
     // --- Drawing ------------------------------------------------------------------------------------
 
+    /// Draws the unit's figure in the battle frame.
     virtual void draw(int32_t pass) = 0;
+    /// The marker at the unit's feet for a knowledge level.
     virtual void drawBaseMarker(int32_t level, uint8_t flag, float px, float py);
+    /// The lines to the unit's commander.
     virtual void drawCommandLinks();
+    /// The animation of a figure: variant, duration and third value.
     virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
     /// Multiplies the scale and the renderer's current matrix by the unit's drawing scale.
     virtual void drawScale(float& scale);
