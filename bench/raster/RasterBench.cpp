@@ -361,12 +361,10 @@ int main(int argc, char** argv) {
     const auto figure = [&](size_t run, double Agreement::*share) {
         return run < agreements.size() ? std::optional(agreements[run].*share) : std::nullopt;
     };
-    const auto measured = [](double fps) {
-        return fps > 0.0 ? std::optional<double>(fps) : std::nullopt;
-    };
+    const auto measured = [](double fps) { return fps > 0.0 ? std::optional<double>(fps) : std::nullopt; };
     bench::printGoals({
-        {"reference_frame", ourSpeed.wallFps, "fps", bench::Compare::AtLeast, 60},
-        {"reference_frame_to_llvmpipe", bench::ratio(ourSpeed.wallFps, measured(mesaSpeed.wallFps)), "x",
+        {"raster_scene", ourSpeed.wallFps, "fps", bench::Compare::AtLeast, 60},
+        {"raster_scene_to_llvmpipe", bench::ratio(ourSpeed.wallFps, measured(mesaSpeed.wallFps)), "x",
          bench::Compare::AtLeast, 1},
         // Ours snaps corners to a 16th of a pixel, llvmpipe to a 256th: a pixel centre that close to an
         // edge may go either way.
