@@ -10,6 +10,7 @@
 #include "app/toolkit/Streamable.h"
 #include "map/BattleScreenState.h"
 #include "map/ChangeableMapState.h"
+#include "map/MapBattleServices.h"
 #include "map/MapTile.h"
 #include "map/SceneState.h"
 #include "map/TerrainCell.h"
@@ -18,6 +19,7 @@
 class MapUnit;
 class Picture;
 struct RoutePath;
+class Structure;
 
 constexpr int32_t kMinMapTiles = 1;
 constexpr int32_t kMaxMapTiles = 250;
@@ -32,6 +34,10 @@ constexpr int16_t kNotFlat = -999;
 /// Viewpoint level of a camera record that has not been set yet.
 constexpr int32_t kViewpointUnset = 99;
 constexpr float kDefaultHeightUnit = 0.8333333f;
+/// From this viewpoint level up the camera is far enough that no flat thing is skipped for its size.
+constexpr int32_t kFarViewpointLevel = 4;
+/// Walls, hedges, bocage and ground marks smaller than this on the screen (pixels per metre) are skipped.
+constexpr float kFlatDetailCut = 0.02f;
 
 /// Map edges: 0 at x = 0, 1 at y = height, 2 at x = width, 3 at y = 0.
 enum MapEdge : int32_t { kEdgeLowX = 0, kEdgeHighY = 1, kEdgeHighX = 2, kEdgeLowY = 3 };
@@ -140,16 +146,72 @@ public:
     /// Writes a kind into one cell by the rules of what may lie on what; cells off the grid are ignored.
     void writeCellKind(int32_t i, int32_t j, int32_t kind, int32_t deckLevel);
 
+    // --- The map build from the tiles' codes (ground, overlay and height of every tile) -----------------
+
+    /// Builds tiles, structures, walls, hedges and bocage from the tiles' codes and heights, as loading a
+    /// map does; withCells also builds the vertex heights, the derived grids and the 2 m cells (the
+    /// operation map goes without them). The vertex grid is cleared at allocation, so a build without
+    /// cells flattens against zero corners.
+    void buildFromTileCodes(bool withCells);
+    /// Overlay kind, road pattern, orientation and mirror of every tile from its overlay code.
+    void readOverlayCodes();
+    /// Flattens the tiles that need level ground, then gives each tile its kind and makes its structure
+    /// or obstacle segments.
+    void buildBattlefieldTiles();
+    /// Writes every segment and structure into the cells, then cuts segments lying across dips and humps.
+    void stampObjects();
+
+    // --- Marks, fires and structures that a minute changes ----------------------------------------------
+
+    /// 2 when a crater covers the point, else 1 when a scorch mark does, else 0.
+    int32_t groundMarkKindAt(float x, float y) const;
+    /// The crater or scorch mark an explosion of the strength leaves, recorded for the playback outside
+    /// the setup phase.
+    void addExplosionMark(float x, float y, float strength, bool forceLarge, bool hardSurfaces);
+    /// Makes the mark of a new-mark event (live and in the playback).
+    void addGroundMarkFromEvent(const MapEvent& event);
+    /// Removes the first scorch mark covering the event's point.
+    void removeGroundMarkAt(const MapEvent& event);
+    /// The first crater covering the point becomes revealed.
+    void revealCraterAt(float x, float y);
+    /// Tries to reveal every hidden crater; units the enemy has spotted reveal the ones they stand in.
+    void revealGroundMarks();
+    /// Sets the tile on fire with a chance scaled by ground, weather, season and what stands there.
+    void maybeStartFire(float x, float y, float chance);
+    /// Sets the tile under the point burning (when it does not already); record schedules the event and
+    /// the fire's sound.
+    void setTileFire(float x, float y, bool record);
+    /// The structure at the point falls without hurting anyone, its dust shown from `time`.
+    void collapseStructureAt(float x, float y, int32_t time);
+    /// The structure at the event's point takes the event's value as its damage.
+    void setStructureDamage(const MapEvent& event);
+    /// Every structure takes the blast at half its strength.
+    void blastStructures(float x, float y, float strength);
+    /// The first structure standing on the tile, or null.
+    Structure* structureAtTile(int32_t tileX, int32_t tileY) const;
+    /// The structure containing the point, by the strict hit test over the list first, then the widened one.
+    Structure* structureAt(float x, float y) const;
+    /// Records the fire sound of a tile, heard by both sides at its centre, up to 40 ticks early.
+    void scheduleFireSound(int32_t tileX, int32_t tileY);
+
     // --- The replay snapshot ---------------------------------------------------------------------------
 
     /// Copies the changeable state before a minute is computed, replacing the older snapshot.
-    void takeReplaySnapshot() { replaySnapshot = live; }
-    /// Puts the snapshot back when the playback starts, keeping the snapshot; nothing before the first.
-    void restoreReplaySnapshot() {
-        if (replaySnapshot) {
-            live = *replaySnapshot;
-        }
-    }
+    void takeReplaySnapshot();
+    /// Puts the snapshot back when the playback starts, keeping the snapshot (nothing before the first);
+    /// the structures that fall in the events given stand again in the cells.
+    void restoreReplaySnapshot(std::span<const MapEvent> events = {});
+    /// The battle calls it at the end of every action phase; the map has nothing to do then.
+    void afterActionPhase() {}
+
+    // --- What the scene measures (a settable stand-in until the scene installs its own) -----------------
+
+    /// Apparent scale of a point in pixels per metre; 1 while no scene is installed.
+    float viewScaleAt(float x, float y, float z) const;
+    /// Metres by which flat things laid on the ground are lifted above it at the point.
+    float surfaceLiftAt(float x, float y) const;
+    /// The viewpoint level 0-7 of the viewing side's camera.
+    int32_t viewpointLevel() const;
     /// The next map record stores the snapshot state, so that a saved game replays the last minute.
     void saveFromSnapshot() { savingFromSnapshot = true; }
     /// The state the map record stores: the snapshot while saving from it, else the live state.
@@ -315,4 +377,14 @@ private:
                       int32_t kind);
     int32_t blockViewAt(int32_t column, int32_t row) const;
     void releasePictureSlots(Picture** slots, int32_t count);
+    // The map build's steps.
+    void flattenTile(int32_t tileX, int32_t tileY, bool building);
+    bool needsFlattening(int32_t tileX, int32_t tileY) const;
+    void buildGroundTile(int32_t tileX, int32_t tileY, int32_t code);
+    void buildStructureTile(int32_t tileX, int32_t tileY, int32_t code);
+    void buildObjectTile(int32_t tileX, int32_t tileY, int32_t code);
+    int32_t groundClassOf(int32_t code) const;
+    /// Carries out a new mark (and the removal of a scorch mark under it), recorded outside the setup phase.
+    void applyAndRecord(MapEvent& event);
+    bool fireGridFits(const Grid2D& grid) const;
 };

@@ -14,6 +14,7 @@ public:
     int32_t weather() const override { return 0; }
     int32_t season() const override { return 0; }
     bool fogOfWar() const override { return true; }
+    int32_t viewingSide() const override { return 0; }
     void recordEvent(const MapEvent& event) override { (void)event; }
     void addCollapseDust(float x, float y, bool tall, int32_t startTick) override {
         (void)x, (void)y, (void)tall, (void)startTick;

@@ -64,6 +64,8 @@ public:
     virtual int32_t season() const = 0;
     /// The player's fog-of-war option.
     virtual bool fogOfWar() const = 0;
+    /// The side number the player views the battle as (0 Axis, 1 Allies).
+    virtual int32_t viewingSide() const = 0;
 
     /// Appends an event, already stamped with its time, to the battle's log.
     virtual void recordEvent(const MapEvent& event) = 0;

@@ -5,6 +5,7 @@
 // What the map needs of the parts above it, as interfaces that those parts implement and install. The
 // map reaches them only through `mapServices()`; while one is not installed the map does without it.
 
+class Battlefield;
 class Picture;
 class Streamable;
 
@@ -45,12 +46,24 @@ public:
     virtual void freeBlock(void* block) = 0;
 };
 
+/// The scene's measure of how large things appear, for the map's level-of-detail cuts.
+class MapViewScale {
+public:
+    virtual ~MapViewScale() = default;
+    /// Apparent scale of a point in pixels per metre.
+    virtual float viewScaleAt(float x, float y, float z) const = 0;
+};
+
 /// The installed services (none owned); each is null until its part installs it.
 struct MapServices {
     MapPictureSource* pictures = nullptr;
     BattleViewControl* battleView = nullptr;
     CrewTemplateControl* crewTemplates = nullptr;
     MapMemorySource* memory = nullptr;  ///< without one, route nodes come from plain allocation
+    MapViewScale* viewScale = nullptr;
+    /// The battle's map, or the operation's when no battle exists: where marks read from a file take their
+    /// heights from.
+    const Battlefield* currentMap = nullptr;
 };
 
 /// The one set of installed services; the parts above install theirs by writing into it.

@@ -31,6 +31,7 @@ public:
     int32_t weather() const override { return weatherValue; }
     int32_t season() const override { return seasonValue; }
     bool fogOfWar() const override { return fog; }
+    int32_t viewingSide() const override { return viewer; }
     void recordEvent(const MapEvent& event) override { events.push_back(event); }
     void addCollapseDust(float x, float y, bool tall, int32_t startTick) override {
         dust.push_back({x, y, tall, startTick});
@@ -81,6 +82,7 @@ public:
     int32_t weatherValue = 0;
     int32_t seasonValue = 1;
     bool fog = true;
+    int32_t viewer = 0;
     std::vector<MapUnitView> units;
     std::vector<bool> lineOfFire;  ///< by unit; empty: every unit has it
     std::vector<MapUnit*> unitList;  ///< the units themselves, by list index (not owned)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/toolkit/Streamable.h"
 #include "map/Battlefield.h"
 #include "map/TerrainCell.h"
 
@@ -64,5 +65,28 @@ inline void flatBuiltMap(Battlefield& map, int32_t width, int32_t height) {
     map.allocateGrids(width, height);
     buildCells(map);
 }
+
+}  // namespace maptest
+
+namespace maptest {
+
+/// Sets a tile's ground and overlay codes as the map record gives them.
+inline void setCodes(Battlefield& map, int32_t x, int32_t y, int32_t ground, int32_t overlay = 0) {
+    MapTile& tile = *map.tileAt(x, y);
+    tile.groundCode = static_cast<uint8_t>(ground);
+    tile.overlayCode = static_cast<uint8_t>(overlay);
+}
+
+}  // namespace maptest
+
+namespace maptest {
+
+/// A list item with one value, standing in for the battle's smoke clouds and other items the map copies.
+class Tagged : public Streamable {
+public:
+    explicit Tagged(int32_t tag) : value(tag) {}
+    Tagged* clone() const override { return new Tagged(*this); }
+    int32_t value;
+};
 
 }  // namespace maptest

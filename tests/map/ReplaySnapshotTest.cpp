@@ -10,13 +10,7 @@
 
 namespace {
 
-/// A list item with one value, standing in for the smoke clouds and structures.
-class Tagged : public Streamable {
-public:
-    explicit Tagged(int32_t tag) : value(tag) {}
-    Tagged* clone() const override { return new Tagged(*this); }
-    int32_t value;
-};
+using maptest::Tagged;
 
 GroundMark* mark(float x, float y, float halfSize, bool crater) {
     auto* made = new GroundMark;
