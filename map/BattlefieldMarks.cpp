@@ -181,6 +181,11 @@ void Battlefield::addExplosionMark(float x, float y, float strength, bool forceL
 }
 
 void Battlefield::addGroundMarkFromEvent(const MapEvent& event) {
+    // An event from a damaged log whose numbers are no numbers would make a mark that cannot be stored.
+    if (!std::isfinite(event.x) || !std::isfinite(event.y) || !std::isfinite(event.value) ||
+        !std::isfinite(event.heading) || !std::isfinite(event.lift)) {
+        return;
+    }
     auto* mark = new GroundMark;
     mark->init(*this, event.x, event.y, event.value, event.large != 0, event.heading, event.lift);
     (mark->crater != 0 ? live.craters : live.scorchMarks)->append(mark);

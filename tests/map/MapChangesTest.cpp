@@ -170,6 +170,18 @@ TEST_F(MapChangesTest, ThePlaybackMakesAndRemovesMarksFromTheirEvents) {
     EXPECT_EQ(scorchMarks(), 0);
     EXPECT_EQ(craters(), 1);  // never a crater
     EXPECT_EQ(map.groundMarkKindAt(10, 10), 0);
+
+    // A mark event whose numbers are not numbers makes nothing.
+    for (float MapEvent::*field :
+         {&MapEvent::x, &MapEvent::y, &MapEvent::value, &MapEvent::heading, &MapEvent::lift}) {
+        MapEvent bad = mark;
+        bad.*field = NAN;
+        map.addGroundMarkFromEvent(bad);
+        bad.*field = INFINITY;
+        map.addGroundMarkFromEvent(bad);
+    }
+    EXPECT_EQ(craters(), 1);
+    EXPECT_EQ(scorchMarks(), 0);
 }
 
 // --- Reveal -------------------------------------------------------------------------------------------
