@@ -99,6 +99,7 @@ public:
     int32_t weather() const override { return 0; }
     int32_t season() const override { return 1; }
     bool fogOfWar() const override { return true; }
+    int32_t viewingSide() const override { return 0; }
     void recordEvent(const MapEvent& event) override { (void)event; }
     void addCollapseDust(float px, float py, bool tall, int32_t startTick) override {
         (void)px, (void)py, (void)tall, (void)startTick;
