@@ -528,4 +528,46 @@ TEST_F(MapBuildTest, TheOperationMapGetsTilesAndObjectsButNoCells) {
     EXPECT_EQ(tile(2, 2).overlayKind, terrain::kDirtRoad);
 }
 
+// Codes and heights as a hostile map file may hold them: every byte value, and heights that are no number.
+TEST_F(MapBuildTest, AnyCodesAndHeightsBuildWithinTheMap) {
+    const float oddHeights[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, -3.0f};
+    for (uint32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        allocate(9, 7);
+        for (int32_t x = 0; x < 9; ++x) {
+            for (int32_t y = 0; y < 7; ++y) {
+                setCodes(map, x, y, randomBelow(256), randomBelow(256));
+                const int32_t pick = randomBelow(10);
+                setTileHeight(map, x, y,
+                              pick < 6 ? oddHeights[pick] * (round % 2) : static_cast<float>(pick));
+            }
+        }
+        map.buildFromTileCodes(round < 3);
+        for (int32_t x = 0; x < 9; ++x) {
+            for (int32_t y = 0; y < 7; ++y) {
+                ASSERT_GE(tile(x, y).kind, 0);
+                ASSERT_LE(tile(x, y).kind, terrain::kLastWreckedBridge);
+                ASSERT_LE(tile(x, y).stencil, 5);
+                ASSERT_LE(tile(x, y).stencilOrientation, 3);
+                ASSERT_LE(tile(x, y).roadPattern, 14);
+            }
+        }
+        for (int32_t k = 0; k < structureCount(); ++k) {
+            // An approach span at the map's far edge names the tile past it; none lies farther out.
+            EXPECT_GE(structure(k).tileX, 0);
+            EXPECT_LE(structure(k).tileX, 9);
+            EXPECT_GE(structure(k).tileY, 0);
+            EXPECT_LE(structure(k).tileY, 7);
+        }
+        for (int32_t k = 0; k < obstacleCount(); ++k) {
+            for (const GroundPoint& p : obstacle(k).corners) {
+                EXPECT_GE(p.x, -1.0f);
+                EXPECT_LE(p.x, 181.0f);
+                EXPECT_GE(p.y, -1.0f);
+                EXPECT_LE(p.y, 141.0f);
+            }
+        }
+    }
+}
+
 }  // namespace
