@@ -34,6 +34,7 @@ constexpr int kSide = 256;
 constexpr int kFirstNumber = 1000;
 constexpr int kRounds = 11;
 constexpr const char* kLoadOnce = "--load-once";
+constexpr const char* kMemoryOnce = "--memory-once";
 
 fs::path texturePath(const fs::path& folder, int n) {
     return folder / "BMP" / (std::to_string(kFirstNumber + n) + ".bmp");
@@ -89,9 +90,22 @@ double loadOnce(const fs::path& folder) {
     return all ? ms : -1.0;
 }
 
-/// One load in a fresh process of this program; its milliseconds, or nothing when it failed.
-std::optional<double> loadInFreshProcess(const std::string& self, const fs::path& folder) {
-    const std::string command = "'" + self + "' " + kLoadOnce + " '" + folder.string() + "'";
+/// The floor under a load: the same texel memory made fresh and written once, nothing read or converted.
+/// On a machine where first touches of memory are slow (virtual machines), this is much of the load's time.
+double freshTexelMemoryOnce() {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<std::vector<uint16_t>>> texels;
+    for (int n = 0; n < kTextures; ++n) {
+        texels.push_back(std::make_unique<std::vector<uint16_t>>(static_cast<size_t>(kSide * kSide)));
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return texels.back()->front() == 0 ? ms : -1.0;
+}
+
+/// One run of `mode` in a fresh process of this program; its milliseconds, or nothing when it failed.
+std::optional<double> inFreshProcess(const std::string& self, const char* mode, const fs::path& folder) {
+    const std::string command = "'" + self + "' " + mode + " '" + folder.string() + "'";
     FILE* child = popen(command.c_str(), "r");
     if (child == nullptr) {
         return std::nullopt;
@@ -114,19 +128,25 @@ int main(int argc, char** argv) {
         std::printf("%.4f\n", loadOnce(argv[2]));
         return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == kMemoryOnce) {
+        std::printf("%.4f\n", freshTexelMemoryOnce());
+        return 0;
+    }
     const std::string self = fs::canonical("/proc/self/exe").string();
     const fs::path folder =
         fs::temp_directory_path() / ("velmora-bench-pictures-" + std::to_string(std::random_device()()));
     writeTextures(folder);
-    std::vector<double> cached, uncached;
+    std::vector<double> cached, uncached, memory;
     bool failed = false;
     // Alternate the two kinds of load, so that neither always meets the machine in the same state.
     for (int round = 0; round < kRounds && !failed; ++round) {
-        const std::optional<double> warmFiles = loadInFreshProcess(self, folder);
+        const std::optional<double> warmFiles = inFreshProcess(self, kLoadOnce, folder);
         dropFromFileCache(folder);
-        const std::optional<double> coldFiles = loadInFreshProcess(self, folder);
-        failed = !warmFiles || !coldFiles;
+        const std::optional<double> coldFiles = inFreshProcess(self, kLoadOnce, folder);
+        const std::optional<double> memoryAlone = inFreshProcess(self, kMemoryOnce, folder);
+        failed = !warmFiles || !coldFiles || !memoryAlone;
         if (!failed) {
+            memory.push_back(*memoryAlone);
             cached.push_back(*warmFiles);
             uncached.push_back(*coldFiles);
         }
@@ -142,6 +162,8 @@ int main(int argc, char** argv) {
                 *std::min_element(cached.begin(), cached.end()));
     std::printf("files read from the disk:    %.1f ms (best %.1f)\n", median(uncached),
                 *std::min_element(uncached.begin(), uncached.end()));
+    std::printf("fresh texel memory alone:    %.1f ms (best %.1f)\n", median(memory),
+                *std::min_element(memory.begin(), memory.end()));
     bench::printGoals(
         {{"load_200_textures_fresh_process", median(cached), "ms", bench::Compare::Below, 100}});
     return 0;
