@@ -383,3 +383,36 @@ TEST(UnitValues, ForceCentreWeighsActiveUnitsInPlayByTheirSize) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Exposure that tells where the viewer stands against the unit.
+class ProbedSquad : public unittest::ValuedSquad {
+public:
+    ProbedSquad() : ValuedSquad(kMortarTeam, 1.0f) {}
+    float exposure(float vx, float vy, float vz, int32_t posture, bool, bool, int32_t) override {
+        postures.push_back(posture);
+        heights.push_back(vz);
+        return (vx - x) / 8.0f + (vy - y) / 40.0f;
+    }
+    std::vector<int32_t> postures;
+    std::vector<float> heights;
+};
+
+TEST(UnitValues, CoverIsTheExposureAtThePointTowardItsCorners) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    auto* squad = battle.add(new ProbedSquad, 10.0f, 10.0f);
+    EXPECT_FLOAT_EQ(squad->coverAt(50.0f, 60.0f, 2, false), 1.1f);
+    EXPECT_NEAR(squad->coverAt(50.0f, 60.0f, 2, true), 0.0f, 1e-6);  // the four corners cancel out
+    EXPECT_FLOAT_EQ(squad->x, 10.0f);
+    EXPECT_FLOAT_EQ(squad->y, 10.0f);
+    ASSERT_EQ(squad->postures.size(), 5u);
+    for (size_t i = 0; i < squad->postures.size(); ++i) {
+        EXPECT_EQ(squad->postures[i], 2);
+        EXPECT_FLOAT_EQ(squad->heights[i],
+                        battle.map.groundElevationAt(58.0f, 64.0f));  // the viewer's ground
+    }
+}
+
+}  // namespace
