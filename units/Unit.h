@@ -9,6 +9,7 @@
 
 class Battlefield;
 class FileStream;
+class PointerList;
 struct MapUnitView;
 class Picture;
 struct BattleEvent;
@@ -187,7 +188,7 @@ public:
     /// Turns the unit numbers of a read record into pointers.
     virtual void resolveReferences();
     /// `units`: the list the references must lie in.
-    virtual void dropStaleReferences(Unit* const* units, int32_t count);
+    virtual void dropStaleReferences(const PointerList& units);
     /// Drops references to units missing from the operation's list.
     virtual void pruneReferences();
     /// Records the unit's state for the playback when it changed this tick.

@@ -2,6 +2,8 @@
 
 #include "units/Unit.h"
 
+#include "units/UnitServices.h"
+
 void Unit::read(FileStream& stream) {
     (void)stream;
 }
@@ -12,11 +14,15 @@ void Unit::write(FileStream& stream) const {
 
 void Unit::resolveReferences() {}
 
-void Unit::dropStaleReferences(Unit* const* units, int32_t count) {
-    (void)units, (void)count;
+void Unit::dropStaleReferences(const PointerList& units) {
+    (void)units;
 }
 
-void Unit::pruneReferences() {}
+void Unit::pruneReferences() {
+    if (const PointerList* units = unitServices().operationUnits()) {
+        dropStaleReferences(*units);
+    }
+}
 
 void Unit::recordSnapshot() {}
 

@@ -5,6 +5,7 @@ namespace {
 /// The units without a battle: no map, no other units, no editor, nothing to redraw.
 class NoBattle : public UnitServices {
 public:
+    const PointerList* operationUnits() const override { return nullptr; }
     bool battleExists() const override { return false; }
     Battlefield* battlefield() const override { return nullptr; }
     int32_t unitCount() const override { return 0; }

@@ -5,6 +5,7 @@
 // implementation; without one the units see no battle: no map, no other units, no editor.
 
 class Battlefield;
+class PointerList;
 class Unit;
 
 /// Game modes of the game shell.
@@ -16,6 +17,8 @@ public:
 
     // --- The battle, or the operation between its battles -------------------------------------------
 
+    /// The units of the operation being played; null when none is loaded.
+    virtual const PointerList* operationUnits() const = 0;
     /// Whether a battle is loaded.
     virtual bool battleExists() const = 0;
     /// The battle's map, or the operation's with no battle; null when there is none.

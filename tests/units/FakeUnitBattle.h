@@ -67,6 +67,7 @@ public:
     }
 
     // UnitServices
+    const PointerList* operationUnits() const override { return operation; }
     bool battleExists() const override { return true; }
     Battlefield* battlefield() const override { return &map; }
     int32_t unitCount() const override { return static_cast<int32_t>(units.size()); }
@@ -139,6 +140,7 @@ public:
     int32_t playerSide = 1;
     bool editor = false;
     Unit* selected = nullptr;
+    const PointerList* operation = nullptr;  ///< the operation's units; null: no operation (not owned)
     int32_t redraws = 0;
 };
 

@@ -10,8 +10,10 @@
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
 #include "app/toolkit/FileStream.h"
+#include "app/toolkit/PointerList.h"
 #include "app/toolkit/Random.h"
 #include "app/toolkit/ScratchFile.h"
+#include "engine/Picture.h"
 #include "map/MapServices.h"
 #include "units/Aircraft.h"
 #include "units/Fortification.h"
@@ -288,6 +290,42 @@ TEST(UnitLifecycle, FreshUnitAndRootBodies) {
         BareUnit unit;
         EXPECT_TRUE(c.holds(unit)) << c.what;
     }
+}
+
+/// Remembers the list its stale references were checked against.
+class PruningUnit : public BareUnit {
+public:
+    void dropStaleReferences(const PointerList& units) override { checkedAgainst = &units; }
+    const PointerList* checkedAgainst = nullptr;
+};
+
+TEST(UnitLifecycle, PruningChecksAgainstTheOperationsUnitsWhenOneIsLoaded) {
+    PruningUnit unit;
+    unit.pruneReferences();  // no battle, no operation
+    EXPECT_EQ(unit.checkedAgainst, nullptr);
+    FakeUnitBattle battle;
+    unit.pruneReferences();
+    EXPECT_EQ(unit.checkedAgainst, nullptr);
+    PointerList operationUnits;
+    battle.operation = &operationUnits;
+    unit.pruneReferences();
+    EXPECT_EQ(unit.checkedAgainst, &operationUnits);
+}
+
+TEST(UnitLifecycle, SideObjectsAreReleasedAndTheUnitTakesItsPicturesWithIt) {
+    BareUnit unit;
+    unit.cachedPictures[0][0] = new Picture;
+    unit.cachedPictures[2][16] = new Picture;
+    unit.releaseSideObjects();
+    for (const auto& figure : unit.cachedPictures) {
+        for (const Picture* picture : figure) {
+            EXPECT_EQ(picture, nullptr);
+        }
+    }
+    // Pictures still held when the unit goes are destroyed with it (the sanitizers check).
+    auto* owner = new BareUnit;
+    owner->cachedPictures[1][5] = new Picture;
+    owner->destroy();
 }
 
 TEST(UnitLifecycle, OrderedToMoveFollowsTheKindsOwnCanMove) {
