@@ -15,7 +15,10 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0) {
+            // With --benchmark_repetitions the median of the repetitions stands for the benchmark (it is
+            // reported after them, so it replaces the last one).
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred || run.iterations <= 0) {
                 continue;
             }
             std::map<std::string, double> counters;

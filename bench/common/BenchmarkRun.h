@@ -13,7 +13,8 @@
 
 namespace bench {
 
-/// What the benchmarks of one run measured, by benchmark function name (the last run of each counts).
+/// What the benchmarks of one run measured, by benchmark function name (the last run of each counts, or
+/// the median of its repetitions).
 class Measurements {
 public:
     /// Wall-clock seconds per iteration of the named benchmark.

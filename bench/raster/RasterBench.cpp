@@ -25,7 +25,8 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kTriangles = 20000;
 constexpr int kTextureSize = 256;
-constexpr double kSecondsPerRun = 3.0;
+constexpr double kSecondsPerRun = 1.0;
+constexpr int kRounds = 3;  ///< ours and llvmpipe in turn; the best of each counts
 
 // Mostly small triangles (model parts), some medium (structures) and a few large (terrain and sky).
 std::vector<platform::TexturedVertex> makeScene() {
@@ -313,25 +314,38 @@ int main(int argc, char** argv) {
     }
     OurRaster our;
     our.setTexture(texels, kTextureSize);
-    const Speed ourSpeed = framesPerSecond([&] { our.draw(scene); });
-    Speed mesaSpeed;
-    std::vector<Agreement> agreements;  // one for each of kProbeRuns
+    std::optional<MesaRaster> mesa;
     if (!oursOnly) {
-        MesaRaster mesa;
-        if (mesa.ready()) {
-            mesa.setScene(scene);
-            mesa.setTexture(texels, kTextureSize);
-            mesaSpeed = framesPerSecond([&] { mesa.draw(); });
-            const std::vector<uint16_t> probe = makeProbeTexels();
-            our.setTexture(probe, kProbeSide);
-            mesa.setTexture(probe, kProbeSide);
-            for (const ProbeRun& run : kProbeRuns) {
-                const std::vector<platform::TexturedVertex> probeScene = makeProbeScene(scene, run.depth);
-                our.draw(probeScene);
-                mesa.setScene(probeScene);
-                mesa.draw();
-                agreements.push_back(compare(our.picture(), mesa.picture()));
-            }
+        mesa.emplace();
+        if (mesa->ready()) {
+            mesa->setScene(scene);
+            mesa->setTexture(texels, kTextureSize);
+        } else {
+            mesa.reset();
+        }
+    }
+    const auto faster = [](Speed a, Speed b) {
+        return Speed{std::max(a.wallFps, b.wallFps), std::max(a.cpuFps, b.cpuFps)};
+    };
+    Speed ourSpeed;
+    Speed mesaSpeed;
+    for (int round = 0; round < kRounds; ++round) {
+        ourSpeed = faster(ourSpeed, framesPerSecond([&] { our.draw(scene); }));
+        if (mesa) {
+            mesaSpeed = faster(mesaSpeed, framesPerSecond([&] { mesa->draw(); }));
+        }
+    }
+    std::vector<Agreement> agreements;  // one for each of kProbeRuns
+    if (mesa) {
+        const std::vector<uint16_t> probe = makeProbeTexels();
+        our.setTexture(probe, kProbeSide);
+        mesa->setTexture(probe, kProbeSide);
+        for (const ProbeRun& run : kProbeRuns) {
+            const std::vector<platform::TexturedVertex> probeScene = makeProbeScene(scene, run.depth);
+            our.draw(probeScene);
+            mesa->setScene(probeScene);
+            mesa->draw();
+            agreements.push_back(compare(our.picture(), mesa->picture()));
         }
     }
     std::printf("scene: %d textured z-tested triangles at %d x %d, covering the screen %.1f times\n",
