@@ -151,7 +151,7 @@ int32_t Structure::pictureNumber(int32_t slot, bool snow) const {
     if (slot == kRoofSlot) {
         return roofPicture;
     }
-    return kind == kChurch ? (snow ? kSnowChurchPicture : kChurchPicture) : 0;
+    return slot == kExtraSlot && kind == kChurch ? (snow ? kSnowChurchPicture : kChurchPicture) : 0;
 }
 
 void Structure::chooseVariant(bool pickNew) {
