@@ -323,6 +323,7 @@ public:
     bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
     uint8_t lineOfSightCaching = 1;   ///< the visibility cache is consulted only while set
     size_t routeMemoryBudget = kRouteMemoryBudget;  ///< node memory of one route search, bytes
+    Grid2D routeNodeCells;  ///< uint32 node index per cell for route searches; valid only where named back
 
     float widthMetres = 40 * kTileMetres;
     float heightMetres = 40 * kTileMetres;

@@ -1,17 +1,45 @@
-// Movement cost grids and route planning.
+// Route planning over the movement cost grids.
+#include <algorithm>
+#include <cmath>
+
 #include "map/Battlefield.h"
 #include "map/MapUnit.h"
 #include "map/RoutePath.h"
+#include "map/RouteSearch.h"
 
-void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
-    (void)side, (void)movementClass;
+namespace {
+
+/// The lattice index of a coordinate: the nearest even metre, kept one cell inside the grid.
+int32_t latticeIndex(float metres, float extent, int32_t cells) {
+    const float clamped = !(metres > 0.0f) ? 0.0f : std::min(metres, extent);
+    const auto index = static_cast<int32_t>(clamped * 0.5f + 0.5f);
+    return std::clamp(index, 1, cells - 2);
 }
 
-void Battlefield::markMinefield(const MapUnit& minefield, int32_t movementClass) {
-    (void)minefield, (void)movementClass;
-}
+}  // namespace
 
 int32_t Battlefield::findRoute(MapUnit& unit, float x0, float y0, float x1, float y1, RoutePath& path) {
-    (void)unit, (void)x0, (void)y0, (void)x1, (void)y1, (void)path;
-    return kNoRoute;
+    if (!unit.isValidSpot(x1, y1, true)) {
+        return kNoRoute;
+    }
+    const int32_t movementClass = unit.movementClass();
+    if (movementClass < 0 || movementClass >= kMovementClasses || cellsAcross < 3 || cellsDown < 3) {
+        return kNoRoute;
+    }
+    buildCostGrid(unit.mapSide(), movementClass);
+    Grid2D* grid = costGrids[static_cast<size_t>(movementClass)];
+    if (grid == nullptr || grid->cellCount() != cellsAcross * cellsDown || grid->columns() != cellsDown) {
+        return kNoRoute;
+    }
+    if (routeNodeCells.cellCount() != grid->cellCount() || routeNodeCells.columns() != cellsDown) {
+        // Cleared once; afterwards a cell counts only when the node it names names it back.
+        if (!routeNodeCells.allocate(sizeof(uint32_t), cellsAcross, cellsDown)) {
+            return kNoRoute;
+        }
+        routeNodeCells.clear();
+    }
+    RouteSearch search(*grid, routeNodeCells, routeMemoryBudget, widthMetres, heightMetres);
+    return search.run(latticeIndex(x0, widthMetres, cellsAcross), latticeIndex(y0, heightMetres, cellsDown),
+                      latticeIndex(x1, widthMetres, cellsAcross), latticeIndex(y1, heightMetres, cellsDown),
+                      path);
 }

@@ -1,0 +1,317 @@
+// Movement cost grids: one byte per 2 m cell and movement class, built once and kept until freed.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "map/Battlefield.h"
+#include "map/MapBattleServices.h"
+#include "map/MapUnit.h"
+#include "map/TerrainKind.h"
+
+namespace {
+
+constexpr uint8_t kImpassable = 255;
+constexpr uint8_t kNearlyImpassable = 254;
+constexpr uint8_t kMargin = 220;
+constexpr uint8_t kUniformMark = 5;
+/// Uniform blocks of this cost or more are never rewritten.
+constexpr uint8_t kUniformCostLimit = 128;
+constexpr int32_t kBlockCells = 10;
+constexpr int32_t kFirstVehicleClass = 2;
+/// Allied vehicles of class 2 cross bocage from July 1944 on (hedge cutters).
+constexpr int32_t kBocageCuttersDate = 4407;
+constexpr int32_t kMinefieldReach = 10;
+constexpr int32_t kAntipersonnelMines = 4;
+constexpr int32_t kAntitankMines = 5;
+constexpr int32_t kDaisyChainMines = 6;
+constexpr int32_t kKnownMinefieldLevel = 2;
+
+enum class GroundSeverity { None, Light, Heavy };
+
+GroundSeverity severityOf(int32_t groundCondition) {
+    switch (groundCondition) {
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+            return GroundSeverity::Light;
+        case 5:
+        case 8:
+            return GroundSeverity::Heavy;
+        default:
+            return GroundSeverity::None;
+    }
+}
+
+/// One kind's cost for a vehicle class under soft ground.
+uint8_t vehicleCostOnGround(int32_t kind, int32_t movementClass, GroundSeverity ground, uint8_t base) {
+    const bool heavy = ground == GroundSeverity::Heavy;
+    const bool lightVehicle = movementClass != 4;
+    switch (kind) {
+        case terrain::kOpenGround:
+            return heavy ? 28 : 18;
+        case terrain::kDirtRoad:
+            return heavy ? 12 : base;
+        case terrain::kScatteredTrees:
+            return lightVehicle ? (heavy ? 140 : 110) : (heavy ? 220 : 140);
+        case terrain::kCraterOpen:
+        case terrain::kWheatField:
+        case terrain::kBrush:
+            return lightVehicle ? (heavy ? 45 : 28) : (heavy ? 80 : 45);
+        case terrain::kBarbedWireTrees:
+            return movementClass == kFirstVehicleClass ? (heavy ? 220 : 140) : base;
+        default:
+            return base;
+    }
+}
+
+/// Bridge decks proper (not their approach spans nor wrecks) are entered only along their length.
+bool isBridgeDeck(int32_t kind) {
+    return kind >= terrain::kFirstBridge && kind < terrain::kFirstBridge + 4;
+}
+
+/// A bridge deck cell beside any cell that is no bridge, span or wreck.
+bool deckHasSideEntry(const Battlefield& map, int32_t i, int32_t j) {
+    for (int32_t di = -1; di <= 1; ++di) {
+        for (int32_t dj = -1; dj <= 1; ++dj) {
+            if ((di != 0 || dj != 0) && map.hasCell(i + di, j + dj) &&
+                !terrain::isDeckKind(cellKind(map.cell(i + di, j + dj)))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// The costs each kind has for the class on this ground, for the side and date.
+std::array<uint8_t, terrain::kMaxKind + 1> kindCosts(int32_t side, int32_t movementClass) {
+    const MapBattleServices& battle = mapBattleServices();
+    const GroundSeverity ground = severityOf(battle.groundCondition());
+    std::array<uint8_t, terrain::kMaxKind + 1> costs{};
+    for (int32_t kind = 0; kind <= terrain::kMaxKind; ++kind) {
+        uint8_t cost = terrain::kBaseMovementCosts[static_cast<size_t>(kind)][static_cast<size_t>(movementClass)];
+        if (movementClass >= kFirstVehicleClass) {
+            if (kind == terrain::kBocage) {
+                if (movementClass == kFirstVehicleClass && side == 1 && battle.battleDate() >= kBocageCuttersDate) {
+                    cost = 80;
+                }
+            } else if (ground != GroundSeverity::None) {
+                cost = vehicleCostOnGround(kind, movementClass, ground, cost);
+            }
+        }
+        costs[static_cast<size_t>(kind)] = cost;
+    }
+    return costs;
+}
+
+class CostGridBuild {
+public:
+    CostGridBuild(const Battlefield& map, Grid2D& grid)
+        : map_(map), rows_(map.cellsAcross), columns_(map.cellsDown), cells_(grid.cellsAs<uint8_t>()) {}
+
+    void fillBaseCosts(int32_t side, int32_t movementClass) {
+        const auto costs = kindCosts(side, movementClass);
+        const TerrainCell* terrainCells = map_.terrainCells.cellsAs<TerrainCell>();
+        const bool vehicle = movementClass >= kFirstVehicleClass;
+        const int32_t count = rows_ * columns_;
+        for (int32_t k = 0; k < count; ++k) {
+            cells_[k] = costs[static_cast<size_t>(cellKind(terrainCells[k]))];
+        }
+        if (!vehicle) {
+            return;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            if (isBridgeDeck(cellKind(terrainCells[k])) && deckHasSideEntry(map_, k / columns_, k % columns_)) {
+                cells_[k] = kImpassable;
+            }
+        }
+    }
+
+    /// A passable cell with impassable cells both along its row and along its column is closed off, so that
+    /// routes never squeeze diagonally between two obstacles; every cell is judged on the grid before.
+    void closeInsideCorners() {
+        std::vector<uint8_t> above(static_cast<size_t>(columns_), 0);
+        std::vector<uint8_t> here(static_cast<size_t>(columns_));
+        for (int32_t i = 0; i < rows_; ++i) {
+            uint8_t* row = cells_ + static_cast<ptrdiff_t>(i) * columns_;
+            const uint8_t* below = i + 1 < rows_ ? row + columns_ : nullptr;
+            std::memcpy(here.data(), row, static_cast<size_t>(columns_));
+            for (int32_t j = 0; j < columns_; ++j) {
+                if (here[static_cast<size_t>(j)] == kImpassable) {
+                    continue;
+                }
+                const bool alongRows = (i > 0 && above[static_cast<size_t>(j)] == kImpassable) ||
+                                       (below != nullptr && below[j] == kImpassable);
+                const bool alongColumns = (j > 0 && here[static_cast<size_t>(j - 1)] == kImpassable) ||
+                                          (j + 1 < columns_ && here[static_cast<size_t>(j + 1)] == kImpassable);
+                if (alongRows && alongColumns) {
+                    row[j] = kImpassable;
+                }
+            }
+            above.swap(here);
+        }
+    }
+
+    /// Cells beside impassable ones cost at least the margin.
+    void raiseMargins() {
+        for (int32_t i = 0; i < rows_; ++i) {
+            for (int32_t j = 0; j < columns_; ++j) {
+                if (at(i, j) != kImpassable) {
+                    continue;
+                }
+                for (int32_t di = -1; di <= 1; ++di) {
+                    for (int32_t dj = -1; dj <= 1; ++dj) {
+                        if (inside(i + di, j + dj) && at(i + di, j + dj) < kMargin) {
+                            at(i + di, j + dj) = kMargin;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    /// Burning tiles, one cell into the tiles beyond, are nearly impassable.
+    void closeFires() {
+        const Grid2D& fires = map_.live.fireGrid;
+        const int32_t tileColumns = fires.columns();
+        const int32_t tileRows = tileColumns > 0 ? fires.cellCount() / tileColumns : 0;
+        for (int32_t ti = 0; ti < tileRows; ++ti) {
+            for (int32_t tj = 0; tj < tileColumns; ++tj) {
+                if (*fires.cell(ti, tj) != 0) {
+                    markSquare(ti * kBlockCells, tj * kBlockCells, kBlockCells);
+                }
+            }
+        }
+    }
+
+    /// Cells from (i0, j0) to (i0 + span, j0 + span) inside the grid and below 254 become 254.
+    void markSquare(int32_t i0, int32_t j0, int32_t span) {
+        for (int32_t i = std::max(i0, 0); i <= i0 + span && i < rows_; ++i) {
+            for (int32_t j = std::max(j0, 0); j <= j0 + span && j < columns_; ++j) {
+                at(i, j) = std::max(at(i, j), kNearlyImpassable);
+            }
+        }
+    }
+
+    /// Blocks of one cheap cost become 5 but for their four stopping cells, which keep the cost.
+    void markUniformBlocks() {
+        for (int32_t i0 = rows_ - kBlockCells; i0 >= 0; i0 -= kBlockCells) {
+            for (int32_t j0 = columns_ - kBlockCells; j0 >= 0; j0 -= kBlockCells) {
+                const uint8_t cost = at(i0 + 1, j0 + 1);
+                if (cost >= kUniformCostLimit || !blockHolds(i0, j0, cost)) {
+                    continue;
+                }
+                for (int32_t i = 0; i < kBlockCells; ++i) {
+                    std::memset(&at(i0 + i, j0), kUniformMark, kBlockCells);
+                }
+                for (int32_t stopI : {2, 7}) {
+                    for (int32_t stopJ : {2, 7}) {
+                        at(i0 + stopI, j0 + stopJ) = cost;
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
+    uint8_t& at(int32_t i, int32_t j) { return cells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
+    bool blockHolds(int32_t i0, int32_t j0, uint8_t cost) {
+        for (int32_t i = 0; i < kBlockCells; ++i) {
+            const uint8_t* row = &at(i0 + i, j0);
+            if (std::any_of(row, row + kBlockCells, [cost](uint8_t c) { return c != cost; })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const Battlefield& map_;
+    int32_t rows_;
+    int32_t columns_;
+    uint8_t* cells_;
+};
+
+bool minefieldAffects(int32_t fortificationKind, int32_t movementClass) {
+    if (fortificationKind == kAntipersonnelMines) {
+        return movementClass < kFirstVehicleClass;
+    }
+    return (fortificationKind == kAntitankMines || fortificationKind == kDaisyChainMines) &&
+           movementClass >= kFirstVehicleClass;
+}
+
+/// A minefield the side's units know of: their own, or the enemy's spotted well enough.
+bool isKnownMinefield(const MapUnit& unit, int32_t side) {
+    const int32_t kind = unit.mapFortificationKind();
+    if (unit.mapCategory() != kFortificationCategory || !unit.mapActive() ||
+        (kind != kAntipersonnelMines && kind != kAntitankMines && kind != kDaisyChainMines)) {
+        return false;
+    }
+    return unit.mapSide() == side || unit.mapSpottedLevelFor(side) >= kKnownMinefieldLevel;
+}
+
+}  // namespace
+
+void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
+    if (movementClass < 0) {
+        // Five new grids, empty and not built; the old ones go.
+        freeCostGrids();
+        for (Grid2D*& grid : costGrids) {
+            grid = new Grid2D;
+            if (grid->allocate(1, cellsAcross, cellsDown)) {
+                grid->clear();
+            }
+        }
+        return;
+    }
+    if (movementClass >= kMovementClasses) {
+        return;
+    }
+    const auto index = static_cast<size_t>(movementClass);
+    Grid2D*& grid = costGrids[index];
+    if (grid != nullptr && costGridBuilt[index]) {
+        return;
+    }
+    if (grid == nullptr) {
+        grid = new Grid2D;
+    }
+    if (!grid->allocate(1, cellsAcross, cellsDown) ||
+        terrainCells.cellCount() != cellsAcross * cellsDown) {
+        disposeAndClear(grid);
+        return;
+    }
+    costGridBuilt[index] = true;
+    CostGridBuild build(*this, *grid);
+    build.fillBaseCosts(side, movementClass);
+    build.closeInsideCorners();
+    build.raiseMargins();
+    build.closeFires();
+    const MapBattleServices& battle = mapBattleServices();
+    for (int32_t k = 0; k < battle.unitCount(); ++k) {
+        const MapUnit* unit = battle.unitAt(k);
+        if (unit != nullptr && isKnownMinefield(*unit, side)) {
+            markMinefield(*unit, movementClass);
+        }
+    }
+    build.markUniformBlocks();
+}
+
+void Battlefield::markMinefield(const MapUnit& minefield, int32_t movementClass) {
+    if (movementClass < 0 || movementClass >= kMovementClasses ||
+        !minefieldAffects(minefield.mapFortificationKind(), movementClass)) {
+        return;
+    }
+    Grid2D* grid = costGrids[static_cast<size_t>(movementClass)];
+    if (grid == nullptr || grid->cellCount() != cellsAcross * cellsDown) {
+        return;
+    }
+    const double i0 = std::trunc((static_cast<double>(minefield.mapX()) - kMinefieldReach) * 0.5);
+    const double j0 = std::trunc((static_cast<double>(minefield.mapY()) - kMinefieldReach) * 0.5);
+    if (!(std::fabs(i0) < 1e6) || !(std::fabs(j0) < 1e6)) {
+        return;
+    }
+    CostGridBuild(*this, *grid).markSquare(static_cast<int32_t>(i0), static_cast<int32_t>(j0), kMinefieldReach);
+}
