@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "FakeBattle.h"
+#include "FakeUnit.h"
+#include "SmallMap.h"
+#include "map/TerrainKind.h"
+
+namespace {
+
+using maptest::FakeBattle;
+using maptest::FakeUnit;
+using maptest::SmallMap;
+using namespace terrain;
+
+class CostGridTest : public ::testing::Test {
+protected:
+    /// The built grid's cell under a point in metres.
+    int32_t costAt(int32_t movementClass, float x, float y) const {
+        const Grid2D* grid = small.map.costGrids[static_cast<size_t>(movementClass)];
+        return *grid->cell(static_cast<int32_t>(x * 0.5f), static_cast<int32_t>(y * 0.5f));
+    }
+    int32_t build(int32_t side, int32_t movementClass) {
+        small.map.freeCostGrids();
+        small.map.buildCostGrid(side, movementClass);
+        return movementClass;
+    }
+
+    FakeBattle battle;
+    SmallMap small;
+};
+
+TEST_F(CostGridTest, GroundConditionRaisesVehicleCostsOnly) {
+    struct Case {
+        int32_t ground;
+        int32_t movementClass;
+        int32_t kind;
+        int32_t cost;
+    };
+    const Case cases[] = {
+        {5, 2, kOpenGround, 28},      {5, 0, kOpenGround, 80},      {0, 2, kOpenGround, 12},
+        {3, 3, kOpenGround, 18},      {8, 4, kOpenGround, 28},      {6, 2, kOpenGround, 18},
+        {4, 2, kDirtRoad, 10},        {5, 2, kDirtRoad, 12},        {5, 2, kPavedRoad, 10},
+        {3, 2, kScatteredTrees, 110}, {5, 3, kScatteredTrees, 140}, {3, 4, kScatteredTrees, 140},
+        {8, 4, kScatteredTrees, 220}, {4, 2, kWheatField, 28},      {5, 3, kBrush, 45},
+        {7, 4, kCraterOpen, 45},      {5, 4, kWheatField, 80},      {3, 2, kBarbedWireTrees, 140},
+        {5, 2, kBarbedWireTrees, 220}, {5, 3, kBarbedWireTrees, 255}, {2, 1, kScatteredTrees, 18},
+    };
+    for (const Case& k : cases) {
+        SmallMap fresh;
+        // A patch too small to be a uniform tile, far from anything impassable.
+        fresh.paint(201, 201, 207, 207, k.kind);
+        fresh.paint(200, 200, 202, 202, kPavement);
+        battle.ground = k.ground;
+        fresh.map.buildCostGrid(0, k.movementClass);
+        EXPECT_EQ(*fresh.map.costGrids[static_cast<size_t>(k.movementClass)]->cell(102, 102), k.cost)
+            << "ground " << k.ground << " class " << k.movementClass << " kind " << k.kind;
+    }
+}
+
+TEST_F(CostGridTest, WallsAndTheirMarginsByClass) {
+    small.paint(200, 100, 202, 300, kWall);
+    build(0, 2);
+    EXPECT_EQ(costAt(2, 200, 200), 80);
+    EXPECT_EQ(costAt(2, 194, 194), 12) << "a stopping cell of the open tile beside the wall";
+    EXPECT_EQ(costAt(2, 198, 200), 5) << "no margins: that tile stays uniform";
+    build(0, 4);
+    EXPECT_EQ(costAt(4, 200, 200), 255);
+    for (float x : {198.0f, 202.0f}) {
+        EXPECT_EQ(costAt(4, x, 200), 220) << x;
+        EXPECT_EQ(costAt(4, x, 98), 220) << "diagonal neighbour of the wall's end";
+    }
+    EXPECT_EQ(costAt(4, 196, 200), 12);
+}
+
+TEST_F(CostGridTest, InsideCornersCloseOffAndGetMargins) {
+    // An L of water: the cell in its inside corner has water along its row and its column.
+    small.paint(100, 100, 102, 120, kWater);  // cells i 50, j 50-59
+    small.paint(100, 100, 120, 102, kWater);  // cells i 50-59, j 50
+    build(0, 0);
+    const Grid2D& grid = *small.map.costGrids[0];
+    EXPECT_EQ(*grid.cell(51, 51), 255) << "water at (50, 51) and (51, 50)";
+    // Closed in place, (51, 51) would in turn close these two off; they are judged on the grid before.
+    EXPECT_EQ(*grid.cell(51, 52), 220);
+    EXPECT_EQ(*grid.cell(52, 51), 220);
+    EXPECT_EQ(*grid.cell(52, 52), 220);
+    EXPECT_EQ(*grid.cell(53, 53), 80);
+    EXPECT_EQ(*grid.cell(49, 49), 220);
+}
+
+TEST_F(CostGridTest, BocageOpensToAlliedVehiclesOfClassTwoFromJuly1944) {
+    struct Case {
+        int32_t side;
+        int32_t date;
+        int32_t movementClass;
+        int32_t cost;
+    };
+    const Case cases[] = {{1, 4408, 2, 80}, {1, 4407, 2, 80}, {1, 4406, 2, 255}, {0, 4408, 2, 255},
+                          {1, 4408, 3, 255}, {1, 4408, 0, 220}};
+    for (const Case& k : cases) {
+        SmallMap fresh;
+        fresh.paint(200, 100, 202, 300, kBocage);
+        battle.date = k.date;
+        battle.ground = 5;  // bocage takes no ground adjustment
+        fresh.map.buildCostGrid(k.side, k.movementClass);
+        EXPECT_EQ(*fresh.map.costGrids[static_cast<size_t>(k.movementClass)]->cell(100, 100), k.cost)
+            << k.side << " " << k.date << " " << k.movementClass;
+    }
+}
+
+TEST_F(CostGridTest, BridgeDecksAreEnteredOnlyAlongTheirLength) {
+    // A deck along y with approach spans at both ends, water on both sides.
+    small.paint(196, 100, 204, 200, kWater);
+    small.paint(198, 110, 202, 190, kFirstBridge);
+    small.paint(198, 106, 202, 110, kFirstBridge + 4);  // approach span
+    small.paint(198, 190, 202, 194, kFirstBridge + 4);
+    build(0, 2);
+    EXPECT_EQ(costAt(2, 198, 150), 255) << "deck cell beside water";
+    EXPECT_EQ(costAt(2, 200, 110), 255) << "the other column, beside the water on its own side";
+    build(0, 0);
+    EXPECT_EQ(costAt(0, 198, 150), 220) << "infantry keep the base cost, raised by the water beside";
+    // A deck two cells wide inside a long bridge: its inner cells have only bridge kinds around them.
+    SmallMap wide;
+    wide.paint(190, 100, 210, 200, kFirstBridge + 1);
+    wide.map.buildCostGrid(0, 3);
+    EXPECT_EQ(*wide.map.costGrids[3]->cell(100, 75), 10);
+    EXPECT_EQ(*wide.map.costGrids[3]->cell(95, 75), 255);
+}
+
+TEST_F(CostGridTest, BurningTilesAndKnownMinefields) {
+    *small.map.live.fireGrid.cell(5, 5) = 3;
+    FakeUnit antitank(300.0f, 300.0f, kFortificationCategory);
+    antitank.fortificationKind = 5;
+    antitank.side = 0;
+    FakeUnit antipersonnel(100.0f, 300.0f, kFortificationCategory);
+    antipersonnel.fortificationKind = 4;
+    antipersonnel.side = 1;
+    battle.unitList = {&antitank, &antipersonnel};
+
+    build(0, 2);
+    const Grid2D& grid = *small.map.costGrids[2];
+    // The tile x 100-120, y 100-120 and one cell into the next tiles.
+    EXPECT_EQ(*grid.cell(50, 50), 254);
+    EXPECT_EQ(*grid.cell(60, 60), 254);
+    EXPECT_NE(*grid.cell(61, 60), 254);
+    EXPECT_NE(*grid.cell(49, 50), 254);
+    // The antitank field: cells 145-155 both ways.
+    EXPECT_EQ(*grid.cell(145, 145), 254);
+    EXPECT_EQ(*grid.cell(155, 155), 254);
+    EXPECT_NE(*grid.cell(156, 150), 254);
+    EXPECT_NE(*grid.cell(50, 150), 254) << "antipersonnel mines do not stop vehicles";
+
+    struct Case {
+        int32_t side;
+        int32_t spotted;
+        bool active;
+        bool marked;
+    };
+    // Side 1 knows the antitank field only when it has spotted it at level 2 or more.
+    for (const Case& k : {Case{1, 0, true, false}, Case{1, 1, true, false}, Case{1, 2, true, true},
+                          Case{0, 0, true, true}, Case{0, 0, false, false}}) {
+        antitank.spottedLevel[1] = k.spotted;
+        antitank.active = k.active;
+        build(k.side, 3);
+        EXPECT_EQ(*small.map.costGrids[3]->cell(150, 150) == 254, k.marked)
+            << k.side << " " << k.spotted << " " << k.active;
+    }
+    antitank.active = true;
+    build(1, 0);
+    EXPECT_EQ(*small.map.costGrids[0]->cell(50, 150), 254) << "their own antipersonnel field, for infantry";
+    EXPECT_NE(*small.map.costGrids[0]->cell(150, 150), 254);
+}
+
+TEST_F(CostGridTest, UniformTilesKeepOnlyTheirFourStoppingCells) {
+    small.paint(20, 20, 40, 40, kWoods);   // tile (1, 1): cost 10 for infantry
+    small.paint(40, 20, 60, 40, kFord);    // tile (2, 1): 220, never rewritten
+    small.paint(60, 24, 62, 26, kBrush);   // tile (3, 1) holds one other cell
+    for (int32_t movementClass : {0, 2}) {
+        build(0, movementClass);
+        const Grid2D& grid = *small.map.costGrids[static_cast<size_t>(movementClass)];
+        const int32_t open = movementClass == 0 ? 80 : 12;
+        int32_t marks = 0;
+        for (int32_t i = 0; i < 10; ++i) {
+            for (int32_t j = 0; j < 10; ++j) {
+                const bool stop = (i == 2 || i == 7) && (j == 2 || j == 7);
+                EXPECT_EQ(*grid.cell(100 + i, 100 + j), stop ? open : 5) << i << " " << j;
+                marks += *grid.cell(30 + i, 10 + j) == 5 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marks, 0) << "a tile with one brush cell stays as it is";
+        if (movementClass == 0) {
+            EXPECT_EQ(*grid.cell(12, 12), 10) << "woods, a stopping cell";
+            EXPECT_EQ(*grid.cell(13, 13), 5);
+            EXPECT_EQ(*grid.cell(25, 15), 220) << "ford";
+        }
+    }
+}
+
+TEST_F(CostGridTest, AGridIsBuiltOnceUntilFreedAndANegativeClassMakesAllFiveAfresh) {
+    small.map.buildCostGrid(0, 2);
+    Grid2D* first = small.map.costGrids[2];
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(small.map.costGridBuilt[2]);
+    *first->cell(0, 0) = 77;
+    small.paint(0, 0, 40, 40, kWater);
+    small.map.buildCostGrid(1, 2);
+    EXPECT_EQ(small.map.costGrids[2], first);
+    EXPECT_EQ(*first->cell(0, 0), 77) << "reused unchanged";
+
+    small.map.buildCostGrid(0, -1);  // the old grids go (the sanitizer build sees a leak otherwise)
+    for (size_t k = 0; k < 5; ++k) {
+        ASSERT_NE(small.map.costGrids[k], nullptr);
+        EXPECT_FALSE(small.map.costGridBuilt[k]);
+        EXPECT_EQ(small.map.costGrids[k]->cellCount(), small.map.cellsAcross * small.map.cellsDown);
+    }
+    small.map.buildCostGrid(0, -1);
+    small.map.buildCostGrid(0, 2);
+    EXPECT_TRUE(small.map.costGridBuilt[2]);
+    EXPECT_EQ(*small.map.costGrids[2]->cell(0, 0), 255) << "built afresh over the water";
+    small.map.freeCostGrids();
+    EXPECT_EQ(small.map.costGrids[2], nullptr);
+    EXPECT_FALSE(small.map.costGridBuilt[2]);
+}
+
+}  // namespace
