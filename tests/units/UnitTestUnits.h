@@ -1,9 +1,11 @@
 #pragma once
 // Units for the tests: the root class with its pure operations filled in, and kinds with a set value.
 #include <cstdint>
+#include <utility>
 
 #include "map/Battlefield.h"
 #include "map/MapFixtures.h"
+#include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/Unit.h"
 #include "units/Vehicle.h"
@@ -40,10 +42,22 @@ public:
     float value;
 };
 
-/// Sinks one tile 30 m below the flat ground around it, so that nothing at its bottom sees out.
+/// Sinks one tile below the flat ground around it and rings it, one cell inside its edge, with solid cells,
+/// so that nothing at its bottom sees out, not even its own rim (height codes reach only 2.5 m below the
+/// datum, too shallow a pit on their own).
 inline void digPit(Battlefield& map, int32_t tileX, int32_t tileY) {
     maptest::setTileHeight(map, tileX, tileY, -30.0f);
     maptest::buildCells(map);
+    const int32_t low = 1;
+    const int32_t high = kCellsPerTile - 2;
+    for (int32_t k = low; k <= high; ++k) {
+        const int32_t i0 = tileX * kCellsPerTile;
+        const int32_t j0 = tileY * kCellsPerTile;
+        for (const auto [i, j] : {std::pair{i0 + k, j0 + low}, std::pair{i0 + k, j0 + high},
+                                  std::pair{i0 + low, j0 + k}, std::pair{i0 + high, j0 + k}}) {
+            map.cell(i, j) = withKind(map.cell(i, j), terrain::kHeavyFloor);
+        }
+    }
 }
 
 }  // namespace unittest

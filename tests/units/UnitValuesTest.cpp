@@ -143,7 +143,8 @@ TEST(UnitValues, FlagClaimWithoutAnyLineOfFireKeepsSixTenths) {
     }
     const uint8_t flags[2] = {0, 0};
     EXPECT_NEAR(squad->flagClaimAt(30.0f, 85.0f, flags), 40.0f * 0.5f * 0.6f, 1e-4);
-    EXPECT_NEAR(squad->flagClaimAt(30.0f, 50.0f, flags), 40.0f * 0.6f, 1e-4);
+    // 25 m off, within full reach; no probe 20 m around it falls on the squad's own spot, which it sees.
+    EXPECT_NEAR(squad->flagClaimAt(45.0f, 50.0f, flags), 40.0f * 0.6f, 1e-4);
 }
 
 TEST(UnitValues, LeavingTheMapCapturesTheSurrenderedAndCountsTheExited) {
