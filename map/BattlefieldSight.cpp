@@ -167,13 +167,22 @@ struct LineSmoke {
     bool any() const { return fireNearby || !vehicles.empty() || !clouds.empty(); }
 };
 
+/// The box spanned by two points, widened on every side.
+struct SpannedBox {
+    SpannedBox(float x0, float y0, float x1, float y1, float widen)
+        : lowX(std::min(x0, x1) - widen),
+          highX(std::max(x0, x1) + widen),
+          lowY(std::min(y0, y1) - widen),
+          highY(std::max(y0, y1) + widen) {}
+    bool contains(float x, float y) const { return x >= lowX && x <= highX && y >= lowY && y <= highY; }
+
+    float lowX, highX, lowY, highY;
+};
+
 /// Every burning vehicle of the battle inside the box spanned by two points, widened on every side.
 void collectBurningVehicles(std::vector<SmokeSource>& out, float x0, float y0, float x1, float y1, float widen) {
     const MapBattleServices& battle = mapBattleServices();
-    const float lowX = std::min(x0, x1) - widen;
-    const float highX = std::max(x0, x1) + widen;
-    const float lowY = std::min(y0, y1) - widen;
-    const float highY = std::max(y0, y1) + widen;
+    const SpannedBox box(x0, y0, x1, y1, widen);
     const int32_t count = battle.unitCount();
     for (int32_t k = 0; k < count; ++k) {
         const MapUnit* unit = battle.unitAt(k);
@@ -182,7 +191,7 @@ void collectBurningVehicles(std::vector<SmokeSource>& out, float x0, float y0, f
         }
         const float x = unit->mapX();
         const float y = unit->mapY();
-        if (x >= lowX && x <= highX && y >= lowY && y <= highY) {
+        if (box.contains(x, y)) {
             out.push_back({x, y, unit->mapSizeFigure()});
         }
     }
@@ -245,16 +254,13 @@ LineSmoke gatherSmoke(const Battlefield& map, float x0, float y0, float x1, floa
         // While the minute is computed a cloud counts from its start tick, unless a vehicle looks ahead.
         const bool onlyStarted = battle.computingActionPhase() && !battle.lookAhead();
         const int32_t now = battle.battleTime();
-        const float lowX = std::min(x0, x1) - kCloudReach;
-        const float highX = std::max(x0, x1) + kCloudReach;
-        const float lowY = std::min(y0, y1) - kCloudReach;
-        const float highY = std::max(y0, y1) + kCloudReach;
+        const SpannedBox box(x0, y0, x1, y1, kCloudReach);
         for (int32_t k = 0; k < clouds->count(); ++k) {
             const auto* cloud = clouds->get<const SmokeCloud>(k);
             if (cloud == nullptr || (onlyStarted && cloud->startTick > now)) {
                 continue;
             }
-            if (cloud->x >= lowX && cloud->x <= highX && cloud->y >= lowY && cloud->y <= highY) {
+            if (box.contains(cloud->x, cloud->y)) {
                 smoke.clouds.push_back({cloud->x, cloud->y, cloud->radius});
             }
         }
