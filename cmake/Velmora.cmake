@@ -12,19 +12,48 @@ if(VELMORA_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# velmora_library(name SOURCES ... DEPS ...): one static library per subsystem folder.
-# Headers are included by folder: #include "app/toolkit/PString.h".
+# A library's include root: a folder of the build holding links to its own headers only, so that a file
+# sees the headers of its own library and of the libraries it links, and no others. Headers are still
+# included by their folder: #include "app/toolkit/PString.h". HEADERS names single headers (for libraries
+# that share a folder); without it the whole folder of the library is linked in. Paths are taken from the
+# source folder, or from BASE when given.
+function(velmora_include_root name)
+    cmake_parse_arguments(ARG "" "BASE" "HEADERS" ${ARGN})
+    if(NOT ARG_BASE)
+        set(ARG_BASE ${CMAKE_SOURCE_DIR})
+    endif()
+    set(root ${CMAKE_BINARY_DIR}/include/${name})
+    file(REMOVE_RECURSE ${root})
+    if(ARG_HEADERS)
+        set(targets ${ARG_HEADERS})
+        list(TRANSFORM targets PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    else()
+        set(targets ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    foreach(target ${targets})
+        file(RELATIVE_PATH relative ${ARG_BASE} ${target})
+        get_filename_component(parent ${root}/${relative} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        file(CREATE_LINK ${target} ${root}/${relative} SYMBOLIC)
+    endforeach()
+    set(${name}_INCLUDE_ROOT ${root} PARENT_SCOPE)
+endfunction()
+
+# velmora_library(name SOURCES ... DEPS ... PRIVATE_DEPS ... HEADERS ... BASE ...): one static library per
+# subsystem folder; DEPS are linked publicly (their headers show through this library's), PRIVATE_DEPS
+# privately. HEADERS and BASE as for velmora_include_root.
 function(velmora_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "BASE" "SOURCES;DEPS;PRIVATE_DEPS;HEADERS" ${ARGN})
+    velmora_include_root(${name} HEADERS ${ARG_HEADERS} BASE ${ARG_BASE})
     if(NOT ARG_SOURCES)
         # A folder with headers only so far.
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+        target_include_directories(${name} INTERFACE ${${name}_INCLUDE_ROOT})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
         return()
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${${name}_INCLUDE_ROOT})
     target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "engine/Picture.h"
 #include "map/GroundMark.h"
 #include "map/MapGeometry.h"
 #include "map/MapObjectList.h"
@@ -946,7 +945,7 @@ void Battlefield::writeCellKind(int32_t i, int32_t j, int32_t kind, int32_t deck
 
 // --- Pictures and owned grids ---------------------------------------------------------------------------
 
-void Battlefield::releasePictureSlots(Picture** slots, int32_t count) {
+void Battlefield::releasePictureSlots(MapTexture** slots, int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
         disposeAndClear(slots[k]);
     }
@@ -983,12 +982,12 @@ void Battlefield::ensureNationPictures(int32_t nation) {
     }
 }
 
-Picture* Battlefield::ensureWeaponPicture(int32_t index) {
+MapTexture* Battlefield::ensureWeaponPicture(int32_t index) {
     auto& weapons = scene.pictures.weapons;
     if (index < 0 || index >= static_cast<int32_t>(weapons.size())) {
         return nullptr;
     }
-    Picture*& slot = weapons[static_cast<size_t>(index)];
+    MapTexture*& slot = weapons[static_cast<size_t>(index)];
     MapPictureSource* source = mapServices().pictures;
     if (slot != nullptr || source == nullptr) {
         return nullptr;

@@ -17,7 +17,6 @@
 #include "map/TriangleCover.h"
 
 class MapUnit;
-class Picture;
 struct RoutePath;
 class Structure;
 
@@ -226,7 +225,7 @@ public:
     /// Loads nation's picture and texture once each.
     void ensureNationPictures(int32_t nation);
     /// Loads small-arms picture `index` when its slot is empty and hands it back; null otherwise.
-    Picture* ensureWeaponPicture(int32_t index);
+    MapTexture* ensureWeaponPicture(int32_t index);
     /// Destroys the five movement-cost grids.
     void freeCostGrids();
 
@@ -377,7 +376,7 @@ private:
     void stampPattern(int32_t tileX, int32_t tileY, int32_t pattern, int32_t orientation, bool mirrored,
                       int32_t kind);
     int32_t blockViewAt(int32_t column, int32_t row) const;
-    void releasePictureSlots(Picture** slots, int32_t count);
+    void releasePictureSlots(MapTexture** slots, int32_t count);
     // The map build's steps.
     void flattenTile(int32_t tileX, int32_t tileY, bool building);
     bool needsFlattening(int32_t tileX, int32_t tileY) const;

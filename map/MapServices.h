@@ -6,8 +6,11 @@
 // map reaches them only through `mapServices()`; while one is not installed the map does without it.
 
 class Battlefield;
-class Picture;
-class Streamable;
+#include "app/toolkit/Streamable.h"
+
+/// A texture handle that the map keeps for the scene: an engine picture in the game. The map stores and
+/// destroys it and never draws with it, so it needs nothing of the engine.
+using MapTexture = Streamable;
 
 /// Where the map gets its numbered textures (the application's texture loading). The map owns every
 /// handle it is given and destroys it when it releases its pictures.
@@ -15,9 +18,9 @@ class MapPictureSource {
 public:
     virtual ~MapPictureSource() = default;
     /// A new handle on texture `number`, or null when none can be made.
-    virtual Picture* texture(int32_t number) = 0;
+    virtual MapTexture* texture(int32_t number) = 0;
     /// As texture, one reduction step sharper, for pictures seen close up.
-    virtual Picture* sharperTexture(int32_t number) = 0;
+    virtual MapTexture* sharperTexture(int32_t number) = 0;
 };
 
 /// The game shell's battle view settings.

@@ -4,8 +4,8 @@
 
 #include "app/toolkit/Grid2D.h"
 #include "app/toolkit/Streamable.h"
+#include "map/MapServices.h"
 
-class Picture;
 
 constexpr int32_t kCrewTemplateCount = 19;
 constexpr int32_t kSmokeEmitters = 13;
@@ -33,12 +33,12 @@ struct SmokeEmitter {
 
 /// The picture table that the scene's texture loading fills and `Battlefield::releasePictures` frees.
 struct ScenePictures {
-    std::array<Picture*, 103> effects{};  ///< effect and terrain pictures
-    std::array<Picture*, 2> extras{};
-    std::array<Picture*, 15> weapons{};  ///< small-arms picture 1900 + index
-    Picture* rubbleTexture = nullptr;
-    std::array<Picture*, 140> slots{};  ///< sky, terrain, structure and effect pictures; nation i at i, its
-                                        ///< texture at i + 109
+    std::array<MapTexture*, 103> effects{};  ///< effect and terrain pictures
+    std::array<MapTexture*, 2> extras{};
+    std::array<MapTexture*, 15> weapons{};  ///< small-arms picture 1900 + index
+    MapTexture* rubbleTexture = nullptr;
+    std::array<MapTexture*, 140> slots{};  ///< sky, terrain, structure and effect pictures; nation i at i,
+                                           ///< its texture at i + 109
 };
 
 /// What the scene keeps with the map between frames: its drawing state, its tables, its pictures and the

@@ -5,7 +5,6 @@
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Random.h"
-#include "engine/Picture.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/MapServices.h"
@@ -185,7 +184,7 @@ void Structure::chooseVariant(bool pickNew) {
 }
 
 void Structure::releaseTextures() {
-    for (Picture*& picture : pictures) {
+    for (MapTexture*& picture : pictures) {
         disposeAndClear(picture);
     }
 }
@@ -211,7 +210,7 @@ Structure* Structure::clone() const {
     auto* copy = new Structure;
     copyStateTo(*copy);
     // Handles are never shared: the copy takes its own on the same pictures, when this one holds any.
-    if (std::any_of(pictures.begin(), pictures.end(), [](const Picture* p) { return p != nullptr; })) {
+    if (std::any_of(pictures.begin(), pictures.end(), [](const MapTexture* p) { return p != nullptr; })) {
         copy->chooseVariant(false);
     }
     return copy;

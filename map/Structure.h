@@ -4,10 +4,10 @@
 
 #include "app/toolkit/Streamable.h"
 #include "map/MapGeometry.h"
+#include "map/MapServices.h"
 
 class Battlefield;
 class FileStream;
-class Picture;
 
 /// One building or bridge standing on a 20 m tile: its footprint in the terrain cells, its kind, the
 /// damage it has taken, whether it has fallen, and the pictures it is drawn with.
@@ -88,7 +88,7 @@ public:
     int32_t variant = 0;
     int16_t roofPicture = 0;
     float baseHeight = 0.0f;                         ///< metres, the height given at construction less 0.05
-    std::array<Picture*, kPictureSlots> pictures{};  ///< owned texture handles: walls 1-3, roof, extra
+    std::array<MapTexture*, kPictureSlots> pictures{};  ///< owned texture handles: walls 1-3, roof, extra
 
 private:
     /// Copies every field but the picture handles.

@@ -130,7 +130,3 @@ void GameShell::quitGame() {
     waitMs(kQuitDelayMs);
     Application::instance()->quit();
 }
-
-void createGameAndRun() {
-    Application::instance()->runGame(new GameShell);
-}

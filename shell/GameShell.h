@@ -51,6 +51,3 @@ private:
     SettingsBlock settings_{};
     std::array<uint8_t, kOptionBytes> options_{};
 };
-
-/// Makes the game, runs it in the application and returns when the main loop has ended.
-void createGameAndRun();

@@ -23,7 +23,7 @@
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
 #include "platform/RasterDevice.h"
-#include "tests/engine/TestBmp.h"
+#include "support/TestBmp.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "TestBmp.h"
+#include "support/TestBmp.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "platform/Files.h"

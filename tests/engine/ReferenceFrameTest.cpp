@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "TestBmp.h"
+#include "support/TestBmp.h"
 #include "engine/Picture.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"

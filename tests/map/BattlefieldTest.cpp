@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "MapFixtures.h"
-#include "engine/Picture.h"
 #include "map/GroundMark.h"
 #include "map/MapObjectList.h"
 #include "map/MapServices.h"
@@ -13,7 +12,7 @@
 namespace {
 
 /// A picture handle that counts its destruction.
-class CountedPicture : public Picture {
+class CountedPicture : public MapTexture {
 public:
     explicit CountedPicture(int32_t& destroyed) : destroyed_(destroyed) {}
     ~CountedPicture() override { ++destroyed_; }
@@ -25,15 +24,15 @@ private:
 /// Hands out unloaded handles and records every load.
 class FakePictureSource : public MapPictureSource {
 public:
-    Picture* texture(int32_t number) override { return hand(number, loads); }
-    Picture* sharperTexture(int32_t number) override { return hand(number, sharperLoads); }
+    MapTexture* texture(int32_t number) override { return hand(number, loads); }
+    MapTexture* sharperTexture(int32_t number) override { return hand(number, sharperLoads); }
 
     std::vector<int32_t> loads;
     std::vector<int32_t> sharperLoads;
     int32_t destroyed = 0;
 
 private:
-    Picture* hand(int32_t number, std::vector<int32_t>& record) {
+    MapTexture* hand(int32_t number, std::vector<int32_t>& record) {
         record.push_back(number);
         return new CountedPicture(destroyed);
     }
@@ -149,7 +148,7 @@ TEST(BattlefieldTest, NationAndWeaponPicturesLoadOnce) {
         map.ensureNationPictures(-1);
         map.ensureNationPictures(31);  // past the table
 
-        Picture* rifle = map.ensureWeaponPicture(2);
+        MapTexture* rifle = map.ensureWeaponPicture(2);
         EXPECT_NE(rifle, nullptr);
         EXPECT_EQ(map.scene.pictures.weapons[2], rifle);
         EXPECT_EQ(map.ensureWeaponPicture(2), nullptr);

@@ -13,7 +13,6 @@
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Random.h"
 #include "app/toolkit/ScratchFile.h"
-#include "engine/Picture.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
 #include "map/TerrainKind.h"
@@ -29,11 +28,11 @@ class RecordingPictureSource : public MapPictureSource {
 public:
     RecordingPictureSource() { mapServices().pictures = this; }
     ~RecordingPictureSource() override { mapServices().pictures = nullptr; }
-    Picture* texture(int32_t number) override {
+    MapTexture* texture(int32_t number) override {
         loads.push_back(number);
-        return new Picture;
+        return new MapTexture;
     }
-    Picture* sharperTexture(int32_t number) override { return texture(number); }
+    MapTexture* sharperTexture(int32_t number) override { return texture(number); }
     std::vector<int32_t> loads;
 };
 

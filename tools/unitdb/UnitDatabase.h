@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/WaveFile.h"
 #include "units/UnitTableCheck.h"
 #include "units/UnitTableReader.h"
 

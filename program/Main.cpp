@@ -1,6 +1,6 @@
-// The program entry: the application is published before it initialises, the game runs in it, and the
-// application is destroyed whether or not the game ran. A start that fails (no window) ends with a failure
-// code.
+// The program entry: the application is published before it initialises, the game object runs in it, and
+// the application is destroyed (with the game it owns) whether or not the game ran. A start that fails (no
+// window) ends with a failure code.
 #include <cstdlib>
 
 #include "app/Application.h"
@@ -13,7 +13,7 @@ int main() {
     Application::setInstance(app);
     const bool started = app->init(platform::createSdlWindow(), platform::openSdlAudioOutput);
     if (started) {
-        createGameAndRun();
+        app->runGame(new GameShell);
     }
     app->destroy();
     Application::setInstance(nullptr);
