@@ -126,11 +126,11 @@ public:
     ~CountingPictures() override { mapServices().pictures = nullptr; }
     CountingPictures(const CountingPictures&) = delete;
     CountingPictures& operator=(const CountingPictures&) = delete;
-    Picture* texture(int32_t number) override {
+    MapTexture* texture(int32_t number) override {
         numbers.push_back(number);
         return nullptr;
     }
-    Picture* sharperTexture(int32_t number) override { return texture(number); }
+    MapTexture* sharperTexture(int32_t number) override { return texture(number); }
     std::vector<int32_t> numbers;
 };
 
