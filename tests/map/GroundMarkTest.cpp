@@ -232,6 +232,37 @@ TEST_F(GroundMarkTest, ACraterInWoodsIsRevealedOnlyByAUnitWithin20MetresThatCanS
     }
 }
 
+TEST_F(GroundMarkTest, TheSightRadiusDependsOnTheCoverAtTheMark) {
+    const std::pair<int32_t, float> cases[] = {{0, 140.0f}, {13, 45.0f}, {14, 20.0f}, {17, 140.0f}};
+    for (const auto& [code, radius] : cases) {
+        SCOPED_TRACE("ground code " + std::to_string(code));
+        Battlefield wide;
+        ASSERT_TRUE(wide.allocateGrids(12, 3));
+        for (int32_t x = 0; x < 12; ++x) {
+            for (int32_t y = 0; y < 3; ++y) {
+                setCodes(wide, x, y, code);
+            }
+        }
+        wide.buildFromTileCodes(true);
+        battle.setupPhase = true;
+        auto* mark = new GroundMark;
+        mark->init(wide, 10, 30, 2.0f, true, 0.0f, 0.0f);
+        wide.live.craters->append(mark);
+        battle.setupPhase = false;
+        MapUnitView unit;
+        unit.y = 30;
+        unit.active = true;
+        unit.sideByte = 0;
+        for (const float dx : {radius - 0.5f, radius + 0.5f}) {
+            mark->revealed = 0;
+            unit.x = 10 + dx;
+            battle.units = {unit};
+            wide.revealGroundMarks();
+            EXPECT_EQ(mark->revealed, dx < radius ? 1 : 0) << dx;
+        }
+    }
+}
+
 TEST_F(GroundMarkTest, AHiddenMarkIsFoundByTheEnemyTextOnlyOnceRevealed) {
     battle.setupPhase = true;
     battle.attacker = 1;  // the Axis defends: side byte 1 owns the foxhole

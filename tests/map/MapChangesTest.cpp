@@ -457,6 +457,22 @@ TEST_F(MapChangesTest, AFireSnapshotOfAnotherSizeIsNotCopiedIntoTheFireGrid) {
     EXPECT_EQ(map.replaySnapshot->fireGrid.columns(), 5);
 }
 
+TEST_F(MapChangesTest, ARestoredFacadeOfTallBuildingsIsClosedAgain) {
+    setCodes(map, 1, 1, 83);  // two tall heavy buildings side by side in x, joined by a solid strip
+    setCodes(map, 2, 1, 83);
+    build();
+    ASSERT_EQ(map.terrainKindAt(39.0f, 30.0f), terrain::kHeavyFloor);
+    map.takeReplaySnapshot();
+    const auto* cells = map.terrainCells.cellsAs<TerrainCell>();
+    const std::vector<TerrainCell> before(cells, cells + map.terrainCells.cellCount());
+    map.blastStructures(30, 30, 4000);  // 2000 at the centre: at least 1000 against 650
+    ASSERT_EQ(map.structureAtTile(1, 1)->collapsed, 1);
+    ASSERT_EQ(map.terrainKindAt(39.0f, 30.0f), terrain::kRubble);
+    map.restoreReplaySnapshot(battle.events);
+    EXPECT_EQ(map.terrainKindAt(39.0f, 30.0f), terrain::kHeavyFloor);
+    EXPECT_EQ(std::vector<TerrainCell>(cells, cells + map.terrainCells.cellCount()), before);
+}
+
 // --- The cycle: snapshot, a computed minute, restore, playback ----------------------------------------
 
 using MarkState = std::tuple<float, float, float, float, float, float, uint8_t, uint8_t, uint8_t, uint8_t>;
