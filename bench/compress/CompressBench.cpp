@@ -179,9 +179,9 @@ BENCHMARK(BM_SplayExpand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibDeflate6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 
-// Splay expansion against its goal, and against zlib's inflate of the same file on the same machine: the
-// ratio's target is the goal's 50 MiB/s over inflate's speed where the goal was set (about 240 MiB/s), so
-// that it carries over to machines of other speeds.
+// Splay expansion against its goal, and against zlib's inflate of the same file in the same run: the
+// ratio's target is the goal's 50 MiB/s over inflate's speed on the machine the goals were first measured
+// on (about 220 to 230 MiB/s), so that it carries over to machines of other speeds.
 int main(int argc, char** argv) {
     return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
         constexpr double kMebibyte = 1024.0 * 1024.0;
