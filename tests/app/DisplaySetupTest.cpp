@@ -242,6 +242,24 @@ TEST_F(DisplaySetup, NoInputForTwelveSecondsSkips) {
     EXPECT_EQ(game->starts, 0);
 }
 
+TEST_F(DisplaySetup, LeftUnansweredEveryModeIsShownInTurnAndThenTheProgramEnds) {
+    makeApp(1024, 768);
+    start();
+    auto waitTwelveSeconds = [&] {
+        for (int i = 0; i < 25; ++i) {
+            clock.advance(ModeAcceptButton::kTickMs);
+            app->pumpOnce();
+        }
+    };
+    for (const char* shown : {"Resolution: 1024 x 768", "Resolution: 800 x 600"}) {
+        EXPECT_EQ(resolution(), shown);
+        waitTwelveSeconds();
+    }
+    EXPECT_EQ(resolution(), "Resolution: 640 x 480");
+    EXPECT_EQ(game->starts, 0);
+    EXPECT_EXIT(waitTwelveSeconds(), ::testing::ExitedWithCode(1), kNo3D);
+}
+
 TEST_F(DisplaySetup, TheRememberedModeIsTakenAtOnceEvenWhenItRanksLower) {
     SettingsBlock remembered = acceptedSettings(800, 600);
     remembered[3] = 0x5A;  // reserved bytes are carried through
