@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -32,6 +33,7 @@ TEST(BitmapFontLayout, GlyphSlotsAndCells) {
 
 struct Ink {
     int top = 1000, bottom = -1;  // rows within the cell
+    int left = 1000, right = -1;  // columns within the cell
     bool any() const { return bottom >= 0; }
 };
 
@@ -44,6 +46,8 @@ Ink inkOf(const platform::Bitmap& b, int fontIndex, int code) {
             if (b.at(left + x, top + y) == 0) {
                 ink.top = std::min(ink.top, y);
                 ink.bottom = std::max(ink.bottom, y);
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
             }
         }
     }
@@ -64,9 +68,16 @@ TEST(BitmapFontPictures, EveryGlyphIsDrawnInItsCellOnTheBaseline) {
         }
         EXPECT_FALSE(inkOf(b, f, ' ').any());
         for (int code = font::kFirstCode + 1; code <= 255; ++code) {
-            if (font::hasGlyph(code)) {
-                EXPECT_TRUE(inkOf(b, f, code).any()) << code;
+            if (!font::hasGlyph(code)) {
+                continue;
             }
+            const Ink ink = inkOf(b, f, code);
+            ASSERT_TRUE(ink.any()) << code;
+            // Centred in the table's width with a column to spare, so that neighbours never touch.
+            const int leftGap = ink.left;
+            const int rightGap = font::advance(f, code) - 1 - ink.right;
+            EXPECT_GE(rightGap, 1) << code;
+            EXPECT_LE(std::abs(leftGap - rightGap), 1) << code;
         }
         const int baseline = font::kMetrics[static_cast<size_t>(f)].ascent - 1;
         EXPECT_EQ(inkOf(b, f, 'H').bottom, baseline);

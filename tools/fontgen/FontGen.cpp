@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,9 +24,13 @@ namespace layout = engine::bitmapfont;
 
 /// Pixel size of each font's face, chosen so that capitals fill the ascent and glyphs fit their cells.
 constexpr int kPixelSizes[layout::kFontCount] = {11, 10, 12};
-/// A glyph too big for its cell (accented capitals above the ascent) is drawn smaller by up to this many
+/// A glyph too tall for its cell (accented capitals above the ascent) is drawn smaller by up to this many
 /// pixel sizes, then cut to the cell.
 constexpr int kMostShrink = 3;
+/// A glyph too wide for its cell is narrowed in steps of 1/32 of its width (16.16 fixed point), by up to a
+/// quarter.
+constexpr FT_Fixed kNarrowingStep = 0x10000 / 32;
+constexpr int kMostNarrowing = 8;
 
 /// The Western code page's characters above 127 that the fonts carry and that differ from Latin-1.
 uint32_t unicodeOf(int code) {
@@ -58,50 +63,74 @@ struct Cell {
     int left, top, width, height, ascent;
 };
 
-/// Whether a rendered glyph fits its cell.
+bool inkAt(const FT_Bitmap& bitmap, int row, int column) {
+    return (bitmap.buffer[row * bitmap.pitch + column / 8] & (0x80 >> (column % 8))) != 0;
+}
+
+/// The columns of a monochrome bitmap that hold ink (a bitmap may carry blank columns at its sides).
+struct InkColumns {
+    int first = 0;
+    int width = 0;
+};
+
+InkColumns inkColumns(const FT_Bitmap& bitmap) {
+    int first = static_cast<int>(bitmap.width);
+    int last = -1;
+    for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
+        for (int column = 0; column < static_cast<int>(bitmap.width); ++column) {
+            if (inkAt(bitmap, row, column)) {
+                first = std::min(first, column);
+                last = std::max(last, column);
+            }
+        }
+    }
+    return last < 0 ? InkColumns{} : InkColumns{first, last - first + 1};
+}
+
+/// Whether a rendered glyph fits its cell with a column to spare, so that neighbours never touch.
 bool fits(const FT_GlyphSlot slot, const Cell& cell) {
     const int top = cell.ascent - slot->bitmap_top;
-    return static_cast<int>(slot->bitmap.width) <= cell.width && top >= 0 &&
+    return inkColumns(slot->bitmap).width < cell.width && top >= 0 &&
            top + static_cast<int>(slot->bitmap.rows) <= cell.height;
 }
 
 /// Renders a glyph at the largest size from `size` down that fits its cell (the smallest when none does).
+/// A glyph too wide for its cell is first drawn narrower at its own size, so that capitals keep their
+/// height.
 bool renderToFit(FT_Face face, FT_UInt index, int size, const Cell& cell) {
     for (const int smallest = size - kMostShrink; size >= smallest; --size) {
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0 ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) {
-            return false;
-        }
-        if (fits(face->glyph, cell)) {
-            break;
+        for (int narrowing = 0; narrowing <= kMostNarrowing; ++narrowing) {
+            FT_Matrix matrix{0x10000 - narrowing * kNarrowingStep, 0, 0, 0x10000};
+            FT_Set_Transform(face, &matrix, nullptr);
+            if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0 ||
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) {
+                return false;
+            }
+            if (fits(face->glyph, cell)) {
+                return true;
+            }
         }
     }
     return true;
 }
 
-/// Copies a rendered monochrome glyph into its cell: moved left when it would overrun the cell's right
-/// edge (keeping one column of spacing where it can), cut to the cell otherwise.
+/// Copies a rendered monochrome glyph into its cell, centred in the cell's width: the table's widths, not
+/// the face's own bearings, space the text, so every pair of neighbours has the same kind of gap. The
+/// spare column goes to the right; a glyph wider than its cell is cut there.
 void placeGlyph(const FT_GlyphSlot slot, const Cell& cell, Canvas& canvas) {
     const FT_Bitmap& bitmap = slot->bitmap;
-    const int inkWidth = static_cast<int>(bitmap.width);
-    int left = slot->bitmap_left;
-    if (left + inkWidth > cell.width - 1) {
-        left = cell.width - 1 - inkWidth;
-    }
-    if (left < 0) {
-        left = 0;
-    }
+    const InkColumns ink = inkColumns(bitmap);
+    const int left = std::max(0, (cell.width - ink.width) / 2);
     const int top = cell.ascent - slot->bitmap_top;
     for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
         const int y = top + row;
         if (y < 0 || y >= cell.height) {
             continue;
         }
-        const unsigned char* bits = bitmap.buffer + row * bitmap.pitch;
-        for (int column = 0; column < inkWidth; ++column) {
-            const int x = left + column;
-            if (x < cell.width && (bits[column / 8] & (0x80 >> (column % 8))) != 0) {
+        for (int column = ink.first; column < ink.first + ink.width; ++column) {
+            const int x = left + column - ink.first;
+            if (x < cell.width && inkAt(bitmap, row, column)) {
                 canvas.set(cell.left + x, cell.top + y);
             }
         }
