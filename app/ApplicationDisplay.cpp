@@ -225,6 +225,7 @@ bool Application::try3DMode(const ModeCandidate& candidate) {
         window_->flip();
         return true;
     });
+    renderer->setSystemPointerHandler([this](bool show) { showSystemCursor(show); });
     if (!renderer->init()) {
         return false;
     }

@@ -124,6 +124,13 @@ void Application::redraw3D() {
     bool began = renderer != nullptr && renderer->beginFrame();
     if (began) {
         rootView_->drawTree();
+        if (addOnCard3D_) {
+            // The system pointer does not show on the card's output.
+            int32_t x = 0;
+            int32_t y = 0;
+            cursorPos(x, y);
+            renderer->drawCursor(x, y);
+        }
     }
     if (!isFirstSetupPending() && game_ != nullptr) {
         game_->render();

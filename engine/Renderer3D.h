@@ -145,7 +145,10 @@ public:
     int32_t textWidth(const char* text, int32_t font) const;
     /// Draws the pointer picture at (x, y) where 3-D runs on a card without the system pointer.
     void drawCursor(int32_t x, int32_t y);
+    /// Shows or hides the drawn pointer, or without a pointer picture the system's, through the handler.
     void showCursor(bool show);
+    /// Shows or hides the system pointer (the application's); without one showCursor only notes the wish.
+    void setSystemPointerHandler(std::function<void(bool)> show) { systemPointerHandler = std::move(show); }
     void beginScreenBounds();
     /// The collected bounds, each edge truncated (right and bottom are the largest x and y reached).
     void endScreenBounds(platform::Rect& out);
@@ -253,6 +256,7 @@ private:
     std::unique_ptr<platform::Surface> pickDepth;
     std::unique_ptr<platform::RasterDevice> pickDevice;
     std::function<bool()> flipHandler;
+    std::function<void(bool)> systemPointerHandler;
 
     uint32_t colour = 0xFFFFFFFF;
     platform::FlatVertex flatVertices[kMaxPolygonVertices];

@@ -38,5 +38,9 @@ void Renderer3D::drawCursor(int32_t x, int32_t y) {
 
 void Renderer3D::showCursor(bool show) {
     cursorHidden = !show;
-    text->showCursor(show);
+    if (text->drawsCursor()) {
+        text->showCursor(show);
+    } else if (systemPointerHandler) {
+        systemPointerHandler(show);
+    }
 }

@@ -50,6 +50,8 @@ public:
 
     /// Loads the pointer picture when the renderer must draw the pointer itself, else forgets it.
     void initCursor(bool drawnPointer);
+    /// Whether the pointer is drawn here (a pointer picture was asked for) rather than by the system.
+    bool drawsCursor() const { return cursor != nullptr; }
     void showCursor(bool show) { cursorHidden = !show; }
     /// The pointer picture with its top left at (x, y), kept on the screen.
     void drawCursor(platform::Surface& screen, int32_t x, int32_t y);

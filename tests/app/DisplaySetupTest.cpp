@@ -2,6 +2,7 @@
 // test with its buttons and time-out, the remembered mode, the fallbacks, the fatal texts and the gamma ramp.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,11 @@
 #include "app/DisplaySettings.h"
 #include "app/ModeTestScreen.h"
 #include "app/TextView.h"
+#include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
+#include "engine/TestBmp.h"
+#include "platform/Files.h"
+#include "platform/PixelPacking.h"
 
 using namespace DisplaySettings;
 
@@ -357,6 +362,15 @@ TEST_F(DisplaySetup, OnOneCardSwitchingOnlyChangesTheDrawing) {
     EXPECT_NE(Renderer3D::instance(), nullptr);
 }
 
+TEST_F(DisplaySetup, In3DWithoutADrawnPointerTheSystemPointerIsShownAndHidden) {
+    start(acceptedSettings(640, 480));
+    app->set3DMode(true);
+    app->showCursor(false);
+    EXPECT_FALSE(window->pointerShown());
+    app->showCursor(true);
+    EXPECT_TRUE(window->pointerShown());
+}
+
 class AddOnCardSetup : public DisplaySetup {
 protected:
     void SetUp() override {
@@ -447,6 +461,31 @@ TEST_F(AddOnCardSetup, EachSwitchRebuildsTheDisplayFromTheBlock) {
     EXPECT_EQ(app->modeTestScreen(), nullptr);
     // The first completion was in 2-D without a renderer: only the 3-D rebuild reports.
     EXPECT_EQ(game->detailLevels.size(), 1u);
+}
+
+TEST_F(AddOnCardSetup, The3DRedrawDrawsThePointerPictureWhereThePointerIs) {
+    acceptBoth();
+    const auto folder = std::filesystem::path(testing::TempDir()) / "velmora_drawn_pointer";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "BMP");
+    writeTestBmp(folder / "BMP" / "30010.bmp", 4, 4,
+                 [](int x, int y) { return x + y < 6 ? 0xFF0000u : 0xFF00FFu; });
+    app->pictureCache()->setFolder(platform::gamePath(folder.string()) + "\\");
+    app->set3DMode(true);
+    window->movePointer(100, 50);
+    app->rootView()->invalidate();
+    app->pumpOnce();
+    const platform::Surface& shown = window->frontBuffer();
+    const uint16_t red = platform::packPixel(shown.format, 255, 0, 0);
+    EXPECT_EQ(shown.at(100, 50), red);
+    EXPECT_EQ(shown.at(102, 52), red);
+    EXPECT_NE(shown.at(103, 53), red);  // the magenta corner is see-through
+    EXPECT_NE(shown.at(99, 50), red);
+    app->showCursor(false);
+    app->pumpOnce();
+    EXPECT_NE(window->frontBuffer().at(100, 50), red);
+    EXPECT_TRUE(window->pointerShown());  // the system pointer is not the one hidden
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(AddOnCardSetup, ATestDuringARebuildLeavesTheGameScreenAndTheAskedDrawing) {
