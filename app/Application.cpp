@@ -135,6 +135,13 @@ void Application::findProgramFolder() {
     programFolder_.assign(platform::programFolder());
 }
 
+void Application::setProgramFolder(std::string_view folder) {
+    programFolder_.assign(folder);
+    if (pictureCache_ != nullptr) {
+        pictureCache_->setFolder(std::string(programFolder_.view()));
+    }
+}
+
 void Application::dataPath(PString& out) const {
     out.assignFrom(programFolder_);
 }

@@ -68,6 +68,9 @@ public:
     int32_t initServices();
     /// The folder of the program file, with a trailing separator.
     void findProgramFolder();
+    /// Takes the game's data from another folder in the game's form, ending in "\" (a test's copy of the
+    /// program folder).
+    void setProgramFolder(std::string_view folder);
     /// The folder pictures, sounds and the movie are loaded from.
     void dataPath(PString& out) const;
     /// The run sequence: takes ownership of the game, sets up the display, starts the game and runs the loop.

@@ -183,6 +183,7 @@ public:
     bool isTextureShortage() const { return textureShortage; }
     bool takeTextureShortage(int32_t* previousLevel);
     void setMipmapping(bool on) { mipmapping = on; }
+    bool isMipmapping() const { return mipmapping; }
     void setMipmapLoading(bool on) { mipmapLoading = on; }
     bool mipmapsWanted() const { return mipmapping && mipmapLoading; }
     int32_t maxTextureSize() const { return maxTextureSide; }

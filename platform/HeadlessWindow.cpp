@@ -81,6 +81,7 @@ bool HeadlessWindow::setDisplayMode(const DisplayTarget& target) {
 void HeadlessWindow::present(const Rect& changed) {
     ++presents_;
     presented_ = presented_.united(changed);
+    presentedRects_.push_back(changed);
 }
 
 bool HeadlessWindow::setGammaRamp(const uint16_t ramp[256]) {

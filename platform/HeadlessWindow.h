@@ -52,6 +52,8 @@ public:
     int presents() const { return presents_; }
     /// The union of every rectangle presented since the last call.
     Rect takePresented();
+    /// Every rectangle presented, in order.
+    const std::vector<Rect>& presentedRects() const { return presentedRects_; }
     bool pointerShown() const { return pointerShown_; }
     bool minimized() const { return minimized_; }
     const uint16_t* gammaRamp() const { return ramp_; }
@@ -93,6 +95,7 @@ private:
     int beeps_ = 0;
     int presents_ = 0;
     Rect presented_;
+    std::vector<Rect> presentedRects_;
     bool pointerShown_ = true;
     bool minimized_ = false;
     uint16_t ramp_[256] = {};

@@ -7,7 +7,9 @@
 #include "app/toolkit/Folders.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
+#include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
+#include "engine/StreamRequest.h"
 #include "platform/Window.h"
 #include "units/UnitTables.h"
 
@@ -16,7 +18,6 @@ namespace {
 constexpr uint8_t kEscape = 27;
 constexpr const char* kTitle = "Velmora: Quenhall";
 constexpr int32_t kTitleFont = 0;
-constexpr int32_t kIntroMovie = 1000;
 
 // The title screen: an olive field with the product's name across it.
 class TitleScreen : public View {
@@ -52,7 +53,7 @@ FileStream* GameShell::openPreferences(bool forReading) const {
 
 void GameShell::readPreferences() {
     settings_ = {};
-    options_ = {};
+    options_ = kDefaultOptions;
     FileStream* stream = openPreferences(true);
     if (stream == nullptr) {
         return;
@@ -97,13 +98,37 @@ void GameShell::start() {
     PString255 folder;
     app->dataPath(folder);
     Folders(folder.view()).ensureDataFolders();
-    playMovie(*app, kIntroMovie, true, true);  // without the movie or its libraries the game goes on
+    uint8_t& introMovie = options_[kIntroMovieOption];
+    if (app->isShiftDown()) {
+        introMovie = introMovie != 0 ? 0 : 1;  // kept for the next starts too
+    }
+    // Without the movie or its libraries the start-up sound plays instead.
+    bool played = introMovie != 0 && playMovie(*app, kIntroMovie, false, true);
+    SoundManager* sound = SoundManager::instance();
+    if (!played && sound != nullptr) {
+        startupSound_ = sound->playStream(kStartupSound, 0, false);
+    }
     app->refreshScreen(true);
     auto* screen = new TitleScreen;
     screen->place(nullptr, 0, 0, 0, 0);
     screen->setFillColour(app->packColour(72, 78, 40));
     screen->invalidate();
     loadTables();
+}
+
+void GameShell::chooseDetailLevel(int32_t videoMemoryKB, bool agpTexturing) {
+    int32_t level = 0;
+    if (agpTexturing) {
+        level = videoMemoryKB < 1000 ? 1 : 0;
+    } else {
+        level = videoMemoryKB < 2100 ? 3 : videoMemoryKB < 3450 ? 2 : videoMemoryKB < 5400 ? 1 : 0;
+    }
+    detailLevel_ = level;
+    largeTextures_ = videoMemoryKB > 7000 && level == 0;
+    if (Renderer3D* renderer = Renderer3D::instance()) {
+        renderer->setTextureReduction(level);
+        renderer->setMipmapping(false);
+    }
 }
 
 void GameShell::loadTables() {

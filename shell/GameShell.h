@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/AppDelegate.h"
 
 class FileStream;
+class StreamRequest;
 
 /// The game object: what the application reaches through `AppDelegate`. For now it shows the title
 /// screen and quits on Alt-Q or the window's close.
@@ -17,6 +19,14 @@ public:
     /// The text naming the preferences file.
     static constexpr int32_t kPreferencesNameText = 1540;
     static constexpr size_t kOptionBytes = 40;
+    /// The option byte that plays the introductory movie at start (Shift held at start inverts it).
+    static constexpr size_t kIntroMovieOption = 19;
+    /// The options of a player without a preferences file.
+    static constexpr std::array<uint8_t, kOptionBytes> kDefaultOptions = {2, 0, 2, 1, 2, 0, 0, 0, 1, 0, 2,
+                                                                          1, 1, 0, 1, 2, 1, 1, 2, 1, 0};
+    static constexpr int32_t kIntroMovie = 1000;
+    /// The long sound that plays at start when the movie does not.
+    static constexpr int32_t kStartupSound = 5010;
     /// A format byte, the display settings block and the option bytes.
     static constexpr size_t kPreferencesBytes = 1 + sizeof(SettingsBlock) + kOptionBytes;
 
@@ -26,13 +36,20 @@ public:
     ~GameShell() override;
 
     /// Takes the display settings and options from the preferences file; a missing, short or unknown file
-    /// leaves them all zero.
+    /// leaves the settings zero and the options at their defaults.
     void readPreferences() override;
     void getSettings(SettingsBlock& settings) override;
     void setSettings(const SettingsBlock& settings) override;
-    /// Makes the data folders, plays the introductory movie, builds the title screen and loads the unit
-    /// type tables.
+    /// Makes the data folders, plays the introductory movie (as it is, centred) or else the start-up sound,
+    /// builds the title screen and loads the unit type tables.
     void start() override;
+    /// Textures are halved once per step that the video memory falls short; large textures need plenty.
+    void chooseDetailLevel(int32_t videoMemoryKB, bool agpTexturing) override;
+    /// The texture reduction level chosen, 0 to 3.
+    int32_t detailLevel() const { return detailLevel_; }
+    /// Whether there is room for the battlefield's larger textures.
+    bool largeTextures() const { return largeTextures_; }
+    const std::array<uint8_t, kOptionBytes>& options() const { return options_; }
     /// Escape minimises the program; Alt-Q quits.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
 
@@ -49,5 +66,8 @@ private:
 
     std::string preferencesFolder_;
     SettingsBlock settings_{};
-    std::array<uint8_t, kOptionBytes> options_{};
+    std::array<uint8_t, kOptionBytes> options_ = kDefaultOptions;
+    std::unique_ptr<StreamRequest> startupSound_;  // held while it plays
+    int32_t detailLevel_ = 0;
+    bool largeTextures_ = false;
 };

@@ -11,10 +11,16 @@
 #include "app/View.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
+#include "engine/Renderer3D.h"
+#include "engine/SoundManager.h"
+#include "engine/SoundRequest.h"
+#include "engine/SoundTestSupport.h"
+#include "engine/SoundVoice.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/RasterDevice.h"
 #include "support/TestFolder.h"
 #include "units/UnitTables.h"
 
@@ -41,7 +47,9 @@ void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 /// quits with Alt-Q, and the application is destroyed with the game.
 class ProgramRun {
 public:
-    explicit ProgramRun(const std::string& preferencesFolder) : folder_(preferencesFolder) {
+    /// The preferences live in their own folder; the game's data comes from programFolder when one is given.
+    explicit ProgramRun(const std::string& preferencesFolder, const std::filesystem::path& programFolder = {})
+        : folder_(preferencesFolder) {
         platform::setClockSource(&clock);
         app = new Application;
         Application::setInstance(app);
@@ -49,6 +57,9 @@ public:
         window = headless.get();
         EXPECT_TRUE(
             app->init(std::move(headless), [] { return std::make_unique<platform::HeadlessAudioOutput>(); }));
+        if (!programFolder.empty()) {
+            app->setProgramFolder(platform::gamePath(programFolder.string()) + "\\");
+        }
     }
     ~ProgramRun() {
         app->destroy();
@@ -59,17 +70,28 @@ public:
         window->queueMouse(EventKind::LeftDown, kAcceptX, kAcceptY);
         window->queueMouse(EventKind::LeftUp, kAcceptX, kAcceptY);
     }
-    void runUntilAltQ() {
+    /// Plays the script, with `waits` events that change nothing (a movie plays through them) before Alt-Q.
+    void runUntilAltQ(int waits = 0) {
+        for (int i = 0; i < waits; ++i) {
+            window->queue({EventKind::Other});
+        }
         platform::Event altQ;
         altQ.kind = EventKind::AltCharacter;
         altQ.key = 'q';
         window->queue(altQ);
-        app->runGame(new GameShell(folder_));  // returns once the loop has ended
+        game = new GameShell(folder_);
+        app->runGame(game);  // returns once the loop has ended
+    }
+    /// The number of the sound on the streaming voice, 0 when none.
+    static int32_t streamedSound() {
+        SoundVoice* voice = SoundManager::instance()->streamVoice();
+        return voice != nullptr && voice->request() != nullptr ? voice->request()->soundNumber() : 0;
     }
 
     platform::ManualClock clock;
     Application* app = nullptr;
     platform::HeadlessWindow* window = nullptr;
+    GameShell* game = nullptr;  // owned by the application
 
 private:
     std::string folder_;
@@ -107,7 +129,8 @@ TEST(GameShell, FirstStartTestsTheModeAndALaterStartTakesTheAcceptedOne) {
     ASSERT_EQ(bytes.size(), GameShell::kPreferencesBytes);
     EXPECT_EQ(bytes[0], 0);
     EXPECT_TRUE(std::equal(accepted.begin(), accepted.end(), bytes.begin() + 1));
-    EXPECT_TRUE(std::all_of(bytes.begin() + 65, bytes.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::equal(GameShell::kDefaultOptions.begin(), GameShell::kDefaultOptions.end(), bytes.begin() + 65));
 
     ProgramRun second(prefsFolder);
     second.runUntilAltQ();
@@ -148,10 +171,96 @@ TEST(GameShell, PreferencesOfAnotherFormatOrCutShortCountAsNone) {
             EXPECT_EQ(settings[0], c.taken ? 1 : 0) << c.what;
             EXPECT_EQ(settings[40], c.taken ? 7 : 0) << c.what;
         }
-        // Written again whole at exit, the options kept only from a file that was taken.
+        // Written again whole at exit, the options kept only from a file that was taken, else the defaults.
         std::vector<uint8_t> rewritten = fileBytes(file);
         ASSERT_EQ(rewritten.size(), GameShell::kPreferencesBytes) << c.what;
         EXPECT_EQ(rewritten[0], 0) << c.what;
-        EXPECT_EQ(rewritten[65], c.taken ? 3 : 0) << c.what;
+        EXPECT_EQ(rewritten[65], c.taken ? 3 : GameShell::kDefaultOptions[0]) << c.what;
     }
+}
+
+TEST(GameShell, TheFirstScreenPlaysTheMovieAsItIsCentredOrElseTheStartUpSound) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no ffmpeg tool to make the test movie";
+    }
+    TestFolder folder("shell");
+    const std::filesystem::path program = folder.path() / "program";
+    std::filesystem::create_directories(program / "MOV");
+    soundtest::writeFile(program / "WAV" / "00005010.wav",
+                         soundtest::waveBytes(2, soundtest::samplesToBytes(std::vector<int16_t>(8820, 900))));
+    const std::string movie = (program / "MOV" / "1000.mov").string();
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=320x200:r=10:d=0.3 "
+                           "-pix_fmt yuv420p \"" +
+                           movie + "\" >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string prefsFolder = folder.path().string() + "/";
+    const std::vector<platform::Rect> movieBox = {{480, 412, 800, 612}};  // 320 x 200 unscaled, centred
+    auto moviePresents = [&](const ProgramRun& run) {
+        std::vector<platform::Rect> boxes;
+        for (const platform::Rect& r : run.window->presentedRects()) {
+            if (r.width() == 320 || r.height() == 200) {
+                boxes.push_back(r);
+            }
+        }
+        boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+        return boxes;
+    };
+    {
+        ProgramRun run(prefsFolder, program);
+        run.clickAccept();
+        run.runUntilAltQ(2000);
+        EXPECT_EQ(moviePresents(run), movieBox);
+        EXPECT_EQ(ProgramRun::streamedSound(), 0);  // the movie played: no start-up sound
+    }
+    {
+        ProgramRun run(prefsFolder, program);  // Shift held: no movie this time, and none from now on
+        run.window->setKeyState({.shift = true});
+        run.runUntilAltQ();
+        EXPECT_TRUE(moviePresents(run).empty());
+        EXPECT_EQ(ProgramRun::streamedSound(), GameShell::kStartupSound);
+        EXPECT_EQ(run.game->options()[GameShell::kIntroMovieOption], 0);
+    }
+    {
+        ProgramRun run(prefsFolder, program);
+        run.runUntilAltQ();
+        EXPECT_TRUE(moviePresents(run).empty());
+        EXPECT_EQ(ProgramRun::streamedSound(), GameShell::kStartupSound);
+    }
+    std::filesystem::remove(movie);
+    {
+        ProgramRun run(prefsFolder, program);  // Shift again: the option is on, but there is no movie
+        run.window->setKeyState({.shift = true});
+        run.runUntilAltQ();
+        EXPECT_EQ(run.game->options()[GameShell::kIntroMovieOption], 1);
+        EXPECT_EQ(ProgramRun::streamedSound(), GameShell::kStartupSound);
+    }
+}
+
+TEST(GameShell, TheDetailLevelFollowsTheVideoMemory) {
+    platform::RasterDevice device;
+    Renderer3D renderer(device);
+    Renderer3D::setInstance(&renderer);
+    renderer.setMipmapping(true);
+    TestFolder folder("shell");
+    GameShell game(folder.path().string() + "/");
+    const struct {
+        int32_t kilobytes;
+        bool agp;
+        int32_t level;
+        bool large;
+    } cases[] = {
+        {7001, false, 0, true},  {7000, false, 0, false}, {5400, false, 0, false}, {5399, false, 1, false},
+        {3449, false, 2, false}, {2100, false, 2, false}, {2099, false, 3, false}, {0, false, 3, false},
+        {999, true, 1, false},   {1000, true, 0, false},  {8000, true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kilobytes) + (c.agp ? " KB with AGP" : " KB"));
+        game.chooseDetailLevel(c.kilobytes, c.agp);
+        EXPECT_EQ(game.detailLevel(), c.level);
+        EXPECT_EQ(renderer.textureReduction(), c.level);
+        EXPECT_EQ(game.largeTextures(), c.large);
+        EXPECT_FALSE(renderer.isMipmapping());
+    }
+    Renderer3D::setInstance(nullptr);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The introductory movie in the real program: a test movie with a sound track, made here with the ffmpeg
 # tool and put in a private copy of the program folder, plays full screen at start (seen in a screenshot:
-# its red left half and blue right half, scaled twice between black bands) with its tone heard (the sound
+# its red left half and blue right half, as it is, centred on black) with its tone heard (the sound
 # written to a file by SDL's disk driver), a key stops it long before its end and the title screen
 # follows. Then, with the FFmpeg libraries hidden, the game starts without it.
 set -uo pipefail
@@ -47,7 +47,7 @@ what_shows() {
     local shot=$1 accepted=0
     for _ in $(seq 1 80); do
         import -window root "$shot" 2>/dev/null || fail "no screenshot"
-        if near "$(pixel "$shot" 160 240)" red && near "$(pixel "$shot" 480 240)" blue; then
+        if near "$(pixel "$shot" 170 240)" red && near "$(pixel "$shot" 470 240)" blue; then
             echo movie
             return
         fi
@@ -70,14 +70,14 @@ rm -f "$out/sound.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" start
 seen=$(what_shows "$out/movie.png")
 [[ "$seen" == movie ]] || fail "the movie did not show: the screen shows $seen ($(cat "$out/program.log"))"
-# Scaled twice to 640 x 400 and centred: black bands of 40 rows above and below.
-for point in "320 20" "320 460" "5 39" "634 440"; do
-    near "$(pixel "$out/movie.png" $point)" black || fail "no black band at ($point)"
+# Not scaled: 320 x 200 in the middle of the 640 x 480 screen, (160, 140) to (480, 340), black around it.
+for point in "320 130" "320 350" "150 240" "490 240"; do
+    near "$(pixel "$out/movie.png" $point)" black || fail "no black around the movie at ($point)"
 done
-for point in "5 41" "315 438"; do
+for point in "162 142" "316 337"; do
     near "$(pixel "$out/movie.png" $point)" red || fail "the left half is not red at ($point)"
 done
-near "$(pixel "$out/movie.png" 634 41)" blue || fail "the right half is not blue at its corner"
+near "$(pixel "$out/movie.png" 477 142)" blue || fail "the right half is not blue at its corner"
 
 # Let the movie play long enough to be heard, whatever the speed of the screenshots above.
 sleep 1.5
