@@ -119,14 +119,30 @@ TEST(UnitGeometry, AMortarWithoutSightFiresNearItsReferencePoint) {
     trp->init(kTargetReferencePoint, 1, 100.0f, 30.0f, 0.0f);
     auto* mortar = battle.add(new ValuedSquad(kMortarTeam, 1.0f), 30.0f, 30.0f);
     auto* observer = battle.add(new ValuedSquad(kObserver, 1.0f), 30.0f, 30.0f);
-    if (mortar->hasLineOfFireToPoint(110.0f, 30.0f)) {
-        GTEST_SKIP() << "the map's sight trace sees out of a pit: it is not built yet";
-    }
+    ASSERT_FALSE(mortar->hasLineOfFireToPoint(110.0f, 30.0f)) << "nothing sees out of the pit";
     EXPECT_TRUE(mortar->canFireAtPoint(110.0f, 30.0f));
     EXPECT_FALSE(mortar->canFireAtPoint(110.0f, 60.0f));  // 31.6 m from the point
     EXPECT_FALSE(observer->canFireAtPoint(110.0f, 30.0f));
     mortar->hasMoved = 1;
     EXPECT_FALSE(mortar->canFireAtPoint(110.0f, 30.0f));
+    // Out of the pit it sees the point, far from any reference point.
+    mortar->x = 70.0f;
+    EXPECT_TRUE(mortar->canFireAtPoint(110.0f, 90.0f));
+}
+
+TEST(UnitGeometry, ABlockedLineOfFireIsTracedAndStoredAsNotSeen) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    unittest::digPit(battle.map, 1, 1);
+    auto* inPit = battle.add(new ValuedSquad(kMortarTeam, 1.0f), 30.0f, 30.0f);
+    auto* outside = battle.add(new ValuedSquad(kMortarTeam, 1.0f), 100.0f, 30.0f);
+    float fraction = -1.0f;
+    EXPECT_FALSE(outside->hasLineOfFireTo(*inPit, &fraction));
+    EXPECT_FLOAT_EQ(fraction, 0.0f);
+    bool seen = true;
+    ASSERT_TRUE(battle.map.cachedLineOfSight(inPit, outside, seen, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(seen);
+    EXPECT_FALSE(inPit->canFireAtUnit(*outside));
 }
 
 TEST(UnitGeometry, LineOfFireTakesAValidCachedAnswerElseTracesAndStores) {

@@ -138,9 +138,7 @@ TEST(UnitValues, FlagClaimWithoutAnyLineOfFireKeepsSixTenths) {
     unittest::digPit(battle.map, 1, 1);
     auto* squad = battle.add(new ValuedSquad(kMortarTeam, 40.0f), 30.0f, 30.0f);
     squad->spottedLevel = 2;
-    if (squad->hasLineOfFireToPoint(110.0f, 30.0f)) {
-        GTEST_SKIP() << "the map's sight trace sees out of a pit: it is not built yet";
-    }
+    ASSERT_FALSE(squad->hasLineOfFireToPoint(110.0f, 30.0f)) << "nothing sees out of the pit";
     const uint8_t flags[2] = {0, 0};
     EXPECT_NEAR(squad->flagClaimAt(30.0f, 85.0f, flags), 40.0f * 0.5f * 0.6f, 1e-4);
     // 25 m off, within full reach; no probe 20 m around it falls on the squad's own spot, which it sees.
