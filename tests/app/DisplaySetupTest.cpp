@@ -12,7 +12,7 @@
 #include "app/TextView.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
-#include "engine/TestBmp.h"
+#include "support/TestBmp.h"
 #include "platform/Files.h"
 #include "platform/PixelPacking.h"
 
