@@ -1,7 +1,9 @@
 #include "units/UnitTableReader.h"
 
+#include "app/toolkit/ByteChannel.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "app/toolkit/SplayCompression.h"
 #include "units/UnitTableSchema.h"
 
 namespace {
@@ -56,6 +58,16 @@ bool readUnitTables(FileStream& stream, UnitTableSet& out, std::string& error) {
 }
 
 bool expandUnitTables(std::span<const uint8_t> compressed, UnitTableSet& out, std::string& error) {
+    // A cut block can still decode to whole tables when only its end mark is lost, so the end mark and
+    // every coded byte must be there.
+    MemoryReader coded(compressed.data(), compressed.size());
+    MemoryWriter plain;
+    SplayExpandReport report;
+    if (!splayExpand(coded, plain, false, &report) || !report.endMarkFound ||
+        report.codedBytesUsed != compressed.size()) {
+        error = "the unit data block is cut short or has bytes after its end";
+        return false;
+    }
     FileStream* stream = createScratchStream();
     if (stream == nullptr) {
         error = "no scratch file could be made for the unit data";
