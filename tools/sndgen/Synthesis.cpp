@@ -786,7 +786,7 @@ Channels aircraft(Context& c) {
             continue;
         }
         addRoom(weapon, c.noise, 0.8, 0.6);
-        mixInto(s, weapon, framesOf(at), 1.5f);
+        mixInto(s, weapon, framesOf(at), 6.0f);
     }
     fadeEdges(s, 0.5, 0.8);
     return out;

@@ -13,6 +13,7 @@ namespace sndgen {
 namespace {
 
 constexpr int kHalfTaps = 24;  // taps on each side of an interpolated frame
+constexpr int kFastestSpeech = 450;  // words a minute, espeak-ng's limit
 
 // The half-band interpolation taps: sinc at the odd half-steps under a Blackman window, summing to 1.
 const std::vector<double>& interpolationTaps() {
@@ -85,6 +86,9 @@ Signal doubleRate(const std::vector<int16_t>& input) {
 
 Signal trimSilence(const Signal& s) {
     double threshold = peakOf(s) * 0.01;
+    if (threshold <= 0.0) {
+        return {};
+    }
     long first = 0, last = static_cast<long>(s.size()) - 1;
     while (first <= last && std::fabs(s[static_cast<size_t>(first)]) < threshold) {
         ++first;
@@ -105,7 +109,7 @@ Signal trimSilence(const Signal& s) {
 
 Signal speak(const VoiceLine& line, const std::string& espeak, const std::string& work, std::string& error) {
     int speed = line.speed;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    for (int attempt = 0; attempt < 6 && speed <= kFastestSpeech; ++attempt) {
         std::vector<int16_t> spoken;
         if (!runEspeak(line, speed, espeak, work, spoken, error)) {
             return {};
@@ -119,7 +123,7 @@ Signal speak(const VoiceLine& line, const std::string& espeak, const std::string
             return {};
         }
         if (static_cast<double>(s.size()) > kLongestVoice * kRate) {
-            speed = speed * 5 / 4;
+            speed = std::min(kFastestSpeech, speed * 5 / 4 + 1);
             continue;
         }
         // A short call keeps its wording and ends in silence up to the shortest length.
