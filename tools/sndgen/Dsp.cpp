@@ -32,46 +32,33 @@ double omegaOf(double hz) {
 
 }  // namespace
 
-Biquad Biquad::lowPass(double hz, double q) {
+// The cookbook's forms share their poles: a0 = 1 + alpha, a1 = -2 cos w, a2 = 1 - alpha.
+Biquad Biquad::withPoles(double hz, double q, double b0, double b1, double b2) {
     double w = omegaOf(hz);
     double alpha = std::sin(w) / (2.0 * q);
-    double c = std::cos(w);
-    Biquad f;
     double a0 = 1.0 + alpha;
-    f.b0_ = (1.0 - c) / 2.0 / a0;
-    f.b1_ = (1.0 - c) / a0;
-    f.b2_ = f.b0_;
-    f.a1_ = -2.0 * c / a0;
+    Biquad f;
+    f.b0_ = b0 / a0;
+    f.b1_ = b1 / a0;
+    f.b2_ = b2 / a0;
+    f.a1_ = -2.0 * std::cos(w) / a0;
     f.a2_ = (1.0 - alpha) / a0;
     return f;
+}
+
+Biquad Biquad::lowPass(double hz, double q) {
+    double c = std::cos(omegaOf(hz));
+    return withPoles(hz, q, (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0);
 }
 
 Biquad Biquad::highPass(double hz, double q) {
-    double w = omegaOf(hz);
-    double alpha = std::sin(w) / (2.0 * q);
-    double c = std::cos(w);
-    Biquad f;
-    double a0 = 1.0 + alpha;
-    f.b0_ = (1.0 + c) / 2.0 / a0;
-    f.b1_ = -(1.0 + c) / a0;
-    f.b2_ = f.b0_;
-    f.a1_ = -2.0 * c / a0;
-    f.a2_ = (1.0 - alpha) / a0;
-    return f;
+    double c = std::cos(omegaOf(hz));
+    return withPoles(hz, q, (1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0);
 }
 
 Biquad Biquad::bandPass(double hz, double q) {
-    double w = omegaOf(hz);
-    double alpha = std::sin(w) / (2.0 * q);
-    double c = std::cos(w);
-    Biquad f;
-    double a0 = 1.0 + alpha;
-    f.b0_ = alpha / a0;
-    f.b1_ = 0.0;
-    f.b2_ = -alpha / a0;
-    f.a1_ = -2.0 * c / a0;
-    f.a2_ = (1.0 - alpha) / a0;
-    return f;
+    double alpha = std::sin(omegaOf(hz)) / (2.0 * q);
+    return withPoles(hz, q, alpha, 0.0, -alpha);
 }
 
 float Biquad::run(float x) {

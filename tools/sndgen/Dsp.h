@@ -41,6 +41,7 @@ public:
     void applyLooped(Signal& s);
 
 private:
+    static Biquad withPoles(double hz, double q, double b0, double b1, double b2);
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };

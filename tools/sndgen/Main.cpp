@@ -1,12 +1,14 @@
 // sndgen: makes the game's numbered WAV files from readable sources and checks the set.
 //
-//   sndgen make SOUNDS.TXT PROGRAM-FOLDER CACHE           synthesises every recipe of sounds.txt
-//   sndgen voices VOICES.TXT PROGRAM-FOLDER CACHE ESPEAK  speaks every line of voices.txt
+//   sndgen make SOUNDS.TXT PROGRAM-FOLDER CACHE [--threads N]          synthesises every recipe of sounds.txt
+//   sndgen voices VOICES.TXT PROGRAM-FOLDER CACHE ESPEAK [--threads N] speaks every line of voices.txt
 //   sndgen check SOUND-FOLDER PROGRAM-FOLDER UNIT-MANIFEST LISTING
 //
+// The makers run on up to four threads (--threads sets the count; the benchmark times one).
 // Files go to PROGRAM-FOLDER/WAV under the names the game reads. CACHE remembers a key per number (the
 // line that made it and the tool itself), so a build after a change remakes only the numbers it touched.
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,8 +33,8 @@ using namespace sndgen;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sndgen make SOUNDS.TXT PROGRAM-FOLDER CACHE\n"
-    "       sndgen voices VOICES.TXT PROGRAM-FOLDER CACHE ESPEAK\n"
+    "usage: sndgen make SOUNDS.TXT PROGRAM-FOLDER CACHE [--threads N]\n"
+    "       sndgen voices VOICES.TXT PROGRAM-FOLDER CACHE ESPEAK [--threads N]\n"
     "       sndgen check SOUND-FOLDER PROGRAM-FOLDER UNIT-MANIFEST LISTING\n";
 
 uint64_t fnv(const std::string& text, uint64_t h = 1469598103934665603ull) {
@@ -82,6 +84,8 @@ struct Job {
 };
 
 // Runs the jobs whose file is missing or whose key changed, on a few threads; false when one failed.
+unsigned gThreads = 0;  // 0: as many as the machine has, up to four
+
 bool runJobs(std::vector<Job>& jobs, const fs::path& programFolder, const std::string& cachePath) {
     auto started = std::chrono::steady_clock::now();
     std::map<int, uint64_t> cache = readCache(cachePath);
@@ -113,7 +117,7 @@ bool runJobs(std::vector<Job>& jobs, const fs::path& programFolder, const std::s
             }
         }
     };
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    unsigned threads = gThreads > 0 ? gThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) {
         pool.emplace_back(work);
@@ -240,6 +244,10 @@ int check(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
     std::string command = argc > 1 ? argv[1] : "";
+    if (args.size() >= 2 && args[args.size() - 2] == "--threads") {
+        gThreads = static_cast<unsigned>(std::clamp(std::atoi(args.back().c_str()), 1, 64));
+        args.resize(args.size() - 2);
+    }
     if (command == "make" && args.size() == 3) {
         return make(args, toolKey(argv[0]));
     }

@@ -185,6 +185,13 @@ Channels mono(Context& c) {
     return Channels(1, Signal(static_cast<size_t>(c.frames)));
 }
 
+// The common ending of a one-shot: the outdoor echo, then a fade to silence at the file's end.
+Channels withRoom(Channels& out, Noise& noise, double seconds, double wet, double fade) {
+    addRoom(out[0], noise, seconds, wet);
+    fadeEdges(out[0], 0.0, fade);
+    return std::move(out);
+}
+
 Channels click(Context& c) {
     Channels out = mono(c);
     double f = c.p("freq", 2000.0);
@@ -229,9 +236,7 @@ Channels shots(Context& c) {
             t += interval * c.noise.between(1.5, 4.0);
         }
     }
-    addRoom(out[0], c.noise, room, 0.8);
-    fadeEdges(out[0], 0.0, std::min(0.3, c.seconds() / 4));
-    return out;
+    return withRoom(out, c.noise, room, 0.8, std::min(0.3, c.seconds() / 4));
 }
 
 Channels report(Context& c) {
@@ -362,9 +367,7 @@ Channels ping(Context& c) {
                 static_cast<float>(c.noise.between(0.6, 1.0)));
         mixInto(out[0], grain(c.noise, 0.01, 2000.0, 12000.0, 0.002), framesOf(at), 0.8f);
     }
-    addRoom(out[0], c.noise, 0.3, 0.3);
-    fadeEdges(out[0], 0.0, 0.05);
-    return out;
+    return withRoom(out, c.noise, 0.3, 0.3, 0.05);
 }
 
 Channels whine(Context& c) {
@@ -376,9 +379,7 @@ Channels whine(Context& c) {
                         phase);
     shape(tone, 0.05, len * 0.35);
     mixInto(out[0], tone, framesOf(0.02), 0.6f);
-    addRoom(out[0], c.noise, 0.5, 0.4);
-    fadeEdges(out[0], 0.0, 0.08);
-    return out;
+    return withRoom(out, c.noise, 0.5, 0.4, 0.08);
 }
 
 Channels clang(Context& c) {
@@ -391,9 +392,7 @@ Channels clang(Context& c) {
         mixInto(out[0], ring(c.noise, 0.2, c.noise.between(1500.0, 4000.0), {1.0, 2.7}, 0.03),
                 framesOf(c.noise.between(0.02, 0.5)), static_cast<float>(c.noise.between(0.1, 0.4)));
     }
-    addRoom(out[0], c.noise, 0.6, 0.5);
-    fadeEdges(out[0], 0.0, 0.1);
-    return out;
+    return withRoom(out, c.noise, 0.6, 0.5, 0.1);
 }
 
 Channels crunch(Context& c) {
@@ -413,9 +412,7 @@ Channels crunch(Context& c) {
                 framesOf(c.noise.between(0.0, len * 0.6)), static_cast<float>(c.noise.between(0.4, 1.0)));
     }
     mixInto(out[0], thump(0.5, 90.0, 45.0, 0.12), framesOf(len * 0.05), 1.0f);
-    addRoom(out[0], c.noise, 0.6, 0.5);
-    fadeEdges(out[0], 0.0, 0.15);
-    return out;
+    return withRoom(out, c.noise, 0.6, 0.5, 0.15);
 }
 
 Channels strain(Context& c) {
@@ -452,9 +449,7 @@ Channels hatch(Context& c) {
     if (!opens) {
         mixInto(out[0], ring(c.noise, 0.1, 1800.0, {1.0, 2.5}, 0.015), framesOf(at + 0.12), 0.5f);
     }
-    addRoom(out[0], c.noise, 0.3, 0.3);
-    fadeEdges(out[0], 0.0, 0.05);
-    return out;
+    return withRoom(out, c.noise, 0.3, 0.3, 0.05);
 }
 
 Channels melee(Context& c) {
@@ -471,9 +466,7 @@ Channels melee(Context& c) {
         mixInto(out[0], thump(0.15, 90.0, 60.0, 0.03), framesOf(t + 0.05), 1.0f);
         t += c.noise.between(0.2, 0.35);
     }
-    addRoom(out[0], c.noise, 0.3, 0.3);
-    fadeEdges(out[0], 0.0, 0.05);
-    return out;
+    return withRoom(out, c.noise, 0.3, 0.3, 0.05);
 }
 
 Channels scream(Context& c) {
@@ -483,9 +476,7 @@ Channels scream(Context& c) {
             voiced(c.noise, len, c.noise.between(230.0, 420.0), c.noise.between(1.15, 1.5),
                    c.noise.between(700.0, 950.0), c.noise.between(1100.0, 1500.0), 0.02),
             framesOf(0.02));
-    addRoom(out[0], c.noise, 0.4, 0.3);
-    fadeEdges(out[0], 0.0, 0.05);
-    return out;
+    return withRoom(out, c.noise, 0.4, 0.3, 0.05);
 }
 
 Channels collapse(Context& c) {

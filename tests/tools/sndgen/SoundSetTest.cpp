@@ -33,10 +33,13 @@ Sound load(int number) {
     }
     WaveInfo info = readWaveInfo(bytes);
     EXPECT_TRUE(info.problem.empty()) << soundFileName(number) << ": " << info.problem;
+    if (info.channels == 0) {
+        return s;
+    }
     s.channels = info.channels;
-    s.data.resize(info.channels);
-    for (size_t i = 0; i < info.samples.size(); ++i) {
-        s.data[i % info.channels].push_back(info.samples[i] / 32768.0);
+    s.data.assign(info.channels, std::vector<double>(info.samples.size() / std::max<size_t>(1, info.channels)));
+    for (size_t i = 0; i < s.data[0].size() * info.channels; ++i) {
+        s.data[i % info.channels][i / info.channels] = info.samples[i] / 32768.0;
     }
     return s;
 }
@@ -94,12 +97,13 @@ TEST(SoundSet, LoopsJoinLikeAnyTwoNeighbours) {
         Sound s = load(number);
         ASSERT_GT(s.frames(), 4410) << number;
         for (const auto& x : s.data) {
-            std::vector<double> steps;
+            std::vector<double> steps(x.size() - 1);
             for (size_t i = 0; i + 1 < x.size(); ++i) {
-                steps.push_back(std::fabs(x[i + 1] - x[i]));
+                steps[i] = std::fabs(x[i + 1] - x[i]);
             }
-            std::sort(steps.begin(), steps.end());
-            double p99 = steps[steps.size() * 99 / 100];
+            auto at = steps.begin() + static_cast<long>(steps.size() * 99 / 100);
+            std::nth_element(steps.begin(), at, steps.end());
+            double p99 = *at;
             EXPECT_LE(std::fabs(x.front() - x.back()), p99) << number;
             long n = static_cast<long>(x.size());
             EXPECT_LE(std::fabs(db(rms(x, n - 2205, n)) - db(rms(x, 0, 2205))), 1.0) << number;
@@ -164,13 +168,21 @@ TEST(SoundSet, EveryFileSoundsAndNoTwoAreAlike) {
     for (const VoiceLine& v : sources.voices) {
         numbers.insert(v.number);
     }
-    std::map<std::vector<uint8_t>, int> seen;
+    std::map<uint64_t, int> seen;  // by a hash of the whole file
     for (int number : numbers) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(readBytes(kProgram + "/" + soundFileName(number), bytes)) << number;
-        auto [it, fresh] = seen.emplace(bytes, number);
+        uint64_t hash = 1469598103934665603ull;
+        for (uint8_t b : bytes) {
+            hash = (hash ^ b) * 1099511628211ull;
+        }
+        auto [it, fresh] = seen.emplace(hash, number);
         EXPECT_TRUE(fresh) << number << " is the same file as " << it->second;
-        EXPECT_GT(peak(load(number)), 0.05) << number << " is (nearly) silent";
+        int loudest = 0;
+        for (int16_t v : readWaveInfo(bytes).samples) {
+            loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+        }
+        EXPECT_GT(loudest, 32768 / 20) << number << " is (nearly) silent";
     }
 }
 
