@@ -15,6 +15,8 @@ make_program_folder
 # The movie goes into this copy alone, never into a folder linked from the real program.
 rm -f "$folder/MOV"
 mkdir -p "$folder/MOV"
+# The movie's tone is measured alone: the game's own sounds (the quit cue) stay out of this copy.
+rm -f "$folder/WAV"
 
 # 320 x 200, red beside blue, with a 440 Hz tone: far longer than the test waits for.
 "$ffmpeg" -loglevel error -y \
