@@ -490,88 +490,89 @@ public:
     Unit* orderedTarget = nullptr;   ///< the target an order gave (not owned)
     float x = 0.0f;
     float y = 0.0f;
-    float heading = 0.0f;  ///< degrees counter-clockwise from +x, [0, 360)
-    float gunElevation = 0.0f;
-    float gunElevationGoal = 0.0f;
-    int32_t scheduledActionTick = kNoScheduledAction;
-    float verticalLevel = 0.0f;  ///< 0 ground or deck; 1 upper floor; below 0 under a bridge deck
-    int32_t casualties = 0;
-    int16_t startCasualties = 0;
-    float suppression = 0.0f;
-    uint8_t active = 0;
-    uint8_t immobilized = 0;
-    uint8_t abandoned = 0;
-    uint8_t snapshotDue = 0;
-    uint8_t areaFire = 0;
-    uint8_t previousAreaFire = 0;
-    uint8_t areaFireOrdered = 0;
-    uint8_t previousAreaFireOrdered = 0;
-    uint8_t targetFlag = 0;
-    uint8_t keepInactiveTarget = 0;
-    uint8_t hiding = 0;
-    uint8_t hidingAtPhaseStart = 0;
-    uint8_t ambushMode = 0;
-    uint8_t exitAllowed = 0;
-    uint8_t costModifier = 0;  ///< 0-3
-    std::array<uint8_t, 5> rounds{};
-    int32_t tickCount = 0;
-    int32_t pauseSteps = 0;
-    float commandDelay = 0.0f;
-    int16_t retargetCounter = 0;
-    int32_t spottedLevel = 0;  ///< 0-4
-    uint8_t contactLost = 0;
-    uint8_t contactMasked = 0;
-    float lastSeenX = 0.0f;
+    float heading = 0.0f;                              ///< degrees counter-clockwise from +x, [0, 360)
+    float gunElevation = 0.0f;                         ///< weapon elevation, degrees
+    float gunElevationGoal = 0.0f;                     ///< the elevation it is moving to
+    int32_t scheduledActionTick = kNoScheduledAction;  ///< unit tick of the scheduled action
+    float verticalLevel = 0.0f;           ///< 0 ground or deck; 1 upper floor; below 0 under a bridge deck
+    int32_t casualties = 0;               ///< men or crew lost
+    int16_t startCasualties = 0;          ///< `casualties` at the last reset of the battle state
+    float suppression = 0.0f;             ///< stress value
+    uint8_t active = 0;                   ///< alive and fighting
+    uint8_t immobilized = 0;              ///< cannot move
+    uint8_t abandoned = 0;                ///< its crew has left it
+    uint8_t snapshotDue = 0;              ///< a change the replay must record
+    uint8_t areaFire = 0;                 ///< the target is the point (`areaX`, `areaY`)
+    uint8_t previousAreaFire = 0;         ///< `areaFire` at the end of the last orders phase
+    uint8_t areaFireOrdered = 0;          ///< ordered against a unit's location, or a chosen smoke screen
+    uint8_t previousAreaFireOrdered = 0;  ///< `areaFireOrdered` at the end of the last orders phase
+    uint8_t targetFlag = 0;               ///< cleared with the target; stored in the record
+    uint8_t keepInactiveTarget = 0;       ///< keeps firing at a knocked-out target
+    uint8_t hiding = 0;                   ///< the hide order is in force
+    uint8_t hidingAtPhaseStart = 0;       ///< `hiding` when the action phase began
+    uint8_t ambushMode = 0;               ///< the next target order places an ambush marker
+    uint8_t exitAllowed = 0;              ///< leaving by the exit edge counts as exited
+    uint8_t costModifier = 0;             ///< 0-3
+    std::array<uint8_t, 5> rounds{};      ///< rounds per ammunition kind
+    int32_t tickCount = 0;                ///< the unit's own tick counter in the action phase
+    int32_t pauseSteps = 0;               ///< 0-3: each holds the unit 15 s longer at the phase start
+    float commandDelay = 0.0f;            ///< seconds before new orders take effect
+    int16_t retargetCounter = 0;          ///< ticks since the target was last chosen
+    int32_t spottedLevel = 0;             ///< 0-4
+    uint8_t contactLost = 0;              ///< the enemy lost sight of it after spotting it
+    uint8_t contactMasked = 0;            ///< known only by its marker
+    float lastSeenX = 0.0f;               ///< where the enemy last saw it
     float lastSeenY = 0.0f;
-    int8_t contactOffsetX = 0;
+    int8_t contactOffsetX = 0;  ///< -40..40 m error of a sound contact
     int8_t contactOffsetY = 0;
-    int32_t recentFiring = 0;
-    int32_t lastMovedTick = 0;
-    int32_t setupZone = 0;
-    int16_t nameIndex = 0;
-    int16_t incomingFire = 0;
-    PString31* ownName = nullptr;  ///< owned; used when `nameIndex` is -1
-    int32_t outOfPlay = 0;         ///< 0 in play, 1 left the map, 2 exited by the exit edge
-    uint8_t keepTimersOnInit = 0;
-    uint8_t withdrawing = 0;
-    int32_t resolve = 0;
-    float storedFloat = 0.0f;
-    float timeToNextShot = 0.0f;
-    int32_t experience = 0;  ///< 0-5
-    KillTally kills;
-    int32_t category = kCategoryInfantry;
+    int32_t recentFiring = 0;              ///< ticks during which its firing makes it easier to spot
+    int32_t lastMovedTick = 0;             ///< `tickCount` + 1 of the last tick with speed
+    int32_t setupZone = 0;                 ///< 0 any zone of its side, 1-6 that zone, 7 fixed where it stands
+    int16_t nameIndex = 0;                 ///< leader name; -1: `ownName`
+    int16_t incomingFire = 0;              ///< recent incoming fire
+    PString31* ownName = nullptr;          ///< owned; used when `nameIndex` is -1
+    int32_t outOfPlay = 0;                 ///< 0 in play, 1 left the map, 2 exited by the exit edge
+    uint8_t keepTimersOnInit = 0;          ///< initialisation leaves the aim and re-target timers alone
+    uint8_t withdrawing = 0;               ///< a withdraw order is in force
+    int32_t resolve = 0;                   ///< 0 not tested, 1 ordinary, 2 steadfast
+    float storedFloat = 0.0f;              ///< carried by the record; no use of its own
+    float timeToNextShot = 0.0f;           ///< seconds; `kWillNotFire`: will not fire
+    int32_t experience = 0;                ///< 0-5
+    KillTally kills;                       ///< what the unit has destroyed
+    int32_t category = kCategoryInfantry;  ///< `UnitCategory`
     /// Pictures of the figures and weapons; owned.
     std::array<std::array<Picture*, kPicturesPerFigure>, kUnitFigures> cachedPictures{};
-    std::array<uint8_t, kUnitFigures> figureVariants{};
-    int32_t country = 0;  ///< 0-18
-    int32_t fatigue = 0;
-    int32_t ammoInUse = 0;
-    uint8_t sideByte = 0;  ///< 1 Axis, 0 Allied
-    uint8_t hasMoved = 0;
-    uint8_t rerouteAttemptsLeft = 0;
-    int32_t lastRerouteTick = 0;
-    int16_t targetStage = 0;  ///< 0-7
-    float areaX = 0.0f;
+    std::array<uint8_t, kUnitFigures> figureVariants{};  ///< random looks of its figures
+    int32_t country = 0;                                 ///< 0-18
+    int32_t fatigue = 0;                                 ///< 0-7
+    int32_t ammoInUse = 0;  ///< ammunition kind fired, 0-4; `kNoMainGunRound`: the machine guns
+    uint8_t sideByte = 0;   ///< 1 Axis, 0 Allied
+    uint8_t hasMoved = 0;   ///< moved by its movement steps (a mortar on a registered point needs it clear)
+    uint8_t rerouteAttemptsLeft = 0;  ///< re-routes left in this action phase
+    int32_t lastRerouteTick = 0;      ///< battle tick of the last re-route
+    int16_t targetStage = 0;          ///< 0-7
+    float areaX = 0.0f;               ///< area-fire point
     float areaY = 0.0f;
-    float previousAreaX = 0.0f;
+    float previousAreaX = 0.0f;  ///< the area-fire point at the end of the last orders phase
     float previousAreaY = 0.0f;
     int32_t waypointCount = 0;
-    std::array<Waypoint, kMaxWaypoints> waypoints{};
+    std::array<Waypoint, kMaxWaypoints> waypoints{};  ///< the path, `waypointCount` of them
+    /// The path when the orders phase began.
     std::array<TurnStartWaypoint, kMaxWaypoints> turnStartWaypoints{};
-    int32_t typeIndex = 0;
-    std::array<FigureState, kUnitFigures> figureState{};
-    int16_t designation = 0;  ///< letter x 256 + number
-    float speed = 0.0f;
-    float turnRate = 0.0f;
-    float shotTimer = 0.0f;
-    float readiness = 0.0f;
-    int32_t spottingCountdown = 0;
-    int32_t threatCountdown = 0;
-    uint8_t movedSinceShot = 0;
-    uint8_t secondaryWeaponsOnly = 0;
-    uint8_t spotChanged = 1;
-    int8_t spottingCycle = 0;
-    uint8_t notReady = 0;
+    int32_t typeIndex = 0;  ///< row of the kind's type table (a fortification's kind)
+    std::array<FigureState, kUnitFigures> figureState{};  ///< per figure
+    int16_t designation = 0;                              ///< letter x 256 + number
+    float speed = 0.0f;                                   ///< metres per tick
+    float turnRate = 0.0f;                                ///< degrees added to `heading` each tick
+    float shotTimer = 0.0f;                               ///< seconds of the shot in progress
+    float readiness = 0.0f;                               ///< weapon readiness; not ready at or below 0
+    int32_t spottingCountdown = 0;                        ///< ticks to the next spotting check
+    int32_t threatCountdown = 0;                          ///< ticks to the next threat reaction
+    uint8_t movedSinceShot = 0;                           ///< has moved since its last shot
+    uint8_t secondaryWeaponsOnly = 0;  ///< rated and firing with its secondary weapons only
+    uint8_t spotChanged = 1;           ///< cleared by the spot probe, set after it
+    int8_t spottingCycle = 0;          ///< checks left before the next full spotting check
+    uint8_t notReady = 0;              ///< replay copy of `readiness` at or below 0
 
 protected:
     /// The timers a new aim sets; inert until the per-tick code comes.
