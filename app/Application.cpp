@@ -122,13 +122,12 @@ bool Application::init(std::unique_ptr<platform::Window> window, AudioOpener ope
     return true;
 }
 
-int32_t Application::initServices() {
+void Application::initServices() {
     findProgramFolder();
     auto* sound = new SoundManager(*this);
     SoundManager::setInstance(sound);
     sound->init();
     createFonts();
-    return 0;
 }
 
 void Application::findProgramFolder() {

@@ -11,6 +11,7 @@
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Rect.h"
 #include "app/toolkit/Streamable.h"
+#include "engine/PictureKind.h"
 #include "engine/SoundHost.h"
 
 namespace platform {
@@ -64,8 +65,8 @@ public:
     /// Opens the window and makes the lists, the root view and the services; false when no window can be
     /// had (the game must not run then).
     bool init(std::unique_ptr<platform::Window> window, AudioOpener openAudio);
-    /// The program folder, the sound manager and the fonts; answers 0 in every case.
-    int32_t initServices();
+    /// Finds the program folder and makes the sound manager and the fonts.
+    void initServices();
     /// The folder of the program file, with a trailing separator.
     void findProgramFolder();
     /// Takes the game's data from another folder in the game's form, ending in "\" (a test's copy of the
@@ -108,12 +109,27 @@ public:
     void setDrawToFrontBuffer(bool on) { drawToFront_ = on; }
     void updateSound();
     void measureFrameRate(uint32_t now);
-    /// Asks the next idle pass to finish the display set-up (1-4: accept or skip the 2-D or 3-D mode).
-    static void postDisplayRequest(int32_t request);
+    /// What the mode-test screen asks the next idle pass to do with the mode it shows.
+    enum DisplayRequest : int32_t {
+        kNoDisplayRequest = 0,
+        kAccept2D = 1,
+        kSkip2D = 2,
+        kAccept3D = 3,
+        kSkip3D = 4,
+    };
+    /// Why no display could be set up; each ends the program with its own text.
+    enum FatalDisplayError : int32_t {
+        kNoDisplay = 0,      ///< "Could not initialize DirectX graphics"
+        kNo2DSize = 1,       ///< no 2-D size left: the OK button was not clicked
+        kNo3DCandidate = 2,  ///< "Could not initialize Direct3D graphics"
+    };
+
+    /// Asks the next idle pass to finish the display set-up.
+    static void postDisplayRequest(DisplayRequest request);
     /// Whether a request waits for the next idle pass.
     static bool isDisplayRequestPosted();
     /// The request waiting for the next idle pass, which is then cleared.
-    static int32_t takeDisplayRequest();
+    static DisplayRequest takeDisplayRequest();
     /// Back to the state of program start (a first set-up pending, no request); for a new application.
     static void resetFirstSetup();
 
@@ -133,9 +149,8 @@ public:
     /// refresh 0 leaves the rate out.
     void showModeTest(bool threeD, bool software, const char* message, int32_t width, int32_t height,
                       int32_t refresh);
-    /// Ends the program with the text of a display failure (0 no display at all, 1 no 2-D size left, 2 no
-    /// 3-D candidate left).
-    [[noreturn]] void fatalDisplayError(int32_t kind);
+    /// Ends the program with the text of a display failure.
+    [[noreturn]] void fatalDisplayError(FatalDisplayError kind);
     /// Sets and applies the gamma ramp; `gamma` keeps the last value applied.
     void setGamma(float gamma);
     /// After the display was lost: pictures restored, the whole screen drawn again.
@@ -208,8 +223,8 @@ public:
     void setDrawClip(const Rect& clip) { drawClip_ = clip; }
 
     // Pictures.
-    Picture* newPicture(int32_t kind, int32_t number);
-    Picture* tryNewPicture(int32_t kind, int32_t number);
+    Picture* newPicture(PictureKind kind, int32_t number);
+    Picture* tryNewPicture(PictureKind kind, int32_t number);
     /// A texture handle with a detail option (0 normal, 1 and 2 sharper); null for numbers of 0 or less.
     Picture* newTexture(int32_t number, int32_t detail);
     Picture* texture(int32_t number);

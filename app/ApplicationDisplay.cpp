@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int32_t kNoDisplay = 0;
-constexpr int32_t kNo2DSize = 1;
-constexpr int32_t kNo3DCandidate = 2;
-
 constexpr const char* kDisplayFailed = "Could not initialize DirectX graphics";
 constexpr const char* kNoOkClicked =
     "Did you not see the OK button? Try again and click the OK button when you see it.";
@@ -25,8 +21,8 @@ constexpr const char* kNo3D = "Could not initialize Direct3D graphics";
 
 // Set from program start until the first display set-up completes: no keys, no game rendering.
 bool firstSetupPending = true;
-// What the mode-test screen asked the next idle pass to do (0 nothing).
-int32_t displayRequest = 0;
+// What the mode-test screen asked the next idle pass to do.
+Application::DisplayRequest displayRequest = Application::kNoDisplayRequest;
 
 // The 2-D sizes a refused or skipped size steps down through.
 struct StepDown {
@@ -69,23 +65,23 @@ bool Application::isFirstSetupPending() const {
     return firstSetupPending;
 }
 
-void Application::postDisplayRequest(int32_t request) {
+void Application::postDisplayRequest(DisplayRequest request) {
     displayRequest = request;
 }
 
 bool Application::isDisplayRequestPosted() {
-    return displayRequest > 0;
+    return displayRequest != kNoDisplayRequest;
 }
 
-int32_t Application::takeDisplayRequest() {
-    int32_t request = displayRequest;
-    displayRequest = 0;
+Application::DisplayRequest Application::takeDisplayRequest() {
+    const DisplayRequest request = displayRequest;
+    displayRequest = kNoDisplayRequest;
     return request;
 }
 
 void Application::resetFirstSetup() {
     firstSetupPending = true;
-    displayRequest = 0;
+    displayRequest = kNoDisplayRequest;
 }
 
 View* Application::modeTestScreen() const {
@@ -407,9 +403,6 @@ void Application::setGamma(float gamma) {
 }
 
 void Application::restoreSurfaces() {
-    if (pictureCache_ != nullptr) {
-        pictureCache_->restoreLostSurfaces();
-    }
     if (rootView_ != nullptr) {
         rootView_->invalidate();
     }
@@ -426,7 +419,7 @@ void Application::prepareForDialog(bool after) {
     }
 }
 
-void Application::fatalDisplayError(int32_t kind) {
+void Application::fatalDisplayError(FatalDisplayError kind) {
     if (displayOpen_) {
         releaseDisplayObjects(true);
     }

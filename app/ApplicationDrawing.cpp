@@ -21,14 +21,6 @@ constexpr int kBlue = 2;
 uint16_t theBlackPixel = 0x0000;
 uint16_t theWhitePixel = 0xFFFF;
 
-platform::Rect toPlatform(const Rect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
-Rect fromPlatform(const platform::Rect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
 }  // namespace
 
 uint16_t Application::blackPixel() {
@@ -100,7 +92,7 @@ void Application::blitToScreen(const platform::Surface& surface, int32_t x, int3
 
 void Application::fillRectWithin(const Rect& rect, uint16_t pixel, const Rect& limit) {
     platform::Rect clip =
-        toPlatform(limit).intersected(toPlatform(drawClip_)).intersected(toPlatform(screenRect()));
+        limit.intersected(drawClip_).intersected(screenRect());
     if (drawing3D_) {
         Renderer3D* renderer = Renderer3D::instance();
         // The renderer takes the right and bottom edges as included.
@@ -112,13 +104,13 @@ void Application::fillRectWithin(const Rect& rect, uint16_t pixel, const Rect& l
         return;
     }
     // The rectangle includes its right and bottom edges.
-    platform::Rect r = toPlatform(rect);
+    platform::Rect r = rect;
     r.right += r.right < screenWidth_ ? 1 : 0;
     r.bottom += r.bottom < screenHeight_ ? 1 : 0;
     r = r.intersected(clip);
     platform::fillRect(drawingSurface(), r, pixel);
     if (drawToFront_) {
-        presented_ = fromPlatform(toPlatform(presented_).united(r));
+        presented_ = presented_.united(r);
     }
 }
 
@@ -137,13 +129,13 @@ void Application::drawLineWithin(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         }
         return;
     }
-    platform::Rect clip = toPlatform(limit).intersected(toPlatform(drawClip_));
+    platform::Rect clip = limit.intersected(drawClip_);
     platform::drawLine(drawingSurface(), x1, y1, x2, y2, pixel, width, clip);
     if (drawToFront_) {
         int32_t pen = std::max(width, 1);
         platform::Rect touched{std::min(x1, x2) - pen, std::min(y1, y2) - pen, std::max(x1, x2) + pen,
                                std::max(y1, y2) + pen};
-        presented_ = fromPlatform(toPlatform(presented_).united(touched.intersected(clip)));
+        presented_ = presented_.united(touched.intersected(clip));
     }
 }
 
@@ -176,50 +168,50 @@ void Application::drawTextWithin(const char* text, int32_t x, int32_t y, int32_t
         int32_t width = f->textWidth(text, length);
         x -= alignment > 0 ? width : width / 2;
     }
-    platform::Rect clip = toPlatform(limit).intersected(toPlatform(drawClip_));
+    platform::Rect clip = limit.intersected(drawClip_);
     f->drawText(drawingSurface(), x, y, text, length, packColour(red, green, blue), clip);
     if (drawToFront_) {
-        presented_ = fromPlatform(toPlatform(presented_).united(clip));
+        presented_ = presented_.united(clip);
     }
 }
 
 void Application::blitWithin(const platform::Surface& surface, int32_t x, int32_t y, const Rect& source,
                              const Rect& limit) {
-    platform::Rect clip = toPlatform(limit).intersected(toPlatform(drawClip_));
+    platform::Rect clip = limit.intersected(drawClip_);
     // In 3-D mode too the picture goes to the back buffer, under the frame being built.
     platform::Surface& target = drawToFront_ && !drawing3D_ ? window_->frontBuffer() : window_->backBuffer();
-    platform::copyRect(target, x, y, surface, toPlatform(source), clip);
+    platform::copyRect(target, x, y, surface, source, clip);
     if (drawToFront_ && !drawing3D_) {
         platform::Rect touched{x, y, x + (source.right - source.left), y + (source.bottom - source.top)};
-        presented_ = fromPlatform(toPlatform(presented_).united(touched.intersected(clip)));
+        presented_ = presented_.united(touched.intersected(clip));
     }
 }
 
 void Application::presentRect(const Rect& rect) {
     platform::Surface& back = window_->backBuffer();
-    platform::Rect r = toPlatform(rect).intersected(platform::surfaceBounds(back));
+    platform::Rect r = rect.intersected(platform::surfaceBounds(back));
     if (r.empty()) {
         return;
     }
     platform::copyRect(window_->frontBuffer(), r.left, r.top, back, r, platform::surfaceBounds(back));
-    presented_ = fromPlatform(toPlatform(presented_).united(r));
+    presented_ = presented_.united(r);
 }
 
 void Application::showPresented() {
-    platform::Rect r = toPlatform(presented_);
+    platform::Rect r = presented_;
     if (!r.empty() && window_ != nullptr) {
         window_->present(r);
     }
     presented_ = {};
 }
 
-Picture* Application::newPicture(int32_t kind, int32_t number) {
+Picture* Application::newPicture(PictureKind kind, int32_t number) {
     auto* picture = new Picture;
     picture->load(kind, number, 0);
     return picture;
 }
 
-Picture* Application::tryNewPicture(int32_t kind, int32_t number) {
+Picture* Application::tryNewPicture(PictureKind kind, int32_t number) {
     Picture* picture = newPicture(kind, number);
     if (!picture->isLoaded()) {
         picture->destroy();

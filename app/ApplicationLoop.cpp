@@ -87,8 +87,8 @@ void Application::idle() {
     if (game_ != nullptr) {
         game_->idle();
     }
-    if (int32_t request = takeDisplayRequest(); request > 0) {
-        finishDisplaySetup(request % 2 == 1, request >= 3);
+    if (const DisplayRequest request = takeDisplayRequest(); request != kNoDisplayRequest) {
+        finishDisplaySetup(request == kAccept2D || request == kAccept3D, request == kAccept3D || request == kSkip3D);
     }
 }
 

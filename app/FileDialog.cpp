@@ -615,7 +615,7 @@ FileDialogLayout FileDialogLayout::forScreen(int32_t screenWidth, int32_t screen
 }
 
 FileStream* openFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::span<const std::string_view> typeCodes, int32_t mode, bool& failed) {
+                               std::span<const std::string_view> typeCodes, FileStream::Mode mode, bool& failed) {
     failed = false;
     const std::string path = runDialog(app, folders, subfolder, typeCodes, false, {});
     if (path.empty()) {
@@ -627,7 +627,7 @@ FileStream* openFileWithDialog(Application& app, const Folders& folders, std::st
 }
 
 FileStream* saveFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::string_view typeCode, std::string_view proposedName, int32_t mode) {
+                               std::string_view typeCode, std::string_view proposedName, FileStream::Mode mode) {
     std::string_view codes[1] = {typeCode};
     std::span<const std::string_view> types(codes, typeCode.empty() ? 0 : 1);
     const std::string path = runDialog(app, folders, subfolder, types, true, proposedName);

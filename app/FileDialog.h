@@ -3,10 +3,10 @@
 #include <span>
 #include <string_view>
 
+#include "app/toolkit/FileStream.h"
 #include "app/toolkit/Rect.h"
 
 class Application;
-class FileStream;
 class Folders;
 
 // The open and save dialogs: the game's own modal boxes drawn with its views, since the game runs full
@@ -40,11 +40,11 @@ struct FileDialogLayout {
 /// chosen file cannot be opened or decoded, for instance an e-mail turn without a valid block (failed set).
 /// A typed name must be a plain name of a file in that folder, with or without its type's extension.
 FileStream* openFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::span<const std::string_view> typeCodes, int32_t mode, bool& failed);
+                               std::span<const std::string_view> typeCodes, FileStream::Mode mode, bool& failed);
 
 /// Asks for the name of a file to write in the subfolder, proposing proposedName, and gives a stream
 /// writing it in mode; the type code's extension is added when the name lacks it. Replacing a file is asked
 /// first. A name holding a folder separator or ".." is refused with a beep and the dialog stays. Null when
 /// cancelled, or (with a beep) when the file cannot be made.
 FileStream* saveFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::string_view typeCode, std::string_view proposedName, int32_t mode);
+                               std::string_view typeCode, std::string_view proposedName, FileStream::Mode mode);

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int32_t kAccept2D = 1;
-constexpr int32_t kSkip2D = 2;
-constexpr int32_t kAccept3D = 3;
-constexpr int32_t kSkip3D = 4;
 
 constexpr uint16_t kBlack = 0;
 constexpr uint16_t kWhite = 0xFFFF;
@@ -55,16 +51,16 @@ View* addButtonFace(View* box, int32_t y, const char* caption, bool threeD) {
 }  // namespace
 
 void ModeSkipButton::fire() {
-    Application::postDisplayRequest(threeD_ ? kSkip3D : kSkip2D);
+    Application::postDisplayRequest(threeD_ ? Application::kSkip3D : Application::kSkip2D);
 }
 
 void ModeAcceptButton::fire() {
-    Application::postDisplayRequest(threeD_ ? kAccept3D : kAccept2D);
+    Application::postDisplayRequest(threeD_ ? Application::kAccept3D : Application::kAccept2D);
 }
 
 void ModeAcceptButton::timerTick() {
     if (tickCount_ > kPatienceTicks) {
-        Application::postDisplayRequest(threeD_ ? kSkip3D : kSkip2D);
+        Application::postDisplayRequest(threeD_ ? Application::kSkip3D : Application::kSkip2D);
     }
     ++tickCount_;
 }

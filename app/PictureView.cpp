@@ -17,7 +17,7 @@ void PictureView::initSecondKind(View* parent, int32_t x, int32_t y, int32_t pic
     initKind(parent, x, y, Picture::kPanelPicture, pictureNumber);
 }
 
-void PictureView::initKind(View* parent, int32_t x, int32_t y, int32_t kind, int32_t pictureNumber) {
+void PictureView::initKind(View* parent, int32_t x, int32_t y, PictureKind kind, int32_t pictureNumber) {
     if (picture_ != nullptr) {
         picture_->destroy();
         picture_ = nullptr;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "app/View.h"
+#include "engine/PictureKind.h"
 
 class Picture;
 
@@ -22,7 +23,7 @@ public:
     void draw() override;
 
 private:
-    void initKind(View* parent, int32_t x, int32_t y, int32_t kind, int32_t pictureNumber);
+    void initKind(View* parent, int32_t x, int32_t y, PictureKind kind, int32_t pictureNumber);
 
     Picture* picture_ = nullptr;  // owned
 };

@@ -17,7 +17,7 @@ PictureCacheEntry* Picture::entry() const {
     return entry_ != nullptr && cache_ == PictureCache::instance() ? entry_ : nullptr;
 }
 
-bool Picture::load(int32_t kind, int32_t number, int32_t detailOption) {
+bool Picture::load(PictureKind kind, int32_t number, int32_t detailOption) {
     if (PictureCacheEntry* old = entry()) {
         cache_->release(old);
     }
@@ -76,7 +76,7 @@ int32_t Picture::sourceKey() const {
     return shared != nullptr ? shared->sourceKey : -1;
 }
 
-bool KeyedPicture::load(int32_t kind, int32_t number, int32_t detailOption) {
+bool KeyedPicture::load(PictureKind kind, int32_t number, int32_t detailOption) {
     PictureCacheEntry* shared = Picture::load(kind, number, detailOption) ? entry() : nullptr;
     if (shared == nullptr) {
         return false;

@@ -3,6 +3,7 @@
 
 #include "app/toolkit/Rect.h"
 #include "app/toolkit/Streamable.h"
+#include "engine/PictureKind.h"
 
 namespace platform {
 struct Surface;
@@ -15,10 +16,9 @@ class PictureCacheEntry;
 /// answers that it is not loaded, has size 0 x 0 and draws nothing.
 class Picture : public Streamable {
 public:
-    /// Kinds 0 and 1 are 2-D pictures in the display's format (two separate namespaces); 2 is a texture.
-    static constexpr int32_t kScreenPicture = 0;
-    static constexpr int32_t kPanelPicture = 1;
-    static constexpr int32_t kTexture = 2;
+    static constexpr PictureKind kScreenPicture = PictureKind::kScreen;
+    static constexpr PictureKind kPanelPicture = PictureKind::kPanel;
+    static constexpr PictureKind kTexture = PictureKind::kTexture;
 
     Picture() = default;
     Picture(const Picture&) = delete;
@@ -29,7 +29,7 @@ public:
     /// Loads the picture through the current cache. The detail option matters for textures: 0 normal,
     /// 1 one reduction step fewer, 2 three fewer. False when it could not be loaded (missing or bad file,
     /// texture shortage, no cache).
-    virtual bool load(int32_t kind, int32_t number, int32_t detailOption);
+    virtual bool load(PictureKind kind, int32_t number, int32_t detailOption);
 
     bool isLoaded() const;
     /// The pixels, null while not loaded (or while the display is being switched).
@@ -40,7 +40,7 @@ public:
     void getRect(Rect& out) const;
     int32_t width() const;
     int32_t height() const;
-    int32_t kind() const { return kind_; }
+    PictureKind kind() const { return kind_; }
     int32_t number() const { return number_; }
     /// The pixel value that blits leave out, or -1 when every pixel is copied.
     int32_t sourceKey() const;
@@ -53,7 +53,7 @@ protected:
     PictureCacheEntry* entry() const;
 
 private:
-    int32_t kind_ = 0;
+    PictureKind kind_ = PictureKind::kScreen;
     int32_t number_ = 0;
     PictureCacheEntry* entry_ = nullptr;  ///< shared, counted by the cache
     PictureCache* cache_ = nullptr;       ///< the cache the entry belongs to (not owned)
@@ -63,5 +63,5 @@ private:
 /// A picture whose black pixels are transparent when blitted: the bitmap fonts of 3-D text.
 class KeyedPicture : public Picture {
 public:
-    bool load(int32_t kind, int32_t number, int32_t detailOption) override;
+    bool load(PictureKind kind, int32_t number, int32_t detailOption) override;
 };

@@ -16,7 +16,7 @@ PictureCacheEntry* asEntry(Streamable* item) {
 }
 
 /// The request for a picture under the renderer's light, detail and texture size (defaults without one).
-PictureRequest requestFor(int32_t kind, int32_t detailOption) {
+PictureRequest requestFor(PictureKind kind, int32_t detailOption) {
     PictureRequest request;
     request.kind = kind;
     request.detailOption = detailOption;
@@ -30,7 +30,7 @@ PictureRequest requestFor(int32_t kind, int32_t detailOption) {
 
 }  // namespace
 
-PictureCacheEntry::PictureCacheEntry(int32_t kind_, int32_t number_,
+PictureCacheEntry::PictureCacheEntry(PictureKind kind_, int32_t number_,
                                      std::unique_ptr<platform::Surface> pixels)
     : kind(kind_),
       width(pixels ? pixels->width : 0),
@@ -86,7 +86,7 @@ void PictureCache::notifyRegistered(Picture* picture, bool on) const {
     }
 }
 
-PictureCacheEntry* PictureCache::find(int32_t kind, int32_t number) {
+PictureCacheEntry* PictureCache::find(PictureKind kind, int32_t number) {
     if (entries_ == nullptr) {
         return nullptr;
     }
@@ -101,7 +101,7 @@ PictureCacheEntry* PictureCache::find(int32_t kind, int32_t number) {
     return asEntry(found);
 }
 
-PictureCacheEntry* PictureCache::add(int32_t kind, int32_t number,
+PictureCacheEntry* PictureCache::add(PictureKind kind, int32_t number,
                                      std::unique_ptr<platform::Surface> pixels) {
     if (entries_ == nullptr) {
         init();
@@ -120,7 +120,7 @@ void PictureCache::release(PictureCacheEntry* entry) {
     }
 }
 
-PictureCacheEntry* PictureCache::load(int32_t kind, int32_t number, int32_t detailOption) {
+PictureCacheEntry* PictureCache::load(PictureKind kind, int32_t number, int32_t detailOption) {
     PictureRequest request = requestFor(kind, detailOption);
     request.displayFormat = displayFormat_;
     request.textureRoom = textureBudget_ - std::min(textureBudget_, textureBytesInUse());

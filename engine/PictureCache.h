@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/toolkit/Streamable.h"
+#include "engine/PictureKind.h"
 #include "platform/Surface.h"
 
 class Picture;
@@ -14,10 +15,10 @@ class PointerList;
 /// One loaded picture shared by every handle of its kind and number.
 class PictureCacheEntry : public Streamable {
 public:
-    PictureCacheEntry(int32_t kind, int32_t number, std::unique_ptr<platform::Surface> pixels);
+    PictureCacheEntry(PictureKind kind, int32_t number, std::unique_ptr<platform::Surface> pixels);
     ~PictureCacheEntry() override;
 
-    int32_t kind = 0;
+    PictureKind kind = PictureKind::kScreen;
     /// Size of the pixels as made, after any fitting and reduction.
     int32_t width = 0;
     int32_t height = 0;
@@ -72,17 +73,15 @@ public:
     void notifyRegistered(Picture* picture, bool on) const;
 
     /// The first entry of that kind and number, its count raised by one; null when none.
-    PictureCacheEntry* find(int32_t kind, int32_t number);
+    PictureCacheEntry* find(PictureKind kind, int32_t number);
     /// Appends an entry with count 1; the cache owns it.
-    PictureCacheEntry* add(int32_t kind, int32_t number, std::unique_ptr<platform::Surface> pixels);
+    PictureCacheEntry* add(PictureKind kind, int32_t number, std::unique_ptr<platform::Surface> pixels);
     /// Lowers the count; at zero the entry is removed and destroyed.
     void release(PictureCacheEntry* entry);
     /// Reads and converts the picture file for a new entry (see `Picture::load`); null on failure.
-    PictureCacheEntry* load(int32_t kind, int32_t number, int32_t detailOption);
+    PictureCacheEntry* load(PictureKind kind, int32_t number, int32_t detailOption);
     int32_t count() const;
 
-    /// Pictures in memory are never lost; kept for the display code that asks after a lost display.
-    void restoreLostSurfaces() {}
     /// Drops every entry's pixels (before the display changes).
     void releaseSurfaces();
     /// Loads again every entry without pixels, 2-D pictures in the current display format, textures at the

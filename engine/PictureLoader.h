@@ -4,11 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/PictureKind.h"
 #include "platform/Surface.h"
 
 /// What a picture is loaded as.
 struct PictureRequest {
-    int32_t kind = 0;
+    PictureKind kind = PictureKind::kScreen;
     /// 0 normal, 1 one texture reduction step fewer, 2 three fewer.
     int32_t detailOption = 0;
     /// The renderer's texture reduction level.

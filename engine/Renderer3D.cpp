@@ -223,7 +223,7 @@ void Renderer3D::toEyeSpace(float& x, float& y, float& z) const {
 
 void Renderer3D::setProjection(int32_t left, int32_t top, int32_t width, int32_t height, float fovDegrees,
                                float nearZ, float farZ) {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     setViewportCentre(left, top, width, height);
@@ -274,7 +274,7 @@ void Renderer3D::unbindTexture() {
 }
 
 void Renderer3D::setColour(float r, float g, float b) {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     r = clampUnit(r * lightLevel[0]);
@@ -289,7 +289,7 @@ void Renderer3D::setColour(float r, float g, float b) {
 }
 
 void Renderer3D::setAlpha(float a) {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(255.0f * clampUnit(a)) << 24);
@@ -299,7 +299,7 @@ void Renderer3D::setAlpha(float a) {
 }
 
 void Renderer3D::bindTexture(const Picture* handle, const platform::Surface* texels) {
-    if (pickState != 0 || handle == nullptr || handle == currentTexture) {
+    if (pickState != kNotPicking || handle == nullptr || handle == currentTexture) {
         return;
     }
     if (!currentTexture) {
@@ -351,7 +351,7 @@ void setDefaultRenderStates(platform::RasterDevice& device) {
 }  // namespace
 
 bool Renderer3D::init() {
-    pickState = 0;
+    pickState = kNotPicking;
     currentTexture = nullptr;
     currentTexels = nullptr;
     setDefaultRenderStates(mainDevice);

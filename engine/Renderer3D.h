@@ -210,8 +210,10 @@ public:
     bool cullBackFaces = true;
     bool clipToView = true;
     bool standardWinding = true;
-    /// 0 none, 1 numbering pass, 2 locating pass.
-    int32_t pickState = 0;
+    /// The passes of picking: the numbering pass draws each object's number, the locating pass finds the
+    /// picked point on the polygon found.
+    enum PickState : int32_t { kNotPicking = 0, kPickNumbering = 1, kPickLocating = 2 };
+    PickState pickState = kNotPicking;
     /// Cleared by the caller before an object in the locating pass; set when it held the picked polygon.
     bool pickedPolygonDrawn = false;
     /// The frame that the drawing calls use: an entry of the stack.

@@ -43,7 +43,7 @@ bool Renderer3D::endFrame() {
 }
 
 void Renderer3D::beginScreenBounds() {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     collectingBounds = true;
@@ -95,7 +95,7 @@ void Renderer3D::drawScreenFan(const platform::FlatVertex* vertices, int count) 
 }
 
 void Renderer3D::fillRect(const platform::Rect& rect, uint16_t pixel) {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     float x0 = viewportCentreX - viewportHalfWidth, x1 = viewportCentreX + viewportHalfWidth;
@@ -120,7 +120,7 @@ void Renderer3D::fillRect(const platform::Rect& rect, uint16_t pixel) {
 }
 
 void Renderer3D::frameRect(const platform::Rect& rect, uint16_t pixel) {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     float x0 = viewportCentreX - viewportHalfWidth, x1 = viewportCentreX + viewportHalfWidth;
@@ -139,7 +139,7 @@ void Renderer3D::frameRect(const platform::Rect& rect, uint16_t pixel) {
 }
 
 void Renderer3D::drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel, int16_t width) {
-    if (pickState != 0) {
+    if (pickState != kNotPicking) {
         return;
     }
     float dx = static_cast<float>(x1 - x2), dy = static_cast<float>(y1 - y2);

@@ -48,7 +48,7 @@ void Renderer3D::beginPick(int32_t px, int32_t py, int32_t width, int32_t height
     setProjection(0, 0, kPickSize, kPickSize,
                   fovDegrees * 0.5f * static_cast<float>(kPickSize) / viewportHalfWidth, nearZ, farZ);
     rotateXY(pickPitch, pickYaw);
-    pickState = 1;
+    pickState = kPickNumbering;
     pickCounter = 1;
     pickMarkCount = 0;
     pickedPointValid = false;
@@ -59,7 +59,7 @@ void Renderer3D::beginPick(int32_t px, int32_t py, int32_t width, int32_t height
 
 void Renderer3D::markPickObject() {
     // Marks past the list's room are dropped: the objects after them then count as one, never overflow it.
-    if (pickState == 1 && pickMarkCount < kMaxPickMarks) {
+    if (pickState == kPickNumbering && pickMarkCount < kMaxPickMarks) {
         pickMarks[pickMarkCount++] = pickCounter - 1;
     }
 }
@@ -114,7 +114,7 @@ void Renderer3D::endPick() {
             }
         }
     }
-    pickState = 2;
+    pickState = kPickLocating;
     pickCounter = 1;
     pickMarkCount = 0;
     loadIdentity();
@@ -122,7 +122,7 @@ void Renderer3D::endPick() {
 }
 
 void Renderer3D::leavePickMode() {
-    pickState = 0;
+    pickState = kNotPicking;
     pickedPolygonDrawn = false;
 }
 

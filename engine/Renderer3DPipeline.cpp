@@ -200,9 +200,9 @@ void Renderer3D::projectVertex(const WorkVertex& in, FlatVertex& out) {
     float rhw = 1.0f / in.d;
     out.x = rhw * in.x * viewportHalfWidth + viewportCentreX;
     out.y = viewportCentreY - rhw * in.y * viewportHalfHeight;
-    out.z = depthWriteOff ? (pickState != 0 ? pickBackgroundDepth : backgroundDepth) : rhw * in.dp;
+    out.z = depthWriteOff ? (pickState != kNotPicking ? pickBackgroundDepth : backgroundDepth) : rhw * in.dp;
     out.rhw = rhw;
-    if (collectingBounds && pickState == 0) {
+    if (collectingBounds && pickState == kNotPicking) {
         widenBounds(out.x, out.y);
     }
 }
@@ -214,11 +214,11 @@ void Renderer3D::projectVertex(const WorkVertex& in, TexturedVertex& out) {
 }
 
 void Renderer3D::outputPolygon() {
-    if (pickState == 1) {
+    if (pickState == kPickNumbering) {
         drawPickPolygon();
         return;
     }
-    if (pickState == 2) {
+    if (pickState == kPickLocating) {
         if (pickCounter++ == pickedNumber) {
             locatePickedPoint();
         }
@@ -479,7 +479,7 @@ void Renderer3D::fast(bool strip, int32_t triangles, const float* points, const 
 
 bool Renderer3D::needsCarefulPath(bool clip) const {
     // Translucent triangles must reach the queue one by one unless the device sorts them itself.
-    return clip || pickState != 0 || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency);
+    return clip || pickState != kNotPicking || (alphaOf(colour) != 0xFF && !deviceSortsTranslucency);
 }
 
 void Renderer3D::drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs) {

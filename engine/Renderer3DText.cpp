@@ -6,7 +6,7 @@
 void Renderer3D::drawText(const char* string, int32_t x, int32_t y, int32_t alignment, int32_t font,
                           uint8_t red, uint8_t green, uint8_t blue) {
     platform::Surface* screen = mainDevice.colourSurface();
-    if (pickState != 0 || screen == nullptr) {
+    if (pickState != kNotPicking || screen == nullptr) {
         return;
     }
     text->drawText(*screen, string, x, y, alignment, font, red, green, blue);

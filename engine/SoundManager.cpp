@@ -263,8 +263,6 @@ void SoundManager::stopAllSounds() {
     setEnabled(true);
 }
 
-void SoundManager::noteGameState(int) {}
-
 void SoundManager::reclaimStoppedVoices() {
     if (output_ == nullptr) {
         return;

@@ -58,8 +58,6 @@ public:
     bool hasDevice() const { return devicePresent_; }
     /// Ends every sound (a turn handed over); pending requests are forgotten.
     void stopAllSounds();
-    /// Told the battle's state; nothing depends on it.
-    void noteGameState(int state);
 
     /// The periodic work (every 333 ms): reclaims voices, drops finished sounds, retries waiting ones.
     void update();

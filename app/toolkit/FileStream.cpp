@@ -69,7 +69,7 @@ FileStream::~FileStream() {
     close();
 }
 
-FileStream* FileStream::openForReading(std::string_view path, int32_t mode) {
+FileStream* FileStream::openForReading(std::string_view path, Mode mode) {
     if (!isReadingMode(mode) || path.size() > kMaxPathLength) {
         return nullptr;
     }
@@ -85,7 +85,7 @@ FileStream* FileStream::openForReading(std::string_view path, int32_t mode) {
     return stream;
 }
 
-FileStream* FileStream::createForWriting(std::string_view path, int32_t mode) {
+FileStream* FileStream::createForWriting(std::string_view path, Mode mode) {
     if (!isWritingMode(mode) || path.size() > kMaxPathLength || path.empty()) {
         return nullptr;
     }
@@ -102,7 +102,7 @@ FileStream* FileStream::createForWriting(std::string_view path, int32_t mode) {
     return stream;
 }
 
-bool FileStream::open(std::unique_ptr<platform::File> handle, std::string_view path, int32_t mode) {
+bool FileStream::open(std::unique_ptr<platform::File> handle, std::string_view path, Mode mode) {
     if (path.size() > kMaxPathLength || mode < kReadPlain || mode > kWriteMail || !handle) {
         return false;
     }

@@ -47,13 +47,13 @@ public:
 
     /// Opens the file at path for reading in mode 0, 3, 5 or 7, decoding it first where the mode asks;
     /// null when the file cannot be opened, the path is too long or (mode 7) no valid block is found.
-    static FileStream* openForReading(std::string_view path, int32_t mode);
+    static FileStream* openForReading(std::string_view path, Mode mode);
     /// A stream for writing the file at path in mode 1, 4, 6 or 8; the real file is replaced only by a
     /// successful `close`. Null when the path is too long or no temporary file can be made beside it.
-    static FileStream* createForWriting(std::string_view path, int32_t mode);
+    static FileStream* createForWriting(std::string_view path, Mode mode);
     /// Takes an open file: reading modes decode it at once, mode 2 deletes it when closed, writing modes
     /// commit into path when closed. False when the path is too long or decoding fails.
-    bool open(std::unique_ptr<platform::File> handle, std::string_view path, int32_t mode);
+    bool open(std::unique_ptr<platform::File> handle, std::string_view path, Mode mode);
     /// Writes out pending bytes and finishes by mode: a writing stream encodes and commits its content
     /// over the real file, a decoding stream deletes its temporary file. False when anything failed; the
     /// real file is then as it was. Closing twice does nothing more.
@@ -99,7 +99,7 @@ public:
     bool ok() const { return ok_; }
     /// Records that the data read do not make sense, so the caller rejects the file.
     void markBad() { ok_ = false; }
-    int32_t mode() const { return mode_; }
+    Mode mode() const { return mode_; }
     const PString255& path() const { return path_; }
     /// The file read or written now: the real file, its decoded copy or the content not yet committed.
     const PString255& workingPath() const { return handlePath_; }
@@ -120,7 +120,7 @@ private:
     PString255 path_;
     /// The file behind handle_ when it is not the real file (decoded copy or content not yet committed).
     PString255 handlePath_;
-    int32_t mode_ = kReadPlain;
+    Mode mode_ = kReadPlain;
     uint32_t blockCrc_ = 0;
     bool ok_ = true;
     bool closed_ = false;

@@ -122,7 +122,7 @@ std::string Folders::filePath(std::string_view name, std::string_view subfolder,
     return path;
 }
 
-FileStream* Folders::openFileEntry(const FileEntry& entry, int32_t mode) const {
+FileStream* Folders::openFileEntry(const FileEntry& entry, FileStream::Mode mode) const {
     return FileStream::openForReading(entry.fullPath.view(), mode);
 }
 
@@ -133,7 +133,7 @@ FileStream* Folders::openProgramFile(std::string_view name, bool forReading) con
 }
 
 FileStream* Folders::createNamedFile(std::string_view typeCode, std::string_view name,
-                                     std::string_view subfolder, int32_t mode) const {
+                                     std::string_view subfolder, FileStream::Mode mode) const {
     if (!isPlainFileName(name)) {
         return nullptr;
     }

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/toolkit/FileStream.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Streamable.h"
 
-class FileStream;
 class OrderedPointerList;
 
 /// One file found in a folder listing.
@@ -72,7 +72,7 @@ public:
     std::string folderPath(std::string_view subfolder) const;
 
     /// Opens a listed file for reading in a reading mode; null when it cannot be opened or decoded.
-    FileStream* openFileEntry(const FileEntry& entry, int32_t mode) const;
+    FileStream* openFileEntry(const FileEntry& entry, FileStream::Mode mode) const;
     /// A file of the program folder (the preferences): an existing one read in mode 0, or one written in
     /// mode 1 that replaces the old file when the stream closes.
     FileStream* openProgramFile(std::string_view name, bool forReading) const;
@@ -80,7 +80,7 @@ public:
     /// subfolder, in a writing mode; the old file is replaced only when the stream closes. Null for an
     /// empty name, a name that is not plain, or a mode that does not write.
     FileStream* createNamedFile(std::string_view typeCode, std::string_view name, std::string_view subfolder,
-                                int32_t mode) const;
+                                FileStream::Mode mode) const;
     /// Whether the file is there; asText looks for ".txt" whatever the type code.
     bool fileExists(std::string_view name, std::string_view subfolder, std::string_view typeCode,
                     bool asText) const;

@@ -1,15 +1,11 @@
 #pragma once
 #include <cstdint>
 
-/// A rectangle as the views and the drawing code keep it: right and bottom lie just outside.
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
+#include "platform/Rect.h"
 
-    bool operator==(const Rect&) const = default;
-};
+/// The one rectangle type of the program, as the views, the drawing code and the platform keep it: left
+/// and top inclusive, right and bottom just outside.
+using Rect = platform::Rect;
 static_assert(sizeof(Rect) == 16);
 
 /// Moves the rectangle by dx, dy.
@@ -26,9 +22,4 @@ inline void rectGrow(Rect& rect, int32_t dx, int32_t dy) {
     rect.right += dx;
     rect.top -= dy;
     rect.bottom += dy;
-}
-
-/// Note the order: source first.
-inline void rectCopy(const Rect& source, Rect& destination) {
-    destination = source;
 }

@@ -1,7 +1,6 @@
 #include "app/toolkit/Utilities.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "platform/Clock.h"
@@ -28,21 +27,9 @@ uint32_t waitMs(uint32_t ms) {
     return now;
 }
 
-void memMove(const void* source, void* destination, size_t count) {
-    if (count != 0) {
-        std::memmove(destination, source, count);
-    }
-}
-
 bool isArrowKeyCode(int32_t code) {
     return code >= kFirstArrowCode && code <= kLastArrowCode;
 }
-
-void textToFileForm(char* /*text*/, int32_t /*length*/) {}
-
-void textFromFileForm(char* /*text*/, int32_t /*length*/) {}
-
-void prepareLargeAllocation() {}
 
 void outOfMemory() {
     if (std::new_handler handler = std::get_new_handler()) {

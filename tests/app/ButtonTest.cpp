@@ -118,7 +118,7 @@ TEST_F(Buttons, ClickFromCodeReleasesAndFiresOrSendsARepeatersCommandSilently) {
 }
 
 TEST_F(Buttons, AFlashingClickShowsThePressedFrameBeforeItsWait) {
-    addStrip(0, 500, 10, 8, 2);
+    addStrip(PictureKind::kScreen, 500, 10, 8, 2);
     auto* button = new StripButton;
     button->init(nullptr, 50, 50, 21, 500, 0);
     ASSERT_EQ(button->width(), 10);
@@ -154,7 +154,7 @@ TEST_F(Buttons, StripFramesFollowTheStyle) {
         app->rootView()->removeAllChildren();
         auto* panel = place(nullptr, 0, 0, 400, 400);
         panel->setFillColour(0x0042);
-        addStrip(0, 600 + c.style, 10, 8, frames[c.style]);
+        addStrip(PictureKind::kScreen, 600 + c.style, 10, 8, frames[c.style]);
         auto* button = new StripButton;
         button->init(panel, 50, 50, 1, 600 + c.style, c.style);
         pump();
@@ -175,7 +175,7 @@ TEST_F(Buttons, StripFramesFollowTheStyle) {
 }
 
 TEST_F(Buttons, AReleasedButtonShowsItsHoverFrameForOneDraw) {
-    addStrip(0, 700, 10, 8, 3);
+    addStrip(PictureKind::kScreen, 700, 10, 8, 3);
     auto* button = new StripButton;
     button->init(nullptr, 50, 50, 1, 700, 3);
     press(55, 55);
@@ -193,7 +193,7 @@ TEST_F(Buttons, AReleasedButtonShowsItsHoverFrameForOneDraw) {
     // A pressed-only button leaves the parent's picture when released.
     auto* panel = place(nullptr, 100, 100, 100, 100);
     panel->setFillColour(0x0042);
-    addStrip(0, 701, 10, 8, 1);
+    addStrip(PictureKind::kScreen, 701, 10, 8, 1);
     auto* hotArea = new StripButton;
     hotArea->init(panel, 10, 10, 2, 701, 6);
     pump();
@@ -206,8 +206,8 @@ TEST_F(Buttons, AReleasedButtonShowsItsHoverFrameForOneDraw) {
 TEST_F(Buttons, PictureButtonsShowTheirPicturesOverTheParent) {
     auto* panel = place(nullptr, 0, 0, 400, 400);
     panel->setFillColour(0x0042);
-    addStrip(1, 800, 12, 6, 1);  // pressed look
-    addStrip(1, 801, 12, 6, 2);  // hover look, the size of the last one loaded
+    addStrip(PictureKind::kPanel, 800, 12, 6, 1);  // pressed look
+    addStrip(PictureKind::kPanel, 801, 12, 6, 2);  // hover look, the size of the last one loaded
     auto* button = new PictureButton;
     button->init(panel, 20, 20, 3, 0, 800, 801);
     EXPECT_EQ(button->width(), 12);
@@ -260,7 +260,7 @@ TEST_F(Buttons, ARadioGroupKeepsOneMemberOn) {
 }
 
 TEST_F(Buttons, TheSelectedGroupButtonLooksPressed) {
-    addStrip(0, 900, 10, 8, 2);
+    addStrip(PictureKind::kScreen, 900, 10, 8, 2);
     RadioGroup group;
     auto* a = new GroupButton;
     a->init(&group, 0, nullptr, 0, 0, 900, 0);

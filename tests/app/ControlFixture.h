@@ -9,7 +9,7 @@
 class ControlTest : public AppTest {
 protected:
     /// A kind/number picture of `frames` stacked frames of w x h; every pixel of frame f is framePixel(f).
-    void addStrip(int kind, int number, int w, int h, int frames) {
+    void addStrip(PictureKind kind, int number, int w, int h, int frames) {
         auto pixels = std::make_unique<platform::Surface>(w, h * frames);
         for (int y = 0; y < h * frames; ++y) {
             for (int x = 0; x < w; ++x) {

@@ -207,7 +207,7 @@ TEST_F(DisplaySetup, AcceptIsRememberedAndStartsTheGameIn2D) {
     EXPECT_FALSE(app->isDrawing3D());
     EXPECT_EQ(game->starts, 1);
     EXPECT_EQ(game->detailLevels.size(), 1u);
-    EXPECT_EQ(Application::takeDisplayRequest(), 0);  // the request was carried out and cleared
+    EXPECT_EQ(Application::takeDisplayRequest(), Application::kNoDisplayRequest);  // the request was carried out and cleared
     EXPECT_EQ(app->settings()[kAccepted3D], 1);
     app->quit();
     EXPECT_EQ(game->saved, app->settings());

@@ -161,7 +161,7 @@ TEST_F(MainLoop, AnIdlePassWaitsForInputUntilATimerOrTheSoundUpdateIsDue) {
          [&] { timed->setTimerInterval(-1); }, 0},
         {"a dirty view", [&] { timed->invalidate(); }, [] {}, 0},
         {"a tracked drag", [&] { app->setTrackingView(timed); }, [&] { app->setTrackingView(nullptr); }, 0},
-        {"a posted display request", [] { Application::postDisplayRequest(1); },
+        {"a posted display request", [] { Application::postDisplayRequest(Application::kAccept2D); },
          [] { Application::takeDisplayRequest(); }, 0},
         {"3-D drawing", [&] { app->set3DMode(true); }, [&] { app->set3DMode(false); }, 0},
         {"the background",

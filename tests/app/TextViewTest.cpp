@@ -50,7 +50,7 @@ TEST_F(TextViews, ARightAlignedLineEndsAtTheLastColumnAndItsShadowOneFurther) {
 }
 
 TEST_F(TextViews, APictureViewTakesItsPicturesSizeAndDrawsNoFill) {
-    addStrip(1, 42, 6, 4, 1);
+    addStrip(PictureKind::kPanel, 42, 6, 4, 1);
     auto* parent = place(nullptr, 0, 0, 100, 100);
     parent->setFillColour(0x0042);
     auto* picture = new PictureView;

@@ -153,9 +153,9 @@ TEST_F(ViewDrawing, APictureHalfOutsideItsViewCopiesTheVisibleHalf) {
     for (int i = 0; i < 8; ++i) {
         pixels->pixels[static_cast<size_t>(i)] = static_cast<uint16_t>(0x100 + i);
     }
-    app->pictureCache()->add(0, 7, std::move(pixels))->referenceCount =
+    app->pictureCache()->add(Picture::kScreenPicture, 7, std::move(pixels))->referenceCount =
         0;  // the handle below takes the count
-    Picture* picture = app->newPicture(0, 7);
+    Picture* picture = app->newPicture(Picture::kScreenPicture, 7);
     ASSERT_TRUE(picture->isLoaded());
     EXPECT_EQ(app->registeredPictureCount(), 1);
     auto* v = place<PaintView>(nullptr, 100, 100, 10, 10);
@@ -172,10 +172,10 @@ TEST_F(ViewDrawing, APictureHalfOutsideItsViewCopiesTheVisibleHalf) {
 }
 
 TEST_F(ViewDrawing, AMissingPictureHasNoSizeAndDrawsNothing) {
-    EXPECT_EQ(app->tryNewPicture(0, 31999), nullptr);
+    EXPECT_EQ(app->tryNewPicture(Picture::kScreenPicture, 31999), nullptr);
     EXPECT_EQ(app->registeredPictureCount(), 0);
     EXPECT_EQ(app->texture(0), nullptr);
-    Picture* missing = app->newPicture(1, 31999);
+    Picture* missing = app->newPicture(Picture::kPanelPicture, 31999);
     ASSERT_NE(missing, nullptr);
     Rect r{1, 1, 1, 1};
     missing->getRect(r);
@@ -189,9 +189,9 @@ TEST_F(ViewDrawing, AMissingPictureHasNoSizeAndDrawsNothing) {
 }
 
 TEST_F(ViewDrawing, HandlesLeftAtExitAreDestroyedOnce) {
-    app->pictureCache()->add(0, 8, std::make_unique<platform::Surface>(2, 2))->referenceCount = 0;
-    app->newPicture(0, 8);
-    app->newPicture(0, 8);
+    app->pictureCache()->add(Picture::kScreenPicture, 8, std::make_unique<platform::Surface>(2, 2))->referenceCount = 0;
+    app->newPicture(Picture::kScreenPicture, 8);
+    app->newPicture(Picture::kScreenPicture, 8);
     EXPECT_EQ(app->registeredPictureCount(), 2);
     app->destroy();  // the sanitizers see a double destruction
     app = nullptr;

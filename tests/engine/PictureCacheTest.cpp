@@ -57,7 +57,7 @@ TEST_F(PictureCacheTest, HandlesShareOneEntryUntilTheLastGoes) {
     ASSERT_TRUE(second->load(Picture::kScreenPicture, 7, 0));
     EXPECT_EQ(cache.count(), 1);
     EXPECT_EQ(first->surface(), second->surface());
-    PictureCacheEntry* shared = cache.find(0, 7);
+    PictureCacheEntry* shared = cache.find(Picture::kScreenPicture, 7);
     EXPECT_EQ(shared->referenceCount, 3);  // the find itself took one more
     cache.release(shared);
 
@@ -130,8 +130,8 @@ TEST_F(PictureCacheTest, TexturesHoleMagentaScaleForLightAndFitTheDevice) {
     EXPECT_EQ(t.texture()->at(5, 5), half);
     // The corner block held one hole among four: the dithered result is opaque, its colour the others'.
     EXPECT_EQ(t.texture()->at(0, 0), half);
-    EXPECT_EQ(cache.find(2, 20)->lightLevel[0], 0.5f);
-    cache.release(cache.find(2, 20));
+    EXPECT_EQ(cache.find(Picture::kTexture, 20)->lightLevel[0], 0.5f);
+    cache.release(cache.find(Picture::kTexture, 20));
 
     // A 2-D picture of the same file is not a texture and keeps its colours.
     Picture flat;
@@ -168,9 +168,9 @@ TEST_F(PictureCacheTest, RegistrationFollowsEveryLoadedHandle) {
     auto a = std::make_unique<Picture>();
     auto b = std::make_unique<Picture>();
     Picture missing;
-    a->load(0, 40, 0);
-    b->load(0, 40, 0);  // found in the cache: registers too
-    missing.load(0, 41, 0);
+    a->load(Picture::kScreenPicture, 40, 0);
+    b->load(Picture::kScreenPicture, 40, 0);  // found in the cache: registers too
+    missing.load(Picture::kScreenPicture, 41, 0);
     Picture* bp = b.get();
     b.reset();
     ASSERT_EQ(calls.size(), 3u);

@@ -28,7 +28,7 @@ public:
         for (const Wall& w : walls) {
             r.pickedPolygonDrawn = false;
             r.drawQuad(w.x0, w.y, 0, w.x1, w.y, 0, w.x1, w.y, 3, w.x0, w.y, 3);
-            if (r.pickState == 1) {
+            if (r.pickState == Renderer3D::kPickNumbering) {
                 r.markPickObject();
             }
             if (held) {
@@ -96,7 +96,7 @@ TEST(Renderer3DPick, PixelUnderTheMouseGivesItsObjectAndWorldPoint) {
             EXPECT_NEAR(py, 10.0f, 0.02f);
             EXPECT_NEAR(pz, ez, 0.02f);
         }
-        EXPECT_EQ(f.renderer->pickState, 0);
+        EXPECT_EQ(f.renderer->pickState, Renderer3D::kNotPicking);
     }
 }
 

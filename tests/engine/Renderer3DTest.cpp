@@ -144,14 +144,14 @@ TEST(Renderer3DState, ProjectionLimitsAndPickingFreezeTheState) {
     r.setAlpha(0.5f);
     EXPECT_EQ(r.currentColour(), 0x7FFF007Fu);
 
-    r.pickState = 1;
+    r.pickState = Renderer3D::kPickNumbering;
     Renderer3D::Projection before = r.projection();
     r.setProjection(0, 0, 7, 7, 10, 1, 2);
     r.setColour(0, 0, 0);
     r.setAlpha(1);
     EXPECT_EQ(r.currentColour(), 0x7FFF007Fu);
     EXPECT_EQ(r.projection().halfWidth, before.halfWidth);
-    r.pickState = 0;
+    r.pickState = Renderer3D::kNotPicking;
 
     float light[3] = {0.5f, 0.6f, 0.7f}, old[3] = {};
     r.swapLightLevel(nullptr, old);

@@ -147,9 +147,9 @@ TEST(Text3D, NothingWithoutFontsOrWhilePicking) {
 
     TextScreen picking;
     picking.renderer->beginFrame();
-    picking.renderer->pickState = 1;
+    picking.renderer->pickState = Renderer3D::kPickNumbering;
     picking.renderer->drawText("H", 5, 20, 2, 0, 255, 0, 0);
-    picking.renderer->pickState = 0;
+    picking.renderer->pickState = Renderer3D::kNotPicking;
     picking.renderer->endFrame();
     EXPECT_EQ(picking.inked().right, -1);
 }

@@ -70,14 +70,14 @@ protected:
         return others;
     }
 
-    void writeWhole(const std::string& name, int32_t mode, const std::vector<uint8_t>& bytes) {
+    void writeWhole(const std::string& name, FileStream::Mode mode, const std::vector<uint8_t>& bytes) {
         FileStream* out = FileStream::createForWriting(gamePath(name), mode);
         ASSERT_NE(out, nullptr);
         out->writeBytes(bytes.data(), bytes.size());
         EXPECT_TRUE(out->close());
         out->destroy();
     }
-    std::vector<uint8_t> readWhole(const std::string& name, int32_t mode) {
+    std::vector<uint8_t> readWhole(const std::string& name, FileStream::Mode mode) {
         FileStream* in = FileStream::openForReading(gamePath(name), mode);
         if (in == nullptr) {
             return {0xDE, 0xAD};
@@ -131,8 +131,8 @@ TEST_F(FileStreamTest, NumbersAreBigEndianAndScaledNumbersTruncate) {
 
 TEST_F(FileStreamTest, RecordsComeBackInEveryMode) {
     struct Case {
-        int32_t write;
-        int32_t read;
+        FileStream::Mode write;
+        FileStream::Mode read;
     };
     const Case modes[] = {{FileStream::kWritePlain, FileStream::kReadPlain},
                           {FileStream::kWriteCompressed, FileStream::kReadCompressed},
@@ -265,7 +265,7 @@ TEST_F(FileStreamTest, HeaderModeKeepsThePlainHeaderAndShortContent) {
 
 TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
-    for (int32_t mode : {FileStream::kWritePlain, FileStream::kWriteCompressed, FileStream::kWriteMail}) {
+    for (FileStream::Mode mode : {FileStream::kWritePlain, FileStream::kWriteCompressed, FileStream::kWriteMail}) {
         writeFile("save", old);
         FileStream* out = FileStream::createForWriting(gamePath("save"), mode);
         ASSERT_NE(out, nullptr);
@@ -274,14 +274,14 @@ TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
         EXPECT_EQ(fileBytes("save"), old) << mode;  // still whole while the new content is written
         EXPECT_TRUE(out->close());
         out->destroy();
-        EXPECT_EQ(readWhole("save", mode - 1), fresh) << mode;
+        EXPECT_EQ(readWhole("save", static_cast<FileStream::Mode>(mode - 1)), fresh) << mode;  // its reading mode
         EXPECT_EQ(filesBesides({"save"}), std::vector<std::string>{}) << mode;
     }
 
     // A commit that cannot replace the real name fails, tells the caller and leaves everything as it was.
     fs::create_directory(folder_ / "taken");
     writeFile("taken/inside", old);
-    for (int32_t mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed}) {
+    for (FileStream::Mode mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed}) {
         FileStream* out = FileStream::createForWriting(gamePath("taken"), mode);
         ASSERT_NE(out, nullptr);
         out->writeInt32(1);
@@ -305,7 +305,7 @@ TEST_F(FileStreamTest, PathsBeyondTheCapacityAreRefused) {
     EXPECT_EQ(FileStream::createForWriting(folder + "x", FileStream::kWritePlain), nullptr);
     FileStream stream;
     EXPECT_FALSE(
-        stream.open(platform::openFile(gamePath(""), platform::FileAccess::ReadExisting), longName, 0));
+        stream.open(platform::openFile(gamePath(""), platform::FileAccess::ReadExisting), longName, FileStream::kReadPlain));
 }
 
 TEST_F(FileStreamTest, ScratchFilesAreReadBackAndDeleted) {

@@ -123,7 +123,7 @@ TEST_F(FoldersTest, NamedFilesTakeTheirTypeExtensionAndStayInTheirFolder) {
     folders_.ensureDataFolders();
     const struct {
         std::string_view typeCode;
-        int32_t mode;
+        FileStream::Mode mode;
         const char* expected;
     } cases[] = {{kBattleFileType, FileStream::kWriteCompressed, "Saved Games/Game.vqa"},
                  {"", FileStream::kWriteMail, "Saved Games/Game.txt"},

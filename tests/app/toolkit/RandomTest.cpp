@@ -61,25 +61,12 @@ TEST(Utilities, ArrowKeyCodesAreOneToFour) {
     }
 }
 
-TEST(Utilities, MemMoveHandlesOverlapBothWays) {
-    char forward[] = "abcdefgh";
-    memMove(forward, forward + 2, 5);
-    EXPECT_STREQ(forward, "ababcdeh");
-    char backward[] = "abcdefgh";
-    memMove(backward + 2, backward, 5);
-    EXPECT_STREQ(backward, "cdefgfgh");
-    memMove(nullptr, nullptr, 0);
-}
-
 TEST(Utilities, Rectangles) {
     Rect r{10, 20, 30, 40};
     rectOffset(r, 5, -5);
     EXPECT_EQ(r, (Rect{15, 15, 35, 35}));
     rectGrow(r, -2, -3);
     EXPECT_EQ(r, (Rect{17, 18, 33, 32}));
-    Rect copy;
-    rectCopy(r, copy);
-    EXPECT_EQ(copy, r);
 }
 
 TEST(Utilities, BusyWaitEndsOnTheManualClockAcrossTheWrap) {
