@@ -392,6 +392,7 @@ TEST(UnitGeometry, RangingLevels) {
         {"a knocked-out target, stage 5", -1, 0, 5, 2, 1, 0, 0, false, 5},
         {"registered fire near a reference point", -1, 0, 1, 4, 0, 0, 1, true, 4},
         {"a gun near a reference point", 43, 0.5f, 2, 2, 0, 0, 1, true, 4},
+        {"a knocked-out target near a reference point keeps stage 5", -1, 0, 5, 3, 1, 0, 0, true, 5},
         {"small arms near a reference point", -1, 0, 1, 0, 0, 0, 1, true, 1},
         {"no target", -1, 0, 2, 4, -1, 0, 1, false, 2},
     };

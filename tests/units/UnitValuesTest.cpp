@@ -88,6 +88,7 @@ TEST(UnitValues, FlagClaimByDistanceSpottingAndState) {
     const std::vector<Case> cases = {
         {"at 55 m with a line of fire", 55.0f, 2, 0, 0.5f, 0, none},
         {"within 30 m in full", 30.0f, 3, 0, 1.0f, 0, none},
+        {"just past 30 m", 30.5f, 3, 0, 0.99f, 0, none},
         {"at 80 m nothing left", 80.0f, 3, 0, 0.0f, 0, none},
         {"past 80 m", 81.0f, 3, 0, 0.0f, 0, none},
         {"a sound contact", 10.0f, 1, 0, -1.0f, 0.001f, none},
