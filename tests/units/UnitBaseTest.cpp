@@ -46,6 +46,12 @@ public:
     bool canMove() override { return false; }
 };
 
+/// Infantry without a gun to move.
+class GunlessSquad : public InfantryUnit {
+public:
+    bool lacksGun() override { return true; }
+};
+
 struct UnitDeleter {
     void operator()(Unit* unit) const { unit->destroy(); }
 };
@@ -379,10 +385,13 @@ TEST(UnitLifecycle, ResetBattleStateClearsTheBattleAndKeepsTheLosses) {
     tank.init(kSherman, kUsCountry, 2, 10.0f, 10.0f, 0.0f);
     Vehicle stuck;
     stuck.init(kSherman, kUsCountry, 2, 10.0f, 10.0f, 0.0f);
+    GunlessSquad crew;
+    crew.init(kMortarTeam, kUsCountry, 2, 10.0f, 10.0f, 0.0f);
     const Case cases[] = {
         {"a unit that can move is forgotten", &squad, 0, 0},
         {"a vehicle that can move is forgotten", &tank, 0, 0},
         {"an immobilised vehicle stays known", &stuck, 1, 3},
+        {"immobilised infantry without a gun is forgotten", &crew, 1, 0},
     };
     for (const Case& c : cases) {
         Unit& u = *c.unit;

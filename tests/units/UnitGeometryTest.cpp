@@ -29,7 +29,9 @@ public:
     Gunner() : ValuedVehicle(kSherman, 50.0f) {}
     bool isWithinReach(float, int32_t, float) override { return true; }
     int32_t chooseAmmunition(Unit*) override { return ammo; }
+    bool isArmored(int32_t) override { return armoured; }
     int32_t ammo = 0;
+    bool armoured = true;
 };
 
 std::string named(const std::function<void(PString&)>& describe) {
@@ -266,6 +268,33 @@ TEST(UnitGeometry, TheLabelOverAnUnspottedRoadblockShowsTheGroundAroundIt) {
     }
 }
 
+TEST(UnitGeometry, TheLabelLooksAroundTheRoadblockEastFirstThenSouthWestNorth) {
+    FixtureTables tables;
+    struct Case {
+        int32_t east, south, west, north;
+        const char* name;
+    };
+    using namespace terrain;
+    const Case cases[] = {
+        {kWoods, kBrush, kRough, kMarsh, "woods"},
+        {kRoadblock, kBrush, kRough, kMarsh, "brush"},
+        {kRoadblock, kRoadblock, kRough, kMarsh, "rough"},
+        {kRoadblock, kRoadblock, kRoadblock, kMarsh, "marsh"},
+    };
+    for (const Case& c : cases) {
+        FakeUnitBattle battle;
+        battle.paint(66.0f, 30.0f, 90.0f, 90.0f, c.east);
+        battle.paint(30.0f, 30.0f, 65.0f, 55.0f, c.south);
+        battle.paint(30.0f, 56.0f, 55.0f, 90.0f, c.west);
+        battle.paint(56.0f, 66.0f, 65.0f, 90.0f, c.north);
+        battle.paint(56.0f, 56.0f, 65.0f, 65.0f, kRoadblock);
+        auto* block = battle.add(new Fortification, 0.0f, 0.0f);
+        block->init(kFortRoadblock, 0, 60.0f, 60.0f, 0.0f);
+        auto* squad = battle.add(new ValuedSquad(kMortarTeam, 1.0f), 20.0f, 20.0f);
+        EXPECT_EQ(named([&](PString& t) { squad->describeTerrainAt(t, 60.0f, 60.0f, false); }), c.name);
+    }
+}
+
 TEST(UnitGeometry, HighExplosiveIsHeldWithAFriendNearTheAimPoint) {
     FixtureTables tables;
     struct Case {
@@ -284,6 +313,13 @@ TEST(UnitGeometry, HighExplosiveIsHeldWithAFriendNearTheAimPoint) {
     };
     const std::vector<Case> cases = {
         {"no friend near", [](FakeUnitBattle&, Gunner&, Unit&) {}, true},
+        {"the gunner itself near the aim point",
+         [](FakeUnitBattle&, Gunner& g, Unit& t) {
+             g.x = t.x - 10.0f;
+             g.y = t.y;
+             g.armoured = false;  // it would count, were it not the gunner
+         },
+         true},
         {"a friend 15 m off", friendAt(15.0f, 0.0f), false},
         {"a friend at 20 m", friendAt(0.0f, -20.0f), false},
         {"a friend at 19 m on each axis", friendAt(19.0f, 19.0f), true},
