@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "shell/MapPictures.h"
 
 class FileStream;
 class StreamRequest;
@@ -64,6 +65,7 @@ private:
     /// Replaces the preferences file as a whole; a file that cannot be written is left as it was.
     void writePreferences() const;
 
+    MapPictures mapPictures_;  // the map's textures for as long as the game lives
     std::string preferencesFolder_;
     SettingsBlock settings_{};
     std::array<uint8_t, kOptionBytes> options_ = kDefaultOptions;

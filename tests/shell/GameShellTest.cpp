@@ -11,16 +11,19 @@
 #include "app/View.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
+#include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "engine/SoundRequest.h"
 #include "engine/SoundTestSupport.h"
 #include "engine/SoundVoice.h"
+#include "map/MapServices.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/RasterDevice.h"
+#include "support/TestBmp.h"
 #include "support/TestFolder.h"
 #include "units/UnitTables.h"
 
@@ -263,4 +266,32 @@ TEST(GameShell, TheDetailLevelFollowsTheVideoMemory) {
         EXPECT_FALSE(renderer.isMipmapping());
     }
     Renderer3D::setInstance(nullptr);
+}
+
+TEST(GameShell, TheMapsTexturesComeThroughThePictureCacheWhileTheGameLives) {
+    TestFolder folder("shell");
+    const std::filesystem::path program = folder.path() / "program";
+    std::filesystem::create_directories(program / "BMP");
+    for (const char* name : {"400.bmp", "401.bmp"}) {
+        writeTestBmp(program / "BMP" / name, 16, 16, [](int, int) { return 0x336699u; });
+    }
+    ProgramRun run(folder.path().string() + "/", program);
+    auto* game = new GameShell(folder.path().string() + "/");
+    run.app->startGame(game);  // the display set-up makes the renderer textures need
+    MapPictureSource* source = mapServices().pictures;
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(Renderer3D::instance(), nullptr);
+    Renderer3D::instance()->setTextureReduction(2);
+    auto* plain = static_cast<Picture*>(source->texture(400));
+    auto* sharper = static_cast<Picture*>(source->sharperTexture(401));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(sharper, nullptr);
+    EXPECT_TRUE(plain->isLoaded());
+    EXPECT_EQ(plain->kind(), Picture::kTexture);
+    // One halving step fewer.
+    EXPECT_GT(sharper->width() * sharper->height(), plain->width() * plain->height());
+    EXPECT_EQ(source->texture(0), nullptr);
+    plain->destroy();
+    sharper->destroy();
+    run.app->quit();
 }
