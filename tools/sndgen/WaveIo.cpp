@@ -123,6 +123,7 @@ WaveInfo readWaveInfo(const std::vector<uint8_t>& b) {
     }
     size_t end = std::min<size_t>(b.size(), size_t{8} + get32(b, 4));
     bool haveFormat = false, haveData = false;
+    size_t dataAt = 0;
     size_t at = 12;
     while (at + 8 <= end) {
         uint32_t size = get32(b, at + 4);
@@ -146,12 +147,7 @@ WaveInfo readWaveInfo(const std::vector<uint8_t>& b) {
             haveFormat = true;
         } else if (idAt(b, at, "data")) {
             info.dataBytes = size;
-            if (haveFormat && info.bits == 16) {
-                info.samples.resize(size / 2);
-                for (size_t i = 0; i < info.samples.size(); ++i) {
-                    info.samples[i] = static_cast<int16_t>(get16(b, body + 2 * i));
-                }
-            }
+            dataAt = body;
             haveData = true;
         }
         at = body + size + (size & 1);
@@ -160,6 +156,12 @@ WaveInfo readWaveInfo(const std::vector<uint8_t>& b) {
         info.problem = "no format chunk";
     } else if (!haveData) {
         info.problem = "no data chunk";
+    } else if (info.bits == 16) {
+        // The chunks may come in any order, as the game's reader searches for each.
+        info.samples.resize(info.dataBytes / 2);
+        for (size_t i = 0; i < info.samples.size(); ++i) {
+            info.samples[i] = static_cast<int16_t>(get16(b, dataAt + 2 * i));
+        }
     }
     return info;
 }

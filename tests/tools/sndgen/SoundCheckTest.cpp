@@ -198,3 +198,27 @@ TEST_F(SoundCheck, TheListingShowsEachFileWithItsLevelsAndJoin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundCheck, ChunksAreFoundInAnyOrder) {
+    // The game's reader searches for "fmt " and "data", so a file that holds them the other way round,
+    // with another chunk between, plays; the check reads it alike.
+    std::vector<uint8_t> plain = waveBytes(toPcm(tone(1, 2205)));
+    std::vector<uint8_t> fmt(plain.begin() + 12, plain.begin() + 36);
+    std::vector<uint8_t> data(plain.begin() + 36, plain.end());
+    std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 12);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    bytes.insert(bytes.end(), fmt.begin(), fmt.end());
+    set32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+    putBytes(150, bytes);
+    CheckResult result = check();
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+    ASSERT_FALSE(result.files.empty());
+    EXPECT_EQ(result.files.front().number, 150);
+    EXPECT_NEAR(result.files.front().peakDb, -12.0, 0.1);
+}
+
+}  // namespace
