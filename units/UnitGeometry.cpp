@@ -13,7 +13,6 @@
 #include "units/TerrainName.h"
 #include "units/Unit.h"
 #include "units/UnitServices.h"
-#include "units/UnitSight.h"
 #include "units/UnitTypes.h"
 #include "units/Vehicle.h"
 
@@ -40,6 +39,15 @@ constexpr int32_t kLastWaterUnderDeckKind = 38;
 constexpr int32_t kRoadUnderDeckKind = 39;
 constexpr float kLowDeckDrop = 6.0f;
 constexpr float kHighDeckDrop = 12.0f;
+
+/// The unit line: from a centre height to a ground-level height, stopping where it is blocked; false when
+/// the ends lie too far apart to trace.
+bool traceLineOfFire(const Battlefield& map, float x0, float y0, float z0, float x1, float y1, float z1,
+                     float& visibility) {
+    float distance = 0.0f;
+    return map.traceLineOfSight(false, true, false, x0, y0, z0, x1, y1, z1, visibility, distance, nullptr,
+                                nullptr, nullptr);
+}
 
 Battlefield* currentMap() {
     return unitServices().battlefield();
@@ -169,16 +177,16 @@ bool Unit::hasLineOfFireTo(Unit& other, float* fraction) {
     }
     bool seen = false;
     float visibility = 0.0f;
-    if (cachedUnitLine(*map, *this, other, seen, visibility)) {
+    if (map->cachedLineOfSight(this, &other, seen, &visibility, nullptr, nullptr)) {
         if (fraction != nullptr) {
             *fraction = visibility;
         }
         return seen;
     }
     const bool traced =
-        traceUnitLine(*map, x, y, centreHeight(), other.x, other.y, other.centreHeight(), visibility);
+        traceLineOfFire(*map, x, y, centreHeight(), other.x, other.y, other.centreHeight(), visibility);
     seen = traced && visibility > 0.0f;
-    cacheUnitLine(*map, *this, other, seen, visibility);
+    map->cacheLineOfSight(this, &other, seen, visibility, false, false, false);
     if (fraction != nullptr) {
         *fraction = visibility;
     }
@@ -192,7 +200,7 @@ bool Unit::hasLineOfFireToPoint(float px, float py) {
     }
     float visibility = 0.0f;
     const bool traced =
-        traceUnitLine(*map, x, y, centreHeight(), px, py, map->surfaceElevationAt(px, py), visibility);
+        traceLineOfFire(*map, x, y, centreHeight(), px, py, map->surfaceElevationAt(px, py), visibility);
     return traced && visibility > 0.0f;
 }
 

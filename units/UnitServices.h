@@ -2,7 +2,9 @@
 #include <cstdint>
 
 // What the units need of the battle, the game shell and the editor above them. The battle installs an
-// implementation; without one the units see no battle: no map, no other units, no editor.
+// implementation; without one the units see no battle: no map, no other units, no editor. The battle also
+// installs the map's `MapBattleServices` over the same unit list, so that both hand out the same units by
+// the same indices.
 
 class Battlefield;
 class PointerList;
