@@ -186,6 +186,33 @@ TEST(SoundSet, EveryFileSoundsAndNoTwoAreAlike) {
     }
 }
 
+TEST(SoundSet, EachFileHasTheLevelItsLineAsks) {
+    SoundSources sources;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadSources(kSources, std::string(VELMORA_BINARY_DIR) + "/generated/units/BuiltInUnitData.manifest",
+                            sources, errors));
+    // Peaks from -1 dBFS (the biggest burst) to -12 (clicks); loops by their RMS; voices at -4.
+    auto measured = [](const Sound& s, bool byRms) {
+        if (!byRms) {
+            return db(peak(s));
+        }
+        double sum = 0.0;
+        for (const auto& c : s.data) {
+            double r = rms(c, 0, static_cast<long>(c.size()));
+            sum += r * r;
+        }
+        return db(std::sqrt(sum / static_cast<double>(s.data.size())));
+    };
+    for (const Recipe& r : sources.recipes) {
+        for (int n = r.first; n <= r.last; ++n) {
+            EXPECT_NEAR(measured(load(n), r.byRms), r.level, 0.1) << n;
+        }
+    }
+    for (int n : {2000, 1000, 6000, 3000, 4000, 4140}) {
+        EXPECT_NEAR(measured(load(n), false), -4.0, 0.1) << n;
+    }
+}
+
 TEST(SoundSet, FilesComeFromTheirRecipeAndNumberAlone) {
     SoundSources sources;
     std::vector<std::string> errors;
