@@ -16,6 +16,7 @@
 #include "map/TerrainCell.h"
 #include "map/TriangleCover.h"
 
+class FileStream;
 class MapUnit;
 struct RoutePath;
 class Structure;
@@ -83,6 +84,16 @@ public:
     /// Sizes the map and allocates its tile-level grids cleared, with the default setup zones, and makes
     /// the object lists. Sizes outside 1-250 tiles are refused (false) and the map is left as it was.
     bool allocateGrids(int32_t widthTiles, int32_t heightTiles);
+
+    // --- The map record: the saved form of the map ------------------------------------------------------
+
+    /// Writes the map record from the live state, or once from the snapshot after saveFromSnapshot.
+    void write(FileStream& stream) const override;
+    /// Reads a map record into this map and builds it; null builds the blank map of the current size. A
+    /// damaged or forged record answers false before anything is allocated, the map left as it was.
+    bool load(FileStream* stream);
+    /// Plants the trees of one tile of the kind (none on craters, roads or bridges).
+    void plantTrees(int32_t tileX, int32_t tileY, int32_t kind);
 
     // --- Derived grids, built from the tiles in the load's order ---------------------------------------
 
@@ -319,7 +330,7 @@ public:
     ChangeableMapState live;  ///< marks, smoke, structures and fires as the map stands now
     /// The live state before the last computed minute; empty until the first snapshot.
     std::optional<ChangeableMapState> replaySnapshot;
-    bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
+    mutable bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
     uint8_t lineOfSightCaching = 1;   ///< the visibility cache is consulted only while set
     size_t routeMemoryBudget = kRouteMemoryBudget;  ///< node memory of one route search, bytes
     Grid2D routeNodeCells;  ///< uint32 node index per cell for route searches; valid only where named back
@@ -387,4 +398,7 @@ private:
     /// Carries out a new mark (and the removal of a scorch mark under it), recorded outside the setup phase.
     void applyAndRecord(MapEvent& event);
     bool fireGridFits(const Grid2D& grid) const;
+    /// The scene's flame layouts made afresh at random, its smoke columns emptied.
+    void fillFlameTables();
+    void computeEdgeMinHeights();
 };

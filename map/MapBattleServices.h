@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class Battlefield;
 class MapUnit;
 class Structure;
 
@@ -98,6 +99,16 @@ public:
     virtual bool evasionProbe() const = 0;
     /// The battle's date (the operation's when no battle exists) as YYMM.
     virtual int32_t battleDate() const = 0;
+
+    // --- The game shell's state and options that the map record, the drawing and the sounds read -----
+
+    /// Whether the map is the current operation's map (built without its cells, its states not stamped).
+    virtual bool isOperationMap(const Battlefield& map) const {
+        (void)map;
+        return false;
+    }
+    /// Width of the screen in pixels, for the map's screen size class.
+    virtual int32_t screenWidth() const { return 640; }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -22,7 +22,7 @@ struct MapTile {
     uint8_t zone;  ///< 0 none, 1/2 first side's setup/advanced zone, 4/5 the second side's, 99 contested
     uint8_t groundCode;   ///< the map file's terrain code
     uint8_t overlayCode;  ///< the map file's road code
-    uint8_t spare;
+    uint8_t frozenFromCode;  ///< the file's ground code when the frozen reading changed it, else 0
 };
 static_assert(sizeof(MapTile) == 32);
 
