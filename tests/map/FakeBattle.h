@@ -63,6 +63,8 @@ public:
     bool lookAhead() const override { return lookingAhead; }
     bool evasionProbe() const override { return probingEvasion; }
     int32_t battleDate() const override { return date; }
+    bool isOperationMap(const Battlefield& map) const override { return &map == operationMap; }
+    int32_t screenWidth() const override { return screenPixels; }
 
     /// The recorded events of one kind.
     std::vector<MapEvent> eventsOfKind(int32_t kind) const {
@@ -91,6 +93,8 @@ public:
     bool lookingAhead = false;
     bool probingEvasion = false;
     int32_t date = 4406;  ///< YYMM
+    const Battlefield* operationMap = nullptr;  ///< the map that is the operation's (not owned)
+    int32_t screenPixels = 1024;
 
     std::vector<MapEvent> events;
     std::vector<Dust> dust;
