@@ -222,7 +222,7 @@ bool Application::try3DMode(const ModeCandidate& candidate) {
         return true;
     });
     renderer->setSystemPointerHandler([this](bool show) { showSystemCursor(show); });
-    if (!renderer->init()) {
+    if (!renderer->init(hardware3D_)) {
         return false;
     }
     // The system pointer does not show on a separate card's output: the renderer draws one.

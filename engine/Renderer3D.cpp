@@ -328,33 +328,34 @@ namespace {
 constexpr int32_t kSoftwareMaxTextureSize = 1024;
 constexpr int32_t kMinMaxTextureSize = 256;
 
-// The states every frame starts from on our software device: depth test, no culling (the pipeline culls),
-// flat shading, point sampling, blending ready for the translucent pass but off, and transparent texels cut.
-void setDefaultRenderStates(platform::RasterDevice& device) {
+// The states every frame starts from: depth test, no culling (the pipeline culls), flat shading, point
+// minification, source alpha over the screen and transparent texels cut; a hardware device also
+// magnifies linearly, dithers and blends.
+void setDefaultRenderStates(platform::RasterDevice& device, bool hardware) {
     platform::RenderStates& s = device.states();
     s.zEnable = true;
     s.zWrite = true;
     s.zFunc = platform::CompareFunc::LessEqual;
     s.cull = platform::CullMode::None;
     s.shade = platform::ShadeMode::Flat;
-    s.dither = false;
-    s.alphaBlend = false;
+    s.dither = hardware;
+    s.alphaBlend = hardware;
     s.srcBlend = platform::BlendFactor::SrcAlpha;
     s.destBlend = platform::BlendFactor::InvSrcAlpha;
     s.alphaTest = true;
     s.alphaRef = 0;
     s.alphaFunc = platform::CompareFunc::Greater;
-    device.stage().magFilter = platform::TextureFilter::Point;
+    device.stage().magFilter = hardware ? platform::TextureFilter::Linear : platform::TextureFilter::Point;
     device.stage().minFilter = platform::TextureFilter::Point;
 }
 
 }  // namespace
 
-bool Renderer3D::init() {
+bool Renderer3D::init(bool hardwareDevice) {
     pickState = kNotPicking;
     currentTexture = nullptr;
     currentTexels = nullptr;
-    setDefaultRenderStates(mainDevice);
+    setDefaultRenderStates(mainDevice, hardwareDevice);
     colour = 0xFFFFFFFF;
     if (!createPickDevice()) {
         return false;

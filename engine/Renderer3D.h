@@ -51,7 +51,9 @@ public:
     static void setInstance(Renderer3D* renderer);
 
     /// Sets the device's states, the pick device and the start values; false leaves a renderer to dispose.
-    bool init();
+    /// A hardware device (ours reports itself as one) starts with linear magnification, dithering and
+    /// blending on.
+    bool init(bool hardwareDevice = true);
     /// What the display offers textures: kilobytes of texture memory and the non-local texturing flag.
     void reportVideoMemory(int32_t* kilobytes, int32_t* nonLocalFlag) const;
     /// Shows the finished back buffer; without one the frame end only ends the scene (headless).

@@ -228,6 +228,11 @@ struct RasterDevice::Pipeline {
     /// planes, colours and filter) rather than copying it.
     mutable Span span{};
     SpanFunc loop = nullptr;  ///< the loop of every triangle (flat ones also test their colour's alpha)
+    /// The loop of the triangles the specialised one cannot draw: magnified ones with linear magnification,
+    /// flat ones that are not opaque while blending.
+    SpanFunc generalLoop = nullptr;
+    bool linearMagnification = false;
+    bool blendsUnlessOpaque = false;
 };
 
 // What a pipeline depends on besides the vertices: when it has not changed the last one still serves.
@@ -1116,20 +1121,28 @@ void RasterDevice::choosePipeline(uint32_t layout, Pipeline& p) {
     if (!zSimple) {
         return;
     }
-    // Texel colours, point sampled: straight to the screen or blended over it at one opacity.
+    // Source alpha blended over the screen: what is drawn fully opaque is only copied.
+    const bool alphaOver = st.srcBlend == BlendFactor::SrcAlpha && st.destBlend == BlendFactor::InvSrcAlpha;
+    // Texel colours, point sampled (a magnified triangle may still sample linearly in the general loop):
+    // straight to the screen or blended over it at one opacity.
     bool texelColour =
         stageOn && ts.colourOp == TextureOp::SelectArg1 && ts.colourArg1 == TextureArg::Texture;
-    if (texelColour && p.texture && p.texPow2 && ts.magFilter == TextureFilter::Point &&
-        ts.minFilter == TextureFilter::Point && p.texture->pitch == (1 << p.texWidthShift)) {
-        if (st.alphaBlend) {
+    if (texelColour && p.texture && p.texPow2 && ts.minFilter == TextureFilter::Point &&
+        p.texture->pitch == (1 << p.texWidthShift)) {
+        // Alpha from 1-bit texels whose transparent ones the alpha test cuts: every texel drawn is opaque.
+        bool opaqueTexels = ts.alphaOp == TextureOp::SelectArg1 && ts.alphaArg1 == TextureArg::Texture &&
+                            st.alphaTest && !compare(st.alphaFunc, 0, st.alphaRef);
+        if (st.alphaBlend && !(alphaOver && opaqueTexels)) {
             chooseBlendedTexturing(layout, p);
         } else {
             chooseOpaqueTexturing(layout, p);
         }
+        p.linearMagnification = p.kind != Pipeline::Kind::General && ts.magFilter == TextureFilter::Linear;
         return;
     }
-    if (!stageOn && !p.gouraud && !p.tableFog && !st.alphaBlend) {
+    if (!stageOn && !p.gouraud && !p.tableFog && (!st.alphaBlend || alphaOver)) {
         p.kind = Pipeline::Kind::Flat;  // the alpha test is decided once per triangle
+        p.blendsUnlessOpaque = st.alphaBlend;
     }
 }
 
@@ -1368,8 +1381,11 @@ void RasterDevice::prepareSpan(Pipeline& p) const {
             p.loop = idSpan;
             break;
         case Pipeline::Kind::General:
-            p.loop = generalLoop(p.textured, p.tableFog);
             break;
+    }
+    p.generalLoop = generalLoop(p.textured, p.tableFog);
+    if (p.kind == Pipeline::Kind::General) {
+        p.loop = p.generalLoop;
     }
 }
 
@@ -1474,6 +1490,9 @@ void RasterDevice::drawTriangle(const Pipeline& p, const Vertex& a, const Vertex
     }
 
     SpanFunc loop = p.loop;
+    if ((p.linearMagnification && s.linear) || (p.blendsUnlessOpaque && (s.flatColour >> 24) != 0xFF)) {
+        loop = p.generalLoop;
+    }
     if (p.kind == Pipeline::Kind::Flat && renderStates.alphaTest &&
         !compare(renderStates.alphaFunc, s.flatColour >> 24, renderStates.alphaRef)) {
         return;

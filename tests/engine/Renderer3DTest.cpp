@@ -161,6 +161,31 @@ TEST(Renderer3DState, ProjectionLimitsAndPickingFreezeTheState) {
     EXPECT_EQ(r.currentColour() & 0xFFFFFF, 127u << 16 | 153u << 8 | 178u);
 }
 
+TEST(Renderer3DState, AHardwareDeviceStartsMagnifyingLinearlyDitheringAndBlending) {
+    for (bool hardware : {true, false}) {
+        SCOPED_TRACE(hardware ? "hardware" : "software");
+        platform::RasterDevice device;
+        Renderer3D renderer(device);
+        ASSERT_TRUE(renderer.init(hardware));
+        const platform::RenderStates& s = device.states();
+        EXPECT_EQ(device.stage().magFilter,
+                  hardware ? platform::TextureFilter::Linear : platform::TextureFilter::Point);
+        EXPECT_EQ(device.stage().minFilter, platform::TextureFilter::Point);
+        EXPECT_EQ(s.dither, hardware);
+        EXPECT_EQ(s.alphaBlend, hardware);
+        // The same on both: depth, culling, shading, the blend factors and the alpha test.
+        EXPECT_TRUE(s.zEnable);
+        EXPECT_EQ(s.zFunc, platform::CompareFunc::LessEqual);
+        EXPECT_EQ(s.cull, platform::CullMode::None);
+        EXPECT_EQ(s.shade, platform::ShadeMode::Flat);
+        EXPECT_EQ(s.srcBlend, platform::BlendFactor::SrcAlpha);
+        EXPECT_EQ(s.destBlend, platform::BlendFactor::InvSrcAlpha);
+        EXPECT_TRUE(s.alphaTest);
+        EXPECT_EQ(s.alphaRef, 0);
+        EXPECT_EQ(s.alphaFunc, platform::CompareFunc::Greater);
+    }
+}
+
 TEST(Renderer3DPipeline, TriangleCutByTheNearPlane) {
     RendererFixture f;
     Renderer3D& r = *f.renderer;
@@ -266,6 +291,7 @@ TEST(Renderer3DPipeline, TranslucentPolygonsWaitForTheFrameEndAndDrawFarthestFir
     Renderer3D& r = *f.renderer;
     r.cullBackFaces = false;
     ASSERT_TRUE(r.beginFrame());
+    f.device.states().alphaBlend = false;  // off, so that putting it back shows
     r.setAlpha(0.5f);
     // A fan leaning away from the eye: later triangles are farther.
     std::vector<float> points{0, 0, -3};

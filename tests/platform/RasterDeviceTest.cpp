@@ -205,10 +205,12 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
             }
         }
     }
-    // Opaque and blended texturing, each with and without table fog, over a target already drawn on.
+    // Opaque and blended texturing, each with and without table fog, over a target already drawn on; and
+    // as a hardware device starts: magnifying linearly and blending everything, opaque draws too.
     struct Mode {
         bool fog;
         bool blend;
+        bool hardware = false;
     };
     // The general loop is drawn by a new device for every triangle, so that nothing kept between draws
     // can hide in both results.
@@ -228,6 +230,7 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
         d.states().fogStart = 1.2f;
         d.states().fogEnd = 4.5f;
         d.stage().alphaArg2 = TextureArg::Factor;
+        d.stage().magFilter = mode.hardware ? TextureFilter::Linear : TextureFilter::Point;
         Lcg rng{7};
         for (int i = 0; i < 300; ++i) {
             // The states change every eighth triangle, the texture at every one.
@@ -238,7 +241,7 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
             d.stage().alphaOp = !textured ? TextureOp::Disable
                                 : blended ? TextureOp::Modulate
                                           : TextureOp::SelectArg1;
-            d.states().alphaBlend = blended;
+            d.states().alphaBlend = blended || mode.hardware;
             d.states().textureFactor = static_cast<uint32_t>(group * 37 % 256) << 24 | 0xFFFFFF;
             d.states().fogColour = i < 150 ? 0x8040C0 : 0x20E070;
             d.states().zWrite = group % 7 != 0;
@@ -251,7 +254,9 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
                 float x = cx + (rng.next() - 0.5f) * size, y = cy + (rng.next() - 0.5f) * size;
                 float z = rng.next(), rhw = 0.2f + rng.next();
                 tv[k] = {x, y, z, rhw, rng.next() * 3.0f - 1.0f, rng.next() * 3.0f - 1.0f};
-                fv[k] = {x, y, z, rhw, 0xFF000000u | (static_cast<uint32_t>(i) * 2654435761u >> 8)};
+                // While everything blends, some flat triangles are see-through.
+                const uint32_t alpha = mode.hardware && group % 4 == 1 ? 0x80000000u : 0xFF000000u;
+                fv[k] = {x, y, z, rhw, alpha | (static_cast<uint32_t>(i) * 2654435761u >> 8)};
             }
             auto drawWith = [&](RasterDevice& drawer) {
                 if (textured) {
@@ -274,11 +279,12 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
         }
         return std::make_pair(colour.pixels, depth.pixels);
     };
-    for (Mode mode : {Mode{false, false}, Mode{true, false}, Mode{false, true}, Mode{true, true}}) {
+    for (Mode mode : {Mode{false, false}, Mode{true, false}, Mode{false, true}, Mode{true, true},
+                      Mode{false, false, true}, Mode{true, false, true}, Mode{false, true, true}}) {
         for (PixelFormat format : {PixelFormat::rgb565(), PixelFormat::rgb555()}) {
             auto fast = render(true, format, mode);
-            EXPECT_EQ(fast, render(false, format, mode)) << mode.fog << mode.blend;
-            EXPECT_EQ(fast, render(true, format, mode)) << mode.fog << mode.blend;
+            EXPECT_EQ(fast, render(false, format, mode)) << mode.fog << mode.blend << mode.hardware;
+            EXPECT_EQ(fast, render(true, format, mode)) << mode.fog << mode.blend << mode.hardware;
         }
     }
 }
