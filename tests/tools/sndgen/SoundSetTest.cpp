@@ -73,8 +73,13 @@ TEST(SoundSet, TheBuiltFolderPassesTheCheck) {
                             sources, errors));
     CheckResult result = checkSoundSet(sources, kProgram);
     EXPECT_TRUE(result.problems.empty()) << result.problems.front();
-    // 353 voices, 110 unit sounds (106 reports less the two silent rows and "none", 8 engines), and the rest.
-    EXPECT_EQ(result.files.size(), 567u);
+    // Every recipe's number was checked, the 353 voices of the five nationalities among them.
+    size_t recipes = sources.voices.size();
+    for (const Recipe& r : sources.recipes) {
+        recipes += static_cast<size_t>(r.last - r.first + 1);
+    }
+    EXPECT_EQ(result.files.size(), recipes);
+    EXPECT_EQ(sources.voices.size(), 353u);
 }
 
 TEST(SoundSet, IncomingShellsLastExactlyTheirFlightAndGrowLouder) {
