@@ -127,4 +127,14 @@ check_mode_test_screen() {
         dark=$(count_colour "$shot" "$area" "rgb(0,0,0)")
         [[ "$dark" -gt 15 ]] || fail "no text in $area ($dark dark pixels)"
     done
+    # Each caption sits in the middle of its button's white inside (108 pixels wide).
+    local top ink_w ink_x rest
+    for top in 111 141; do
+        area="$(scaled 108)x$(scaled 23)+$((bx + $(scaled 176)))+$((by + $(scaled "$top")))"
+        read -r ink_w ink_x <<<"$(convert "$shot" -crop "$area" +repage -negate -trim -format "%w %X" info:)"
+        ink_x=${ink_x#+}
+        rest=$(($(scaled 108) - ink_x - ink_w))
+        ((ink_x - rest <= $(scaled 2) + 1 && rest - ink_x <= $(scaled 2) + 1)) ||
+            fail "the caption in $area is not centred: $ink_x pixels left of it, $rest right"
+    done
 }
