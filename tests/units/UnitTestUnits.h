@@ -53,7 +53,7 @@ inline void digPit(Battlefield& map, int32_t tileX, int32_t tileY) {
     for (int32_t k = low; k <= high; ++k) {
         const int32_t i0 = tileX * kCellsPerTile;
         const int32_t j0 = tileY * kCellsPerTile;
-        for (const auto [i, j] : {std::pair{i0 + k, j0 + low}, std::pair{i0 + k, j0 + high},
+        for (const auto& [i, j] : {std::pair{i0 + k, j0 + low}, std::pair{i0 + k, j0 + high},
                                   std::pair{i0 + low, j0 + k}, std::pair{i0 + high, j0 + k}}) {
             map.cell(i, j) = withKind(map.cell(i, j), terrain::kHeavyFloor);
         }
