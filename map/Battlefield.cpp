@@ -12,6 +12,7 @@
 #include "map/MapGeometry.h"
 #include "map/MapObjectList.h"
 #include "map/MapServices.h"
+#include "map/RouteSearch.h"
 #include "map/TerrainKind.h"
 #include "map/TerrainStencils.h"
 

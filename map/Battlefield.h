@@ -2,6 +2,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -19,6 +20,7 @@
 class FileStream;
 class MapUnit;
 struct RoutePath;
+struct RouteWorkArea;
 class Structure;
 
 constexpr int32_t kMinMapTiles = 1;
@@ -333,7 +335,7 @@ public:
     mutable bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
     uint8_t lineOfSightCaching = 1;   ///< the visibility cache is consulted only while set
     size_t routeMemoryBudget = kRouteMemoryBudget;  ///< node memory of one route search, bytes
-    Grid2D routeNodeCells;  ///< uint32 node index per cell for route searches; valid only where named back
+    std::unique_ptr<RouteWorkArea> routeWork;  ///< what route searches keep between searches; null before one
 
     float widthMetres = 40 * kTileMetres;
     float heightMetres = 40 * kTileMetres;

@@ -117,10 +117,13 @@ public:
         const TerrainCell* terrainCells = map_.terrainCells.cellsAs<TerrainCell>();
         const bool vehicle = movementClass >= kFirstVehicleClass;
         const int32_t count = rows_ * columns_;
+        bool anyDeck = false;
         for (int32_t k = 0; k < count; ++k) {
-            cells_[k] = costs[static_cast<size_t>(cellKind(terrainCells[k]))];
+            const int32_t kind = cellKind(terrainCells[k]);
+            cells_[k] = costs[static_cast<size_t>(kind)];
+            anyDeck |= isBridgeDeck(kind);
         }
-        if (!vehicle) {
+        if (!vehicle || !anyDeck) {
             return;
         }
         for (int32_t k = 0; k < count; ++k) {
@@ -133,42 +136,43 @@ public:
     /// A passable cell with impassable cells both along its row and along its column is closed off, so that
     /// routes never squeeze diagonally between two obstacles; every cell is judged on the grid before.
     void closeInsideCorners() {
-        std::vector<uint8_t> above(static_cast<size_t>(columns_), 0);
-        std::vector<uint8_t> here(static_cast<size_t>(columns_));
+        const auto width = static_cast<size_t>(columns_);
+        std::vector<uint8_t> above(width + 2, 0);  // the rows before this pass, one spare cell each side
+        std::vector<uint8_t> here(width + 2, 0);
+        const std::vector<uint8_t> none(width, 0);
         for (int32_t i = 0; i < rows_; ++i) {
             uint8_t* row = cells_ + static_cast<ptrdiff_t>(i) * columns_;
-            const uint8_t* below = i + 1 < rows_ ? row + columns_ : nullptr;
-            std::memcpy(here.data(), row, static_cast<size_t>(columns_));
-            for (int32_t j = 0; j < columns_; ++j) {
-                if (here[static_cast<size_t>(j)] == kImpassable) {
-                    continue;
-                }
-                const bool alongRows = (i > 0 && above[static_cast<size_t>(j)] == kImpassable) ||
-                                       (below != nullptr && below[j] == kImpassable);
-                const bool alongColumns = (j > 0 && here[static_cast<size_t>(j - 1)] == kImpassable) ||
-                                          (j + 1 < columns_ && here[static_cast<size_t>(j + 1)] == kImpassable);
-                if (alongRows && alongColumns) {
-                    row[j] = kImpassable;
-                }
+            const uint8_t* below = i + 1 < rows_ ? row + columns_ : none.data();
+            std::memcpy(here.data() + 1, row, width);
+            const uint8_t* old = here.data() + 1;
+            const uint8_t* up = above.data() + 1;
+            for (size_t j = 0; j < width; ++j) {
+                const bool alongRows = (up[j] == kImpassable) | (below[j] == kImpassable);
+                const bool alongColumns = (old[j - 1] == kImpassable) | (old[j + 1] == kImpassable);
+                row[j] = alongRows & alongColumns ? kImpassable : old[j];
             }
             above.swap(here);
         }
     }
 
-    /// Cells beside impassable ones cost at least the margin.
+    /// Cells beside impassable ones cost at least the margin. Raising never makes a cell impassable, so the
+    /// grid can be read while it is written.
     void raiseMargins() {
+        const auto width = static_cast<size_t>(columns_);
+        std::vector<uint8_t> near(width + 2, 0);  // impassable in the column or above or below it
+        const std::vector<uint8_t> none(width, 0);
         for (int32_t i = 0; i < rows_; ++i) {
-            for (int32_t j = 0; j < columns_; ++j) {
-                if (at(i, j) != kImpassable) {
-                    continue;
-                }
-                for (int32_t di = -1; di <= 1; ++di) {
-                    for (int32_t dj = -1; dj <= 1; ++dj) {
-                        if (inside(i + di, j + dj) && at(i + di, j + dj) < kMargin) {
-                            at(i + di, j + dj) = kMargin;
-                        }
-                    }
-                }
+            uint8_t* row = cells_ + static_cast<ptrdiff_t>(i) * columns_;
+            const uint8_t* up = i > 0 ? row - columns_ : none.data();
+            const uint8_t* down = i + 1 < rows_ ? row + columns_ : none.data();
+            uint8_t* column = near.data() + 1;
+            for (size_t j = 0; j < width; ++j) {
+                column[j] = static_cast<uint8_t>((up[j] == kImpassable) | (down[j] == kImpassable) |
+                                                 (row[j] == kImpassable));
+            }
+            for (size_t j = 0; j < width; ++j) {
+                const bool beside = (column[j - 1] | column[j] | column[j + 1]) != 0;
+                row[j] = beside && row[j] < kMargin ? kMargin : row[j];
             }
         }
     }
@@ -278,7 +282,8 @@ void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
     if (grid == nullptr) {
         grid = new Grid2D;
     }
-    if (!grid->allocate(1, cellsAcross, cellsDown) ||
+    const bool sized = grid->cellCount() == cellsAcross * cellsDown && grid->columns() == cellsDown;
+    if ((!sized && !grid->allocate(1, cellsAcross, cellsDown)) ||
         terrainCells.cellCount() != cellsAcross * cellsDown) {
         disposeAndClear(grid);
         return;

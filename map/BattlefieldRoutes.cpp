@@ -31,14 +31,13 @@ int32_t Battlefield::findRoute(MapUnit& unit, float x0, float y0, float x1, floa
     if (grid == nullptr || grid->cellCount() != cellsAcross * cellsDown || grid->columns() != cellsDown) {
         return kNoRoute;
     }
-    if (routeNodeCells.cellCount() != grid->cellCount() || routeNodeCells.columns() != cellsDown) {
-        // Cleared once; afterwards a cell counts only when the node it names names it back.
-        if (!routeNodeCells.allocate(sizeof(uint32_t), cellsAcross, cellsDown)) {
-            return kNoRoute;
-        }
-        routeNodeCells.clear();
+    if (!routeWork) {
+        routeWork = std::make_unique<RouteWorkArea>();
     }
-    RouteSearch search(*grid, routeNodeCells, routeMemoryBudget, widthMetres, heightMetres);
+    if (!routeWork->prepare(cellsAcross, cellsDown)) {
+        return kNoRoute;
+    }
+    RouteSearch search(*grid, *routeWork, routeMemoryBudget, widthMetres, heightMetres);
     return search.run(latticeIndex(x0, widthMetres, cellsAcross), latticeIndex(y0, heightMetres, cellsDown),
                       latticeIndex(x1, widthMetres, cellsAcross), latticeIndex(y1, heightMetres, cellsDown),
                       path);

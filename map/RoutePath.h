@@ -8,6 +8,7 @@ constexpr int32_t kMaxRouteWaypoints = 50;
 /// A planned route: the points after the start, the last one the goal unless the route was cut at 50.
 struct RoutePath {
     int32_t count = 0;
+    int32_t cost = 0;  ///< the search's cost of the whole way, before its legs were merged
     std::array<float, kMaxRouteWaypoints> x{};  ///< metres
     std::array<float, kMaxRouteWaypoints> y{};  ///< metres
 };

@@ -19,6 +19,8 @@ constexpr int32_t kImpassableStep = 100000000;
 constexpr int32_t kNearlyImpassableFactor = 100000;
 constexpr int32_t kHeuristicWeight = 10;
 constexpr uint8_t kOpen = 1;
+constexpr uint32_t kLastSerial = (1u << (32 - kRouteNodeIndexBits)) - 1;
+constexpr uint32_t kNodeIndexMask = kMaxRouteNodes - 1;
 constexpr uint8_t kClosed = 2;
 
 constexpr int32_t kStride = 5;
@@ -91,105 +93,124 @@ uint32_t RouteNodePool::allocate() {
     return (blockIndex << kSlotBits) | block.used++;
 }
 
-// --- The open heap --------------------------------------------------------------------------------------
+// --- Work area and open heap ----------------------------------------------------------------------------
 
-bool RouteSearch::before(uint32_t a, uint32_t b) const {
-    const RouteNode& x = pool_[a];
-    const RouteNode& y = pool_[b];
-    if (x.estimate != y.estimate) {
-        return x.estimate < y.estimate;
-    }
-    if (x.row != y.row) {
-        return x.row < y.row;
-    }
-    return x.column < y.column;
+RouteWorkArea::~RouteWorkArea() {
+    disposeAndClear(nodeCells);
 }
 
-uint32_t RouteSearch::meld(uint32_t a, uint32_t b) {
-    if (a == kNoRouteNode) {
-        return b;
+bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
+    const bool sized = nodeCells != nullptr && nodeCells->columns() == columns &&
+                       nodeCells->cellCount() == rows * columns;
+    if (!sized || serial == kLastSerial) {
+        if (nodeCells == nullptr) {
+            nodeCells = new Grid2D;
+        }
+        // Cleared once; afterwards a cell counts only while it carries the running search's serial.
+        if (!sized && !nodeCells->allocate(sizeof(uint32_t), rows, columns)) {
+            disposeAndClear(nodeCells);
+            return false;
+        }
+        nodeCells->clear();
+        serial = 0;
     }
-    if (b == kNoRouteNode) {
-        return a;
-    }
-    if (before(b, a)) {
-        std::swap(a, b);
-    }
-    RouteNode& root = pool_[a];
-    RouteNode& child = pool_[b];
-    child.previous = a;
-    child.next = root.child;
-    if (root.child != kNoRouteNode) {
-        pool_[root.child].previous = b;
-    }
-    root.child = b;
-    return a;
+    ++serial;
+    open.clear();
+    return true;
 }
 
-void RouteSearch::pushOpen(uint32_t index) {
+namespace {
+
+constexpr int32_t kKeyCellBits = 12;
+constexpr int32_t kMostCells = 250 * kTileCells;  // along the largest map
+static_assert((1 << kKeyCellBits) >= kMostCells, "rows and columns fit a key");
+
+uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
+    return static_cast<uint64_t>(estimate) << (2 * kKeyCellBits) | static_cast<uint64_t>(row) << kKeyCellBits |
+           static_cast<uint64_t>(column);
+}
+
+/// The open heap is four-way: a node's children sit side by side, so that a step down reads them together.
+constexpr size_t kHeapWays = 4;
+
+void siftUp(std::vector<RouteOpenEntry>& heap, size_t at) {
+    const RouteOpenEntry entry = heap[at];
+    while (at > 0) {
+        const size_t parent = (at - 1) / kHeapWays;
+        if (heap[parent].key <= entry.key) {
+            break;
+        }
+        heap[at] = heap[parent];
+        at = parent;
+    }
+    heap[at] = entry;
+}
+
+void siftDown(std::vector<RouteOpenEntry>& heap, size_t at) {
+    const size_t size = heap.size();
+    const RouteOpenEntry entry = heap[at];
+    for (;;) {
+        const size_t first = at * kHeapWays + 1;
+        if (first >= size) {
+            break;
+        }
+        size_t least = first;
+        const size_t last = std::min(first + kHeapWays, size);
+        for (size_t child = first + 1; child < last; ++child) {
+            if (heap[child].key < heap[least].key) {
+                least = child;
+            }
+        }
+        if (entry.key <= heap[least].key) {
+            break;
+        }
+        heap[at] = heap[least];
+        at = least;
+    }
+    heap[at] = entry;
+}
+
+}  // namespace
+
+bool RouteSearch::pushOpen(uint32_t index) {
     RouteNode& node = pool_[index];
-    node.child = node.next = node.previous = kNoRouteNode;
     node.state = kOpen;
-    openRoot_ = meld(openRoot_, index);
-}
-
-void RouteSearch::lowerOpen(uint32_t index) {
-    if (index == openRoot_) {
-        return;
+    std::vector<RouteOpenEntry>& open = work_.open;
+    if ((open.size() + 1) * sizeof(RouteOpenEntry) + pool_.bytesTaken() > pool_.budget()) {
+        return false;
     }
-    // Cut the node with its subtree out of its sibling list and meld it back with the root.
-    RouteNode& node = pool_[index];
-    RouteNode& previous = pool_[node.previous];
-    if (previous.child == index) {
-        previous.child = node.next;
-    } else {
-        previous.next = node.next;
-    }
-    if (node.next != kNoRouteNode) {
-        pool_[node.next].previous = node.previous;
-    }
-    node.next = node.previous = kNoRouteNode;
-    openRoot_ = meld(openRoot_, index);
+    open.push_back({openKey(node.costSoFar + heuristic(node.row, node.column), node.row, node.column), index});
+    siftUp(open, open.size() - 1);
+    return true;
 }
 
 uint32_t RouteSearch::popOpen() {
-    const uint32_t top = openRoot_;
-    // Two passes over the children: meld them in pairs, then the pairs from last to first.
-    uint32_t pairs = kNoRouteNode;
-    uint32_t a = pool_[top].child;
-    while (a != kNoRouteNode) {
-        const uint32_t b = pool_[a].next;
-        const uint32_t rest = b != kNoRouteNode ? pool_[b].next : kNoRouteNode;
-        pool_[a].next = pool_[a].previous = kNoRouteNode;
-        if (b != kNoRouteNode) {
-            pool_[b].next = pool_[b].previous = kNoRouteNode;
+    std::vector<RouteOpenEntry>& open = work_.open;
+    while (!open.empty()) {
+        const RouteOpenEntry top = open.front();
+        open.front() = open.back();
+        open.pop_back();
+        if (!open.empty()) {
+            siftDown(open, 0);
         }
-        const uint32_t pair = meld(a, b);
-        pool_[pair].next = pairs;
-        pairs = pair;
-        a = rest;
+        const RouteNode& node = pool_[top.node];
+        // Entries left behind by a node that was lowered or closed since are passed over.
+        if (node.state == kOpen &&
+            top.key == openKey(node.costSoFar + heuristic(node.row, node.column), node.row, node.column)) {
+            return top.node;
+        }
     }
-    uint32_t root = kNoRouteNode;
-    while (pairs != kNoRouteNode) {
-        const uint32_t following = pool_[pairs].next;
-        pool_[pairs].next = kNoRouteNode;
-        root = meld(root, pairs);
-        pairs = following;
-    }
-    if (root != kNoRouteNode) {
-        pool_[root].previous = kNoRouteNode;
-    }
-    openRoot_ = root;
-    pool_[top].child = kNoRouteNode;
-    return top;
+    return kNoRouteNode;
 }
 
 // --- The search -----------------------------------------------------------------------------------------
 
-RouteSearch::RouteSearch(Grid2D& costGrid, Grid2D& nodeCells, size_t budgetBytes, float widthMetres,
+RouteSearch::RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetBytes, float widthMetres,
                          float heightMetres)
     : costCells_(costGrid.cellsAs<uint8_t>()),
-      nodeCells_(nodeCells.cellsAs<uint32_t>()),
+      work_(work),
+      nodeCells_(work.nodeCells->cellsAs<uint32_t>()),
+      serialBits_(work.serial << kRouteNodeIndexBits),
       rows_(costGrid.columns() > 0 ? costGrid.cellCount() / costGrid.columns() : 0),
       columns_(costGrid.columns()),
       widthMetres_(widthMetres),
@@ -211,12 +232,20 @@ int32_t RouteSearch::heuristic(int32_t i, int32_t j) const {
 }
 
 uint32_t RouteSearch::nodeAt(int32_t i, int32_t j) const {
-    const uint32_t index = nodeCells_[static_cast<ptrdiff_t>(i) * columns_ + j];
-    if (!pool_.holds(index)) {
+    const uint32_t cell = nodeCells_[static_cast<ptrdiff_t>(i) * columns_ + j];
+    return (cell & ~kNodeIndexMask) == serialBits_ ? cell & kNodeIndexMask : kNoRouteNode;
+}
+
+uint32_t RouteSearch::newNode(int32_t i, int32_t j) {
+    const uint32_t index = pool_.allocate();
+    if (index >= kMaxRouteNodes) {
         return kNoRouteNode;
     }
-    const RouteNode& node = pool_[index];
-    return node.row == i && node.column == j ? index : kNoRouteNode;
+    RouteNode& node = pool_[index];
+    node.row = static_cast<uint16_t>(i);
+    node.column = static_cast<uint16_t>(j);
+    nodeCells_[static_cast<ptrdiff_t>(i) * columns_ + j] = serialBits_ | index;
+    return index;
 }
 
 void RouteSearch::openTile(int32_t i, int32_t j, int32_t slot) {
@@ -317,22 +346,18 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     openTile(startRow, startColumn, 0);
     openTile(goalRow, goalColumn, 1);
 
-    const uint32_t start = pool_.allocate();
+    const uint32_t start = newNode(startRow, startColumn);
     if (start == kNoRouteNode) {
         return kRouteOutOfMemory;
     }
-    RouteNode& first = pool_[start];
-    first.row = static_cast<uint16_t>(startRow);
-    first.column = static_cast<uint16_t>(startColumn);
-    first.costSoFar = 0;
-    first.estimate = heuristic(startRow, startColumn);
-    first.parent = kNoRouteNode;
-    nodeCells_[static_cast<ptrdiff_t>(startRow) * columns_ + startColumn] = start;
-    pushOpen(start);
+    pool_[start].costSoFar = 0;
+    pool_[start].parent = kNoRouteNode;
+    if (!pushOpen(start)) {
+        return kRouteOutOfMemory;
+    }
 
     std::array<Neighbour, kMaxNeighbours> neighbours;
-    while (openRoot_ != kNoRouteNode) {
-        const uint32_t current = popOpen();
+    for (uint32_t current = popOpen(); current != kNoRouteNode; current = popOpen()) {
         const RouteNode& node = pool_[current];
         if (node.row == goalRow && node.column == goalColumn) {
             extractRoute(current, path);
@@ -354,36 +379,29 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
                 if (reached >= seen.costSoFar) {
                     continue;
                 }
-                const bool wasOpen = seen.state == kOpen && index != current;
                 seen.costSoFar = reached;
                 seen.parent = current;
-                seen.estimate = reached + heuristic(n.row, n.column);
-                if (wasOpen) {
-                    lowerOpen(index);
-                } else {
-                    pushOpen(index);
+                if (!pushOpen(index)) {  // lowered, or closed and opened again
+                    return kRouteOutOfMemory;
                 }
                 continue;
             }
-            index = pool_.allocate();
+            index = newNode(n.row, n.column);
             if (index == kNoRouteNode) {
                 return kRouteOutOfMemory;
             }
             RouteNode& fresh = pool_[index];
-            fresh.row = static_cast<uint16_t>(n.row);
-            fresh.column = static_cast<uint16_t>(n.column);
             fresh.parent = current;
-            nodeCells_[static_cast<ptrdiff_t>(n.row) * columns_ + n.column] = index;
             if (reached >= kImpassableStep) {
                 // Reached only through impassable ground: known, never opened.
                 fresh.costSoFar = kImpassableStep;
-                fresh.estimate = kImpassableStep;
                 fresh.state = kClosed;
                 continue;
             }
             fresh.costSoFar = reached;
-            fresh.estimate = reached + heuristic(n.row, n.column);
-            pushOpen(index);
+            if (!pushOpen(index)) {
+                return kRouteOutOfMemory;
+            }
         }
         pool_[current].state = kClosed;
     }
@@ -420,6 +438,7 @@ bool RouteSearch::isStraightRun(uint32_t a, uint32_t m, uint32_t b) const {
 
 void RouteSearch::extractRoute(uint32_t goal, RoutePath& path) {
     path.count = 0;
+    path.cost = pool_[goal].costSoFar;
     if (pool_[goal].parent == kNoRouteNode) {
         return;
     }

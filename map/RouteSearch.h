@@ -7,20 +7,22 @@
 class Grid2D;
 struct RoutePath;
 
-/// One node of a route search: a lattice cell reached from its parent, with its place in the open heap.
-/// Nodes refer to each other by their pool index.
+/// One node of a route search: a lattice cell reached from its parent. Nodes refer to each other by their
+/// pool index.
 struct RouteNode {
     int32_t costSoFar;  ///< g
-    int32_t estimate;   ///< f = g + h
     uint32_t parent;
-    uint32_t child;     ///< first child in the open heap
-    uint32_t next;      ///< next sibling in the open heap
-    uint32_t previous;  ///< previous sibling, or the parent for a first child
     uint16_t row;
     uint16_t column;
     uint8_t state;  ///< 1 open, 2 closed
 };
-static_assert(sizeof(RouteNode) == 32, "a power of two, so that a pool index splits into block and slot");
+static_assert(sizeof(RouteNode) == 16, "a power of two, so that a pool index splits into block and slot");
+
+/// An entry of the open heap: the node's key (f, then row, then column) in one word, and the node.
+struct RouteOpenEntry {
+    uint64_t key;
+    uint32_t node;
+};
 
 constexpr uint32_t kNoRouteNode = 0xFFFFFFFFu;
 
@@ -38,19 +40,16 @@ public:
 
     /// A fresh node's index, or kNoRouteNode when the budget or the memory is used up.
     uint32_t allocate();
-    /// Whether the index names a node handed out by this pool.
-    bool holds(uint32_t index) const {
-        const uint32_t block = index >> kSlotBits;
-        return block < blocks_.size() &&
-               ((index & kSlotMask) < blocks_[block].used);
-    }
+    /// Bytes of the blocks taken so far.
+    size_t bytesTaken() const { return taken_; }
+    size_t budget() const { return budget_; }
     RouteNode& operator[](uint32_t index) { return blocks_[index >> kSlotBits].nodes[index & kSlotMask]; }
     const RouteNode& operator[](uint32_t index) const {
         return blocks_[index >> kSlotBits].nodes[index & kSlotMask];
     }
 
 private:
-    static constexpr uint32_t kSlotBits = 14;
+    static constexpr uint32_t kSlotBits = 15;
     static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
     static_assert(kBlockBytes / sizeof(RouteNode) == (1u << kSlotBits));
 
@@ -67,13 +66,33 @@ private:
     std::vector<Block> blocks_;
 };
 
+/// Node indices a search can hand out; a cell of the work area's grid keeps the index in its low bits.
+constexpr uint32_t kRouteNodeIndexBits = 22;
+constexpr uint32_t kMaxRouteNodes = 1u << kRouteNodeIndexBits;
+
+/// What route searches keep on the map between searches, so that no search clears a map-sized grid: a
+/// grid of 4-byte cells naming each cell's node with the serial number of the search that made it (the grid
+/// is cleared only when the serials run out, once in a thousand searches), and the open heap's storage.
+struct RouteWorkArea {
+    Grid2D* nodeCells = nullptr;  ///< owned; uint32 per cell: search serial << 22 | node index
+    uint32_t serial = 0;          ///< of the last search
+    std::vector<RouteOpenEntry> open;
+
+    RouteWorkArea() = default;
+    RouteWorkArea(const RouteWorkArea&) = delete;
+    RouteWorkArea& operator=(const RouteWorkArea&) = delete;
+    ~RouteWorkArea();
+    /// Readies the area for a search over a grid of the size; false when its grid cannot be had.
+    bool prepare(int32_t rows, int32_t columns);
+};
+
 /// One A* search on the lattice of 2 m cells over a cost grid, crossing uniform tiles in strides of five
 /// cells. The start and goal tiles are rewritten to their cost for the search and put back when it ends.
+/// The open list is a binary heap whose stale entries are passed over; its entries count against the node
+/// memory budget as the nodes do.
 class RouteSearch {
 public:
-    /// nodeCells: a grid of 4-byte cells of the cost grid's size, kept between searches; a cell names its
-    /// node only when that node names the cell back, so the grid is never cleared.
-    RouteSearch(Grid2D& costGrid, Grid2D& nodeCells, size_t budgetBytes, float widthMetres, float heightMetres);
+    RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetBytes, float widthMetres, float heightMetres);
     ~RouteSearch();
     RouteSearch(const RouteSearch&) = delete;
     RouteSearch& operator=(const RouteSearch&) = delete;
@@ -95,6 +114,7 @@ private:
     bool inUniformTile(int32_t i, int32_t j) const;
     int32_t heuristic(int32_t i, int32_t j) const;
     uint32_t nodeAt(int32_t i, int32_t j) const;
+    uint32_t newNode(int32_t i, int32_t j);
     int32_t listNeighbours(const RouteNode& node, std::array<Neighbour, kMaxNeighbours>& out) const;
     int32_t listStrides(int32_t i, int32_t j, std::array<Neighbour, kMaxNeighbours>& out) const;
     /// Rewrites a uniform tile holding the cell to its cost; remembers it to put back.
@@ -103,12 +123,9 @@ private:
     void finishRouteSearch();
     void extractRoute(uint32_t goal, RoutePath& path);
     bool isStraightRun(uint32_t a, uint32_t m, uint32_t b) const;
-
-    // The open heap: a pairing heap through the nodes, least (f, row, column) at the root.
-    bool before(uint32_t a, uint32_t b) const;
-    uint32_t meld(uint32_t a, uint32_t b);
-    void pushOpen(uint32_t index);
-    void lowerOpen(uint32_t index);
+    /// Puts a node on the open heap at its present cost; false when the memory budget is used up.
+    bool pushOpen(uint32_t index);
+    /// The open node of least key, or kNoRouteNode when none is left.
     uint32_t popOpen();
 
     struct SavedTile {
@@ -119,14 +136,15 @@ private:
     };
 
     uint8_t* costCells_;
+    RouteWorkArea& work_;
     uint32_t* nodeCells_;
+    uint32_t serialBits_;
     int32_t rows_;
     int32_t columns_;
     float widthMetres_;
     float heightMetres_;
     int32_t goalRow_ = 0;
     int32_t goalColumn_ = 0;
-    uint32_t openRoot_ = kNoRouteNode;
     RouteNodePool pool_;
     std::array<SavedTile, 2> savedTiles_{};
 };
