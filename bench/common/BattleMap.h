@@ -98,9 +98,9 @@ inline void buildBattleMap(Battlefield& map) {
             } else if (village && h % 17 == 1) {
                 paintCells(map, i0 + 1, j0 + 1, i0 + 9, j0 + 9, terrain::kTallHeavyFloor);
             }
-            // Hedgerows of bocage along field edges, with gaps.
-            if (y % 6 == 3 && h % 3 != 0 && coverOf(x, y) == terrain::kOpenGround) {
-                paintCells(map, i0, j0, i0 + kCellsPerTile, j0 + 1, terrain::kBocage);
+            // Hedgerows of bocage between fields some 160 m deep, with gaps.
+            if (y % 8 == 3 && h % 3 != 0 && coverOf(x, y) == terrain::kOpenGround) {
+                paintCells(map, i0, j0 + 5, i0 + kCellsPerTile, j0 + 6, terrain::kBocage);
             }
         }
     }
