@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/common/BattleMap.h"
+#include "bench/battlemap/BattleMap.h"
 #include "bench/common/BenchmarkRun.h"
 #include "map/RoutePath.h"
-#include "tests/map/FakeBattle.h"
-#include "tests/map/FakeUnit.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ struct Scene {
             map.buildCostGrid(0, c);
         }
     }
-    maptest::FakeBattle battle;
+    bench::BenchBattle battle;
     Battlefield map;
 };
 
@@ -199,8 +197,7 @@ void BM_FindRoute(benchmark::State& state, int32_t movementClass) {
     Scene& s = scene();
     s.buildAllGrids();
     const std::vector<Endpoints> routes = endpointsFor(*s.map.costGrids[static_cast<size_t>(movementClass)], movementClass);
-    maptest::FakeUnit unit;
-    unit.moveClass = movementClass;
+    bench::BenchUnit unit(0.0f, 0.0f, kVehicleCategory, false, 0.0f, movementClass);
     ClassResults& out = results[static_cast<size_t>(movementClass)];
     for (auto _ : state) {
         out.findRouteCosts.clear();

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/common/BattleMap.h"
+#include "bench/battlemap/BattleMap.h"
 #include "bench/common/BenchmarkRun.h"
 #include "map/SmokeCloud.h"
-#include "tests/map/FakeBattle.h"
-#include "tests/map/FakeUnit.h"
 
 namespace {
 
@@ -62,20 +60,18 @@ struct Scene {
                 new SmokeCloud(randomScaled(map.widthMetres), randomScaled(map.heightMetres), 0, 10.0f + randomScaled(20.0f)));
         }
         for (int32_t k = 0; k < kBurningVehicles; ++k) {
-            auto& wreck = wrecks.emplace_back(randomScaled(map.widthMetres), randomScaled(map.heightMetres),
-                                              kVehicleCategory);
-            wreck.burning = true;
-            wreck.sizeFigure = 3.0f + randomScaled(5.0f);
+            wrecks.emplace_back(randomScaled(map.widthMetres), randomScaled(map.heightMetres), kVehicleCategory, true,
+                                3.0f + randomScaled(5.0f), 0);
         }
-        for (maptest::FakeUnit& wreck : wrecks) {
-            battle.unitList.push_back(&wreck);
+        for (bench::BenchUnit& wreck : wrecks) {
+            battle.units.push_back(&wreck);
         }
     }
 
-    maptest::FakeBattle battle;
+    bench::BenchBattle battle;
     Battlefield map;
     std::vector<Line> lines;
-    std::vector<maptest::FakeUnit> wrecks;
+    std::vector<bench::BenchUnit> wrecks;
     int64_t samples = 0;
 };
 

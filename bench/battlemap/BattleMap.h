@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "map/Battlefield.h"
+#include "map/MapBattleServices.h"
+#include "map/MapUnit.h"
 #include "map/TerrainCell.h"
 #include "map/TerrainKind.h"
 
@@ -105,5 +108,92 @@ inline void buildBattleMap(Battlefield& map) {
         }
     }
 }
+
+/// A unit of the benchmarks' battle: a burning vehicle, or a unit planning routes in a class.
+class BenchUnit : public MapUnit {
+public:
+    BenchUnit(float px, float py, int32_t category, bool burning, float size, int32_t movementClass)
+        : x_(px), y_(py), category_(category), burning_(burning), size_(size), class_(movementClass) {}
+    float mapX() const override { return x_; }
+    float mapY() const override { return y_; }
+    int32_t mapCategory() const override { return category_; }
+    int32_t mapSide() const override { return 0; }
+    bool mapActive() const override { return true; }
+    int32_t mapLastMovedTick() const override { return -1; }
+    bool mapBurning() const override { return burning_; }
+    float mapSizeFigure() const override { return size_; }
+    int32_t mapFortificationKind() const override { return -1; }
+    int32_t mapSpottedLevelFor(int32_t side) const override {
+        (void)side;
+        return 0;
+    }
+    /// The benchmarks' routes end only on ground their class may enter.
+    bool isValidSpot(float x, float y, bool fireCheck) override {
+        (void)x, (void)y, (void)fireCheck;
+        return true;
+    }
+    int32_t movementClass() const override { return class_; }
+
+private:
+    float x_;
+    float y_;
+    int32_t category_;
+    bool burning_;
+    float size_;
+    int32_t class_;
+};
+
+/// The battle as the benchmarks' map sees it: a unit list, a clear day in summer, installed while it lives.
+class BenchBattle : public MapBattleServices {
+public:
+    BenchBattle() { setMapBattleServices(this); }
+    ~BenchBattle() override { setMapBattleServices(nullptr); }
+    BenchBattle(const BenchBattle&) = delete;
+    BenchBattle& operator=(const BenchBattle&) = delete;
+
+    int32_t battleTime() const override { return 100; }
+    bool inSetupPhase() const override { return false; }
+    int32_t attackingSide() const override { return 1; }
+    int32_t groundCondition() const override { return 2; }
+    int32_t weather() const override { return 0; }
+    int32_t season() const override { return 1; }
+    bool fogOfWar() const override { return true; }
+    int32_t viewingSide() const override { return 0; }
+    void recordEvent(const MapEvent& event) override { (void)event; }
+    void addCollapseDust(float x, float y, bool tall, int32_t startTick) override {
+        (void)x, (void)y, (void)tall, (void)startTick;
+    }
+    int32_t unitCount() const override { return static_cast<int32_t>(units.size()); }
+    MapUnitView unitView(int32_t index) const override {
+        (void)index;
+        return {};
+    }
+    bool unitHasLineOfFireTo(int32_t index, float x, float y) const override {
+        (void)index, (void)x, (void)y;
+        return true;
+    }
+    void unitFallsWithBridge(int32_t index) override { (void)index; }
+    void unitCaughtInCollapse(int32_t index) override { (void)index; }
+    void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override { (void)tileX, (void)tileY; }
+    MapUnit* unitAt(int32_t index) const override {
+        return index >= 0 && index < unitCount() ? units[static_cast<size_t>(index)] : nullptr;
+    }
+    int32_t indexOfUnit(const MapUnit* unit) const override {
+        for (size_t k = 0; k < units.size(); ++k) {
+            if (units[k] == unit) {
+                return static_cast<int32_t>(k);
+            }
+        }
+        return -1;
+    }
+    float sightFactorPerStep() const override { return sightFactor; }
+    bool computingActionPhase() const override { return false; }
+    bool lookAhead() const override { return false; }
+    bool evasionProbe() const override { return false; }
+    int32_t battleDate() const override { return 4406; }
+
+    std::vector<MapUnit*> units;  ///< not owned
+    float sightFactor = 1.0f;
+};
 
 }  // namespace bench
