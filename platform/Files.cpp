@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -16,8 +18,10 @@ namespace platform {
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
-constexpr mode_t kNewFile = 0644;
+constexpr mode_t kNewFile = 0666;  // less the process's umask, as the system gives every new file
 constexpr mode_t kNewFolder = 0755;
+constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kAnyWrite = 0222;
 
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
@@ -71,6 +75,37 @@ bool writeAll(int descriptor, const char* bytes, size_t n) {
         n -= static_cast<size_t>(written);
     }
     return true;
+}
+
+mode_t usualNewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return kNewFile & ~mask;
+}
+
+// A file without any write permission counts as read-only also for a user whom the system lets write it.
+bool isReadOnlyNative(const std::string& native) {
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) {
+        return false;
+    }
+    return (info.st_mode & kAnyWrite) == 0 || ::access(native.c_str(), W_OK) != 0;
+}
+
+// Opening without waiting: a pipe would block until another program opens its other end.
+int openWithoutWaiting(const std::string& native, int flags, mode_t permissions) {
+    int descriptor = ::open(native.c_str(), flags | O_NONBLOCK, permissions);
+    if (descriptor < 0) {
+        return -1;
+    }
+    struct stat info {};
+    const int stateFlags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || stateFlags < 0 ||
+        ::fcntl(descriptor, F_SETFL, stateFlags & ~O_NONBLOCK) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 
 bool syncFolderOf(const std::string& native) {
@@ -127,6 +162,10 @@ bool File::flushToDisk() {
     return ::fsync(descriptor_) == 0;
 }
 
+bool File::markInUse() {
+    return ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
+}
+
 std::string nativePath(std::string_view path) {
     std::string native;
     size_t pos = 0;
@@ -179,13 +218,8 @@ std::unique_ptr<File> openFile(std::string_view path, FileAccess access) {
             permissions = kOwnerOnly;
             break;
     }
-    int descriptor = ::open(native.c_str(), flags, permissions);
+    const int descriptor = openWithoutWaiting(native, flags, permissions);
     if (descriptor < 0) {
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
         return nullptr;
     }
     return std::unique_ptr<File>(new File(descriptor));
@@ -196,12 +230,40 @@ bool deleteFile(std::string_view path) {
 }
 
 bool replaceFile(std::string_view from, std::string_view to) {
+    const std::string source = nativePath(from);
     const std::string target = nativePath(to);
-    if (::rename(nativePath(from).c_str(), target.c_str()) != 0) {
+    if (isReadOnlyNative(target)) {
+        return false;
+    }
+    struct stat old {};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? old.st_mode & kPermissionBits : usualNewFileMode();
+    if (::chmod(source.c_str(), mode) != 0 || ::rename(source.c_str(), target.c_str()) != 0) {
         return false;
     }
     syncFolderOf(target);
     return true;
+}
+
+bool isReadOnly(std::string_view path) {
+    return isReadOnlyNative(nativePath(path));
+}
+
+bool deleteIfAbandoned(std::string_view path, int minimumAgeSeconds) {
+    const std::string native = nativePath(path);
+    const int descriptor = openWithoutWaiting(native, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat info {};
+    struct stat named {};
+    // The name must still lead to the file locked: a live program may have just taken it over.
+    const bool abandoned = ::fstat(descriptor, &info) == 0 && info.st_uid == ::geteuid() &&
+                           info.st_mtime <= std::time(nullptr) - minimumAgeSeconds &&
+                           ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.c_str(), &named) == 0 &&
+                           named.st_ino == info.st_ino && named.st_dev == info.st_dev;
+    const bool deleted = abandoned && ::unlink(native.c_str()) == 0;
+    ::close(descriptor);
+    return deleted;
 }
 
 bool fileExists(std::string_view path) {

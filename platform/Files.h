@@ -35,6 +35,9 @@ public:
     uint64_t size() const;
     /// Pushes the written bytes to the disk.
     bool flushToDisk();
+    /// Marks the file as in use until it is closed, so that `deleteIfAbandoned` leaves it alone; false when
+    /// another open file holds the mark.
+    bool markInUse();
 
 private:
     friend std::unique_ptr<File> openFile(std::string_view, FileAccess);
@@ -42,13 +45,20 @@ private:
     int descriptor_;
 };
 
-/// Opens or creates a file; null on failure.
+/// Opens or creates a file; null on failure. Opening never waits: only a regular file is opened, and a
+/// named pipe, device or folder at the path is refused.
 std::unique_ptr<File> openFile(std::string_view path, FileAccess access);
 /// Deletes a file; false when it could not be deleted.
 bool deleteFile(std::string_view path);
 /// Puts the file at from in place of the one at to in one step (to need not exist) and makes the change
-/// durable; on failure both files are as they were.
+/// durable. The file put in place gets the permissions of the one it replaces, or the usual ones of a new
+/// file. A file at to that is read-only is not replaced. On failure both files are as they were.
 bool replaceFile(std::string_view from, std::string_view to);
+/// Whether a file at the path is there and may not be written: no write permission at all, or none for us.
+bool isReadOnly(std::string_view path);
+/// Deletes a file left behind by a program that ended without cleaning up: only a regular file of ours,
+/// unchanged for at least minimumAgeSeconds and marked in use by no open file. True when it was deleted.
+bool deleteIfAbandoned(std::string_view path, int minimumAgeSeconds);
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
 /// Creates one folder (its parent must exist); true when it exists afterwards.

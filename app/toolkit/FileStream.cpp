@@ -9,11 +9,15 @@
 #include "app/toolkit/MailArmour.h"
 #include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
+#include "platform/FolderListing.h"
 
 namespace {
 
 constexpr int kTemporaryAttempts = 99;
 constexpr std::string_view kTemporaryPrefix = "Junk File ";
+constexpr size_t kTemporaryLetters = 21;
+// A temporary left this long without its program's mark is one a killed run left behind.
+constexpr int kAbandonedAfterSeconds = 60;
 
 bool isWritingMode(int32_t mode) {
     return mode == FileStream::kWritePlain || mode == FileStream::kWriteCompressed ||
@@ -30,8 +34,30 @@ std::string_view folderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
-/// Creates a new file "Junk File " + random letters in folder, exclusively and for the owner only.
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+/// Whether the name is one our temporaries are given: "Junk File " and 21 letters, nothing else.
+bool isJunkFileName(std::string_view name) {
+    return name.size() == kTemporaryPrefix.size() + kTemporaryLetters && name.starts_with(kTemporaryPrefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()), name.end(),
+                       isAsciiLetter);
+}
+
+/// Deletes the temporaries that killed runs left in the folder, so that they do not pile up.
+void deleteAbandonedJunkFiles(std::string_view folder) {
+    for (const std::string& name : platform::listFiles(folder, {})) {
+        if (isJunkFileName(name)) {
+            platform::deleteIfAbandoned(std::string(folder) + name, kAbandonedAfterSeconds);
+        }
+    }
+}
+
+/// Creates a new file "Junk File " + random letters in folder, exclusively and for the owner only, and
+/// marks it in use while it is open.
 std::unique_ptr<platform::File> createJunkFile(std::string_view folder, PString255& pathOut) {
+    deleteAbandonedJunkFiles(folder);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         PString31 name(kTemporaryPrefix);
         name.padRandomLetters();
@@ -41,6 +67,7 @@ std::unique_ptr<platform::File> createJunkFile(std::string_view folder, PString2
         pathOut.assign(folder);
         pathOut.append(name);
         if (auto file = platform::openFile(pathOut.view(), platform::FileAccess::CreateNew)) {
+            file->markInUse();
             return file;
         }
     }
@@ -86,7 +113,8 @@ FileStream* FileStream::openForReading(std::string_view path, Mode mode) {
 }
 
 FileStream* FileStream::createForWriting(std::string_view path, Mode mode) {
-    if (!isWritingMode(mode) || path.size() > kMaxPathLength || path.empty()) {
+    // A read-only file is the player's wish to keep it: the save fails before anything is written.
+    if (!isWritingMode(mode) || path.size() > kMaxPathLength || path.empty() || platform::isReadOnly(path)) {
         return nullptr;
     }
     auto* stream = new FileStream;

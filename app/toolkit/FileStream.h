@@ -19,7 +19,9 @@ struct SplayExpandReport;
 /// read from a file are checked (`readCount`) before anything is allocated. Check `ok` after reading a
 /// record. Writing never touches the real file until `close`: the content goes to a temporary file in the
 /// destination folder, which is flushed to disk and then renamed over the real name, so a failed save
-/// leaves the old file whole.
+/// leaves the old file whole. The saved file keeps the permissions of the one it replaces; a read-only file
+/// is never replaced. Temporaries that killed runs left in a folder are deleted before a new one is made
+/// there.
 class FileStream : public Streamable {
 public:
     enum Mode : int32_t {
@@ -49,7 +51,8 @@ public:
     /// null when the file cannot be opened, the path is too long or (mode 7) no valid block is found.
     static FileStream* openForReading(std::string_view path, Mode mode);
     /// A stream for writing the file at path in mode 1, 4, 6 or 8; the real file is replaced only by a
-    /// successful `close`. Null when the path is too long or no temporary file can be made beside it.
+    /// successful `close`. Null when the path is too long, the file there is read-only or no temporary file
+    /// can be made beside it.
     static FileStream* createForWriting(std::string_view path, Mode mode);
     /// Takes an open file: reading modes decode it at once, mode 2 deletes it when closed, writing modes
     /// commit into path when closed. False when the path is too long or decoding fails.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/NamedPipe.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -75,6 +76,20 @@ TEST_F(FilesTest, ReplaceDeleteAndFolders) {
     EXPECT_TRUE(platform::createFolder(base_ + "pbem"));  // already there, found without case
     EXPECT_TRUE(fs::is_directory(folder_ / "PBEM"));
     EXPECT_FALSE(platform::createFolder(base_ + "no\\such\\parent"));
+}
+
+TEST_F(FilesTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    makeNamedPipe(folder_ / "Pipe");
+    for (platform::FileAccess access : {platform::FileAccess::ReadExisting, platform::FileAccess::CreateOrEmpty,
+                                        platform::FileAccess::CreateNew}) {
+        EXPECT_FALSE(answersWithoutWaiting(folder_ / "Pipe", [&] {
+            return platform::openFile(base_ + "pipe", access) != nullptr;
+        })) << static_cast<int>(access);
+    }
+    EXPECT_FALSE(answersWithoutWaiting(folder_ / "Pipe", [&] {
+        return platform::deleteIfAbandoned(base_ + "Pipe", 0);
+    }));
+    EXPECT_TRUE(fs::is_fifo(folder_ / "Pipe"));
 }
 
 TEST(Files, SystemFoldersEndInABackslash) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,95 @@ TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
     // No temporary file can be made in a folder that does not exist: no stream at all.
     EXPECT_EQ(FileStream::createForWriting(gamePath("missing/save"), FileStream::kWritePlain), nullptr);
     EXPECT_EQ(FileStream::createForWriting(gamePath("save"), FileStream::kReadPlain), nullptr);
+}
+
+TEST_F(FileStreamTest, ASaveKeepsThePermissionsOfTheFileItReplacesAndNeverReplacesAReadOnlyOne) {
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    const std::vector<uint8_t> fresh = patternBytes(3000, 5);
+    const auto permissions = [&](const std::string& name) { return fs::status(folder_ / name).permissions(); };
+    const fs::perms groupOnly = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    const fs::perms othersOnly = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+    // What the system gives any new file here.
+    writeFile("usual", old);
+    const fs::perms usual = permissions("usual");
+    fs::remove(folder_ / "usual");
+    for (int32_t mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed, FileStream::kWriteMail}) {
+        SCOPED_TRACE(mode);
+        for (fs::perms kept : {usual, groupOnly, othersOnly}) {
+            writeFile("kept", old);
+            fs::permissions(folder_ / "kept", kept);
+            writeWhole("kept", mode, fresh);
+            EXPECT_EQ(permissions("kept"), kept);
+        }
+        fs::remove(folder_ / "new");
+        writeWhole("new", mode, fresh);
+        EXPECT_EQ(permissions("new"), usual);
+
+        // Read-only, by its bits even for a user whom the system would let write it: refused at once, or at
+        // the commit when it became read-only while the save was written.
+        writeFile("locked", old);
+        fs::permissions(folder_ / "locked", fs::perms::owner_read | fs::perms::group_read);
+        EXPECT_EQ(FileStream::createForWriting(gamePath("LOCKED"), mode), nullptr);
+        fs::permissions(folder_ / "locked", fs::perms::owner_read | fs::perms::owner_write);
+        FileStream* out = FileStream::createForWriting(gamePath("locked"), mode);
+        ASSERT_NE(out, nullptr);
+        out->writeBytes(fresh.data(), fresh.size());
+        fs::permissions(folder_ / "locked", fs::perms::owner_read);
+        EXPECT_FALSE(out->close());
+        out->destroy();
+        EXPECT_EQ(fileBytes("locked"), old);
+        EXPECT_EQ(permissions("locked"), fs::perms::owner_read);
+        EXPECT_EQ(filesBesides({"kept", "new", "locked"}), std::vector<std::string>{});
+        fs::permissions(folder_ / "locked", fs::perms::owner_all);
+    }
+}
+
+TEST_F(FileStreamTest, TemporariesThatAKilledSaveLeftAreDeletedBeforeTheNextSaveThere) {
+    const auto age = [&](const std::string& name, int seconds) {
+        fs::last_write_time(folder_ / name, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    const std::string stale = "Junk File abcdefghijklmnopqrstu";
+    const std::string staleToo = "Junk File ABCDEFGHIJKLMNOPQRSTu";
+    // Names of other forms, a fresh temporary and one a live stream holds stay.
+    const std::vector<std::string> kept = {"Junk File abcdefghijklmnopqrst",   "Junk File abcdefghijklmnopqrstuv",
+                                           "Junk File abcdefghijklmnopqrs1",   "junk file abcdefghijklmnopqrstu",
+                                           "Junk Fileabcdefghijklmnopqrstuv", "Junk File abcdefghijklmnop.vqa",
+                                           "Junk File Freshfreshfreshfreshf"};
+    for (const std::string& name : kept) {
+        writeFile(name, {1});
+        age(name, 3600);
+    }
+    age("Junk File Freshfreshfreshfreshf", 0);
+    for (const std::string& name : {stale, staleToo}) {
+        writeFile(name, {2});
+        age(name, 3600);
+    }
+    FileStream* live = FileStream::createForWriting(gamePath("other"), FileStream::kWritePlain);
+    ASSERT_NE(live, nullptr);
+    const std::vector<std::string> liveTemporary = filesBesides({stale, staleToo, "Junk File abcdefghijklmnopqrst",
+                                                                 "Junk File abcdefghijklmnopqrstuv",
+                                                                 "Junk File abcdefghijklmnopqrs1",
+                                                                 "junk file abcdefghijklmnopqrstu",
+                                                                 "Junk Fileabcdefghijklmnopqrstuv",
+                                                                 "Junk File abcdefghijklmnop.vqa",
+                                                                 "Junk File Freshfreshfreshfreshf"});
+    ASSERT_EQ(liveTemporary.size(), 1u);
+    EXPECT_FALSE(fs::exists(folder_ / stale));
+    EXPECT_FALSE(fs::exists(folder_ / staleToo));
+    age(liveTemporary[0], 3600);
+    writeFile(stale, {2});
+    age(stale, 3600);
+
+    writeWhole("save", FileStream::kWriteHeaderCompressed, patternBytes(2000, 9));
+
+    EXPECT_FALSE(fs::exists(folder_ / stale));
+    EXPECT_TRUE(fs::exists(folder_ / liveTemporary[0])) << "a live save's temporary was deleted";
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(folder_ / name)) << name;
+    }
+    EXPECT_TRUE(live->close());
+    live->destroy();
+    EXPECT_TRUE(fs::exists(folder_ / "other"));
 }
 
 TEST_F(FileStreamTest, PathsBeyondTheCapacityAreRefused) {
