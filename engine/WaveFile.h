@@ -33,8 +33,8 @@ public:
     WaveFile(const WaveFile&) = delete;
     WaveFile& operator=(const WaveFile&) = delete;
 
-    /// Opens the file (a path in the game's form, found without regard to letter case) and reads its format
-    /// record; 0 or an error (the file is then closed).
+    /// Opens the file (a path in the game's form, found without regard to letter case; only a regular file,
+    /// without waiting) and reads its format record; 0 or an error (the file is then closed).
     int open(const std::string& path);
     /// The same over bytes in memory, which must outlive the reading.
     int openBytes(std::span<const uint8_t> bytes);

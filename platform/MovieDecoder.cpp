@@ -50,6 +50,9 @@ constexpr int kSoundChannels = 2;
 // (in stereo frames); a file interleaved worse than this plays with gaps rather than eating memory.
 constexpr size_t kMaxPicturePacketsAhead = 600;
 constexpr size_t kMaxSoundFramesAhead = 480000;
+// The one container a movie file may be: a playlist or concatenation form would open other files.
+constexpr const char* kMovieContainers = "mov";
+constexpr int kReadBufferBytes = 32768;
 
 }  // namespace
 
@@ -83,6 +86,12 @@ struct MovieLibraries {
     decltype(&swr_get_out_samples) resamplerOutSamples = nullptr;
     decltype(&swr_convert) resample = nullptr;
     decltype(&swr_free) resamplerFree = nullptr;
+    decltype(&av_malloc) allocate = nullptr;
+    decltype(&av_freep) freeAndClear = nullptr;
+    decltype(&av_strdup) duplicate = nullptr;
+    decltype(&avformat_alloc_context) allocFormat = nullptr;
+    decltype(&avio_alloc_context) allocIo = nullptr;
+    decltype(&avio_context_free) freeIo = nullptr;
 
     /// Loads the libraries under the given names; false (and nothing kept) when one or a function is missing.
     bool load(std::span<const char* const> names) {
@@ -105,6 +114,9 @@ struct MovieLibraries {
         bind(handles[0], frameFree, "av_frame_free");
         bind(handles[0], logSetLevel, "av_log_set_level");
         bind(handles[0], defaultLayout, "av_channel_layout_default");
+        bind(handles[0], allocate, "av_malloc");
+        bind(handles[0], freeAndClear, "av_freep");
+        bind(handles[0], duplicate, "av_strdup");
         bind(handles[1], findDecoder, "avcodec_find_decoder");
         bind(handles[1], allocContext, "avcodec_alloc_context3");
         bind(handles[1], parametersToContext, "avcodec_parameters_to_context");
@@ -121,6 +133,9 @@ struct MovieLibraries {
         bind(handles[2], findBestStream, "av_find_best_stream");
         bind(handles[2], readFrame, "av_read_frame");
         bind(handles[2], closeInput, "avformat_close_input");
+        bind(handles[2], allocFormat, "avformat_alloc_context");
+        bind(handles[2], allocIo, "avio_alloc_context");
+        bind(handles[2], freeIo, "avio_context_free");
         bind(handles[3], scaleContext, "sws_getCachedContext");
         bind(handles[3], scale, "sws_scale");
         bind(handles[3], freeScale, "sws_freeContext");
@@ -171,6 +186,9 @@ std::vector<std::string> defaultLibraryNames() {
 /// what was read ahead of the pictures for the sound.
 struct MovieDecoder::Codec {
     const MovieLibraries& lib;
+    std::unique_ptr<File> file;  // the movie file, read through io and nothing else
+    uint64_t position = 0;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* context = nullptr;
     AVPacket* packet = nullptr;
@@ -203,6 +221,70 @@ struct MovieDecoder::Codec {
         lib.packetFree(&packet);
         lib.freeContext(&context);
         lib.closeInput(&format);
+        if (io != nullptr) {
+            lib.freeAndClear(&io->buffer);
+            lib.freeIo(&io);
+        }
+    }
+
+    static int readFile(void* opaque, uint8_t* buffer, int size) {
+        auto* codec = static_cast<Codec*>(opaque);
+        const size_t got = size > 0 ? codec->file->read(buffer, static_cast<size_t>(size)) : 0;
+        codec->position += got;
+        return got > 0 ? static_cast<int>(got) : AVERROR_EOF;
+    }
+
+    static int64_t seekFile(void* opaque, int64_t offset, int whence) {
+        auto* codec = static_cast<Codec*>(opaque);
+        const auto size = static_cast<int64_t>(codec->file->size());
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE) {
+            return size;
+        }
+        const int64_t base = whence == SEEK_CUR ? static_cast<int64_t>(codec->position)
+                             : whence == SEEK_END ? size
+                                                  : 0;
+        if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -base ||
+            !codec->file->seek(static_cast<uint64_t>(base + offset))) {
+            return AVERROR(EINVAL);
+        }
+        codec->position = static_cast<uint64_t>(base + offset);
+        return base + offset;
+    }
+
+    static int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+        return AVERROR(EPERM);
+    }
+
+    // The format context reading the movie file through our own reads; only the movie container is taken,
+    // and nothing the file names is opened.
+    bool openFormat(std::string_view path) {
+        file = openFile(path, FileAccess::ReadExisting);
+        if (!file) {
+            return false;
+        }
+        auto* buffer = static_cast<uint8_t*>(lib.allocate(kReadBufferBytes));
+        io = buffer != nullptr ? lib.allocIo(buffer, kReadBufferBytes, 0, this, readFile, nullptr, seekFile)
+                               : nullptr;
+        format = io != nullptr ? lib.allocFormat() : nullptr;
+        if (format == nullptr) {
+            if (io == nullptr) {
+                lib.freeAndClear(&buffer);
+            }
+            return false;
+        }
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;  // io is ours to free
+        format->io_open = refuseOtherFiles;
+        format->format_whitelist = lib.duplicate(kMovieContainers);
+        if (format->format_whitelist == nullptr) {
+            return false;
+        }
+        if (lib.openInput(&format, nullptr, nullptr, nullptr) < 0) {
+            format = nullptr;  // freed by the failed opening
+            return false;
+        }
+        return true;
     }
 
     size_t soundWaiting() const { return (sound.size() - soundTaken) / kSoundChannels; }
@@ -352,14 +434,9 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(std::string_view path,
 }
 
 bool MovieDecoder::start(std::string_view path) {
-    if (!fileExists(path)) {
-        return false;
-    }
     const MovieLibraries& lib = *libraries_;
     codec_ = std::make_unique<Codec>(lib);
-    const std::string native = nativePath(path);
-    if (lib.openInput(&codec_->format, native.c_str(), nullptr, nullptr) < 0) {
-        codec_->format = nullptr;
+    if (!codec_->openFormat(path)) {
         return false;
     }
     if (lib.findStreamInfo(codec_->format, nullptr) < 0) {

@@ -25,7 +25,8 @@ public:
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
     /// Opens a movie file (a path in the game's form); null when the libraries are missing, the file
-    /// cannot be read or it holds no picture of a usable size.
+    /// cannot be read or it holds no picture of a usable size. Only a regular file in the QuickTime
+    /// container is read, and no other file that it names.
     static std::unique_ptr<MovieDecoder> open(std::string_view path);
     /// The same with the libraries looked for under the given file names (for running without them).
     static std::unique_ptr<MovieDecoder> open(std::string_view path, std::span<const char* const> libraries);

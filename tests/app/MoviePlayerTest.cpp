@@ -13,6 +13,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Files.h"
 #include "platform/MovieDecoder.h"
+#include "support/NamedPipe.h"
 
 namespace {
 
@@ -161,6 +162,27 @@ TEST_F(MoviePlayerTest, WhatIsNoMovieIsRefusedAndTheGameGoesOn) {
     EXPECT_FALSE(app->moviePlaying());
     EXPECT_TRUE(window->pointerShown());
     EXPECT_FALSE(app->quitRequested());
+}
+
+TEST_F(MoviePlayerTest, OnlyTheMovieFileItselfIsReadNeverWhatItNamesNorAPipe) {
+    // A movie of its own beside, which playlist and concatenation forms can name.
+    const fs::path other = folder_ / ("other" + std::to_string(number_) + ".mov");
+    ASSERT_TRUE(makeMovie(other, "-f lavfi -i testsrc=size=160x120:rate=10:duration=0.5 -pix_fmt yuv420p"));
+    const std::string name = other.filename().string();
+    const std::string namingOthers[] = {
+        "ffconcat version 1.0\nfile '" + name + "'\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\n" + name + "\n#EXT-X-ENDLIST\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\nfile:" + other.string() + "\n#EXT-X-ENDLIST\n",
+    };
+    for (const std::string& text : namingOthers) {
+        std::ofstream(moviePath_, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_FALSE(playMovie(*app, number_, true, false)) << text;
+    }
+    fs::remove(moviePath_);
+    makeNamedPipe(moviePath_);
+    EXPECT_FALSE(answersWithoutWaiting(moviePath_, [&] { return playMovie(*app, number_, true, false); }));
+    fs::remove(other);
+    EXPECT_FALSE(app->moviePlaying());
 }
 
 TEST_F(MoviePlayerTest, WithoutTheLibrariesNoMovieOpens) {

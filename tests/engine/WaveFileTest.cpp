@@ -4,6 +4,7 @@
 
 #include "SoundTestSupport.h"
 #include "app/toolkit/Folders.h"
+#include "support/NamedPipe.h"
 
 using namespace soundtest;
 
@@ -127,6 +128,10 @@ TEST(WaveFile, FilesOnDisk) {
     EXPECT_EQ(loadWaveFile((folder / "missing.wav").string(), format, data), kWaveCannotOpen);
     EXPECT_EQ(loadWaveFile((folder / "text.wav").string(), format, data), kWaveNotWave);
     EXPECT_EQ(loadWaveFile(folder.string(), format, data), kWaveCannotOpen);  // a folder
+    makeNamedPipe(folder / "pipe.wav");
+    EXPECT_TRUE(answersWithoutWaiting(folder / "pipe.wav", [&] {
+        return loadWaveFile((folder / "pipe.wav").string(), format, data) == kWaveCannotOpen;
+    }));
 }
 
 TEST(WaveFile, StreamsTheDataChunkAndRewinds) {

@@ -6,6 +6,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/NamedPipe.h"
+#include "support/TestFolder.h"
+
 namespace {
 
 using platform::Bitmap;
@@ -230,9 +233,15 @@ TEST(BmpReader, EveryTruncationOfEveryFixtureFails) {
     }
 }
 
-TEST(BmpReader, MissingFileIsUnreadable) {
+TEST(BmpReader, AMissingFileAFolderOrAPipeIsUnreadable) {
     Bitmap out;
     EXPECT_EQ(platform::readBmpFile(fixture("no-such-picture.bmp"), out), BmpStatus::unreadable);
+    TestFolder folder("test-bmp-reader");
+    EXPECT_EQ(platform::readBmpFile(folder.path().string(), out), BmpStatus::unreadable);
+    makeNamedPipe(folder.path() / "pipe.bmp");
+    EXPECT_TRUE(answersWithoutWaiting(folder.path() / "pipe.bmp", [&] {
+        return platform::readBmpFile((folder.path() / "pipe.bmp").string(), out) == BmpStatus::unreadable;
+    }));
 }
 
 }  // namespace
