@@ -1,7 +1,14 @@
 #include "tools/wavbatch/BatchConversion.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -13,6 +20,7 @@ namespace wavbatch {
 std::int32_t file_count = 0;
 std::int32_t directory_count = 0;
 std::int32_t kept_count = 0;
+std::int32_t unhandled_count = 0;
 
 namespace {
 
@@ -24,38 +32,69 @@ constexpr const char* kWavExtension = "wav";
 constexpr const char* kOutputOption = "-output=wav:";
 constexpr const char* kProgramName = "xaudio";
 constexpr int kPlayerArgumentCount = 3;
+// The WAV file is written under a name of this form beside it and takes the real name only once complete.
+constexpr const char* kTemporaryPrefix = ".wavbatch-";
+constexpr const char* kTemporarySuffix = ".part";
+constexpr int kTemporaryLetters = 12;
+constexpr int kTemporaryAttempts = 100;
+constexpr mode_t kNewFile = 0666;  // less the umask, as for any new file
+constexpr mode_t kAnyWrite = 0222;
 
 /// WAV files this run has completed, so that x.mp3 and x.MP3 cannot both write x.wav.
 std::set<std::string> completedWavs;
 
-enum class EntryKind { kFolder, kFile, kSkipped };
+enum class EntryKind { kFolder, kFile, kFolderLink, kOther, kUnknown };
 
 struct Entry {
     std::string name;
     EntryKind kind;
 };
 
-/// Only folders and regular files count. A link to a folder is skipped, as following it could walk a tree
-/// twice or for ever; a pipe or device named like an MP3 file could stall the run or never end.
+/// Only folders and regular files are handled. A link to a folder is not followed, as following it could
+/// walk a tree twice or for ever; a pipe or device named like an MP3 file could stall the run or never end.
 EntryKind kindOf(const fs::directory_entry& entry) {
     std::error_code error;
-    if (entry.is_symlink(error)) {
-        return fs::is_regular_file(entry.status(error)) ? EntryKind::kFile : EntryKind::kSkipped;
+    const fs::file_status own = entry.symlink_status(error);
+    if (error) {
+        return EntryKind::kUnknown;
     }
-    if (entry.is_directory(error)) {
+    if (fs::is_symlink(own)) {
+        const fs::file_status target = entry.status(error);
+        if (fs::is_directory(target)) {
+            return EntryKind::kFolderLink;
+        }
+        return fs::is_regular_file(target) ? EntryKind::kFile : EntryKind::kOther;
+    }
+    if (fs::is_directory(own)) {
         return EntryKind::kFolder;
     }
-    return entry.is_regular_file(error) ? EntryKind::kFile : EntryKind::kSkipped;
+    return fs::is_regular_file(own) ? EntryKind::kFile : EntryKind::kOther;
 }
 
-/// The folder's entries in the order the system lists them; empty when it cannot be listed. The listing
-/// is read whole before anything is converted, so conversions do not change it under the walk.
+// Flushed at once, so that each line comes before what the decoder prints on standard error.
+void printLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+/// A path the tool cannot handle: said, and counted against the run.
+void reportUnhandled(const std::string& path, const std::string& reason) {
+    ++unhandled_count;
+    printLine("Not handled: " + path + " (" + reason + ")");
+}
+
+/// The folder's entries in the order the system lists them; a listing that fails is reported with the
+/// entries read before it. The listing is read whole before anything is converted, so conversions do not
+/// change it under the walk.
 std::vector<Entry> listFolder(const std::string& folder) {
     std::vector<Entry> entries;
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         entries.push_back({it->path().filename().native(), kindOf(*it)});
+    }
+    if (error) {
+        reportUnhandled(folder, "the folder cannot be listed: " + error.message());
     }
     return entries;
 }
@@ -85,16 +124,13 @@ std::string wavPathFor(const std::string& path) {
     return wav;
 }
 
-// Flushed at once, so that each line comes before what the decoder prints on standard error.
 void printProcessing(const std::string& path) {
-    std::printf("Processing: %s\n", path.c_str());
-    std::fflush(stdout);
+    printLine("Processing: " + path);
 }
 
-void keep(const std::string& path, const char* reason) {
+void keep(const std::string& path, const std::string& reason) {
     ++kept_count;
-    std::printf("Not converted, kept: %s (%s)\n", path.c_str(), reason);
-    std::fflush(stdout);
+    printLine("Not converted, kept: " + path + " (" + reason + ")");
 }
 
 const char* keptReason(int result) {
@@ -106,6 +142,62 @@ const char* keptReason(int result) {
         default:
             return "its WAV file could not be completed";
     }
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind(kSeparator);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/// A fresh name beside the WAV file, reserved by creating the file, for the WAV file while it is written.
+/// When none can be made the name is still given: the front end then fails to open it as its output and
+/// ends the run, as it does for any output it cannot open.
+std::string reserveTemporary(const std::string& wavPath) {
+    static std::mt19937_64 random{std::random_device{}()};
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        name = folderOf(wavPath) + kTemporaryPrefix;
+        for (int i = 0; i < kTemporaryLetters; ++i) {
+            name += kLetters[random() % (sizeof kLetters - 1)];
+        }
+        name += kTemporarySuffix;
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFile);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            return name;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return name;
+}
+
+/// Whether a file at the path is there and may not be replaced: no write permission at all, or none for us.
+bool isReadOnly(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && ((info.st_mode & kAnyWrite) == 0 || ::access(path.c_str(), W_OK) != 0);
+}
+
+/// Gives the complete WAV file its real name in one step, so that the name never shows a partial file,
+/// and makes the change durable; an empty text, or why it failed.
+std::string putInPlace(const std::string& temporary, const std::string& wavPath) {
+    const int descriptor = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    if (!synced || ::rename(temporary.c_str(), wavPath.c_str()) != 0) {
+        return std::strerror(errno);
+    }
+    const std::string folder = folderOf(wavPath);
+    const int folderDescriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor >= 0) {
+        ::fsync(folderDescriptor);
+        ::close(folderDescriptor);
+    }
+    return {};
 }
 
 /// Runs the decoding front end as the command line "xaudio -output=wav:<wav> <mp3>" would.
@@ -123,10 +215,27 @@ void walk_directory(const std::string& folder) {
     ++directory_count;
     for (const Entry& entry : listFolder(folder)) {
         const std::string path = folder + kSeparator + entry.name;
-        if (entry.kind == EntryKind::kFolder) {
-            walk_directory(path);
-        } else if (entry.kind == EntryKind::kFile && hasMp3Extension(entry.name)) {
-            convert_file(path);
+        switch (entry.kind) {
+            case EntryKind::kFolder:
+                walk_directory(path);
+                break;
+            case EntryKind::kFile:
+                if (hasMp3Extension(entry.name)) {
+                    convert_file(path);
+                }
+                break;
+            case EntryKind::kFolderLink:
+                // Left out on purpose, not for want of a way: said, but no failure of the run.
+                printLine("Not walked: " + path + " (a link to a folder is not followed)");
+                break;
+            case EntryKind::kUnknown:
+                reportUnhandled(path, "what it is cannot be read");
+                break;
+            case EntryKind::kOther:
+                if (hasMp3Extension(entry.name)) {
+                    reportUnhandled(path, "not a regular file");
+                }
+                break;
         }
     }
 }
@@ -139,15 +248,25 @@ void convert_file(const std::string& path) {
         keep(path, "another MP3 file has already made its WAV file");
         return;
     }
-    // Through a link the WAV name can lead to the MP3 file itself, which creating the WAV would empty.
+    // Through a link the WAV name can lead to the MP3 file itself, which the new WAV file would replace.
     if (std::error_code error; fs::equivalent(path, wavPath, error)) {
         keep(path, "its WAV name leads to the MP3 file itself");
         return;
     }
-    if (const int result = runPlayer(path, wavPath); result != kPlayerConverted) {
-        std::error_code error;
-        fs::remove(wavPath, error);
+    if (isReadOnly(wavPath)) {
+        keep(path, "its WAV file is read-only");
+        return;
+    }
+    // What stands at the WAV name stays untouched until the new file is complete.
+    const std::string temporary = reserveTemporary(wavPath);
+    if (const int result = runPlayer(path, temporary); result != kPlayerConverted) {
+        ::unlink(temporary.c_str());
         keep(path, keptReason(result));
+        return;
+    }
+    if (const std::string failure = putInPlace(temporary, wavPath); !failure.empty()) {
+        ::unlink(temporary.c_str());
+        keep(path, "its WAV file could not be put in place: " + failure);
         return;
     }
     completedWavs.insert(wavPath);

@@ -263,6 +263,8 @@ const char* xaudio_error_string(int code) {
             return "output too large for a WAV file";
         case kDecoderNoAudioDevice:
             return "no sound card output in this build";
+        case kDecoderNotAFile:
+            return "not a regular file";
         case kDecoderInputTimeout:
             return "input not ready";
         case kDecoderTryAgain:

@@ -30,6 +30,7 @@ enum DecoderCode : int {
     kDecoderFormatChanged = -15,
     kDecoderOutputTooLarge = -16,
     kDecoderNoAudioDevice = -17,
+    kDecoderNotAFile = -18,
     kDecoderInputTimeout = -103,
     kDecoderTryAgain = -600,
 };

@@ -1,6 +1,5 @@
 #include "tools/wavbatch/FileInput.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "tools/wavbatch/Decoder.h"
@@ -56,10 +55,10 @@ int FileInput::open() {
         file_ = stdin;
         return kDecoderOk;
     }
-    errno = 0;
-    file_ = std::fopen(path_.c_str(), "rb");
+    int code = kDecoderOk;
+    file_ = openRegularFile(path_, false, code);
     if (!file_) {
-        return openErrorCode(errno);
+        return code;
     }
     ownsFile_ = true;
     return kDecoderOk;

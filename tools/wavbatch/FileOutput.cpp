@@ -1,6 +1,5 @@
 #include "tools/wavbatch/FileOutput.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "tools/wavbatch/Decoder.h"
@@ -54,9 +53,9 @@ int FileOutput::open() {
         case Kind::kRaw:
             break;
     }
-    errno = 0;
-    raw_ = std::fopen(path_.c_str(), "wb");
-    return raw_ ? kDecoderOk : openErrorCode(errno);
+    int code = kDecoderOk;
+    raw_ = openRegularFile(path_, true, code);
+    return raw_ ? kDecoderOk : code;
 }
 
 int FileOutput::setFormat(const AudioFormat& format) {

@@ -1,7 +1,6 @@
 #include "tools/wavbatch/WavWriter.h"
 
 #include <array>
-#include <cerrno>
 
 #include "tools/wavbatch/Decoder.h"
 #include "tools/wavbatch/FileError.h"
@@ -68,10 +67,10 @@ WavWriter::~WavWriter() {
 }
 
 int WavWriter::create(const std::string& path) {
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    int code = kDecoderOk;
+    file_ = openRegularFile(path, true, code);
     if (!file_) {
-        return openErrorCode(errno);
+        return code;
     }
     std::setvbuf(file_, nullptr, _IOFBF, kWriteBufferSize);
     const Header placeholder{};

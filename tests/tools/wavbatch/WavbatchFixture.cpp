@@ -109,12 +109,12 @@ void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-RunResult runWavbatch(const fs::path& folder, const std::string& arguments) {
+RunResult runWavbatch(const fs::path& folder, const std::string& arguments, const std::string& launcher) {
     TempFolder logs;
     const fs::path out = logs.path() / "out";
     const fs::path err = logs.path() / "err";
-    const std::string command = "cd " + quoted(folder) + " && " + quoted(WAVBATCH_PROGRAM) + " " + arguments +
-                                " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string command = "cd " + quoted(folder) + " && " + launcher + " " + quoted(WAVBATCH_PROGRAM) +
+                                " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
     RunResult run;
     run.exitCode = exitCodeOf(std::system(command.c_str()));
     run.out = readText(out);

@@ -53,8 +53,9 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-/// Runs wavbatch in the folder with the given command-line text after its name.
-RunResult runWavbatch(const fs::path& folder, const std::string& arguments = "");
+/// Runs wavbatch in the folder with the given command-line text after its name, started through the
+/// launcher command when one is given (for instance "timeout -s KILL 0.1").
+RunResult runWavbatch(const fs::path& folder, const std::string& arguments = "", const std::string& launcher = "");
 
 /// The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);

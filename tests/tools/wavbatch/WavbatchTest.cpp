@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "engine/WaveFile.h"
+#include "tools/wavbatch/BatchConversion.h"
 #include "tools/wavbatch/WavbatchFixture.h"
 
 namespace wavbatch_test {
@@ -44,6 +46,17 @@ std::uint16_t le16(const std::vector<uint8_t>& bytes, std::size_t at) {
 
 std::uint32_t le32(const std::vector<uint8_t>& bytes, std::size_t at) {
     return le16(bytes, at) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+/// Names in the tree (recursively) that the tool's temporaries have: none must be left after a run.
+std::vector<std::string> temporariesIn(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with(".wavbatch-")) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
 }
 
 /// The WAV file beside an MP3 file reads in the game's reader and holds what libmpg123 decodes.
@@ -171,23 +184,24 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     makeMp3(root / "self.wav");
     fs::create_symlink("self.wav", root / "self.mp3");
     const std::string self = readText(root / "self.wav");
-    // A WAV file that cannot take the samples: the conversion is not complete.
-    makeMp3(root / "full.mp3");
-    fs::create_symlink("/dev/full", root / "full.wav");
+    // A WAV file that was there already survives a conversion that fails.
+    writeText(root / "text.wav", "an older recording");
     const std::string text = readText(root / "text.mp3");
 
     const RunResult run = runWavbatch(root);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.ends_with(summary(8, 2))) << run.out;
-    for (const char* kept : {"text.mp3", "empty.mp3", "damaged.mp3", "joined.mp3", "full.mp3"}) {
+    EXPECT_TRUE(run.out.ends_with(summary(7, 2))) << run.out;
+    for (const char* kept : {"text.mp3", "empty.mp3", "damaged.mp3", "joined.mp3"}) {
         EXPECT_TRUE(fs::exists(root / kept)) << kept;
         EXPECT_NE(run.out.find(std::string("Not converted, kept: ./") + kept + " ("), std::string::npos)
             << run.out;
     }
-    for (const char* removed : {"text.wav", "empty.wav", "damaged.wav", "joined.wav", "full.wav"}) {
+    for (const char* removed : {"empty.wav", "damaged.wav", "joined.wav"}) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(root / removed))) << removed;
     }
+    EXPECT_EQ(readText(root / "text.wav"), "an older recording");
+    EXPECT_EQ(temporariesIn(root), std::vector<std::string>{});
     EXPECT_EQ(readText(root / "text.mp3"), text);
     EXPECT_NE(run.out.find("Not converted, kept: ./self.mp3 (its WAV name leads to the MP3 file itself)\n"),
               std::string::npos);
@@ -208,18 +222,124 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     EXPECT_NE(run.err.find("XAUDIO: error, source=0, code="), std::string::npos) << run.err;
 }
 
-TEST(Wavbatch, AnOutputThatCannotBeCreatedEndsTheRunAndKeepsTheMp3) {
+TEST(Wavbatch, AWavNameThatCannotTakeTheFileKeepsTheMp3AndTheRunGoesOn) {
     TempFolder tree;
-    makeMp3(tree.path() / "x.mp3");
-    fs::create_directory(tree.path() / "x.wav");
+    const fs::path& root = tree.path();
+    makeMp3(root / "x.mp3");
+    fs::create_directory(root / "x.wav");
+    writeText(root / "x.wav" / "inside", "kept");
+    makeMp3(root / "y.mp3");
+    writeText(root / "y.wav", "read-only");
+    fs::permissions(root / "y.wav", fs::perms::owner_read | fs::perms::group_read);
+    makeMp3(root / "z.mp3");
+
+    const RunResult run = runWavbatch(root);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Not converted, kept: ./x.mp3 (its WAV file could not be put in place: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Not converted, kept: ./y.mp3 (its WAV file is read-only)\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(root / "x.mp3"));
+    EXPECT_EQ(readText(root / "x.wav" / "inside"), "kept");
+    EXPECT_TRUE(fs::exists(root / "y.mp3"));
+    EXPECT_EQ(readText(root / "y.wav"), "read-only");
+    EXPECT_TRUE(fs::exists(root / "z.wav"));
+    EXPECT_FALSE(fs::exists(root / "z.mp3"));
+    EXPECT_EQ(temporariesIn(root), std::vector<std::string>{});
+}
+
+TEST(Wavbatch, AFolderWhereNoOutputCanBeCreatedEndsTheRunAndKeepsTheMp3) {
+    TempFolder tree;
+    const fs::path folder = tree.path() / "locked";
+    fs::create_directory(folder);
+    makeMp3(folder / "x.mp3");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    writeText(folder / "probe", "x");
+    if (fs::exists(folder / "probe")) {
+        fs::remove(folder / "probe");
+        GTEST_SKIP() << "this user writes into folders without write permission";
+    }
 
     const RunResult run = runWavbatch(tree.path());
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Processing: ./x.mp3\n");
-    EXPECT_EQ(run.err, "XAUDIO: cannot instanciate  output (is a folder)\n");
-    EXPECT_TRUE(fs::exists(tree.path() / "x.mp3"));
-    EXPECT_TRUE(fs::is_directory(tree.path() / "x.wav"));
+    EXPECT_EQ(run.out, "Processing: ./locked/x.mp3\n");
+    EXPECT_EQ(run.err, "XAUDIO: cannot instanciate  output (permission denied)\n");
+    EXPECT_TRUE(fs::exists(folder / "x.mp3"));
+}
+
+TEST(Wavbatch, ALinkPlantedAtTheWavNameIsReplacedNeverWrittenThrough) {
+    TempFolder outside;
+    writeText(outside.path() / "victim.txt", "not a recording");
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    makeMp3(root / "x.mp3");
+    fs::create_symlink(outside.path() / "victim.txt", root / "x.wav");
+    makeMp3(root / "y.mp3");
+    fs::create_symlink("/dev/full", root / "y.wav");
+    const Decoded expected = decodeMp3(root / "x.mp3");
+
+    const RunResult run = runWavbatch(root);
+
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readText(outside.path() / "victim.txt"), "not a recording");
+    for (const char* wav : {"x.wav", "y.wav"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / wav))) << wav;
+        expectWavOf(root / wav, expected);
+    }
+}
+
+TEST(Wavbatch, AKilledRunLeavesNoPartialWavUnderTheRealName) {
+    // Long enough that some of the kill times land inside the conversion.
+    const Tone tone{44100, 2, 440, 30.0};
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    makeMp3(root / "song.mp3", tone);
+    const Decoded expected = decodeMp3(root / "song.mp3");
+    for (const char* delay : {"0.02", "0.05", "0.1", "0.2", "0.4"}) {
+        SCOPED_TRACE(delay);
+        makeMp3(root / "song.mp3", tone);
+        writeText(root / "song.wav", "the recording from before");
+        runWavbatch(root, "", std::string("timeout -s KILL ") + delay);
+        // Either the old file or a complete new one; never a file with a wrong header.
+        if (readText(root / "song.wav") != "the recording from before") {
+            expectWavOf(root / "song.wav", expected);
+        }
+        for (const std::string& left : temporariesIn(root)) {
+            fs::remove(left);
+        }
+    }
+}
+
+TEST(Wavbatch, TwoRunsInOneTreeLoseNothing) {
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back("track" + std::to_string(i));
+        makeMp3(root / (names.back() + ".mp3"));
+    }
+    const Decoded expected = decodeMp3(root / "track0.mp3");
+
+    // Started together, each converting what it finds, and failing on what the other has taken away.
+    RunResult second;
+    std::thread other([&] { second = runWavbatch(root); });
+    runWavbatch(root);
+    other.join();
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::exists(root / (name + ".mp3")));
+        expectWavOf(root / (name + ".wav"), expected);
+    }
+    EXPECT_EQ(temporariesIn(root), std::vector<std::string>{});
+
+    // The same, one step at a time: a run that listed a file the other has converted since then finds it
+    // gone and leaves the WAV file made from it alone.
+    wavbatch::convert_file((root / "track0.mp3").string());
+    expectWavOf(root / "track0.wav", expected);
 }
 
 TEST(Wavbatch, OnlyFoldersAndFilesAreWalkedNotFolderLinksPipesOrDevices) {
@@ -238,11 +358,19 @@ TEST(Wavbatch, OnlyFoldersAndFilesAreWalkedNotFolderLinksPipesOrDevices) {
 
     const RunResult run = runWavbatch(root);
 
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // What is no MP3 file is said; the pipes and devices named like one count against the run.
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     const std::vector<std::string> paths = processed(run);
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
               (std::set<std::string>{"./a/song.mp3", "./a/filelink.mp3"}));
     EXPECT_TRUE(run.out.ends_with(summary(2, 2))) << run.out;
+    for (const char* line : {"Not handled: ./noise.mp3 (not a regular file)\n",
+                             "Not handled: ./dangling.mp3 (not a regular file)\n",
+                             "Not handled: ./pipe.mp3 (not a regular file)\n",
+                             "Not walked: ./linked.mp3 (a link to a folder is not followed)\n",
+                             "Not walked: ./a/loop (a link to a folder is not followed)\n"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
     EXPECT_TRUE(fs::exists(root / "a" / "song.wav"));
     // A link to a file is converted like the file; the link goes, what it points to stays.
     EXPECT_TRUE(fs::exists(root / "a" / "filelink.wav"));
@@ -275,6 +403,28 @@ TEST(Wavbatch, ASecondMp3OfTheSameWavNameIsKeptAndTheFirstRecordingStands) {
     EXPECT_TRUE(fs::exists(tree.path() / second));
     EXPECT_FALSE(fs::exists(tree.path() / (lowerFirst ? "x.mp3" : "x.MP3")));
     expectWavOf(tree.path() / "x.wav", lowerFirst ? lower : upper);
+}
+
+TEST(Wavbatch, AFolderThatCannotBeListedIsReportedAndCountsAgainstTheRun) {
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    fs::create_directory(root / "closed");
+    makeMp3(root / "closed" / "hidden.mp3");
+    makeMp3(root / "open.mp3");
+    fs::permissions(root / "closed", fs::perms::none);
+    if (std::error_code denied; fs::exists(root / "closed" / "hidden.mp3", denied)) {
+        fs::permissions(root / "closed", fs::perms::owner_all);
+        GTEST_SKIP() << "this user lists folders without read permission";
+    }
+
+    const RunResult run = runWavbatch(root);
+
+    fs::permissions(root / "closed", fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Not handled: ./closed (the folder cannot be listed: "), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with(summary(1, 2))) << run.out;
+    EXPECT_TRUE(fs::exists(root / "closed" / "hidden.mp3"));
+    EXPECT_TRUE(fs::exists(root / "open.wav"));
 }
 
 TEST(Wavbatch, LongPathsAreNeitherLimitedNorCut) {
