@@ -32,6 +32,23 @@ struct StepDown {
 };
 constexpr StepDown kStepDowns[] = {{1024, 1024, 768}, {800, 800, 600}, {640, 640, 480}};
 
+// Whether a remembered 2-D size is one this display can have been accepted in: its own size or a step
+// below it. Anything else (a damaged or foreign block) counts as no remembered size.
+bool isOffered2DSize(uint32_t width, uint32_t height, const platform::DisplayModeInfo& current) {
+    const auto fits = [&](int32_t w, int32_t h) {
+        return static_cast<uint32_t>(w) == width && static_cast<uint32_t>(h) == height;
+    };
+    if (fits(current.width, current.height)) {
+        return true;
+    }
+    for (const StepDown& step : kStepDowns) {
+        if (step.width <= current.width && step.height <= current.height && fits(step.width, step.height)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 platform::DisplayTarget targetOf(const ModeCandidate& c) {
     platform::DisplayTarget target;
     target.primary = c.driver->isPrimary;
@@ -256,6 +273,9 @@ bool Application::setup2D() {
         }
         displayOpen_ = true;
         platform::DisplayModeInfo current = window_->currentDisplayMode();
+        if (!isOffered2DSize(number(settings_, kWidth2D), number(settings_, kHeight2D), current)) {
+            settings_[kAccepted2D] = 0;
+        }
         bool accepted = settings_[kAccepted2D] != 0;
         screenWidth_ = accepted ? static_cast<int32_t>(number(settings_, kWidth2D)) : current.width;
         screenHeight_ = accepted ? static_cast<int32_t>(number(settings_, kHeight2D)) : current.height;

@@ -432,6 +432,44 @@ TEST_F(AddOnCardSetup, Skipping2DStepsDownAndEndsWithTheOkButtonText) {
     EXPECT_EXIT(skip(), ::testing::ExitedWithCode(1), kNoOk);
 }
 
+TEST_F(AddOnCardSetup, ARemembered2DSizeIsTakenOnlyWhenTheDisplayOffersIt) {
+    acceptBoth();
+    const SettingsBlock accepted = app->settings();
+    struct Case {
+        uint32_t width;
+        uint32_t height;
+        bool taken;
+    };
+    const Case cases[] = {
+        {1024, 768, true},  {800, 600, true},          {640, 480, true},
+        {0, 0, false},      {1, 1, false},             {320, 200, false},
+        {1023, 767, false}, {1280, 1024, false},       {100000, 100000, false},
+        {0xFFFFFFFF, 768, false}, {1024, 0x7FFFFFFF, false}, {800, 768, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SettingsBlock remembered = accepted;
+        setNumber(remembered, kWidth2D, c.width);
+        setNumber(remembered, kHeight2D, c.height);
+        makeApp(1024, 768);
+        window->display().nonDisplay = {addOnCard({{640, 480, 16, 0}, {800, 600, 16, 0}})};
+        start(remembered);
+        if (c.taken) {
+            EXPECT_EQ(app->modeTestScreen(), nullptr);
+            EXPECT_EQ(game->starts, 1);
+            EXPECT_EQ(app->screenWidth(), static_cast<int32_t>(c.width));
+            EXPECT_EQ(app->settings(), remembered);
+        } else {
+            // As with no remembered size: the display's own size, tested.
+            EXPECT_EQ(resolution(), "Resolution: 1024 x 768");
+            EXPECT_EQ(app->settings()[kAccepted2D], 0);
+            EXPECT_EQ(number(app->settings(), kWidth2D), 1024u);
+            EXPECT_EQ(number(app->settings(), kHeight2D), 768u);
+            EXPECT_EQ(game->starts, 0);
+        }
+    }
+}
+
 TEST_F(AddOnCardSetup, ARefused2DSizeStepsDownToATestOfTheNext) {
     window->display().modeWorks = [](const platform::DisplayTarget& t) { return t.threeD || t.width <= 800; };
     start();
