@@ -233,6 +233,7 @@ public:
 private:
     void addTexts();
     void jumpToLetter(uint8_t letter);
+    bool fieldNamesSelectedRow() const;
     std::string typedName() const;
     bool resolveOpenName(std::string_view name, std::string& path) const;
     bool resolveSaveName(std::string_view name, std::string& finalName) const;
@@ -488,27 +489,42 @@ void FileDialog::jumpToLetter(uint8_t letter) {
     }
 }
 
+bool FileDialog::fieldNamesSelectedRow() const {
+    return selected_ >= 0 && name_->text() == shownName_;
+}
+
 std::string FileDialog::typedName() const {
     // A name cut by the field's width still means the row it came from.
-    if (selected_ >= 0 && name_->text() == shownName_) {
+    if (fieldNamesSelectedRow()) {
         return std::string(entry(selected_)->name.view());
     }
     return std::string(trimmed(name_->text()));
 }
 
 bool FileDialog::resolveOpenName(std::string_view name, std::string& path) const {
-    for (int32_t i = 0; i < entryCount(); ++i) {
-        std::string_view listed = entry(i)->name.view();
-        bool matches = sameWithoutCase(listed, name);
-        for (const std::string& code : typeCodes_) {
-            PString255 withExtension;
-            withExtension.assign(name);
-            appendTypeExtension(code, withExtension);
-            matches = matches || sameWithoutCase(listed, withExtension.view());
-        }
-        if (matches) {
-            path = std::string(entry(i)->fullPath.view());
-            return true;
+    // The row chosen opens itself, also when another name differs from it only in case.
+    if (fieldNamesSelectedRow()) {
+        path = std::string(entry(selected_)->fullPath.view());
+        return true;
+    }
+    // A typed name: its own spelling first, then without case, with or without the type's extension.
+    for (const bool exact : {true, false}) {
+        for (int32_t i = 0; i < entryCount(); ++i) {
+            std::string_view listed = entry(i)->name.view();
+            const auto same = [&](std::string_view candidate) {
+                return exact ? listed == candidate : sameWithoutCase(listed, candidate);
+            };
+            bool matches = same(name);
+            for (const std::string& code : typeCodes_) {
+                PString255 withExtension;
+                withExtension.assign(name);
+                appendTypeExtension(code, withExtension);
+                matches = matches || same(withExtension.view());
+            }
+            if (matches) {
+                path = std::string(entry(i)->fullPath.view());
+                return true;
+            }
         }
     }
     // A file of the folder that the filter leaves out may still be typed.

@@ -177,8 +177,9 @@ OrderedPointerList* Folders::listFolder(std::string_view subfolder,
     }
     for (std::string_view extension : extensions) {
         for (const std::string& name : platform::listFiles(folder, extension)) {
-            // A path too long for the entry would open some other file; such a file is not offered.
-            if (folder.size() + name.size() > FileStream::kMaxPathLength) {
+            // A path too long for the entry would open some other file, and a "\" in a name would read as
+            // a folder: such a file is not offered, as it would not open as itself.
+            if (folder.size() + name.size() > FileStream::kMaxPathLength || name.find('\\') != std::string::npos) {
                 continue;
             }
             auto* entry = new FileEntry;

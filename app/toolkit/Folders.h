@@ -89,7 +89,8 @@ public:
     /// Creates "Scenarios", "Saved Games" and "PBEM".
     void ensureDataFolders() const;
     /// The subfolder's files of the given type codes (all files when none), sorted by name without case;
-    /// the list owns its `FileEntry` items and the caller owns the list.
+    /// only names that open as themselves are listed (none holding "\"). The list owns its `FileEntry`
+    /// items and the caller owns the list.
     OrderedPointerList* listFolder(std::string_view subfolder,
                                    std::span<const std::string_view> typeCodes) const;
 

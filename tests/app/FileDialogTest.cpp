@@ -1,5 +1,6 @@
 #include "app/FileDialog.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,38 @@ TEST_F(FileDialogTest, TheListHoldsTheTypesFilesSortedWithoutCaseAndTheKeysChoos
     });
     EXPECT_EQ(openSaved(), "");
     EXPECT_EQ(window->beeps(), 0);
+}
+
+TEST_F(FileDialogTest, EachRowOpensItselfAlsoWhenNamesDifferOnlyInCaseAndOnlyNamesThatOpenAreListed) {
+    touch(saved / "twin.vqa", "twin.vqa");
+    touch(saved / "TWIN.vqa", "TWIN.vqa");
+    touch(saved / "odd\\name.vqa", "odd");  // a "\" in a name would open as a folder
+    // Every row, by the keys: each opens the file it shows, and each file once.
+    std::vector<std::string> opened;
+    for (int downs = 1; downs <= 5; ++downs) {
+        arrow(4, downs);
+        key(13);
+        const std::string name = openSaved();
+        EXPECT_EQ(contentOf(saved / name), name);
+        opened.push_back(name);
+    }
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"Beta.vqa", "TWIN.vqa", "alpha.vqa", "gamma.vqe", "twin.vqa"}));
+    arrow(4, 6);  // past the end stays on the last row: no sixth file is listed
+    key(13);
+    EXPECT_NE(openSaved(), "odd\\name.vqa");
+    // By the mouse, and by typing: a typed name opens its own spelling before another case.
+    for (int row : {3, 4}) {
+        clickAt(layout.row(row), true);
+        const std::string name = openSaved();
+        EXPECT_EQ(contentOf(saved / name), name);
+    }
+    for (const char* typed : {"TWIN.vqa", "twin.vqa", "TWIN", "twin"}) {
+        type(typed);
+        key(13);
+        const std::string name = openSaved();
+        EXPECT_EQ(name.substr(0, 4), std::string(typed).substr(0, 4)) << typed;
+    }
 }
 
 TEST_F(FileDialogTest, TheMouseChoosesWithOkOrADoubleClickAndCancelGivesNothing) {
