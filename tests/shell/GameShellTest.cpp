@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/RasterDevice.h"
+#include "support/NamedPipe.h"
 #include "support/TestBmp.h"
 #include "support/TestFolder.h"
 #include "units/UnitTables.h"
@@ -294,4 +295,20 @@ TEST(GameShell, TheMapsTexturesComeThroughThePictureCacheWhileTheGameLives) {
     plain->destroy();
     sharper->destroy();
     run.app->quit();
+}
+
+TEST(GameShell, APipeAtThePreferencesNameCountsAsNoFileAndIsReplacedAtExit) {
+    TestFolder folder("shell");
+    const std::filesystem::path file = folder.path() / kPreferencesName;
+    makeNamedPipe(file);
+    EXPECT_TRUE(answersWithoutWaiting(file, [&] {
+        GameShell game(folder.path().string() + "/");
+        game.readPreferences();
+        SettingsBlock settings{};
+        settings.fill(0xEE);
+        game.getSettings(settings);
+        return settings[0] == 0 && settings[1] == 0;
+    }));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(fileBytes(file).size(), GameShell::kPreferencesBytes);
 }

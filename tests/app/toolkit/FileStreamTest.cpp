@@ -17,6 +17,7 @@
 #include "app/toolkit/Random.h"
 #include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
+#include "support/NamedPipe.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -384,6 +385,20 @@ TEST_F(FileStreamTest, TemporariesThatAKilledSaveLeftAreDeletedBeforeTheNextSave
     EXPECT_TRUE(live->close());
     live->destroy();
     EXPECT_TRUE(fs::exists(folder_ / "other"));
+}
+
+TEST_F(FileStreamTest, APipeIsNoFileInAnyReadingMode) {
+    makeNamedPipe(folder_ / "turn");
+    for (int32_t mode : {FileStream::kReadPlain, FileStream::kReadCompressed, FileStream::kReadHeaderCompressed,
+                         FileStream::kReadMail}) {
+        EXPECT_FALSE(answersWithoutWaiting(folder_ / "turn", [&] {
+            FileStream* stream = FileStream::openForReading(gamePath("turn"), mode);
+            if (stream != nullptr) {
+                stream->destroy();
+            }
+            return stream != nullptr;
+        })) << mode;
+    }
 }
 
 TEST_F(FileStreamTest, PathsBeyondTheCapacityAreRefused) {
