@@ -1,12 +1,6 @@
 #include "tools/wavbatch/BatchConversion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -14,6 +8,7 @@
 #include <vector>
 
 #include "tools/wavbatch/Player.h"
+#include "tools/wavbatch/SystemFiles.h"
 
 namespace wavbatch {
 
@@ -37,8 +32,6 @@ constexpr const char* kTemporaryPrefix = ".wavbatch-";
 constexpr const char* kTemporarySuffix = ".part";
 constexpr int kTemporaryLetters = 12;
 constexpr int kTemporaryAttempts = 100;
-constexpr mode_t kNewFile = 0666;  // less the umask, as for any new file
-constexpr mode_t kAnyWrite = 0222;
 
 /// WAV files this run has completed, so that x.mp3 and x.MP3 cannot both write x.wav.
 std::set<std::string> completedWavs;
@@ -156,48 +149,18 @@ std::string reserveTemporary(const std::string& wavPath) {
     static std::mt19937_64 random{std::random_device{}()};
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string name;
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    bool taken = true;
+    for (int attempt = 0; attempt < kTemporaryAttempts && taken; ++attempt) {
         name = folderOf(wavPath) + kTemporaryPrefix;
         for (int i = 0; i < kTemporaryLetters; ++i) {
             name += kLetters[random() % (sizeof kLetters - 1)];
         }
         name += kTemporarySuffix;
-        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFile);
-        if (descriptor >= 0) {
-            ::close(descriptor);
-            return name;
-        }
-        if (errno != EEXIST) {
+        if (createNewFile(name, taken)) {
             break;
         }
     }
     return name;
-}
-
-/// Whether a file at the path is there and may not be replaced: no write permission at all, or none for us.
-bool isReadOnly(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && ((info.st_mode & kAnyWrite) == 0 || ::access(path.c_str(), W_OK) != 0);
-}
-
-/// Gives the complete WAV file its real name in one step, so that the name never shows a partial file,
-/// and makes the change durable; an empty text, or why it failed.
-std::string putInPlace(const std::string& temporary, const std::string& wavPath) {
-    const int descriptor = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    if (descriptor >= 0) {
-        ::close(descriptor);
-    }
-    if (!synced || ::rename(temporary.c_str(), wavPath.c_str()) != 0) {
-        return std::strerror(errno);
-    }
-    const std::string folder = folderOf(wavPath);
-    const int folderDescriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor >= 0) {
-        ::fsync(folderDescriptor);
-        ::close(folderDescriptor);
-    }
-    return {};
 }
 
 /// Runs the decoding front end as the command line "xaudio -output=wav:<wav> <mp3>" would.
@@ -260,12 +223,13 @@ void convert_file(const std::string& path) {
     // What stands at the WAV name stays untouched until the new file is complete.
     const std::string temporary = reserveTemporary(wavPath);
     if (const int result = runPlayer(path, temporary); result != kPlayerConverted) {
-        ::unlink(temporary.c_str());
+        removeFile(temporary);
         keep(path, keptReason(result));
         return;
     }
-    if (const std::string failure = putInPlace(temporary, wavPath); !failure.empty()) {
-        ::unlink(temporary.c_str());
+    // The complete file takes the name in one step, so the name never shows a partial file.
+    if (const std::string failure = replaceDurably(temporary, wavPath); !failure.empty()) {
+        removeFile(temporary);
         keep(path, "its WAV file could not be put in place: " + failure);
         return;
     }

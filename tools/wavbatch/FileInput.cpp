@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "tools/wavbatch/Decoder.h"
-#include "tools/wavbatch/FileError.h"
+#include "tools/wavbatch/SystemFiles.h"
 #include "tools/wavbatch/TextPrefix.h"
 
 namespace wavbatch {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "tools/wavbatch/Decoder.h"
-#include "tools/wavbatch/FileError.h"
+#include "tools/wavbatch/SystemFiles.h"
 
 namespace wavbatch {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/wavbatch/Decoder.h"
+#include "support/NamedPipe.h"
 #include "tools/wavbatch/WavbatchFixture.h"
 
 namespace wavbatch_test {
@@ -235,6 +236,29 @@ TEST(PlayerDeathTest, AnOutputThatCannotBeOpenedEndsTheProcess) {
     Arguments soundCard{"xaudio", "-port=speaker", "-volume=50", "x.mp3"};
     EXPECT_EXIT(player_main(soundCard.count(), soundCard.data()), testing::ExitedWithCode(1),
                 "^XAUDIO: cannot instanciate  output \\(no sound card output in this build\\)\n$");
+}
+
+TEST(PlayerDeathTest, APipeAsInputOrOutputIsRefusedWithoutWaiting) {
+    TempFolder folder;
+    const fs::path pipe = folder.path() / "pipe.mp3";
+    makeNamedPipe(pipe);
+    Arguments reading{"xaudio", "-output=wav:" + (folder.path() / "out.wav").string(), pipe.string()};
+    std::string err;
+    EXPECT_EQ(answersWithoutWaiting(pipe,
+                                    [&] {
+                                        testing::internal::CaptureStderr();
+                                        const int result = player_main(reading.count(), reading.data());
+                                        err = testing::internal::GetCapturedStderr();
+                                        return result == kPlayerInputNotOpened;
+                                    }),
+              true);
+    EXPECT_EQ(err, "XAUDIO: cannot open input (not a regular file)\n");
+    for (const char* kind : {"wav:", "raw:"}) {
+        Arguments writing{"xaudio", "-output=" + std::string(kind) + pipe.string(), "x.mp3"};
+        EXPECT_EXIT(player_main(writing.count(), writing.data()), testing::ExitedWithCode(1),
+                    "^XAUDIO: cannot instanciate  output \\((not a regular file|cannot open file)\\)\n$")
+            << kind;
+    }
 }
 
 }  // namespace
