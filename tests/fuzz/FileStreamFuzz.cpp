@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kModes[] = {FileStream::kReadCompressed, FileStream::kReadHeaderCompressed,
+constexpr FileStream::Mode kModes[] = {FileStream::kReadCompressed, FileStream::kReadHeaderCompressed,
                               FileStream::kReadMail};
 // Enough reads to run any input of the length limit dry.
 constexpr int kRecords = 64;

@@ -308,7 +308,7 @@ TEST_F(FileStreamTest, ASaveKeepsThePermissionsOfTheFileItReplacesAndNeverReplac
     writeFile("usual", old);
     const fs::perms usual = permissions("usual");
     fs::remove(folder_ / "usual");
-    for (int32_t mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed, FileStream::kWriteMail}) {
+    for (FileStream::Mode mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed, FileStream::kWriteMail}) {
         SCOPED_TRACE(mode);
         for (fs::perms kept : {usual, groupOnly, othersOnly}) {
             writeFile("kept", old);
@@ -389,7 +389,7 @@ TEST_F(FileStreamTest, TemporariesThatAKilledSaveLeftAreDeletedBeforeTheNextSave
 
 TEST_F(FileStreamTest, APipeIsNoFileInAnyReadingMode) {
     makeNamedPipe(folder_ / "turn");
-    for (int32_t mode : {FileStream::kReadPlain, FileStream::kReadCompressed, FileStream::kReadHeaderCompressed,
+    for (FileStream::Mode mode : {FileStream::kReadPlain, FileStream::kReadCompressed, FileStream::kReadHeaderCompressed,
                          FileStream::kReadMail}) {
         EXPECT_FALSE(answersWithoutWaiting(folder_ / "turn", [&] {
             FileStream* stream = FileStream::openForReading(gamePath("turn"), mode);
