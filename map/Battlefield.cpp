@@ -223,15 +223,40 @@ void Battlefield::allocateLevelGrid(Grid2D& grid, int16_t cellSize, int32_t rows
 }
 
 bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
+    if (!sizeTileGrids(widthTiles, heightTiles)) {
+        return false;
+    }
+    widthMetres = static_cast<float>(widthTiles) * kTileMetres;
+    heightMetres = static_cast<float>(heightTiles) * kTileMetres;
+    landmarks.clear(true);
+
+    auto makeList = [](auto& list) {
+        if (list == nullptr) {
+            list = new std::remove_reference_t<decltype(*list)>;
+            list->init();
+        }
+    };
+    auto makeOwnedList = [](auto& list) {
+        if (!list) {
+            list.reset(new std::remove_reference_t<decltype(*list)>);
+            list->init();
+        }
+    };
+    makeOwnedList(live.structures);
+    makeList(obstacles);
+    makeOwnedList(live.craters);
+    makeOwnedList(live.scorchMarks);
+    makeOwnedList(live.smokeClouds);
+    return true;
+}
+
+bool Battlefield::sizeTileGrids(int32_t widthTiles, int32_t heightTiles) {
     if (widthTiles < kMinMapTiles || widthTiles > kMaxMapTiles || heightTiles < kMinMapTiles ||
         heightTiles > kMaxMapTiles) {
         return false;
     }
     tilesX = widthTiles;
     tilesY = heightTiles;
-    widthMetres = static_cast<float>(widthTiles) * kTileMetres;
-    heightMetres = static_cast<float>(heightTiles) * kTileMetres;
-    landmarks.clear(true);
 
     allocateLevelGrid(live.fireGrid, 1, tilesX, tilesY);
     allocateLevelGrid(vertexHeights, sizeof(float), tilesX + 1, tilesY + 1);
@@ -255,24 +280,6 @@ bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
             (tile++)->zone = zone;
         }
     }
-
-    auto makeList = [](auto& list) {
-        if (list == nullptr) {
-            list = new std::remove_reference_t<decltype(*list)>;
-            list->init();
-        }
-    };
-    auto makeOwnedList = [](auto& list) {
-        if (!list) {
-            list.reset(new std::remove_reference_t<decltype(*list)>);
-            list->init();
-        }
-    };
-    makeOwnedList(live.structures);
-    makeList(obstacles);
-    makeOwnedList(live.craters);
-    makeOwnedList(live.scorchMarks);
-    makeOwnedList(live.smokeClouds);
     return true;
 }
 

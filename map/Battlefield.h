@@ -18,6 +18,8 @@
 #include "map/TriangleCover.h"
 
 class FileStream;
+class PString;
+struct MapGeneratorArrays;
 class MapUnit;
 struct RoutePath;
 struct RouteWorkArea;
@@ -96,6 +98,27 @@ public:
     bool load(FileStream* stream);
     /// Plants the trees of one tile of the kind (none on craters, roads or bridges).
     void plantTrees(int32_t tileX, int32_t tileY, int32_t kind);
+
+    // --- Landmarks, zones and the map edits of the editor and the generator ----------------------------
+
+    /// The landmark's name at the tile; empty when there is none.
+    void landmarkNameAt(int32_t tileX, int32_t tileY, PString& name) const;
+    /// Names the tile's landmark (made when new; cut to 63 characters); an empty name removes it.
+    void setLandmarkName(int32_t tileX, int32_t tileY, const PString& name);
+    /// Zone of the tile under the point; 0 off the tile grid.
+    int32_t zoneUnder(float x, float y) const;
+    /// Every tile of x0 <= x < x1, y0 <= y < y1 on the grid gets the zone.
+    void fillZone(uint8_t zone, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+    /// The operation's front line: an empty tile becomes the side's setup zone; with contest, the other
+    /// side's setup zone becomes contested. secondSide is the claiming unit's side byte.
+    void claimZoneTile(int32_t tileX, int32_t tileY, bool secondSide, bool contest);
+    /// The side's setup zone tiles in the rectangle become its advanced zone.
+    void advanceZoneTiles(bool secondSide, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+    /// A new size in metres, its tiles from the generator's arrays or blank; false (nothing changed) for a
+    /// size outside 1-250 tiles. Cells and derived grids come with the next load.
+    bool resize(float widthInMetres, float heightInMetres, const MapGeneratorArrays* arrays);
+    /// Multiplies every tile height (the cells follow at the next load).
+    void scaleHeights(float factor);
 
     // --- Derived grids, built from the tiles in the load's order ---------------------------------------
 
@@ -400,6 +423,8 @@ private:
     /// Carries out a new mark (and the removal of a scorch mark under it), recorded outside the setup phase.
     void applyAndRecord(MapEvent& event);
     bool fireGridFits(const Grid2D& grid) const;
+    /// Sizes and clears the tile-level grids with the default zones, dropping the cells and derived grids.
+    bool sizeTileGrids(int32_t widthTiles, int32_t heightTiles);
     /// The scene's flame layouts made afresh at random, its smoke columns emptied.
     void fillFlameTables();
     void computeEdgeMinHeights();
