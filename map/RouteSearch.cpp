@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/toolkit/Grid2D.h"
+#include "map/Battlefield.h"
 #include "map/MapServices.h"
 #include "map/RoutePath.h"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr uint8_t kImpassable = 255;
 constexpr uint8_t kNearlyImpassable = 254;
 constexpr uint8_t kUniformMark = 5;
-constexpr int32_t kTileCells = 10;
+constexpr int32_t kTileCells = kCellsPerTile;
 constexpr int32_t kImpassableStep = 100000000;
 constexpr int32_t kNearlyImpassableFactor = 100000;
 constexpr int32_t kHeuristicWeight = 10;
@@ -122,8 +123,7 @@ bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
 namespace {
 
 constexpr int32_t kKeyCellBits = 12;
-constexpr int32_t kMostCells = 250 * kTileCells;  // along the largest map
-static_assert((1 << kKeyCellBits) >= kMostCells, "rows and columns fit a key");
+static_assert((1 << kKeyCellBits) >= kMaxMapTiles * kCellsPerTile, "rows and columns of the largest map fit a key");
 
 uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
     return static_cast<uint64_t>(estimate) << (2 * kKeyCellBits) | static_cast<uint64_t>(row) << kKeyCellBits |
