@@ -146,7 +146,7 @@ public:
             std::memcpy(here.data() + 1, row, width);
             const uint8_t* old = here.data() + 1;
             const uint8_t* up = above.data() + 1;
-            for (size_t j = 0; j < width; ++j) {
+            for (ptrdiff_t j = 0; j < columns_; ++j) {
                 const bool alongRows = (up[j] == kImpassable) | (below[j] == kImpassable);
                 const bool alongColumns = (old[j - 1] == kImpassable) | (old[j + 1] == kImpassable);
                 row[j] = alongRows & alongColumns ? kImpassable : old[j];
@@ -170,7 +170,7 @@ public:
                 column[j] = static_cast<uint8_t>((up[j] == kImpassable) | (down[j] == kImpassable) |
                                                  (row[j] == kImpassable));
             }
-            for (size_t j = 0; j < width; ++j) {
+            for (ptrdiff_t j = 0; j < columns_; ++j) {
                 const bool beside = (column[j - 1] | column[j] | column[j + 1]) != 0;
                 row[j] = beside && row[j] < kMargin ? kMargin : row[j];
             }
