@@ -238,7 +238,8 @@ bool Application::try3DMode(const ModeCandidate& candidate) {
         window_->flip();
         return true;
     });
-    renderer->setSystemPointerHandler([this](bool show) { showSystemCursor(show); });
+    renderer->setSystemPointerHandlers([this](bool show) { showSystemCursor(show); },
+                                       [this](int32_t x, int32_t y) { setCursorPos(x, y); });
     if (!renderer->init(hardware3D_)) {
         return false;
     }

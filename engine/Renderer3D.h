@@ -145,12 +145,18 @@ public:
     void drawText(const char* text, int32_t x, int32_t y, int32_t alignment, int32_t font, uint8_t red,
                   uint8_t green, uint8_t blue);
     int32_t textWidth(const char* text, int32_t font) const;
-    /// Draws the pointer picture at (x, y) where 3-D runs on a card without the system pointer.
+    /// Draws the pointer picture at (x, y) where 3-D runs on a card without the system pointer; a pointer
+    /// kept from the screen's last columns and rows takes the system pointer along.
     void drawCursor(int32_t x, int32_t y);
     /// Shows or hides the drawn pointer, or without a pointer picture the system's, through the handler.
     void showCursor(bool show);
-    /// Shows or hides the system pointer (the application's); without one showCursor only notes the wish.
-    void setSystemPointerHandler(std::function<void(bool)> show) { systemPointerHandler = std::move(show); }
+    /// Shows or hides the system pointer and moves it (the application's); without them showCursor only
+    /// notes the wish and a drawn pointer kept on the screen leaves the system's where it is.
+    void setSystemPointerHandlers(std::function<void(bool)> show,
+                                  std::function<void(int32_t, int32_t)> move) {
+        systemPointerHandler = std::move(show);
+        movePointerHandler = std::move(move);
+    }
     void beginScreenBounds();
     /// The collected bounds, each edge truncated (right and bottom are the largest x and y reached).
     void endScreenBounds(platform::Rect& out);
@@ -262,6 +268,7 @@ private:
     std::unique_ptr<platform::RasterDevice> pickDevice;
     std::function<bool()> flipHandler;
     std::function<void(bool)> systemPointerHandler;
+    std::function<void(int32_t, int32_t)> movePointerHandler;
 
     uint32_t colour = 0xFFFFFFFF;
     platform::FlatVertex flatVertices[kMaxPolygonVertices];

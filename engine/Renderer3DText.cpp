@@ -31,8 +31,14 @@ void Renderer3D::initCursor(bool drawnPointer) {
 }
 
 void Renderer3D::drawCursor(int32_t x, int32_t y) {
-    if (platform::Surface* screen = mainDevice.colourSurface()) {
-        text->drawCursor(*screen, x, y);
+    platform::Surface* screen = mainDevice.colourSurface();
+    if (screen == nullptr) {
+        return;
+    }
+    int32_t drawnX = x;
+    int32_t drawnY = y;
+    if (text->drawCursor(*screen, drawnX, drawnY) && (drawnX != x || drawnY != y) && movePointerHandler) {
+        movePointerHandler(drawnX, drawnY);
     }
 }
 

@@ -146,9 +146,9 @@ void Text3D::initCursor(bool drawnPointer) {
     }
 }
 
-void Text3D::drawCursor(platform::Surface& screen, int32_t x, int32_t y) {
+bool Text3D::drawCursor(platform::Surface& screen, int32_t& x, int32_t& y) {
     if (!cursor || cursorHidden || !cursor->isLoaded()) {
-        return;
+        return false;
     }
     x = std::min(x, screen.width - 2);
     y = std::min(y, screen.height - 3);
@@ -156,4 +156,5 @@ void Text3D::drawCursor(platform::Surface& screen, int32_t x, int32_t y) {
     const platform::Surface& pointer = *cursor->surface();
     platform::copyRectKeyed(screen, x, y, pointer, platform::surfaceBounds(pointer),
                             platform::surfaceBounds(screen), magenta, magenta);
+    return true;
 }

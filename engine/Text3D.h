@@ -53,8 +53,9 @@ public:
     /// Whether the pointer is drawn here (a pointer picture was asked for) rather than by the system.
     bool drawsCursor() const { return cursor != nullptr; }
     void showCursor(bool show) { cursorHidden = !show; }
-    /// The pointer picture with its top left at (x, y), kept on the screen.
-    void drawCursor(platform::Surface& screen, int32_t x, int32_t y);
+    /// The pointer picture with its top left at (x, y), kept on the screen (x and y come back limited);
+    /// false when no pointer is drawn.
+    bool drawCursor(platform::Surface& screen, int32_t& x, int32_t& y);
 
 private:
     void compose(platform::Surface& screen, const TextLabel3D& label);

@@ -12,9 +12,9 @@
 #include "app/TextView.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
-#include "support/TestBmp.h"
 #include "platform/Files.h"
 #include "platform/PixelPacking.h"
+#include "support/TestBmp.h"
 
 using namespace DisplaySettings;
 
@@ -207,7 +207,8 @@ TEST_F(DisplaySetup, AcceptIsRememberedAndStartsTheGameIn2D) {
     EXPECT_FALSE(app->isDrawing3D());
     EXPECT_EQ(game->starts, 1);
     EXPECT_EQ(game->detailLevels.size(), 1u);
-    EXPECT_EQ(Application::takeDisplayRequest(), Application::kNoDisplayRequest);  // the request was carried out and cleared
+    EXPECT_EQ(Application::takeDisplayRequest(),
+              Application::kNoDisplayRequest);  // the request was carried out and cleared
     EXPECT_EQ(app->settings()[kAccepted3D], 1);
     app->quit();
     EXPECT_EQ(game->saved, app->settings());
@@ -510,6 +511,9 @@ TEST_F(AddOnCardSetup, The3DRedrawDrawsThePointerPictureWhereThePointerIs) {
                  [](int x, int y) { return x + y < 6 ? 0xFF0000u : 0xFF00FFu; });
     app->pictureCache()->setFolder(platform::gamePath(folder.string()) + "\\");
     app->set3DMode(true);
+    auto* gameScreen = new View;  // paints every frame whole, as a battle screen does
+    gameScreen->place(nullptr, 0, 0, 0, 0);
+    gameScreen->setFillColour(0);
     window->movePointer(100, 50);
     app->rootView()->invalidate();
     app->pumpOnce();
@@ -519,6 +523,16 @@ TEST_F(AddOnCardSetup, The3DRedrawDrawsThePointerPictureWhereThePointerIs) {
     EXPECT_EQ(shown.at(102, 52), red);
     EXPECT_NE(shown.at(103, 53), red);  // the magenta corner is see-through
     EXPECT_NE(shown.at(99, 50), red);
+    // In the last column the pointer is drawn two columns from the edge, and the system pointer follows.
+    window->movePointer(799, 599);
+    app->pumpOnce();
+    EXPECT_EQ(window->frontBuffer().at(798, 597), red);
+    int px = 0;
+    int py = 0;
+    window->pointerPosition(px, py);
+    EXPECT_EQ(px, 798);
+    EXPECT_EQ(py, 597);
+    window->movePointer(100, 50);
     app->showCursor(false);
     app->pumpOnce();
     EXPECT_NE(window->frontBuffer().at(100, 50), red);
