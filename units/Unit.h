@@ -129,6 +129,9 @@ public:
     /// the four corners); the unit stays where it is.
     float coverAt(float px, float py, int32_t mode, bool averaged);
     float scalePointValue(float base);
+    /// Claims for its side, contesting the other's, the operation map's tiles around its own: 5 x 5 for
+    /// the largest units, 3 x 3 for middling ones, else its own tile.
+    void markHeldTiles();
     /// The screen position of the unit's centre, rounded; false when it is not in front of the camera.
     bool screenPosition(int32_t& sx, int32_t& sy);
     void flee();

@@ -5,6 +5,7 @@ namespace {
 /// The units without a battle: no map, no other units, no editor, nothing to redraw.
 class NoBattle : public UnitServices {
 public:
+    Battlefield* operationMap() const override { return nullptr; }
     const PointerList* operationUnits() const override { return nullptr; }
     bool battleExists() const override { return false; }
     Battlefield* battlefield() const override { return nullptr; }

@@ -19,6 +19,8 @@ public:
 
     // --- The battle, or the operation between its battles -------------------------------------------
 
+    /// The map of the operation being played; null when none is loaded.
+    virtual Battlefield* operationMap() const = 0;
     /// The units of the operation being played; null when none is loaded.
     virtual const PointerList* operationUnits() const = 0;
     /// Whether a battle is loaded.

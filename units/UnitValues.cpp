@@ -133,6 +133,22 @@ void Unit::addToForceCentre(bool useX, float& sum, float& weight, bool triple) {
     weight += w;
 }
 
+void Unit::markHeldTiles() {
+    Battlefield* map = unitServices().operationMap();
+    const float w = targetSize();
+    if (map == nullptr || active == 0 || outOfPlay != 0 || hasSurrendered() || w <= 0.0f) {
+        return;
+    }
+    const int32_t reach = w >= kLargeUnitSize ? 2 : (w >= kMiddleUnitSize ? 1 : 0);
+    const auto tileX = static_cast<int32_t>(x / kTileMetres);
+    const auto tileY = static_cast<int32_t>(y / kTileMetres);
+    for (int32_t i = tileX - reach; i <= tileX + reach; ++i) {
+        for (int32_t j = tileY - reach; j <= tileY + reach; ++j) {
+            map->claimZoneTile(i, j, sideByte != 0, true);
+        }
+    }
+}
+
 float Unit::scalePointValue(float base) {
     if (unitServices().editorOpen()) {
         base *= 1.0f - kCostModifierStep * static_cast<float>(costModifier);

@@ -67,6 +67,7 @@ public:
     }
 
     // UnitServices
+    Battlefield* operationMap() const override { return operationBattlefield; }
     const PointerList* operationUnits() const override { return operation; }
     bool battleExists() const override { return true; }
     Battlefield* battlefield() const override { return &map; }
@@ -140,7 +141,8 @@ public:
     int32_t playerSide = 1;
     bool editor = false;
     Unit* selected = nullptr;
-    const PointerList* operation = nullptr;  ///< the operation's units; null: no operation (not owned)
+    Battlefield* operationBattlefield = nullptr;  ///< the operation's map; null: no operation (not owned)
+    const PointerList* operation = nullptr;       ///< the operation's units; null: no operation (not owned)
     int32_t redraws = 0;
 };
 

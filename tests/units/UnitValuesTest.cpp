@@ -416,3 +416,78 @@ TEST(UnitValues, CoverIsTheExposureAtThePointTowardItsCorners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnitValues, HeldTilesAreClaimedAroundTheUnitBySize) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    Battlefield operationMap;
+    ASSERT_TRUE(operationMap.allocateGrids(12, 12));
+    battle.operationBattlefield = &operationMap;
+    auto zoneAt = [&](int32_t x, int32_t y) { return operationMap.tileAt(x, y)->zone; };
+    struct Case {
+        const char* what;
+        float size;
+        uint8_t sideByte;
+        int32_t claimedAcross;  // tiles claimed along each axis, 0: none
+    };
+    const Case cases[] = {
+        {"a large unit: 5 x 5", 7.5f, 1, 5},
+        {"a middling unit: 3 x 3", 2.5f, 0, 3},
+        {"a small unit: its tile", 2.4f, 1, 1},
+        {"no size: nothing", 0.0f, 1, 0},
+    };
+    for (const Case& c : cases) {
+        for (int32_t x = 0; x < 12; ++x) {
+            for (int32_t y = 0; y < 12; ++y) {
+                operationMap.tileAt(x, y)->zone = 0;
+            }
+        }
+        SizedSquad squad(c.size);
+        squad.sideByte = c.sideByte;
+        squad.x = 5 * 20.0f + 3.0f;  // tile (5, 6)
+        squad.y = 6 * 20.0f + 19.0f;
+        squad.markHeldTiles();
+        const uint8_t zone = c.sideByte != 0 ? 4 : 1;
+        int32_t claimed = 0;
+        for (int32_t x = 0; x < 12; ++x) {
+            for (int32_t y = 0; y < 12; ++y) {
+                const bool inside =
+                    std::abs(x - 5) * 2 < c.claimedAcross && std::abs(y - 6) * 2 < c.claimedAcross;
+                EXPECT_EQ(zoneAt(x, y), inside ? zone : 0) << c.what << " at " << x << ", " << y;
+                claimed += zoneAt(x, y) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(claimed, c.claimedAcross * c.claimedAcross) << c.what;
+    }
+
+    // The other side's tiles become contested; units out of play, surrendered or gone claim nothing.
+    operationMap.tileAt(5, 6)->zone = 1;
+    operationMap.tileAt(6, 6)->zone = 4;
+    SizedSquad axis(3.0f);
+    axis.sideByte = 1;
+    axis.x = 5 * 20.0f + 10.0f;
+    axis.y = 6 * 20.0f + 10.0f;
+    axis.markHeldTiles();
+    EXPECT_EQ(zoneAt(5, 6), 99);
+    EXPECT_EQ(zoneAt(6, 6), 4);
+    for (auto change : {+[](SizedSquad& u) { u.active = 0; }, +[](SizedSquad& u) { u.outOfPlay = 2; },
+                        +[](SizedSquad& u) { u.surrendered = 1; }}) {
+        SizedSquad idle(8.0f);
+        idle.x = 20.0f;
+        idle.y = 20.0f;
+        change(idle);
+        idle.markHeldTiles();
+        EXPECT_EQ(zoneAt(1, 1), 0);
+    }
+    // Without an operation nothing is claimed.
+    battle.operationBattlefield = nullptr;
+    SizedSquad lone(8.0f);
+    lone.x = 20.0f;
+    lone.y = 20.0f;
+    lone.markHeldTiles();
+    EXPECT_EQ(zoneAt(1, 1), 0);
+}
+
+}  // namespace
