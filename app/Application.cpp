@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kProductTitle = "Velmora: Quenhall";
 constexpr const char* kOutOfMemory = "Out of memory!";
 
 Application* theApplication = nullptr;

@@ -46,6 +46,9 @@ using AudioOpener = std::function<std::unique_ptr<platform::AudioOutput>()>;
 /// cache, the sound manager and the game; runs the one main loop and routes all input.
 class Application : public Streamable, public SoundHost {
 public:
+    /// The product title: the window's name and the title screen's text.
+    static constexpr const char* kProductTitle = "Velmora: Quenhall";
+
     static constexpr int32_t kFontCount = 3;
     static constexpr int32_t kInitialWidth = 640;
     static constexpr int32_t kInitialHeight = 480;

@@ -91,8 +91,7 @@ void Application::blitToScreen(const platform::Surface& surface, int32_t x, int3
 }
 
 void Application::fillRectWithin(const Rect& rect, uint16_t pixel, const Rect& limit) {
-    platform::Rect clip =
-        limit.intersected(drawClip_).intersected(screenRect());
+    platform::Rect clip = limit.intersected(drawClip_).intersected(screenRect());
     if (drawing3D_) {
         Renderer3D* renderer = Renderer3D::instance();
         // The renderer takes the right and bottom edges as included.

@@ -4,15 +4,16 @@
 #include "app/PushButton.h"
 #include "app/TextField.h"
 #include "app/View.h"
+#include "platform/KeyCodes.h"
 #include "platform/Window.h"
 
 namespace {
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kReturn = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kDelete = 127;
+using platform::key::kBackspace;
+using platform::key::kDelete;
+using platform::key::kEscape;
+using platform::key::kReturn;
+using platform::key::kTab;
 // What the window procedure answers for an event it leaves to the system. A refused key or activation
 // is only left to the system; every other event the program does not handle also skips the pass's idle half.
 constexpr int32_t kLeftToSystem = 1;

@@ -88,7 +88,8 @@ void Application::idle() {
         game_->idle();
     }
     if (const DisplayRequest request = takeDisplayRequest(); request != kNoDisplayRequest) {
-        finishDisplaySetup(request == kAccept2D || request == kAccept3D, request == kAccept3D || request == kSkip3D);
+        finishDisplaySetup(request == kAccept2D || request == kAccept3D,
+                           request == kAccept3D || request == kSkip3D);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/toolkit/Folders.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/PointerList.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -57,11 +58,11 @@ constexpr int32_t kQuestionHeight = 96;
 
 enum Command : int32_t { kCommandOk = 1, kCommandCancel, kCommandYes, kCommandNo };
 
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kReturn = 13;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kArrowUp = 3;
-constexpr uint8_t kArrowDown = 4;
+using platform::key::kEscape;
+using platform::key::kReturn;
+using platform::key::kTab;
+constexpr uint8_t kArrowUp = platform::key::kUp;
+constexpr uint8_t kArrowDown = platform::key::kDown;
 
 uint16_t faceColour() {
     return Application::instance()->packColour(200, 200, 192);
@@ -631,7 +632,8 @@ FileDialogLayout FileDialogLayout::forScreen(int32_t screenWidth, int32_t screen
 }
 
 FileStream* openFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::span<const std::string_view> typeCodes, FileStream::Mode mode, bool& failed) {
+                               std::span<const std::string_view> typeCodes, FileStream::Mode mode,
+                               bool& failed) {
     failed = false;
     const std::string path = runDialog(app, folders, subfolder, typeCodes, false, {});
     if (path.empty()) {
@@ -643,7 +645,8 @@ FileStream* openFileWithDialog(Application& app, const Folders& folders, std::st
 }
 
 FileStream* saveFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::string_view typeCode, std::string_view proposedName, FileStream::Mode mode) {
+                               std::string_view typeCode, std::string_view proposedName,
+                               FileStream::Mode mode) {
     std::string_view codes[1] = {typeCode};
     std::span<const std::string_view> types(codes, typeCode.empty() ? 0 : 1);
     const std::string path = runDialog(app, folders, subfolder, types, true, proposedName);

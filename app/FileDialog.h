@@ -40,11 +40,13 @@ struct FileDialogLayout {
 /// chosen file cannot be opened or decoded, for instance an e-mail turn without a valid block (failed set).
 /// A typed name must be a plain name of a file in that folder, with or without its type's extension.
 FileStream* openFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::span<const std::string_view> typeCodes, FileStream::Mode mode, bool& failed);
+                               std::span<const std::string_view> typeCodes, FileStream::Mode mode,
+                               bool& failed);
 
 /// Asks for the name of a file to write in the subfolder, proposing proposedName, and gives a stream
 /// writing it in mode; the type code's extension is added when the name lacks it. Replacing a file is asked
 /// first. A name holding a folder separator or ".." is refused with a beep and the dialog stays. Null when
 /// cancelled, or (with a beep) when the file cannot be made.
 FileStream* saveFileWithDialog(Application& app, const Folders& folders, std::string_view subfolder,
-                               std::string_view typeCode, std::string_view proposedName, FileStream::Mode mode);
+                               std::string_view typeCode, std::string_view proposedName,
+                               FileStream::Mode mode);

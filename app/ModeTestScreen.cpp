@@ -10,7 +10,6 @@
 
 namespace {
 
-
 constexpr uint16_t kBlack = 0;
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr int32_t kBoxWidth = 460;

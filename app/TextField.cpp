@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "app/Application.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kDelete = 127;
+using platform::key::kBackspace;
+using platform::key::kDelete;
 constexpr int32_t kFixedFont = 2;
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/toolkit/Angles.h"
 #include "engine/Text3D.h"
 
 #include "platform/RasterDevice.h"
@@ -12,7 +13,6 @@ namespace {
 
 Renderer3D* currentRenderer = nullptr;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kMinNear = 1e-7f;
 constexpr float kMaxFov = 179.9f;
 constexpr int32_t kSoftwareTextureMemoryKb = 65536;

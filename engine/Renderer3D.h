@@ -240,6 +240,10 @@ private:
 
     bool createPickDevice();
     void transformCorners(const float* points, int count);
+    /// One triangle or quad of corners (x, y, z each), textured when uvs (u, v each) is given.
+    void drawCorners(const float* points, const float* uvs, int corners);
+    /// The viewport's edges in screen pixels.
+    void viewportEdges(float& left, float& top, float& right, float& bottom) const;
     void submitPolygon();
     bool clipPolygon();
     void projectVertex(const WorkVertex& in, platform::FlatVertex& out);

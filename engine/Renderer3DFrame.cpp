@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/toolkit/Angles.h"
 #include "engine/Renderer3D.h"
 #include "platform/PixelPacking.h"
 #include "platform/RasterDevice.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr float kScreenRectRhw = 900000.0f;
-constexpr float kPi = 3.14159265358979f;
 
 }  // namespace
 
@@ -98,8 +98,8 @@ void Renderer3D::fillRect(const platform::Rect& rect, uint16_t pixel) {
     if (pickState != kNotPicking) {
         return;
     }
-    float x0 = viewportCentreX - viewportHalfWidth, x1 = viewportCentreX + viewportHalfWidth;
-    float y0 = viewportCentreY - viewportHalfHeight, y1 = viewportCentreY + viewportHalfHeight;
+    float x0, y0, x1, y1;
+    viewportEdges(x0, y0, x1, y1);
     float left = std::clamp(static_cast<float>(rect.left), x0, x1);
     float top = std::clamp(static_cast<float>(rect.top), y0, y1);
     float right = std::min(static_cast<float>(rect.right) + 1.0f, x1);
@@ -119,12 +119,19 @@ void Renderer3D::fillRect(const platform::Rect& rect, uint16_t pixel) {
     states.zFunc = platform::CompareFunc::LessEqual;
 }
 
+void Renderer3D::viewportEdges(float& left, float& top, float& right, float& bottom) const {
+    left = viewportCentreX - viewportHalfWidth;
+    right = viewportCentreX + viewportHalfWidth;
+    top = viewportCentreY - viewportHalfHeight;
+    bottom = viewportCentreY + viewportHalfHeight;
+}
+
 void Renderer3D::frameRect(const platform::Rect& rect, uint16_t pixel) {
     if (pickState != kNotPicking) {
         return;
     }
-    float x0 = viewportCentreX - viewportHalfWidth, x1 = viewportCentreX + viewportHalfWidth;
-    float y0 = viewportCentreY - viewportHalfHeight, y1 = viewportCentreY + viewportHalfHeight;
+    float x0, y0, x1, y1;
+    viewportEdges(x0, y0, x1, y1);
     int32_t left = static_cast<int32_t>(std::clamp(static_cast<float>(rect.left), x0, x1));
     int32_t top = static_cast<int32_t>(std::clamp(static_cast<float>(rect.top), y0, y1));
     int32_t right = static_cast<int32_t>(std::min(static_cast<float>(rect.right - 1), x1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/toolkit/Angles.h"
 #include "engine/Renderer3D.h"
 #include "platform/RasterDevice.h"
 #include "platform/Surface.h"
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr float kHalfDegreeToRadians = 0.00872664626f;
-constexpr float kRadiansToDegrees = 57.2957795147f;
-constexpr float kDegreesToRadiansPick = 0.0174532925194f;
 constexpr float kPickMaxCoordinate = 6.99f;
 constexpr uint32_t kPolygonNumberMask = 0xFFFFFF;
 constexpr uint16_t kFarDepth = 0xFFFF;
@@ -40,7 +39,7 @@ void Renderer3D::beginPick(int32_t px, int32_t py, int32_t width, int32_t height
     pickYaw = std::atan(t * across) * kRadiansToDegrees;
     float aspect = h / w;
     float y = aspect * (2.0f * static_cast<float>(py) / h - 1.0f) * nearZ * t;
-    float yawRadians = pickYaw * kDegreesToRadiansPick;
+    float yawRadians = pickYaw * kDegreesToRadians;
     float along = nearZ * std::cos(yawRadians) + x * std::sin(yawRadians);
     float sy = (y * yScale / along + 1.0f) * viewportHalfHeight;
     pickPitch = std::atan(aspect * t * (2.0f * sy / h - 1.0f)) * kRadiansToDegrees;

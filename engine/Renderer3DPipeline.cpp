@@ -350,10 +350,7 @@ void Renderer3D::drawTriangle(float x0, float y0, float z0, float x1, float y1, 
 }
 
 void Renderer3D::drawTriangleFromArray(const float* points) {
-    transformCorners(points, 3);
-    if (polygonCount > 0) {
-        submitPolygon();
-    }
+    drawCorners(points, nullptr, 3);
 }
 
 void Renderer3D::drawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1,
@@ -365,25 +362,13 @@ void Renderer3D::drawTexturedTriangle(float x0, float y0, float z0, float u0, fl
 }
 
 void Renderer3D::drawTexturedTriangleFromArrays(const float* points, const float* uvs) {
-    polygonTextured = true;
-    transformCorners(points, 3);
-    if (polygonCount > 0) {
-        for (int i = 0; i < 3; ++i) {
-            polygon[i].u = uvs[2 * i];
-            polygon[i].v = uvs[2 * i + 1];
-        }
-        submitPolygon();
-    }
-    polygonTextured = false;
+    drawCorners(points, uvs, 3);
 }
 
 void Renderer3D::drawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
                           float z2, float x3, float y3, float z3) {
     const float p[12] = {x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3};
-    transformCorners(p, 4);
-    if (polygonCount > 0) {
-        submitPolygon();
-    }
+    drawCorners(p, nullptr, 4);
 }
 
 void Renderer3D::drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1,
@@ -395,12 +380,18 @@ void Renderer3D::drawTexturedQuad(float x0, float y0, float z0, float u0, float 
 }
 
 void Renderer3D::drawTexturedQuadFromArrays(const float* points, const float* uvs) {
-    polygonTextured = true;
-    transformCorners(points, 4);
+    drawCorners(points, uvs, 4);
+}
+
+void Renderer3D::drawCorners(const float* points, const float* uvs, int corners) {
+    polygonTextured = uvs != nullptr;
+    transformCorners(points, corners);
     if (polygonCount > 0) {
-        for (int i = 0; i < 4; ++i) {
-            polygon[i].u = uvs[2 * i];
-            polygon[i].v = uvs[2 * i + 1];
+        if (uvs != nullptr) {
+            for (int i = 0; i < corners; ++i) {
+                polygon[i].u = uvs[2 * i];
+                polygon[i].v = uvs[2 * i + 1];
+            }
         }
         submitPolygon();
     }

@@ -6,7 +6,6 @@
 #include "app/toolkit/Streamable.h"
 #include "map/MapServices.h"
 
-
 constexpr int32_t kCrewTemplateCount = 19;
 constexpr int32_t kSmokeEmitters = 13;
 constexpr int32_t kSmokePuffs = 12;

@@ -87,7 +87,7 @@ public:
     uint8_t joinAlongX = 1;  ///< may join the tall building in +x
     int32_t variant = 0;
     int16_t roofPicture = 0;
-    float baseHeight = 0.0f;                         ///< metres, the height given at construction less 0.05
+    float baseHeight = 0.0f;  ///< metres, the height given at construction less 0.05
     std::array<MapTexture*, kPictureSlots> pictures{};  ///< owned texture handles: walls 1-3, roof, extra
 
 private:

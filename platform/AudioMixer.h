@@ -96,7 +96,7 @@ private:
     // Guarded by the mixer's lock.
     bool playing_ = false;
     bool looping_ = false;
-    uint64_t cursor_ = 0;  // frames, 32.32 fixed point
+    uint64_t cursor_ = 0;                // frames, 32.32 fixed point
     uint64_t step_ = uint64_t{1} << 32;  // frames per output frame, 32.32
     float volumeGain_ = 1.0f;
     int pan_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/CodePage1252.h"
 #include "platform/Draw2D.h"
 #include "platform/Font.h"
+#include "platform/KeyCodes.h"
 #include "platform/PixelPacking.h"
 #include "platform/ScreenConverter.h"
 #include "platform/Window.h"
@@ -51,16 +52,16 @@ bool isKeypadCharacterKey(SDL_Keycode key) {
 uint8_t controlCharacterOf(SDL_Keycode key) {
     switch (key) {
         case SDLK_BACKSPACE:
-            return 8;
+            return key::kBackspace;
         case SDLK_TAB:
-            return 9;
+            return key::kTab;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return 13;
+            return key::kReturn;
         case SDLK_ESCAPE:
-            return 27;
+            return key::kEscape;
         case SDLK_DELETE:
-            return 127;
+            return key::kDelete;
         default:
             return 0;
     }
@@ -69,13 +70,13 @@ uint8_t controlCharacterOf(SDL_Keycode key) {
 uint8_t arrowCodeOf(SDL_Keycode key) {
     switch (key) {
         case SDLK_LEFT:
-            return 1;
+            return key::kLeft;
         case SDLK_RIGHT:
-            return 2;
+            return key::kRight;
         case SDLK_UP:
-            return 3;
+            return key::kUp;
         case SDLK_DOWN:
-            return 4;
+            return key::kDown;
         default:
             return 0;
     }
@@ -230,7 +231,9 @@ public:
         std::fprintf(stderr, "velmora: %s\n", message);
         std::fflush(stderr);
         if (videoUp_) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velmora", message, nullptr);
+            // The box is named as the program's window: the product title.
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR,
+                                     window_ != nullptr ? SDL_GetWindowTitle(window_) : "", message, nullptr);
         }
         std::_Exit(EXIT_FAILURE);
     }

@@ -31,7 +31,9 @@ struct Surface {
 
     bool empty() const { return width <= 0 || height <= 0; }
     uint16_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
-    const uint16_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    const uint16_t* row(int y) const {
+        return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    }
     uint16_t& at(int x, int y) { return row(y)[x]; }
     uint16_t at(int x, int y) const { return row(y)[x]; }
 };

@@ -12,7 +12,7 @@ namespace platform {
 /// What happened at the window, in the terms the application's window procedure handles.
 enum class EventKind : uint8_t {
     Activate,         ///< the program was activated (`on`) or lost the foreground
-    ArrowKey,         ///< an arrow key went down: `key` is 1 left, 2 right, 3 up, 4 down
+    ArrowKey,         ///< an arrow key went down: `key` is one of the arrow codes of platform/KeyCodes.h
     Character,        ///< a typed character: `key` is its code page 1252 byte, `keypad` tells where from
     AltCharacter,     ///< a character typed with Alt held
     LeftDown,         ///< mouse buttons and moves: (`x`, `y`) in screen pixels, `shift` and `control` held

@@ -5,18 +5,19 @@
 #include "app/View.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Folders.h"
+#include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "engine/StreamRequest.h"
+#include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "units/UnitTables.h"
 
 namespace {
 
-constexpr uint8_t kEscape = 27;
-constexpr const char* kTitle = "Velmora: Quenhall";
+using platform::key::kEscape;
 constexpr int32_t kTitleFont = 0;
 
 // The title screen: an olive field with the product's name across it.
@@ -26,7 +27,8 @@ public:
         View::draw();
         Application* app = Application::instance();
         frameRect({8, 8, width() - 9, height() - 9}, app->packColour(200, 190, 140));
-        drawShadowedText(kTitle, width() / 2, height() / 2, 0, kTitleFont, 240, 230, 190, 20, 20, 10);
+        drawShadowedText(Application::kProductTitle, width() / 2, height() / 2, 0, kTitleFont, 240, 230, 190,
+                         20, 20, 10);
     }
 };
 
@@ -54,7 +56,7 @@ FileStream* GameShell::openPreferences(bool forReading) const {
 void GameShell::readPreferences() {
     settings_ = {};
     options_ = kDefaultOptions;
-    FileStream* stream = openPreferences(true);
+    const OwnedFileStream stream(openPreferences(true));
     if (stream == nullptr) {
         return;
     }
@@ -69,20 +71,16 @@ void GameShell::readPreferences() {
             options_ = options;
         }
     }
-    stream->close();
-    stream->destroy();
 }
 
 void GameShell::writePreferences() const {
-    FileStream* stream = openPreferences(false);
+    const OwnedFileStream stream(openPreferences(false));
     if (stream == nullptr) {
         return;
     }
     stream->writeByte(0);
     stream->writeBytes(settings_.data(), settings_.size());
     stream->writeBytes(options_.data(), options_.size());
-    stream->close();
-    stream->destroy();
 }
 
 void GameShell::getSettings(SettingsBlock& settings) {

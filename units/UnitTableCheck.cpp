@@ -73,6 +73,25 @@ private:
         return static_cast<int>(blocks_.tables[static_cast<int>(t)].size() / tableSpec(t).rowSize);
     }
     std::span<const uint8_t> block(UnitTable t) const { return blocks_.tables[static_cast<int>(t)]; }
+    /// Calls check(row, index) for every row of table t, each read as a Row.
+    template <class Row, class Check>
+    void forEachRow(UnitTable t, Check check) {
+        for (int r = 0; r < rows(t); ++r) {
+            check(rowAt<Row>(block(t), r), r);
+        }
+    }
+    /// As forEachRow for a table of named rows: both names must be text, and only the rows with a long
+    /// name are checked further.
+    template <class Row, class Check>
+    void forEachNamedRow(UnitTable t, Check check) {
+        forEachRow<Row>(t, [&](const Row& row, int r) {
+            text(row.longName, sizeof row.longName, t, r, "longName");
+            text(row.shortName, sizeof row.shortName, t, r, "shortName");
+            if (row.longName[0] != 0) {
+                check(row, r);
+            }
+        });
+    }
 
     void fail(UnitTable t, int row, const char* field, std::string message) {
         problems_.push_back({t, row, field, std::move(message)});
@@ -145,13 +164,7 @@ private:
 
     void checkVehicles() {
         const UnitTable t = UnitTable::Vehicle;
-        for (int r = 0; r < rows(t); ++r) {
-            VehicleType v = rowAt<VehicleType>(block(t), r);
-            text(v.longName, sizeof v.longName, t, r, "longName");
-            text(v.shortName, sizeof v.shortName, t, r, "shortName");
-            if (v.longName[0] == 0) {
-                continue;
-            }
+        forEachNamedRow<VehicleType>(t, [&](const VehicleType& v, int r) {
             countries(v.countryCount, v.countries, 4, t, r);
             int maxCrew = isAxisVehicleRow(r, v.countryCount, v.countries) ? kMaxAxisCrew : kMaxAlliedCrew;
             range(v.crewCount, 1, maxCrew, t, r, "crewCount");
@@ -177,7 +190,7 @@ private:
                 range(load, 0, kMaxMgLoad, t, r, "mgLoads");
             }
             dates(v.firstDate, v.lastDate, t, r);
-        }
+        });
         checkFixedVehicleRows();
     }
 
@@ -199,13 +212,7 @@ private:
 
     void checkInfantry() {
         const UnitTable t = UnitTable::Infantry;
-        for (int r = 0; r < rows(t); ++r) {
-            InfantryType u = rowAt<InfantryType>(block(t), r);
-            text(u.longName, sizeof u.longName, t, r, "longName");
-            text(u.shortName, sizeof u.shortName, t, r, "shortName");
-            if (u.longName[0] == 0) {
-                continue;
-            }
+        forEachNamedRow<InfantryType>(t, [&](const InfantryType& u, int r) {
             range(u.men, 1, kMaxMen, t, r, "men");
             weaponIndex(u.mainWeapon, t, r, "mainWeapon");
             range(u.weaponVariant, 0, 2, t, r, "weaponVariant");
@@ -224,7 +231,7 @@ private:
             range(u.transportClass, 0, 10, t, r, "transportClass");
             countries(u.countryCount, u.countries, 5, t, r);
             dates(u.firstDate, u.lastDate, t, r);
-        }
+        });
         checkCrewRows();
     }
 
@@ -261,13 +268,12 @@ private:
 
     void checkWeapons() {
         const UnitTable t = UnitTable::Weapon;
-        for (int r = 0; r < rows(t); ++r) {
-            WeaponType w = rowAt<WeaponType>(block(t), r);
+        forEachRow<WeaponType>(t, [&](const WeaponType& w, int r) {
             range(w.weaponClass, 0, 8, t, r, "weaponClass");
             range(w.gunModel, 0, kNoGunModel, t, r, "gunModel");
             require(w.gunModel != kGunModels, t, r, "gunModel", "23 is not a gun model");
             if (w.weaponClass == kWeaponNone) {
-                continue;
+                return;
             }
             require(w.calibre > 0.0f, t, r, "calibre", "must be above 0");
             require(w.minimumRange < w.maximumRange, t, r, "minimumRange", "must lie below maximumRange");
@@ -303,38 +309,36 @@ private:
             if (anySmoke) {
                 ammunition(w, kAmmoSmoke, r, "smoke");
             }
-        }
+        });
         WeaponType none = rowAt<WeaponType>(block(t), kNoWeapon);
         require(none.weaponClass == kWeaponNone, t, kNoWeapon, "weaponClass", "row 104 means no weapon");
     }
 
     void checkSmallArms() {
         const UnitTable t = UnitTable::SmallArms;
-        for (int r = 0; r < rows(t); ++r) {
-            SmallArmsType s = rowAt<SmallArmsType>(block(t), r);
+        forEachRow<SmallArmsType>(t, [&](const SmallArmsType& s, int r) {
             text(s.name, sizeof s.name, t, r, "name");
             range(s.moveClass, 0, 3, t, r, "moveClass");
             require(s.maximumRange >= 0, t, r, "maximumRange", "must not be negative");
-        }
+        });
     }
 
     void checkRiderLayouts() {
         const UnitTable t = UnitTable::RiderLayout;
-        for (int r = 0; r < rows(t); ++r) {
-            RiderLayout l = rowAt<RiderLayout>(block(t), r);
+        forEachRow<RiderLayout>(t, [&](const RiderLayout& l, int r) {
             range(l.figureCount, 0, 2, t, r, "figureCount");
             for (int32_t kind : l.figureKinds) {
                 range(kind, 0, kFigureKinds - 1, t, r, "figureKinds");
             }
             range(l.morePictureCount, 0, kMaxRiderPictures, t, r, "morePictureCount");
-        }
+        });
     }
 
     void checkGunPictureSets() {
         const UnitTable t = UnitTable::GunPictureSet;
-        for (int r = 0; r < rows(t); ++r) {
-            range(rowAt<GunPictureSet>(block(t), r).pictureCount, 0, kMaxGunPictures, t, r, "pictureCount");
-        }
+        forEachRow<GunPictureSet>(t, [&](const GunPictureSet& set, int r) {
+            range(set.pictureCount, 0, kMaxGunPictures, t, r, "pictureCount");
+        });
     }
 
     bool elementRowPresent(const FormationElement& e) const {
@@ -356,11 +360,10 @@ private:
     void checkFormations() {
         const UnitTable t = UnitTable::Formation;
         bool elementsValid = true;
-        for (int r = 0; r < rows(t); ++r) {
-            FormationType f = rowAt<FormationType>(block(t), r);
+        forEachRow<FormationType>(t, [&](const FormationType& f, int r) {
             text(f.name, sizeof f.name, t, r, "name");
             if (f.present == 0) {
-                continue;
+                return;
             }
             countries(f.countryCount, f.countries, 5, t, r);
             dates(f.firstDate, f.lastDate, t, r);
@@ -376,7 +379,7 @@ private:
                 }
                 require(element.count > 0, t, r, "elements", "an element holds at least one unit");
             }
-        }
+        });
         if (elementsValid) {
             checkFormationCycles();
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,16 +26,29 @@ public:
     /// Sets every byte to 0.
     void clear();
     void setCell(int32_t row, int32_t column, const void* source);
-    /// The first byte of a cell (no bounds check; callers walk known dimensions).
-    uint8_t* cell(int32_t row, int32_t column) { return cells_.get() + cellOffset(row, column); }
-    const uint8_t* cell(int32_t row, int32_t column) const { return cells_.get() + cellOffset(row, column); }
-    /// The block viewed as cells of type T (which must be cellSize bytes).
+    /// Whether (row, column) is a cell of the grid.
+    bool holdsCell(int32_t row, int32_t column) const {
+        return row >= 0 && column >= 0 && column < columns_ &&
+               static_cast<int64_t>(row) * columns_ + column < cellCount_;
+    }
+    /// The first byte of a cell. @pre holdsCell(row, column)
+    uint8_t* cell(int32_t row, int32_t column) {
+        assert(holdsCell(row, column));
+        return cells_.get() + cellOffset(row, column);
+    }
+    const uint8_t* cell(int32_t row, int32_t column) const {
+        assert(holdsCell(row, column));
+        return cells_.get() + cellOffset(row, column);
+    }
+    /// The block viewed as cells of type T. @pre an empty grid, or cells of sizeof(T) bytes
     template <class T>
     T* cellsAs() {
+        assert(cellCount_ == 0 || sizeof(T) == static_cast<size_t>(cellSize_));
         return reinterpret_cast<T*>(cells_.get());
     }
     template <class T>
     const T* cellsAs() const {
+        assert(cellCount_ == 0 || sizeof(T) == static_cast<size_t>(cellSize_));
         return reinterpret_cast<const T*>(cells_.get());
     }
     uint8_t* cells() { return cells_.get(); }

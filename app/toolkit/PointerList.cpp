@@ -1,5 +1,6 @@
 #include "app/toolkit/PointerList.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,6 +99,10 @@ Streamable* PointerList::popFront() {
     return first;
 }
 
+bool PointerList::holdsIndex(int32_t index) const {
+    return index >= 0 && index < count_;
+}
+
 void PointerList::destroyItem(int32_t index) {
     if (items_[index] != nullptr) {
         items_[index]->destroy();
@@ -106,6 +111,7 @@ void PointerList::destroyItem(int32_t index) {
 }
 
 void PointerList::removeAt(int32_t index, bool destroyIt) {
+    assert(holdsIndex(index));
     if (destroyIt) {
         destroyItem(index);
     }
@@ -118,6 +124,7 @@ void PointerList::removeAt(int32_t index, bool destroyIt) {
 }
 
 void PointerList::removeSwapLast(int32_t index, bool destroyIt) {
+    assert(holdsIndex(index));
     if (destroyIt) {
         destroyItem(index);
     }
@@ -136,6 +143,7 @@ void PointerList::remove(Streamable* item, bool destroyIt) {
 }
 
 void PointerList::replaceAt(int32_t index, Streamable* item, bool destroyOld) {
+    assert(holdsIndex(index));
     if (destroyOld) {
         destroyItem(index);
     }
@@ -143,6 +151,7 @@ void PointerList::replaceAt(int32_t index, Streamable* item, bool destroyOld) {
 }
 
 void PointerList::swap(int32_t i, int32_t j) {
+    assert(holdsIndex(i) && holdsIndex(j));
     if (i != j) {
         Streamable* held = items_[i];
         items_[i] = items_[j];

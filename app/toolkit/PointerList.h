@@ -57,9 +57,13 @@ public:
     }
     /// Takes the first item out of the list without destroying it; null when empty.
     Streamable* popFront();
-    /// Removes the item at a valid index, keeping the order of the rest.
+    /// Whether index names an item of the list.
+    bool holdsIndex(int32_t index) const;
+    /// Removes the item at a valid index, keeping the order of the rest. @pre holdsIndex(index)
     void removeAt(int32_t index, bool destroyItem);
+    /// @pre holdsIndex(index)
     void replaceAt(int32_t index, Streamable* item, bool destroyOld);
+    /// @pre holdsIndex(i) and holdsIndex(j)
     void swap(int32_t i, int32_t j);
     void forEachIndexed(IndexedVisitor visit) const;
     Streamable* findFirst(Predicate matches) const;

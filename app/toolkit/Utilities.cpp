@@ -4,11 +4,12 @@
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
-constexpr int32_t kFirstArrowCode = 1;
-constexpr int32_t kLastArrowCode = 4;
+constexpr int32_t kFirstArrowCode = platform::key::kLeft;
+constexpr int32_t kLastArrowCode = platform::key::kDown;
 
 }  // namespace
 

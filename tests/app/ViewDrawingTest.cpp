@@ -189,7 +189,9 @@ TEST_F(ViewDrawing, AMissingPictureHasNoSizeAndDrawsNothing) {
 }
 
 TEST_F(ViewDrawing, HandlesLeftAtExitAreDestroyedOnce) {
-    app->pictureCache()->add(Picture::kScreenPicture, 8, std::make_unique<platform::Surface>(2, 2))->referenceCount = 0;
+    app->pictureCache()
+        ->add(Picture::kScreenPicture, 8, std::make_unique<platform::Surface>(2, 2))
+        ->referenceCount = 0;
     app->newPicture(Picture::kScreenPicture, 8);
     app->newPicture(Picture::kScreenPicture, 8);
     EXPECT_EQ(app->registeredPictureCount(), 2);

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "support/TestBmp.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "platform/Files.h"
 #include "platform/PixelPacking.h"
 #include "platform/RasterDevice.h"
+#include "support/TestBmp.h"
 
 namespace {
 

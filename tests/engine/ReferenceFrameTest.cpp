@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 
-#include "support/TestBmp.h"
 #include "engine/Picture.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
@@ -16,6 +15,7 @@
 #include "platform/Draw2D.h"
 #include "platform/PixelPacking.h"
 #include "platform/RasterDevice.h"
+#include "support/TestBmp.h"
 
 namespace {
 

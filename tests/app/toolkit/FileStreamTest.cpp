@@ -267,7 +267,8 @@ TEST_F(FileStreamTest, HeaderModeKeepsThePlainHeaderAndShortContent) {
 
 TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
-    for (FileStream::Mode mode : {FileStream::kWritePlain, FileStream::kWriteCompressed, FileStream::kWriteMail}) {
+    for (FileStream::Mode mode :
+         {FileStream::kWritePlain, FileStream::kWriteCompressed, FileStream::kWriteMail}) {
         writeFile("save", old);
         FileStream* out = FileStream::createForWriting(gamePath("save"), mode);
         ASSERT_NE(out, nullptr);
@@ -276,7 +277,8 @@ TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
         EXPECT_EQ(fileBytes("save"), old) << mode;  // still whole while the new content is written
         EXPECT_TRUE(out->close());
         out->destroy();
-        EXPECT_EQ(readWhole("save", static_cast<FileStream::Mode>(mode - 1)), fresh) << mode;  // its reading mode
+        EXPECT_EQ(readWhole("save", static_cast<FileStream::Mode>(mode - 1)), fresh)
+            << mode;  // its reading mode
         EXPECT_EQ(filesBesides({"save"}), std::vector<std::string>{}) << mode;
     }
 
@@ -409,8 +411,8 @@ TEST_F(FileStreamTest, PathsBeyondTheCapacityAreRefused) {
     const std::string folder = gamePath("") + std::string(250 - gamePath("").size(), 'f') + "\\";
     EXPECT_EQ(FileStream::createForWriting(folder + "x", FileStream::kWritePlain), nullptr);
     FileStream stream;
-    EXPECT_FALSE(
-        stream.open(platform::openFile(gamePath(""), platform::FileAccess::ReadExisting), longName, FileStream::kReadPlain));
+    EXPECT_FALSE(stream.open(platform::openFile(gamePath(""), platform::FileAccess::ReadExisting), longName,
+                             FileStream::kReadPlain));
 }
 
 TEST_F(FileStreamTest, ScratchFilesAreReadBackAndDeleted) {
