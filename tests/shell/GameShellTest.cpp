@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/RasterDevice.h"
+#include "support/FileContents.h"
 #include "support/NamedPipe.h"
 #include "support/TestBmp.h"
 #include "support/TestFolder.h"
@@ -37,15 +38,8 @@ constexpr const char* kPreferencesName = "Velmora Qnhl Prefs";
 constexpr int kAcceptX = 640;
 constexpr int kAcceptY = 549;
 
-std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using support::fileBytes;
+using support::writeBytes;
 
 /// One whole run of the program over a headless 1280 x 1024 display: the events are played, the game
 /// quits with Alt-Q, and the application is destroyed with the game.

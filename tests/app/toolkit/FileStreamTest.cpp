@@ -17,6 +17,7 @@
 #include "app/toolkit/Random.h"
 #include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
+#include "support/FileContents.h"
 #include "support/NamedPipe.h"
 #include "support/TestFolder.h"
 
@@ -53,12 +54,10 @@ protected:
     }
 
     std::vector<uint8_t> fileBytes(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return support::fileBytes(folder_ / name);
     }
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        support::writeBytes(folder_ / name, bytes);
     }
     /// Files other than the ones named, e.g. temporaries left behind.
     std::vector<std::string> filesBesides(std::initializer_list<std::string> expected) const {
@@ -303,14 +302,17 @@ TEST_F(FileStreamTest, SavingNeverTouchesTheOldFileUntilItSucceeds) {
 TEST_F(FileStreamTest, ASaveKeepsThePermissionsOfTheFileItReplacesAndNeverReplacesAReadOnlyOne) {
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     const std::vector<uint8_t> fresh = patternBytes(3000, 5);
-    const auto permissions = [&](const std::string& name) { return fs::status(folder_ / name).permissions(); };
+    const auto permissions = [&](const std::string& name) {
+        return fs::status(folder_ / name).permissions();
+    };
     const fs::perms groupOnly = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     const fs::perms othersOnly = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
     // What the system gives any new file here.
     writeFile("usual", old);
     const fs::perms usual = permissions("usual");
     fs::remove(folder_ / "usual");
-    for (FileStream::Mode mode : {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed, FileStream::kWriteMail}) {
+    for (FileStream::Mode mode :
+         {FileStream::kWritePlain, FileStream::kWriteHeaderCompressed, FileStream::kWriteMail}) {
         SCOPED_TRACE(mode);
         for (fs::perms kept : {usual, groupOnly, othersOnly}) {
             writeFile("kept", old);
@@ -348,10 +350,11 @@ TEST_F(FileStreamTest, TemporariesThatAKilledSaveLeftAreDeletedBeforeTheNextSave
     const std::string stale = "Junk File abcdefghijklmnopqrstu";
     const std::string staleToo = "Junk File ABCDEFGHIJKLMNOPQRSTu";
     // Names of other forms, a fresh temporary and one a live stream holds stay.
-    const std::vector<std::string> kept = {"Junk File abcdefghijklmnopqrst",   "Junk File abcdefghijklmnopqrstuv",
-                                           "Junk File abcdefghijklmnopqrs1",   "junk file abcdefghijklmnopqrstu",
-                                           "Junk Fileabcdefghijklmnopqrstuv", "Junk File abcdefghijklmnop.vqa",
-                                           "Junk File Freshfreshfreshfreshf"};
+    const std::vector<std::string> kept = {
+        "Junk File abcdefghijklmnopqrst",  "Junk File abcdefghijklmnopqrstuv",
+        "Junk File abcdefghijklmnopqrs1",  "junk file abcdefghijklmnopqrstu",
+        "Junk Fileabcdefghijklmnopqrstuv", "Junk File abcdefghijklmnop.vqa",
+        "Junk File Freshfreshfreshfreshf"};
     for (const std::string& name : kept) {
         writeFile(name, {1});
         age(name, 3600);
@@ -363,13 +366,11 @@ TEST_F(FileStreamTest, TemporariesThatAKilledSaveLeftAreDeletedBeforeTheNextSave
     }
     FileStream* live = FileStream::createForWriting(gamePath("other"), FileStream::kWritePlain);
     ASSERT_NE(live, nullptr);
-    const std::vector<std::string> liveTemporary = filesBesides({stale, staleToo, "Junk File abcdefghijklmnopqrst",
-                                                                 "Junk File abcdefghijklmnopqrstuv",
-                                                                 "Junk File abcdefghijklmnopqrs1",
-                                                                 "junk file abcdefghijklmnopqrstu",
-                                                                 "Junk Fileabcdefghijklmnopqrstuv",
-                                                                 "Junk File abcdefghijklmnop.vqa",
-                                                                 "Junk File Freshfreshfreshfreshf"});
+    const std::vector<std::string> liveTemporary =
+        filesBesides({stale, staleToo, "Junk File abcdefghijklmnopqrst", "Junk File abcdefghijklmnopqrstuv",
+                      "Junk File abcdefghijklmnopqrs1", "junk file abcdefghijklmnopqrstu",
+                      "Junk Fileabcdefghijklmnopqrstuv", "Junk File abcdefghijklmnop.vqa",
+                      "Junk File Freshfreshfreshfreshf"});
     ASSERT_EQ(liveTemporary.size(), 1u);
     EXPECT_FALSE(fs::exists(folder_ / stale));
     EXPECT_FALSE(fs::exists(folder_ / staleToo));
@@ -391,8 +392,8 @@ TEST_F(FileStreamTest, TemporariesThatAKilledSaveLeftAreDeletedBeforeTheNextSave
 
 TEST_F(FileStreamTest, APipeIsNoFileInAnyReadingMode) {
     makeNamedPipe(folder_ / "turn");
-    for (FileStream::Mode mode : {FileStream::kReadPlain, FileStream::kReadCompressed, FileStream::kReadHeaderCompressed,
-                         FileStream::kReadMail}) {
+    for (FileStream::Mode mode : {FileStream::kReadPlain, FileStream::kReadCompressed,
+                                  FileStream::kReadHeaderCompressed, FileStream::kReadMail}) {
         EXPECT_FALSE(answersWithoutWaiting(folder_ / "turn", [&] {
             FileStream* stream = FileStream::openForReading(gamePath("turn"), mode);
             if (stream != nullptr) {

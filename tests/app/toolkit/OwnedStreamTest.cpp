@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/toolkit/ScratchFile.h"
 #include "platform/Files.h"
+#include "support/FileContents.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -28,11 +28,6 @@ bool writeHeld(const std::string& path, const std::vector<uint8_t>& bytes, bool 
     return true;
 }
 
-std::vector<uint8_t> fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 TEST(OwnedStream, AWrittenStreamIsCommittedOnEveryPathOut) {
@@ -45,7 +40,7 @@ TEST(OwnedStream, AWrittenStreamIsCommittedOnEveryPathOut) {
         if (!leaveEarly) {
             expected.push_back(0xEE);
         }
-        EXPECT_EQ(fileBytes(path), expected) << path;
+        EXPECT_EQ(support::fileBytes(path), expected) << path;
     }
     // Only the two real files: no temporary content file stays behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);

@@ -9,6 +9,7 @@
 
 #include "app/toolkit/ByteChannel.h"
 #include "app/toolkit/SplayCompression.h"
+#include "support/FileContents.h"
 #include "tools/unitdb/UnitTextFormat.h"
 #include "units/UnitTypes.h"
 
@@ -18,17 +19,8 @@ namespace fs = std::filesystem;
 
 const fs::path kFixture = fs::path(VELMORA_TEST_DATA) / "unitdb";
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using support::readText;
+using support::writeText;
 
 // Sets field = value in one row of a table text, replacing the row's own line for the field if it has one.
 std::string withField(const std::string& text, int row, const std::string& field, const std::string& value) {
