@@ -149,7 +149,7 @@ public:
             for (ptrdiff_t j = 0; j < columns_; ++j) {
                 const bool alongRows = (up[j] == kImpassable) | (below[j] == kImpassable);
                 const bool alongColumns = (old[j - 1] == kImpassable) | (old[j + 1] == kImpassable);
-                row[j] = alongRows & alongColumns ? kImpassable : old[j];
+                row[j] = (alongRows && alongColumns) ? kImpassable : old[j];
             }
             above.swap(here);
         }

@@ -246,9 +246,13 @@ std::optional<double> sumOver(const bench::Measurements& m, const char* name) {
 
 int main(int argc, char** argv) {
     // Each class under a name of its own, so that each keeps its figures.
-    for (const auto& [name, run] : {std::pair{"BM_FindRoute", &BM_FindRoute}, std::pair{"BM_PlainAStar", &BM_PlainAStar}}) {
+    using Run = void (*)(benchmark::State&, int32_t);
+    const std::pair<const char*, Run> runs[] = {{"BM_FindRoute", &BM_FindRoute}, {"BM_PlainAStar", &BM_PlainAStar}};
+    for (const auto& entry : runs) {
+        const Run run = entry.second;
         for (int32_t c = 0; c < kMovementClasses; ++c) {
-            benchmark::RegisterBenchmark(perClass(name, c).c_str(), [run, c](benchmark::State& state) { run(state, c); })
+            benchmark::RegisterBenchmark(perClass(entry.first, c).c_str(),
+                                         [run, c](benchmark::State& state) { run(state, c); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
         }
