@@ -276,8 +276,8 @@ struct BlockPoint {
     float z = 0.0f;
 };
 
-/// One sight walk between two points in the order given (step 5 on): the visibility, and the block point
-/// when stopWhenBlocked ended it.
+/// One sight walk between two points in the order given, after the distance test: the visibility, and the
+/// block point when stopWhenBlocked ended it.
 float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFire, float x0, float y0, float z0,
                     float x1, float y1, float z1, float d, BlockPoint& block) {
     if (!(d > kSampleStep)) {

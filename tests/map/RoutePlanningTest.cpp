@@ -258,4 +258,22 @@ TEST_F(RoutePlanningTest, ImpassableCellsAreCrossedOnlyWhenNothingElseLeadsThere
     EXPECT_TRUE(throughGap);
 }
 
+TEST_F(RoutePlanningTest, SearchesOneAfterAnotherDoNotSeeEachOthersNodes) {
+    small.paint(100, 100, 200, 200, kWoods);
+    unit.moveClass = 2;
+    ASSERT_EQ(route(150.0f, 60.0f, 260.0f, 150.0f), kRouteFound);
+    const RoutePath first = path;
+    // Enough searches in between for the work area's serial numbers to run out and start again.
+    for (int32_t k = 0; k < 1100; ++k) {
+        ASSERT_EQ(route(60.0f + static_cast<float>(k % 7) * 4.0f, 300.0f, 80.0f, 310.0f), kRouteFound) << k;
+    }
+    ASSERT_EQ(route(150.0f, 60.0f, 260.0f, 150.0f), kRouteFound);
+    EXPECT_EQ(path.count, first.count);
+    EXPECT_EQ(path.cost, first.cost);
+    for (int32_t w = 0; w < path.count; ++w) {
+        EXPECT_EQ(path.x[static_cast<size_t>(w)], first.x[static_cast<size_t>(w)]);
+        EXPECT_EQ(path.y[static_cast<size_t>(w)], first.y[static_cast<size_t>(w)]);
+    }
+}
+
 }  // namespace
