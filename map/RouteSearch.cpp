@@ -288,7 +288,8 @@ int32_t RouteSearch::listStrides(int32_t i, int32_t j, std::array<Neighbour, kMa
             continue;
         }
         if (cost(i + kFanAhead * di, j + kFanAhead * dj) == kUniformMark) {
-            out[static_cast<size_t>(count++)] = {i + kStride * di, j + kStride * dj, kStrideWeight};
+            out[static_cast<size_t>(count++)] = {i + kStride * di, j + kStride * dj, kStrideWeight,
+                                                 cost(i + kStride * di, j + kStride * dj)};
             strided[d] = true;
             continue;
         }
@@ -297,16 +298,16 @@ int32_t RouteSearch::listStrides(int32_t i, int32_t j, std::array<Neighbour, kMa
             const int32_t ni = i + kFanAhead * di + side * dj;
             const int32_t nj = j + kFanAhead * dj + side * di;
             if (inside(ni, nj)) {
-                out[static_cast<size_t>(count++)] = {ni, nj, kFanWeights[side + 2]};
+                out[static_cast<size_t>(count++)] = {ni, nj, kFanWeights[side + 2], cost(ni, nj)};
             }
         }
     }
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t e = (d + 1) % 4;
         if (strided[d] && strided[e]) {
-            out[static_cast<size_t>(count++)] = {i + kStride * (kDirections[d][0] + kDirections[e][0]),
-                                                 j + kStride * (kDirections[d][1] + kDirections[e][1]),
-                                                 kDiagonalStrideWeight};
+            const int32_t ni = i + kStride * (kDirections[d][0] + kDirections[e][0]);
+            const int32_t nj = j + kStride * (kDirections[d][1] + kDirections[e][1]);
+            out[static_cast<size_t>(count++)] = {ni, nj, kDiagonalStrideWeight, cost(ni, nj)};
         }
     }
     return count;
@@ -326,14 +327,16 @@ int32_t RouteSearch::listNeighbours(const RouteNode& node, std::array<Neighbour,
             if ((di == 0 && dj == 0) || !inside(ni, nj)) {
                 continue;
             }
-            if (cost(ni, nj) == kUniformMark) {
+            uint8_t c = cost(ni, nj);
+            if (c == kUniformMark) {
                 // Into a uniform tile only at its stopping cells.
                 ni = tileOrigin(ni) + stopOf(ni % kTileCells);
                 nj = tileOrigin(nj) + stopOf(nj % kTileCells);
+                c = cost(ni, nj);
             }
             const int32_t ai = std::min(std::abs(ni - i), 3);
             const int32_t aj = std::min(std::abs(nj - j), 3);
-            out[static_cast<size_t>(count++)] = {ni, nj, kStepWeights[ai][aj]};
+            out[static_cast<size_t>(count++)] = {ni, nj, kStepWeights[ai][aj], c};
         }
     }
     return count;
@@ -367,7 +370,7 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
         const int32_t count = listNeighbours(node, neighbours);
         for (int32_t k = 0; k < count; ++k) {
             const Neighbour& n = neighbours[static_cast<size_t>(k)];
-            const uint8_t cellCost = cost(n.row, n.column);
+            const uint8_t cellCost = n.cost;
             const int32_t step = cellCost == kImpassable         ? kImpassableStep
                                  : cellCost == kNearlyImpassable ? n.weight * kNearlyImpassableFactor
                                                                  : n.weight * cellCost;

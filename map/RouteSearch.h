@@ -105,6 +105,7 @@ private:
         int32_t row;
         int32_t column;
         int32_t weight;
+        uint8_t cost;  ///< of the cell
     };
     static constexpr int32_t kMaxNeighbours = 24;
 
