@@ -1,4 +1,4 @@
-# Shared build settings and helpers for every subsystem.
+# Shared build settings and helpers for every part of the program.
 
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
@@ -41,7 +41,7 @@ function(velmora_include_root name)
 endfunction()
 
 # velmora_library(name SOURCES ... DEPS ... PRIVATE_DEPS ... HEADERS ... BASE ...): one static library per
-# subsystem folder; DEPS are linked publicly (their headers show through this library's), PRIVATE_DEPS
+# folder of the program; DEPS are linked publicly (their headers show through this library's), PRIVATE_DEPS
 # privately. HEADERS and BASE as for velmora_include_root.
 function(velmora_library name)
     cmake_parse_arguments(ARG "" "BASE" "SOURCES;DEPS;PRIVATE_DEPS;HEADERS" ${ARGN})
