@@ -1,44 +1,107 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "units/Unit.h"
 
 struct InfantryType;
 
-/// A squad, team or headquarters on foot (category 0). Only what the unit core calls so far.
+/// Antitank grenade rows: the Allies' rifle grenade and the Axis' Panzerfausts by date.
+inline constexpr int32_t kRifleGrenadeRow = 49;
+inline constexpr int32_t kEarlyPanzerfaustRow = 52;
+inline constexpr int32_t kPanzerfaustRow = 53;
+inline constexpr int32_t kLatePanzerfaustRow = 54;
+/// The main weapon whose carriers are harder to see.
+inline constexpr int32_t kWeapon92 = 92;
+/// Pose values per figure variant.
+inline constexpr int32_t kPoseValuesPerFigure = 20;
+/// `spotterAimX` and `spotterAimY` of a spotter without an area-fire point.
+inline constexpr float kNoSpotterAim = 999999.0f;
+
+/// A squad, team, headquarters or crew on foot (category 0).
 class InfantryUnit : public Unit {
 public:
     InfantryUnit();
 
-    /// Stores the type and places the unit.
+    /// Stores the type, places the unit and rolls its leaders, grenades and weapon counts.
     void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
               float newHeading);
     /// The type row; null for an index outside the table.
     const InfantryType* type() const;
     /// Whether the type is a headquarters; its level to `level` when given.
     bool isHeadquarters(int32_t* level) const;
+    /// A squad of country 1, 4 or 15 without the demolition flag: its special grenades are Gammon bombs.
+    bool carriesGammonBombs() const;
+    /// 0-2: a leader rating, from the experience and a bias of -1, 0 or +1.
+    static int32_t rollRating(int32_t experience, int32_t bias);
+    /// The antitank grenade row of a side byte on a date (YYMM).
+    static int32_t antitankGrenadeRow(int32_t sideByteValue, int32_t date);
+    /// Sets `antitankGrenades` and `antitankGrenadeWeapon` by side, country, date and experience.
+    void rollAntitankGrenades();
 
+    // --- Records and references ---------------------------------------------------------------------
+
+    /// The infantry record after the unit part; a record that breaks the type's bounds marks the stream bad.
+    void read(FileStream& stream) override;
+    void write(FileStream& stream) const override;
+    /// Turns the six saved numbers into units; false when one names no unit, a unit of the wrong kind or
+    /// the unit itself (that reference stays null and the caller reports a damaged file).
+    bool resolveLinks();
+    void resolveReferences() override;
+    void dropStaleReferences(const PointerList& units) override;
+
+    // --- Queries ------------------------------------------------------------------------------------
+
+    int32_t movementClass() const override;
     int32_t strength() override;
+    float closeRangeFactor(float distance) override;
+    int32_t weaponVariant() override;
     bool hasSurrendered() override;
     bool isCaptured() override;
     void mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) override;
     bool hasMainWeapon(int32_t flag) override;
     bool isArtillerySpotter() override;
+    bool hasWeapon92() override;
     int32_t iconIndex(int32_t style) override;
+    void assignDesignation() override;
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
+    /// Draws nothing until the figures are drawn.
     void draw(int32_t pass) override;
+    /// Figures shown at a knowledge level; one until the figure rules come.
+    int32_t figuresShown(int32_t level) const;
+    /// The small-arm kind a figure draws: the type's kind of that figure.
+    int32_t weaponKindShown(int32_t figure) const;
+    /// The rider takes the vehicle's place.
+    void followTransport();
 
-    Unit* ridingVehicle = nullptr;         ///< the vehicle it rides (not owned)
-    Unit* transport = nullptr;             ///< its transport (not owned)
-    Unit* boardingTarget = nullptr;        ///< not owned
-    Unit* originUnit = nullptr;            ///< the gun or vehicle a bailed-out crew came from (not owned)
-    Unit* commander = nullptr;             ///< not owned
-    Unit* ownHeadquarters = nullptr;       ///< not owned
+    // --- Fields, in the record's order of roles -----------------------------------------------------
+
+    Unit* transport = nullptr;             ///< the vehicle it rides; null on foot (not owned)
+    Unit* boardingTarget = nullptr;        ///< the vehicle to board when the move ends (not owned)
+    Unit* originUnit = nullptr;            ///< a crew's vehicle or gun team (not owned)
+    Unit* commander = nullptr;             ///< headquarters in command now (not owned)
+    Unit* ownHeadquarters = nullptr;       ///< its formation's platoon headquarters (not owned)
     InfantryUnit* splitPartner = nullptr;  ///< the other half of a split squad (not owned)
-    uint8_t mainHalf = 0;
+    int16_t secondLeaderName = 0;          ///< surname index of the leader of the half that splits off
+    uint8_t firstHalf = 0;                 ///< the "a" half of a split squad
+    uint8_t hasBroken = 0;                 ///< has broken once in this battle
+    int8_t antitankGrenades = 0;           ///< 0-3 rifle grenades or Panzerfausts
+    int8_t specialGrenades = 0;            ///< Gammon bombs or demolition charges
+    std::array<int8_t, 4> weaponCounts{};  ///< men still carrying each slot's weapon
+    float spotterAimX = kNoSpotterAim;     ///< a spotter's area-fire point at the phase start
+    float spotterAimY = kNoSpotterAim;
+    float firingPoseTime = 0.0f;  ///< seconds the figures keep their firing activity
+    uint8_t leaderRatings = 0;    ///< 2-bit bonuses: Command, Combat, Morale, Stealth from bit 0
     uint8_t surrendered = 0;
-    uint8_t captured = 0;
-    int16_t secondSurnameIndex = 0;
-    int32_t activity = 0;  ///< the figure activity shown
+    uint8_t captured = 0;  ///< out of the fight for good
+    int32_t antitankGrenadeWeapon = kRifleGrenadeRow;
+    int32_t movementMode = 0;  ///< the move kind under way; 6 hiding in place
+    std::array<float, kPoseValuesPerFigure * kUnitFigures> poseState{};  ///< value j of figure b at b + 3 j
+    std::array<float, kUnitFigures> animationTempo{};
+    uint8_t lossesPending = 0;  ///< men lost since the last snapshot
+
+private:
+    /// The saved numbers of the six references, until they are resolved.
+    std::array<int16_t, 6> storedLinks{};
 };

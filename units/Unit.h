@@ -470,8 +470,8 @@ public:
     virtual float reloadTime(bool full, bool estimate);
     /// Whether the target (or area point) is still worth firing at; the ammunition kind to `kind`.
     virtual bool isTargetStillValid(int32_t* kind);
-    /// A factor on fire at close range.
-    virtual float closeRangeFactor();
+    /// A factor on the unit's own fire at a distance to its target, in metres.
+    virtual float closeRangeFactor(float distance);
 
     // --- Drawing ------------------------------------------------------------------------------------
 

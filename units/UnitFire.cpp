@@ -158,6 +158,7 @@ float Unit::reloadTime(bool full, bool estimate) {
     return 0.1f;
 }
 
-float Unit::closeRangeFactor() {
+float Unit::closeRangeFactor(float distance) {
+    (void)distance;
     return 1.0f;
 }

@@ -51,3 +51,21 @@ UnitServices& unitServices() {
 void setUnitServices(UnitServices* services) {
     installed = services;
 }
+
+int32_t UnitServices::unitReferenceOf(const Unit* unit) const {
+    if (unit == nullptr) {
+        return 0;
+    }
+    // Only numbers that fit a positive 16-bit field name a list entry.
+    const int32_t count = unitCount() < kMaxListReference ? unitCount() : kMaxListReference;
+    for (int32_t i = 0; i < count; ++i) {
+        if (unitAt(i) == unit) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+Unit* UnitServices::unitById(int32_t id) const {
+    return id >= 1 && id <= unitCount() ? unitAt(id - 1) : nullptr;
+}

@@ -10,6 +10,9 @@ class Battlefield;
 class PointerList;
 class Unit;
 
+/// The most list entries a saved unit number can name (it must fit a positive 16-bit number).
+inline constexpr int32_t kMaxListReference = 32766;
+
 /// Game modes of the game shell.
 inline constexpr int32_t kGameAgainstComputer = 1;
 
@@ -47,6 +50,11 @@ public:
     virtual void selectUnit(Unit* unit) = 0;
     /// Sets the battle's redraw flag.
     virtual void requestRedraw() = 0;
+    /// The saved number of a unit: 0 none, list index + 1, or 10000 (side 0) / 20000 (side 1) + 500 x group
+    /// + index for a unit of a reinforcement group; 0 for a unit found nowhere. Here the list only.
+    virtual int32_t unitReferenceOf(const Unit* unit) const;
+    /// The unit a saved number names; null for 0 or a number that names none. Here the list only.
+    virtual Unit* unitById(int32_t id) const;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

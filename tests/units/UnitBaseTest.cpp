@@ -445,7 +445,8 @@ TEST(UnitFactory, ReadUnitMakesTheKindOfItsCategoryByte) {
         uint64_t left;     // bytes still unread afterwards
     };
     const Case cases[] = {
-        {{0, 9, 9}, kCategoryInfantry, 2},
+        // No tables loaded: an infantry record without its type row is refused before it is read.
+        {{0, 9, 9}, -1, 2},
         {{1}, kCategoryVehicle, 0},
         {{2, 9}, kCategoryFortification, 1},
         {{3}, kCategoryAircraft, 0},
