@@ -18,6 +18,7 @@
 #include "map/TriangleCover.h"
 
 class FileStream;
+struct HeardSound;
 class PString;
 struct MapGeneratorArrays;
 class MapUnit;
@@ -98,6 +99,16 @@ public:
     bool load(FileStream* stream);
     /// Plants the trees of one tile of the kind (none on craters, roads or bridges).
     void plantTrees(int32_t tileX, int32_t tileY, int32_t kind);
+
+    // --- Positional battlefield sounds -----------------------------------------------------------------
+
+    /// Plays a heard sound where the viewing side believes it comes from; a loop of a unit replaces the
+    /// unit's engine loops; a loud one-shot near the camera raises the shake level while Camera Shake is on.
+    void playBattlefieldSound(const HeardSound& heard);
+    /// Removes and destroys the unit's looping sounds of priorities 3 and 12.
+    void stopUnitLoopSounds(const MapUnit* unit);
+    /// The sounds that follow the unit stand where it was last heard; called before a unit is destroyed.
+    void detachUnitSounds(const MapUnit* unit);
 
     // --- Landmarks, zones and the map edits of the editor and the generator ----------------------------
 

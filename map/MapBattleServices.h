@@ -109,6 +109,12 @@ public:
     }
     /// Width of the screen in pixels, for the map's screen size class.
     virtual int32_t screenWidth() const { return 640; }
+    /// The game shell's option "Camera Shake".
+    virtual bool cameraShakeOn() const { return false; }
+    /// Where a side believes the unit is (fog of war); the stand-in leaves the unit's own place, height 0.
+    virtual void unitApparentPosition(const MapUnit& unit, int32_t side, float& x, float& y, float& z) const {
+        (void)unit, (void)side, (void)x, (void)y, (void)z;
+    }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -65,6 +65,13 @@ public:
     int32_t battleDate() const override { return date; }
     bool isOperationMap(const Battlefield& map) const override { return &map == operationMap; }
     int32_t screenWidth() const override { return screenPixels; }
+    bool cameraShakeOn() const override { return cameraShake; }
+    void unitApparentPosition(const MapUnit& unit, int32_t side, float& x, float& y, float& z) const override {
+        (void)unit, (void)side;
+        x += apparentShift;
+        y += apparentShift;
+        z = apparentHeight;
+    }
 
     /// The recorded events of one kind.
     std::vector<MapEvent> eventsOfKind(int32_t kind) const {
@@ -95,6 +102,9 @@ public:
     int32_t date = 4406;  ///< YYMM
     const Battlefield* operationMap = nullptr;  ///< the map that is the operation's (not owned)
     int32_t screenPixels = 1024;
+    bool cameraShake = false;
+    float apparentShift = 0.0f;   ///< how far off each side believes units are, metres in x and y
+    float apparentHeight = 0.0f;  ///< the height at which units are believed to stand
 
     std::vector<MapEvent> events;
     std::vector<Dust> dust;

@@ -1,0 +1,91 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "engine/SoundRequest.h"
+
+class MapUnit;
+
+/// A heard sound as the battle's playback hands it over: one sound event of kind 2.
+struct HeardSound {
+    int16_t soundNumber = 0;
+    int16_t category = 0;
+    uint8_t looping = 0;
+    const MapUnit* unit = nullptr;  ///< the unit it follows, or null (not owned)
+    std::array<std::array<float, 3>, 2> points{};  ///< where each side (0, then 1) believes it comes from
+    float baseLevel = 0.0f;
+};
+
+/// Voice priority of a sound category.
+int32_t soundPriority(int32_t category);
+/// How many voices sounds of a priority may hold when voices are short.
+int32_t soundVoiceLimit(int32_t priority);
+
+/// A positional battlefield sound: it follows a unit or stands at a point, and is placed relative to the
+/// camera through the renderer's view. It belongs to one of the map's two sound lists.
+class SoundEffect : public SoundRequest {
+public:
+    /// Minimum distance of every battlefield sound (the voice takes an eighth of it).
+    static constexpr float kMinDistance = 200.0f;
+
+    SoundEffect(int32_t soundNumber, int32_t category);
+    float distance() const override { return placedDistance; }
+
+    /// Follows the unit (not owned) and takes its place.
+    void setUpAtUnit(const MapUnit* followed);
+    /// Stands at the world point and takes its place.
+    void setUpAtPoint(float x, float y, float z);
+    /// Places a one-shot sound at its unit's apparent position (aircraft at -500 m) or at its point.
+    void trackPosition();
+    /// As trackPosition, without the aircraft rule.
+    void trackLoopPosition();
+    /// Places the sound at a world point in the listener's eye space; the voice moves only when it changed.
+    void place(float x, float y, float z);
+    /// Stops following its unit, standing where the unit was last heard.
+    void detachUnit();
+    /// The one-shot list's per-frame test: true when the sound is finished; else placed again when asked.
+    static bool checkOneShot(SoundEffect& sound, bool placeAgain);
+    static void placeLoopAgain(SoundEffect& sound) { sound.trackLoopPosition(); }
+
+    float minDistance = kMinDistance;
+    float placedDistance = 1.0f;  ///< from the listener to the last placed point
+    float placedX = 0.0f;         ///< the last placed point in eye space
+    float placedY = 0.0f;
+    float placedZ = 0.0f;
+    const MapUnit* unit = nullptr;  ///< the unit followed (not owned), or null
+    float pointX = 0.0f;            ///< the world point without a unit; the unit's last point once detached
+    float pointY = 0.0f;
+    float pointZ = 0.0f;
+
+protected:
+    /// Starts on a 3-D voice placed at the last placed point.
+    void startPlaced(bool looping);
+
+private:
+    void trackWith(bool aircraftHigh);
+};
+
+/// A sound played once; finished when it has no voice.
+class OneShotSound : public SoundEffect {
+public:
+    using SoundEffect::SoundEffect;
+    void start() override { startPlaced(false); }
+};
+class OneShotUnitSound final : public OneShotSound {
+public:
+    using OneShotSound::OneShotSound;
+};
+
+/// A sound that loops until its list lets it go; without a voice it waits in the manager's pending list.
+class LoopingSound : public SoundEffect {
+public:
+    using SoundEffect::SoundEffect;
+    void start() override { startPlaced(true); }
+    bool isFinished() const override { return false; }
+    bool release() override;
+    bool isLooping() const override { return true; }
+};
+class LoopingUnitSound final : public LoopingSound {
+public:
+    using LoopingSound::LoopingSound;
+};
