@@ -573,7 +573,7 @@ int32_t Battlefield::firstBarrierAlong(float x0, float y0, float z0, float x1, f
         return -1;
     }
     const int32_t startKind = terrainKindAt(x0, y0);
-    for (double t = kBarrierProbeStep; t <= kBarrierProbeReach && t <= d; t += kBarrierProbeStep) {
+    for (double t = kBarrierProbeStep; t <= kBarrierProbeReach; t += kBarrierProbeStep) {
         const double f = t / d;
         const float x = static_cast<float>(x0 + (static_cast<double>(x1) - x0) * f);
         const float y = static_cast<float>(y0 + (static_cast<double>(y1) - y0) * f);

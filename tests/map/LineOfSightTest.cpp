@@ -305,6 +305,9 @@ TEST_F(LineOfSightTest, FirstBarrierAlongTheRaisedLine) {
     small.paint(102, 0, 104, 400, kWall);
     EXPECT_EQ(small.map.firstBarrierAlong(100.0f, 100.0f, 0.0f, 200.0f, 100.0f, 0.0f), kWall) << "at 2 m";
     EXPECT_EQ(small.map.firstBarrierAlong(0.0f, 0.0f, 0.0f, 5000.0f, 0.0f, 0.0f), -1);
+    // The probes reach 14 m along the line's direction even past a nearer end; a line without one has none.
+    EXPECT_EQ(small.map.firstBarrierAlong(100.0f, 100.0f, 0.0f, 101.0f, 100.0f, 0.0f), kWall);
+    EXPECT_EQ(small.map.firstBarrierAlong(100.0f, 100.0f, 0.0f, 100.0f, 100.0f, 0.0f), -1);
 }
 
 }  // namespace
