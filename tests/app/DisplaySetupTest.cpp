@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/PixelPacking.h"
 #include "support/TestBmp.h"
+#include "support/TestFolder.h"
 
 using namespace DisplaySettings;
 
@@ -504,8 +505,8 @@ TEST_F(AddOnCardSetup, EachSwitchRebuildsTheDisplayFromTheBlock) {
 
 TEST_F(AddOnCardSetup, The3DRedrawDrawsThePointerPictureWhereThePointerIs) {
     acceptBoth();
-    const auto folder = std::filesystem::path(testing::TempDir()) / "velmora_drawn_pointer";
-    std::filesystem::remove_all(folder);
+    const TestFolder scratch("test-app-display-setup");
+    const auto& folder = scratch.path();
     std::filesystem::create_directories(folder / "BMP");
     writeTestBmp(folder / "BMP" / "30010.bmp", 4, 4,
                  [](int x, int y) { return x + y < 6 ? 0xFF0000u : 0xFF00FFu; });
@@ -537,7 +538,6 @@ TEST_F(AddOnCardSetup, The3DRedrawDrawsThePointerPictureWhereThePointerIs) {
     app->pumpOnce();
     EXPECT_NE(window->frontBuffer().at(100, 50), red);
     EXPECT_TRUE(window->pointerShown());  // the system pointer is not the one hidden
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(AddOnCardSetup, ATestDuringARebuildLeavesTheGameScreenAndTheAskedDrawing) {

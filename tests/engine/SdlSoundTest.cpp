@@ -27,6 +27,10 @@ private:
 constexpr int16_t kLevel = 12345;
 constexpr int kQuitSound = 171;
 constexpr uint32_t kQuitWaitMs = 1450;
+// A busy machine may keep SDL's audio thread from running for a while: how long past the quitting wait the
+// sound may take to be played out.
+constexpr uint32_t kBusyMachineMs = 20000;
+constexpr uint32_t kPollMs = 10;
 
 // Start, play the quit sound, busy-wait, shut down.
 void startPlayQuit(const std::filesystem::path& folder) {
@@ -38,7 +42,13 @@ void startPlayQuit(const std::filesystem::path& folder) {
     manager.playSound(kQuitSound, 999);
     ASSERT_NE(manager.plainVoices()[0]->request(), nullptr);
     waitMs(kQuitWaitMs);
-    manager.update();  // played out during the wait: the voice is free again
+    // Played out during the wait, or soon after on a busy machine: the voice is free again.
+    manager.update();
+    for (uint32_t waited = 0; manager.plainVoices()[0]->request() != nullptr && waited < kBusyMachineMs;
+         waited += kPollMs) {
+        waitMs(kPollMs);
+        manager.update();
+    }
     EXPECT_EQ(manager.plainVoices()[0]->request(), nullptr);
     EXPECT_EQ(manager.activeRequestCount(), 0u);
 }

@@ -95,9 +95,10 @@ inline void writeFile(const std::filesystem::path& path, const std::vector<uint8
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-/// A program folder of its own under the test temp folder.
+/// A program folder of its own in the build tree: a shared temporary folder would be emptied under the test by
+/// the same test of another build tree running at the same time.
 inline std::filesystem::path freshFolder(const std::string& name) {
-    auto folder = std::filesystem::path(testing::TempDir()) / ("velmora_sound_" + name);
+    auto folder = std::filesystem::path(VELMORA_BINARY_DIR) / "test-sound" / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "WAV");
     return folder;

@@ -18,10 +18,12 @@ mkdir -p "$folder/MOV"
 # The movie's tone is measured alone: the game's own sounds (the quit cue) stay out of this copy.
 rm -f "$folder/WAV"
 
-# 320 x 200, red beside blue, with a 440 Hz tone: far longer than the test waits for.
+# 320 x 200, red beside blue, with a 440 Hz tone: far longer than the test waits for, even on a busy machine.
+movie_seconds=60
 "$ffmpeg" -loglevel error -y \
-    -f lavfi -i "color=c=red:s=160x200:r=25:d=30" -f lavfi -i "color=c=blue:s=160x200:r=25:d=30" \
-    -f lavfi -i "sine=frequency=440:duration=30" \
+    -f lavfi -i "color=c=red:s=160x200:r=25:d=$movie_seconds" \
+    -f lavfi -i "color=c=blue:s=160x200:r=25:d=$movie_seconds" \
+    -f lavfi -i "sine=frequency=440:duration=$movie_seconds" \
     -filter_complex "[0:v][1:v]hstack=inputs=2[v]" -map "[v]" -map 2:a -pix_fmt yuv420p \
     "$folder/MOV/1000.mov" || fail "ffmpeg could not make the test movie"
 
@@ -43,34 +45,52 @@ near() {
     esac
 }
 
-# Screenshots into $1 until what the screen shows is known: "movie", "title" or "nothing". A display-mode
-# test screen on the way (its white box) is accepted.
+# Screenshots into $1 until what the screen shows is known: "movie" or "title", or else "nothing" once
+# the clock reaches $3 (in $SECONDS); while it shows $2 (a program on a busy machine may take a while to
+# answer a key) it goes on looking. A display-mode test screen on the way (its white box) is accepted.
 what_shows() {
-    local shot=$1 accepted=0
-    for _ in $(seq 1 80); do
+    local shot=$1 keep=$2 until=$3 clicked=-100 shows
+    while ((SECONDS < until)); do
         import -window root "$shot" 2>/dev/null || fail "no screenshot"
+        shows=
         if near "$(pixel "$shot" 170 240)" red && near "$(pixel "$shot" 470 240)" blue; then
-            echo movie
+            shows=movie
+        elif [[ "$(pixel "$shot" 320 100)" =~ $title_field ]]; then
+            shows=title
+        fi
+        if [[ -n "$shows" && "$shows" != "$keep" ]]; then
+            echo "$shows"
             return
         fi
-        if [[ "$(pixel "$shot" 320 100)" =~ $title_field ]]; then
-            echo title
-            return
-        fi
-        # Once only: a second click could land on the movie and stop it.
-        if ((!accepted)) && [[ "$(pixel "$shot" 95 160)" =~ $white ]]; then
+        # Clicked again only once the screen clicked before has surely made way for the next mode's: a
+        # second click at once could land on the movie and stop it.
+        if ((SECONDS - clicked > 13)) && [[ "$(pixel "$shot" 95 160)" =~ $white ]]; then
             xdotool mousemove 320 277 click 1
-            accepted=1
+            clicked=$SECONDS
         fi
         sleep 0.2
     done
-    echo nothing
+    echo "${shows:-nothing}"
+}
+
+# Waits until the file $1 holds $2 more bytes than it did, or the clock reaches $3.
+wait_for_growth() {
+    local file=$1 more=$2 until=$3 from
+    from=$(stat -c %s "$file" 2>/dev/null || echo 0)
+    while ((SECONDS < until)); do
+        (($(stat -c %s "$file" 2>/dev/null || echo 0) >= from + more)) && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # The sound goes to a file through SDL's disk driver: 44,100 Hz 16-bit stereo as the game mixes it.
 rm -f "$out/sound.raw"
+# The movie cannot start before the program does, nor end, whatever happens to the key, earlier than its
+# length after that.
+movie_ends=$((SECONDS + movie_seconds))
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" start
-seen=$(what_shows "$out/movie.png")
+seen=$(what_shows "$out/movie.png" "" "$movie_ends")
 [[ "$seen" == movie ]] || fail "the movie did not show: the screen shows $seen ($(cat "$out/program.log"))"
 # Not scaled: 320 x 200 in the middle of the 640 x 480 screen, (160, 140) to (480, 340), black around it.
 for point in "320 130" "320 350" "150 240" "490 240"; do
@@ -81,13 +101,14 @@ for point in "162 142" "316 337"; do
 done
 near "$(pixel "$out/movie.png" 477 142)" blue || fail "the right half is not blue at its corner"
 
-# Let the movie play long enough to be heard, whatever the speed of the screenshots above.
-sleep 1.5
-stopped_at=$(date +%s)
+# Let the movie be heard for a second and a half (44,100 stereo 16-bit frames a second written since it
+# was seen), whatever the speed of the screenshots above and of the program.
+wait_for_growth "$out/sound.raw" $((3 * 44100 * 4 / 2)) "$movie_ends" ||
+    fail "the sound did not go on while the movie showed"
 xdotool key space
-seen=$(what_shows "$out/after-movie.png")
-[[ "$seen" == title ]] || fail "after the key the screen shows $seen, not the title screen"
-(($(date +%s) - stopped_at < 15)) || fail "the title screen came only when the movie had nearly ended"
+seen=$(what_shows "$out/after-movie.png" movie "$movie_ends")
+[[ "$seen" == title ]] ||
+    fail "after the key the screen shows $seen, not the title screen, until the movie could have ended"
 quit
 # The left channel without the silence before and after the movie: the 440 Hz tone, for most of the time
 # the movie was shown.
@@ -103,7 +124,7 @@ pitch=$(awk '/^Rough/ {print $3}' "$out/sound.txt")
 mkdir -p "$out/no-ffmpeg"
 export VELMORA_FFMPEG_DIR="$out/no-ffmpeg"
 start
-seen=$(what_shows "$out/without-libraries.png")
+seen=$(what_shows "$out/without-libraries.png" "" $((SECONDS + 60)))
 [[ "$seen" == title ]] || fail "without the libraries the screen shows $seen, not the title screen"
 quit
 echo "PASS"

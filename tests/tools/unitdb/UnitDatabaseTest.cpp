@@ -51,10 +51,11 @@ std::string testFolderName() {
     return name;
 }
 
-// A copy of the fixture in a fresh folder, for tests that break one table.
+// A copy of the fixture in a fresh folder of the build tree (another build tree runs the same tests at the same
+// time), for tests that break one table.
 class FixtureCopy {
 public:
-    FixtureCopy() : folder_(fs::temp_directory_path() / testFolderName()) {
+    FixtureCopy() : folder_(fs::path(VELMORA_BINARY_DIR) / "test-unitdb" / testFolderName()) {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         for (const auto& entry : fs::directory_iterator(kFixture)) {
