@@ -50,9 +50,21 @@ wait_exit() {
     fail "the program did not end"
 }
 
+# The pixels of the screenshot $1 at the points (x y, one after another) as r,g,b, one a line: one reading
+# of the file for them all, which a busy machine makes slow.
+pixels() {
+    local shot=$1 format=""
+    shift
+    while [[ $# -ge 2 ]]; do
+        format+="%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]\n"
+        shift 2
+    done
+    convert "$shot" -format "$format" info:
+}
+
 # The pixel at (x, y) of a screenshot as r,g,b.
 pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+    pixels "$1" "$2" "$3"
 }
 
 # Takes screenshots into $1 until pixel ($2, $3) matches the pattern $4 (r,g,b); false when it never does

@@ -49,22 +49,24 @@ near() {
 # the clock reaches $3 (in $SECONDS); while it shows $2 (a program on a busy machine may take a while to
 # answer a key) it goes on looking. A display-mode test screen on the way (its white box) is accepted.
 what_shows() {
-    local shot=$1 keep=$2 until=$3 clicked=-100 shows
+    local shot=$1 keep=$2 until=$3 clicked=-100 shows colours
     while ((SECONDS < until)); do
         import -window root "$shot" 2>/dev/null || fail "no screenshot"
+        # The movie's halves, the title screen's field and the mode-test box.
+        mapfile -t colours < <(pixels "$shot" 170 240 470 240 320 100 95 160)
         shows=
-        if near "$(pixel "$shot" 170 240)" red && near "$(pixel "$shot" 470 240)" blue; then
+        if near "${colours[0]:-}" red && near "${colours[1]:-}" blue; then
             shows=movie
-        elif [[ "$(pixel "$shot" 320 100)" =~ $title_field ]]; then
+        elif [[ "${colours[2]:-}" =~ $title_field ]]; then
             shows=title
         fi
         if [[ -n "$shows" && "$shows" != "$keep" ]]; then
             echo "$shows"
             return
         fi
-        # Clicked again only once the screen clicked before has surely made way for the next mode's: a
-        # second click at once could land on the movie and stop it.
-        if ((SECONDS - clicked > 13)) && [[ "$(pixel "$shot" 95 160)" =~ $white ]]; then
+        # A click too late for its screen goes to nothing, and the next mode's screen comes: clicked
+        # again, but only a while after, as a second click at once could land on the movie and stop it.
+        if ((SECONDS - clicked > 6)) && [[ "${colours[3]:-}" =~ $white ]]; then
             xdotool mousemove 320 277 click 1
             clicked=$SECONDS
         fi
@@ -93,13 +95,22 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" start
 seen=$(what_shows "$out/movie.png" "" "$movie_ends")
 [[ "$seen" == movie ]] || fail "the movie did not show: the screen shows $seen ($(cat "$out/program.log"))"
 # Not scaled: 320 x 200 in the middle of the 640 x 480 screen, (160, 140) to (480, 340), black around it.
-for point in "320 130" "320 350" "150 240" "490 240"; do
-    near "$(pixel "$out/movie.png" $point)" black || fail "no black around the movie at ($point)"
+points=(
+    "320 130 black above the movie" "320 350 black below the movie"
+    "150 240 black left of the movie" "490 240 black right of the movie"
+    "162 142 red at the left half's top left" "316 337 red at the left half's bottom right"
+    "477 142 blue at the right half's top right"
+)
+coordinates=()
+for p in "${points[@]}"; do
+    read -r x y _ <<<"$p"
+    coordinates+=("$x" "$y")
 done
-for point in "162 142" "316 337"; do
-    near "$(pixel "$out/movie.png" $point)" red || fail "the left half is not red at ($point)"
+mapfile -t colours < <(pixels "$out/movie.png" "${coordinates[@]}")
+for i in "${!points[@]}"; do
+    read -r x y want what <<<"${points[$i]}"
+    near "${colours[$i]:-}" "$want" || fail "not $want $what ($x, $y): ${colours[$i]:-nothing}"
 done
-near "$(pixel "$out/movie.png" 477 142)" blue || fail "the right half is not blue at its corner"
 
 # Let the movie be heard for a second and a half (44,100 stereo 16-bit frames a second written since it
 # was seen), whatever the speed of the screenshots above and of the program.

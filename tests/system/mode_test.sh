@@ -20,17 +20,22 @@ check_mode_test_screen "$out/mode-test.png" 512 384
 [[ ! -e "$prefs" ]] || fail "preferences before the first exit"
 
 # A busy machine may take longer over its screenshots than the screen waits for a click: then the click
-# goes to the next mode's screen, wherever its button is scaled to.
+# goes to nothing and the next mode's screen comes, wherever its button is scaled to, to be clicked in
+# turn (a click on the title screen does nothing).
 accepted=
-for _ in $(seq 1 8); do
-    import -window root "$out/click.png" || fail "no screenshot"
-    read -r ax ay <<<"$(accept_point "$out/click.png")"
-    xdotool mousemove "$ax" "$ay" click 1
-    for _ in $(seq 1 10); do
-        sleep 0.3
-        import -window root "$out/title.png" || fail "no screenshot"
-        [[ "$(pixel "$out/title.png" 320 100)" =~ $title_field ]] && accepted=1 && break 2
-    done
+clicked=-100
+until=$((SECONDS + 120))
+while ((SECONDS < until)); do
+    import -window root "$out/title.png" || fail "no screenshot"
+    mapfile -t colours < <(pixels "$out/title.png" 320 100 512 384)
+    [[ "${colours[0]:-}" =~ $title_field ]] && accepted=1 && break
+    if ((SECONDS - clicked > 2)) && [[ "${colours[1]:-}" =~ $white ]]; then
+        cp "$out/title.png" "$out/click.png"
+        read -r ax ay <<<"$(accept_point "$out/click.png")"
+        xdotool mousemove "$ax" "$ay" click 1
+        clicked=$SECONDS
+    fi
+    sleep 0.3
 done
 [[ -n "$accepted" ]] || fail "ACCEPT did not lead to the title screen"
 xdotool key alt+q

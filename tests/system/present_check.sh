@@ -8,23 +8,13 @@ mkdir -p "$out"
 source "$(dirname "$0")/common.sh"
 shot="$out/present.ppm"  # quick to read back: a busy machine runs the other screen tests beside this one
 
-# The pixels at the points (x y, one after another) of the screenshot, one r,g,b line each.
-pixels() {
-    local format=""
-    while [[ $# -ge 2 ]]; do
-        format+="%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]\n"
-        shift 2
-    done
-    convert "$shot" -format "$format" info:
-}
-
 "$program" >"$out/present.log" 2>&1 &
 pid=$!
 
 # The white rectangle is presented last: once it is there, everything is.
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$out/present.log")"
-    import -window root "$shot" 2>/dev/null && [[ "$(pixels 300 282)" == "255,255,255" ]] && break
+    import -window root "$shot" 2>/dev/null && [[ "$(pixel "$shot" 300 282)" == "255,255,255" ]] && break
     sleep 0.1
 done
 # Expected: (200, 100, 50) and (40, 160, 240) as 5-6-5 widens them, raised to the power 1/2.
@@ -47,7 +37,7 @@ for p in "${points[@]}"; do
     read -r x y _ <<<"$p"
     coordinates+=("$x" "$y")
 done
-mapfile -t seen < <(pixels "${coordinates[@]}")
+mapfile -t seen < <(pixels "$shot" "${coordinates[@]}")
 for i in "${!points[@]}"; do
     read -r x y want what <<<"${points[$i]}"
     [[ "${seen[$i]:-}" == "$want" ]] || fail "$what at ($x, $y) is ${seen[$i]:-nothing}, not $want"
