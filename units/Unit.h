@@ -115,6 +115,11 @@ public:
     float scaleByExperience(float value, bool combatExperience);
     /// 0-7 by the first of the stress thresholds 10, 30, 60, 100, 200, 330, 500 that `suppression` reaches.
     int32_t suppressionState() const;
+    /// Stores the stress value; the first time the unit reaches Panic its resolve is decided, and a
+    /// steadfast unit is held just below Panic unless `keep` is set.
+    void setSuppression(float value, bool keep);
+    /// The string id of a stress state's status text ("Shaken" .. "Routed"); 0 for states 0-2.
+    static int32_t suppressionTextId(int32_t state);
 
     // --- Values, map exits and shared routines ------------------------------------------------------
 
@@ -390,6 +395,8 @@ public:
     virtual void revealByFiring();
     /// A voice call of the unit.
     virtual void soundCallout(int32_t kind);
+    /// A voice call of kind 0-14 with the chance in percent, between the two times in seconds from now.
+    void shout(int32_t voiceKind, int32_t chance, float earliest, float latest);
     /// Starts the engine sound of a vehicle.
     virtual void startVehicleSound();
 

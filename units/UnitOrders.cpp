@@ -50,8 +50,6 @@ bool Unit::canTakeOrders() {
 
 void Unit::clearOrders() {}
 
-void Unit::recoverMorale() {}
-
 void Unit::reactToStress() {}
 
 int32_t Unit::defaultMoveCommand() {

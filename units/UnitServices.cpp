@@ -29,6 +29,14 @@ public:
     Unit* selectedUnit() const override { return nullptr; }
     void selectUnit(Unit* unit) override { (void)unit; }
     void requestRedraw() override {}
+    float moraleFactor(int32_t side) const override {
+        (void)side;
+        return 1.0f;
+    }
+    int32_t moraleSetting(int32_t side) const override {
+        (void)side;
+        return 0;
+    }
     int32_t gameMode() const override { return 0; }
     int32_t sidePlayed() const override { return 0; }
     bool editorOpen() const override { return false; }

@@ -55,6 +55,10 @@ public:
     virtual int32_t unitReferenceOf(const Unit* unit) const;
     /// The unit a saved number names; null for 0 or a number that names none. Here the list only.
     virtual Unit* unitById(int32_t id) const;
+    /// The side's morale factor (side number), about 0-1: how quickly its units recover from stress.
+    virtual float moraleFactor(int32_t side) const = 0;
+    /// The side's morale setting (side number), 1-4: the force quality chosen for the battle.
+    virtual int32_t moraleSetting(int32_t side) const = 0;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

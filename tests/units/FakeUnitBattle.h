@@ -3,6 +3,7 @@
 // set by the test. It installs itself for both for its lifetime and records what the units ask of it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     Unit* selectedUnit() const override { return selected; }
     void selectUnit(Unit* unit) override { selected = unit; }
     void requestRedraw() override { ++redraws; }
+    float moraleFactor(int32_t side) const override { return morale[static_cast<size_t>(side & 1)]; }
+    int32_t moraleSetting(int32_t side) const override {
+        return moraleSettings[static_cast<size_t>(side & 1)];
+    }
     int32_t gameMode() const override { return mode; }
     int32_t sidePlayed() const override { return playerSide; }
     bool editorOpen() const override { return editor; }
@@ -144,6 +149,8 @@ public:
     Battlefield* operationBattlefield = nullptr;  ///< the operation's map; null: no operation (not owned)
     const PointerList* operation = nullptr;       ///< the operation's units; null: no operation (not owned)
     int32_t redraws = 0;
+    std::array<float, 2> morale{1.0f, 1.0f};  ///< morale factor by side number
+    std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
 };
 
 }  // namespace unittest
