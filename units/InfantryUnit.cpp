@@ -311,8 +311,8 @@ int32_t InfantryUnit::movementClass() const {
     const WeaponType* weapon = row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
     const bool lacksGun =
         weapon == nullptr || (weapon->weaponClass != kWeaponGun && weapon->weaponClass != kWeaponSalvoGun);
-    const int32_t speed = surrendered != 0 || captured != 0 ? 4 : row->speedClass;
-    return lacksGun && speed > 1 ? 0 : 1;
+    const int32_t speedClassNow = surrendered != 0 || captured != 0 ? 4 : row->speedClass;
+    return lacksGun && speedClassNow > 1 ? 0 : 1;
 }
 
 int32_t InfantryUnit::strength() {

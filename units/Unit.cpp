@@ -69,7 +69,7 @@ void Unit::initialize(float newX, float newY, float newHeading, int32_t newCount
     verticalLevel = 0.0f;
     commandDelay = 0.0f;
     uint8_t* extraBlock =
-        category == kCategoryVehicle ? static_cast<Vehicle*>(this)->mgAmmoPools.data() : nullptr;
+        category == kCategoryVehicle ? static_cast<Vehicle*>(this)->machineGunAmmo.data() : nullptr;
     generateAmmoLoadout(rounds.data(), extraBlock, weaponVariant());
     if (keepTimersOnInit == 0) {
         // The aim time is a timer too: a unit that keeps its timers keeps its time to the next shot.
@@ -156,7 +156,7 @@ bool Unit::mapBurning() const {
 }
 
 float Unit::mapSizeFigure() const {
-    return category == kCategoryVehicle ? static_cast<const Vehicle*>(this)->sizeFigure : 0.0f;
+    return category == kCategoryVehicle ? static_cast<const Vehicle*>(this)->visibility : 0.0f;
 }
 
 int32_t Unit::mapFortificationKind() const {

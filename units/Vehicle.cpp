@@ -1,5 +1,12 @@
 #include "units/Vehicle.h"
 
+#include <cmath>
+
+#include "app/toolkit/Random.h"
+#include "units/Designations.h"
+#include "units/InfantryUnit.h"
+#include "units/Nationality.h"
+#include "units/UnitServices.h"
 #include "units/UnitTables.h"
 
 namespace {
@@ -9,8 +16,24 @@ constexpr int32_t kFixedSuperstructure = 5;
 constexpr int32_t kFirstPoolOneCode = 24;
 constexpr int32_t kFirstPoolTwoCode = 28;
 
+constexpr float kBoxWidth = 0.25f;
+constexpr float kBoxDepth = 0.25f;
+constexpr float kBoxHeight = 0.1f;
+/// The two models whose box is twice as deep.
+constexpr int32_t kLongModel = 6;
+constexpr int32_t kLongerModel = 46;
+constexpr int32_t kCrewPhaseCycle = 10000;
+constexpr int32_t kFullyIdentified = 4;
+constexpr int32_t kPartlyIdentified = 3;
+constexpr int32_t kLetterVehicles = 'V';
+constexpr int32_t kFastMoveCommand = 20;
+/// Of the turning rate, the share by which the tracks run apart; of the speed, the texture's share.
+constexpr float kTrackTurnShare = 0.22f;
+constexpr float kTrackTextureShare = 0.44f;
+constexpr float kTrackOffsetLimit = 100.0f;
+
 bool poolHolds(const Vehicle& v, int32_t code) {
-    return v.mgAmmoPools[static_cast<size_t>(machineGunAmmoPool(code))] > 0;
+    return v.machineGunAmmo[static_cast<size_t>(machineGunAmmoPool(code))] > 0;
 }
 
 }  // namespace
@@ -24,13 +47,162 @@ int32_t machineGunAmmoPool(int32_t smallArmsCode) {
 
 Vehicle::Vehicle() {
     category = kCategoryVehicle;
+    wreckPitch = -static_cast<float>(randomBelow(6) + 6);
+    wreckRoll = static_cast<float>(randomBelow(4) + 5);
+    if (randomBelow(2) == 0) {
+        wreckRoll = -wreckRoll;
+    }
+    set(0.0f, 0.0f, 0.0f, kBoxWidth, kBoxDepth, kBoxHeight);
+    for (size_t i = crewPhases.size(); i-- > 0;) {
+        crewPhases[i] = randomBelow(kCrewPhaseCycle);
+        crewPhaseRates[i] = randomScaled(1.3f) + 0.5f;
+    }
 }
 
 void Vehicle::init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
                    float newHeading) {
     typeIndex = type;
-    initialize(newX, newY, newHeading, newCountry, newExperience);
+    mainGunEngaged = 0;
+    turningAtPhaseEnd = 0;
+    passengers = {};
+    gunCrewStun = 0.0f;
+    driverShock = 0.0f;
+    const VehicleType* row = this->type();
+    const float silhouette = row != nullptr ? row->silhouette : 0.0f;
+    visibility = (randomUnit() + 2.0f) * 0.5f * (silhouette + 0.8f);
+    turretRate = 0.0f;
+    burning = dugIn = bogged = gunDestroyed = 0;
+    turretAngle = row != nullptr && row->traverseLeft < 0 ? 180.0f : 0.0f;
+    int32_t placedCountry = newCountry;
+    if (row == nullptr || (row->flags & kVehicleKeepsCountry) == 0) {
+        placedCountry = standardCountryOfNationality(nationalityOfCountry(newCountry));
+    }
+    initialize(newX, newY, newHeading, placedCountry, newExperience);
+    buttonedUp = isPillbox() ? 1 : 0;
+    if (isPillbox()) {
+        immobilized = 1;
+    }
+    rollApparentIdentity();
+    for (size_t i = machineGunTimers.size(); i-- > 0;) {
+        machineGunTimers[i] = randomScaled(1.0f);
+    }
+    fitBoundingBox();
 }
+
+int32_t Vehicle::labelKindAsSeen() {
+    const VehicleType* row = type();
+    const int32_t realKind = row != nullptr ? row->labelKind : 0;
+    const bool ownSide = sideByte == (unitServices().sidePlayed() == 0 ? 1 : 0);
+    return ownSide || spottedLevel == kFullyIdentified ? realKind : apparentLabelKind;
+}
+
+int32_t Vehicle::typeAsSeen(int32_t view) {
+    if (view == 0) {
+        return typeIndex;
+    }
+    const int32_t level = view == 2 ? mapSpottedLevelFor(unitServices().sidePlayed()) : spottedLevel;
+    if (level >= kFullyIdentified) {
+        return typeIndex;
+    }
+    return level == kPartlyIdentified ? partlyIdentifiedType : genericType;
+}
+
+void Vehicle::fitBoundingBox() {
+    const VehicleType* row = type();
+    if (row != nullptr && (row->modelId == kLongModel || row->modelId == kLongerModel)) {
+        set(0.0f, 0.0f, 0.0f, kBoxWidth, 2.0f * kBoxDepth, kBoxHeight);
+    }
+}
+
+int32_t Vehicle::movementClass() const {
+    const VehicleType* row = type();
+    const int32_t mobility = row != nullptr ? row->mobility : kMobilityPillbox;
+    if (mobility == kMobilityTracked) {
+        return 2;
+    }
+    return mobility == kMobilityWheeledCrossCountry || mobility == kMobilityHalfTrack ? 3 : 4;
+}
+
+void Vehicle::setPosition(float newX, float newY) {
+    Unit::setPosition(newX, newY);
+    for (Unit* passenger : passengers) {
+        if (passenger != nullptr && passenger->category == kCategoryInfantry) {
+            static_cast<InfantryUnit*>(passenger)->followTransport();
+        }
+    }
+}
+
+void Vehicle::generateAmmoLoadout(uint8_t* roundsOut, uint8_t* extraBlock, int32_t variant) {
+    Unit::generateAmmoLoadout(roundsOut, extraBlock, variant);
+    const VehicleType* row = type();
+    if (extraBlock != nullptr && row != nullptr) {
+        for (size_t pool = 0; pool < 3; ++pool) {
+            extraBlock[pool] = row->mgLoads[pool];
+        }
+    }
+}
+
+int32_t Vehicle::weaponVariant() {
+    const VehicleType* row = type();
+    return row != nullptr ? row->ammoVariant : 0;
+}
+
+void Vehicle::assignDesignation() {
+    setDesignation(kLetterVehicles, designationCounters(sideNumber()).vehicleNumber++);
+}
+
+float Vehicle::weaponHeading() {
+    return turretHeading();
+}
+
+int32_t Vehicle::defaultMoveCommand() {
+    return kFastMoveCommand;
+}
+
+void Vehicle::interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed) {
+    const bool atTarget = cappedTick == currentTick;
+    if (active != 0 && atTarget && cappedTick > tickCount) {
+        turretAngle += static_cast<float>(cappedTick - tickCount) * turretRate;
+        if (turretAngle > 180.0f) {
+            turretAngle -= 360.0f;
+        } else if (turretAngle < -180.0f) {
+            turretAngle += 360.0f;
+        }
+    }
+    std::array<float, 2> tracks{speed, speed};
+    const VehicleType* row = type();
+    if (turnRate != 0.0f && row != nullptr && row->mobility == kMobilityTracked) {
+        const float d = turnRate * kTrackTurnShare;
+        tracks = {speed - d, speed + d};
+        for (float& track : tracks) {
+            if ((speed >= 0.0f && track < 0.0f) || (speed < 0.0f && track > 0.0f)) {
+                track = 0.0f;
+            }
+        }
+    }
+    for (float& track : tracks) {
+        track *= static_cast<float>(elapsed) * kTrackTextureShare;
+    }
+    Unit::interpolateReplay(cappedTick, currentTick, elapsed);
+    if (!atTarget) {
+        return;
+    }
+    for (size_t i = passengers.size(); i-- > 0;) {
+        if (passengers[i] != nullptr && passengers[i]->category == kCategoryInfantry) {
+            static_cast<InfantryUnit*>(passengers[i])->followTransport();
+        }
+    }
+    for (size_t i = tracks.size(); i-- > 0;) {
+        trackOffsets[i] += tracks[i];
+        if (trackOffsets[i] > kTrackOffsetLimit) {
+            trackOffsets[i] -= kTrackOffsetLimit;
+        } else if (trackOffsets[i] < -kTrackOffsetLimit) {
+            trackOffsets[i] += kTrackOffsetLimit;
+        }
+    }
+}
+
+void Vehicle::rollRetargetDelay() {}
 
 const VehicleType* Vehicle::type() const {
     return vehicleType(typeIndex);

@@ -3,18 +3,31 @@
 #include <cstdint>
 
 #include "units/Unit.h"
+#include "units/UnitTypes.h"
 
 struct VehicleType;
 
 /// The machine-gun ammunition pool (0-2) that a small-arms code draws from.
 int32_t machineGunAmmoPool(int32_t smallArmsCode);
 
-/// A vehicle or gun on wheels or tracks (category 1). Only what the unit core calls so far.
+/// Generic rows shown for a vehicle the enemy has only spotted.
+inline constexpr int32_t kGenericPillboxRow = 222;
+inline constexpr int32_t kGenericSoftSkinRow = 223;
+inline constexpr int32_t kGenericLightArmourRow = 224;
+inline constexpr int32_t kGenericTankRow = 225;
+/// Label kinds a vehicle type may have.
+inline constexpr int32_t kLabelKinds = 40;
+/// `apparentLabelKind` of a record written by the scenario editor: drawn anew when read.
+inline constexpr int32_t kApparentKindUnset = -1;
+/// Passengers a vehicle carries at most.
+inline constexpr int32_t kMaxPassengers = 2;
+
+/// A vehicle or gun on wheels or tracks (category 1).
 class Vehicle : public Unit {
 public:
     Vehicle();
 
-    /// Stores the type and places the vehicle.
+    /// Stores the type, places the vehicle for its country and draws its apparent identity.
     void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
               float newHeading);
     /// The type row; null for an index outside the table.
@@ -32,6 +45,40 @@ public:
     /// The bow, else the coaxial, else the flexible machine guns are ready.
     bool hasMachineGunReady(bool forFire) const;
 
+    // --- Identity as the enemy sees it ----------------------------------------------------------------
+
+    /// Draws `apparentLabelKind` from the type's label kind and the date, and the two rows that follow it.
+    void rollApparentIdentity();
+    /// The generic row 222-225 of the apparent kind (flag set) or of the kind the viewing side knows.
+    int32_t genericTypeFor(bool fromApparentKind);
+    /// The label kind the viewing side knows: the real one once identified (level 4), else the apparent one.
+    int32_t labelKindAsSeen();
+    /// Which type the view shows: 0 the real type, 1 by the spotted level, 2 by the viewer's knowledge.
+    int32_t typeAsSeen(int32_t view);
+    /// The box of the two long models is twice as deep.
+    void fitBoundingBox();
+
+    // --- Records and references ---------------------------------------------------------------------
+
+    /// The vehicle record after the unit part; an identity or passenger out of bounds marks the stream bad.
+    void read(FileStream& stream) override;
+    void write(FileStream& stream) const override;
+    /// Turns the saved passenger numbers into units; false when one names no unit, a unit that is not
+    /// infantry or the vehicle itself (that slot stays empty).
+    bool resolveLinks();
+    void resolveReferences() override;
+    void dropStaleReferences(const PointerList& units) override;
+
+    // --- Queries and small overrides ----------------------------------------------------------------
+
+    int32_t movementClass() const override;
+    void setPosition(float newX, float newY) override;
+    void generateAmmoLoadout(uint8_t* roundsOut, uint8_t* extraBlock, int32_t variant) override;
+    int32_t weaponVariant() override;
+    void assignDesignation() override;
+    float weaponHeading() override;
+    int32_t defaultMoveCommand() override;
+    void interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed) override;
     int32_t strength() override;
     bool isArmored(int32_t flag) override;
     void mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) override;
@@ -40,22 +87,48 @@ public:
     int32_t iconIndex(int32_t style) override;
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
+    /// Draws nothing until the vehicle models are drawn.
     void draw(int32_t pass) override;
+    /// The delay to the next choice of target; drawn by the fighting rules when they come.
+    void rollRetargetDelay() override;
 
+    // --- Fields, in the record's order of roles -----------------------------------------------------
+
+    int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now
+    uint8_t mainGunEngaged = 0;
     uint8_t gunDestroyed = 0;
     uint8_t burning = 0;
-    uint8_t blownUp = 0;
+    uint8_t knockedOut = 0;  ///< lost its crew without burning (written off)
     uint8_t dugIn = 0;
+    uint8_t bogged = 0;
+    uint8_t blockedThisPhase = 0;  ///< a collision stopped it in this action phase
+    uint8_t replanning = 0;        ///< its step is being planned again
+    std::array<Unit*, kMaxPassengers> passengers{};  ///< not owned
+    float gunCrewStun = 0.0f;                        ///< seconds
+    float driverShock = 0.0f;                        ///< seconds; the vehicle halts while it runs
+    std::array<float, 2> trackOffsets{};             ///< left, right texture offsets in -100..100
+    float visibility = 0.0f;  ///< how easily it is seen, and the smoke's size when it burns
+    std::array<uint8_t, 3> machineGunAmmo{};  ///< the three pools
+    float wreckPitch = 0.0f;                  ///< degrees, -6 to -11
+    float wreckRoll = 0.0f;                   ///< degrees, 5 to 8 either way
+    std::array<float, 3> machineGunTimers{};  ///< bow, coaxial and flexible groups, seconds
+    float machineGunInterval = 0.0f;          ///< seconds between the rounds of the burst
+    float turretAngle = 0.0f;                 ///< degrees against the hull, -180..180
+    float turretRate = 0.0f;                  ///< degrees per tick
+    float tiltPitch = 0.0f;                   ///< ground tilt about the lateral axis, degrees
+    float tiltRoll = 0.0f;                    ///< about the long axis
+    int32_t apparentLabelKind = 0;            ///< the label kind the enemy believes, 0-39
+    int32_t partlyIdentifiedType = 0;         ///< the row a partly identifying enemy sees
+    int32_t genericType = kGenericTankRow;    ///< the row a spotting enemy sees, 222-225
+    uint8_t turningAtPhaseEnd = 0;
     uint8_t buttonedUp = 0;
-    uint8_t mainGunEngaged = 0;
-    std::array<Unit*, 2> passengers{};  ///< not owned
-    float gunnerStunTime = 0.0f;        ///< seconds
-    float driverStunTime = 0.0f;        ///< seconds
-    float turretAngle = 0.0f;           ///< degrees against the hull
-    float turretTurnRate = 0.0f;
-    std::array<uint8_t, 3> mgAmmoPools{};
-    float tiltAlong = 0.0f;
-    float tiltAcross = 0.0f;
-    int32_t lastHitTick = -1;
-    float sizeFigure = 0.0f;  ///< the vehicle's size as a target and as smoke when it burns
+    uint8_t crewShockShown = 0;                        ///< replay copy of a running crew shock
+    std::array<int32_t, 6> hitReport{};                ///< the last armour-hit report
+    int32_t hitReportTime = -1;                        ///< ticks; -1 none
+    std::array<int32_t, kUnitFigures> crewPhases{};    ///< crew animation phases, 0-9999
+    std::array<float, kUnitFigures> crewPhaseRates{};  ///< 0.5 to 1.8
+
+private:
+    /// The saved numbers of the passengers, until they are resolved.
+    std::array<int16_t, kMaxPassengers> storedPassengers{};
 };

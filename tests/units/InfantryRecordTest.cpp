@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeUnitBattle.h"
+#include "RecordBytes.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Random.h"
@@ -20,6 +21,8 @@ namespace {
 
 using unittest::FakeUnitBattle;
 using unittest::FixtureTables;
+using unittest::readInto;
+using unittest::recordOf;
 
 // Fixture rows.
 constexpr int32_t kRifleSquad = 0;
@@ -38,11 +41,6 @@ constexpr int32_t kUs = 0;
 constexpr int32_t kUsAirborne = 1;
 constexpr int32_t kGerman = 6;
 
-struct StreamDeleter {
-    void operator()(FileStream* stream) const { stream->destroy(); }
-};
-using Stream = std::unique_ptr<FileStream, StreamDeleter>;
-
 struct UnitDeleter {
     void operator()(Unit* unit) const { unit->destroy(); }
 };
@@ -52,26 +50,6 @@ OwnedInfantry makeInfantry(int32_t type, int32_t country, int32_t experience = 2
     OwnedInfantry unit(new InfantryUnit);
     unit->init(type, country, experience, 0.0f, 0.0f, 0.0f);
     return unit;
-}
-
-std::vector<uint8_t> recordOf(const Unit& unit) {
-    Stream stream(createScratchStream());
-    EXPECT_NE(stream, nullptr);
-    unit.write(*stream);
-    stream->rewind();
-    std::vector<uint8_t> bytes(stream->remaining());
-    stream->readBytes(bytes.data(), bytes.size());
-    return bytes;
-}
-
-/// Reads the bytes into a unit of the type and country (what the unit part of the record would give);
-/// false when the record is refused or bytes are left over.
-bool readInto(InfantryUnit& unit, const std::vector<uint8_t>& bytes) {
-    Stream stream(createScratchStream());
-    stream->writeBytes(bytes.data(), bytes.size());
-    stream->rewind();
-    unit.read(*stream);
-    return stream->ok() && stream->remaining() == 0;
 }
 
 /// A US unit of the type on the battle's list, which owns it.

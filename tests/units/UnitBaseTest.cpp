@@ -72,7 +72,8 @@ TEST(UnitLifecycle, EveryCategoryIsMadeFromTheFixtureInitialisedPreparedAndDestr
     };
     const Case cases[] = {
         {0, kMortarTeam, kUsCountry, kCategoryInfantry, kMortarTeam, 0, kUsCountry},
-        {1, kSherman, kUsCountry, kCategoryVehicle, kSherman, 0, kUsCountry},
+        // A vehicle whose type does not keep its country takes its nationality's standard country.
+        {1, kSherman, kUsCountry, kCategoryVehicle, kSherman, 0, 2},
         // A fortification and an aircraft take the first country of the country's nationality.
         {2, kTargetReferencePoint, 11, kCategoryFortification, kTargetReferencePoint, 1, kGermanCountry},
         {3, 0, 4, kCategoryAircraft, 0, 0, 3},
@@ -447,7 +448,8 @@ TEST(UnitFactory, ReadUnitMakesTheKindOfItsCategoryByte) {
     const Case cases[] = {
         // No tables loaded: an infantry record without its type row is refused before it is read.
         {{0, 9, 9}, -1, 2},
-        {{1}, kCategoryVehicle, 0},
+        // A vehicle record cut after its category byte is refused.
+        {{1}, -1, 0},
         {{2, 9}, kCategoryFortification, 1},
         {{3}, kCategoryAircraft, 0},
         // Outside 0-3, negative bytes too: no unit and nothing read past the category byte.
