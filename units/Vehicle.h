@@ -19,6 +19,12 @@ inline constexpr int32_t kGenericTankRow = 225;
 inline constexpr int32_t kLabelKinds = 40;
 /// `apparentLabelKind` of a record written by the scenario editor: drawn anew when read.
 inline constexpr int32_t kApparentKindUnset = -1;
+/// The row shown to an enemy who has partly identified a vehicle of the apparent kind, on a date (YYMM);
+/// 145 for a kind outside 0-39.
+int32_t partlyIdentifiedRowOf(int32_t kind, int32_t date);
+/// Whether the row is one that `partlyIdentifiedRowOf` gives for some kind and date.
+bool isPartlyIdentifiedRow(int32_t row);
+
 /// Passengers a vehicle carries at most.
 inline constexpr int32_t kMaxPassengers = 2;
 

@@ -85,7 +85,7 @@ constexpr std::array<int16_t, kLabelKinds> kPartlyIdentifiedRows{
     45,  43,  46,  63,  73,  74,  81,  81,  87,  90,   // 20-29
     93,  77,  95,  97,  102, 109, 115, 114, 116, 207,  // 30-39
 };
-constexpr int32_t kOutOfRangeRow = 145;
+constexpr int32_t kOutOfRangeRow = 145;  // also the row of kind 0
 
 struct DatedRow {
     int8_t kind;

@@ -8,9 +8,6 @@
 #include "units/UnitServices.h"
 #include "units/Vehicle.h"
 
-int32_t partlyIdentifiedRowOf(int32_t kind, int32_t date);
-bool isPartlyIdentifiedRow(int32_t row);
-
 namespace {
 
 constexpr float kSecondsScale = 50.0f;

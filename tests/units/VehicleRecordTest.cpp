@@ -120,8 +120,7 @@ TEST(VehicleIdentity, ApparentKindsByDate) {
         battle.dateYymm = c.date;
         vehicle->apparentLabelKind = c.kind;
         EXPECT_EQ(vehicle->genericTypeFor(true), c.generic) << c.kind;
-        // The partly identified row through a record that names the kind: drawn anew from an editor record
-        // would change it, so ask the identity with the kind fixed.
+        EXPECT_EQ(partlyIdentifiedRowOf(c.kind, c.date), c.partly) << c.kind << " at " << c.date;
     }
 }
 
