@@ -279,11 +279,6 @@ float Unit::targetSize() {
     return 0.0f;
 }
 
-bool Unit::isValidPosition(float px, float py) {
-    (void)px, (void)py;
-    return false;
-}
-
 void Unit::assignDesignation() {
     setDesignation(0, 0);
 }

@@ -187,6 +187,19 @@ public:
     /// Its own side knows the unit fully; the enemy at its spotted level.
     int32_t mapSpottedLevelFor(int32_t side) const override;
 
+    // --- Placement ----------------------------------------------------------------------------------
+
+    /// Puts the unit at a free spot near the point; a riding unit is left alone. When no spot is found it
+    /// keeps the last point tried.
+    void placeNear(float px, float py, bool zoneCheck, bool faceCentre);
+    /// Puts the unit on a map edge (0 x = 0, 1 y = height, 2 x = width, 3 y = 0), walking along it and then
+    /// in rows further inside until a spot is free; `offset` metres from the edge's start.
+    void placeAtMapEdge(int32_t edge, int32_t offset);
+    /// A unit off the ground floor that stands on no building or bridge comes down to the ground.
+    void settleVerticalLevel();
+    /// Brings a unit that stands off the map back onto a valid spot on it; false when it stays off.
+    bool bringInsideMap();
+
     // --- Records, references and snapshots ----------------------------------------------------------
 
     /// Reads the unit record.

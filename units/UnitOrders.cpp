@@ -39,11 +39,6 @@ bool Unit::setPath(int32_t start, int32_t moveKind, bool backStep, float startX,
     return false;
 }
 
-bool Unit::isValidSpot(float px, float py, bool fireCheck) {
-    (void)px, (void)py, (void)fireCheck;
-    return false;
-}
-
 bool Unit::canTakeOrders() {
     return false;
 }

@@ -59,6 +59,8 @@ public:
     virtual float moraleFactor(int32_t side) const = 0;
     /// The side's morale setting (side number), 1-4: the force quality chosen for the battle.
     virtual int32_t moraleSetting(int32_t side) const = 0;
+    /// The map edge 0-3 that counts as the side's (side number) own.
+    virtual int32_t homeEdge(int32_t side) const = 0;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

@@ -89,6 +89,7 @@ public:
         // The Allies (side byte 0) own the low x edge, the Axis the high one.
         return sideByte == 0 ? px < 0.0f : px >= map.widthMetres;
     }
+    int32_t homeEdge(int32_t side) const override { return side == 0 ? 2 : 0; }
     Unit* selectedUnit() const override { return selected; }
     void selectUnit(Unit* unit) override { selected = unit; }
     void requestRedraw() override { ++redraws; }
