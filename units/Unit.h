@@ -108,6 +108,12 @@ public:
 
     /// The enemy has spotted the unit: level 2 or more, not hidden, not out of play.
     bool isSpotted() const;
+    /// 0-4: what the viewing side knows of the unit; a lost contact counts as known with `ignoreLost`.
+    int32_t knowledgeLevel(bool ignoreLost);
+    /// The same as the side (side number) knows it.
+    int32_t knowledgeLevelFor(int32_t side, bool ignoreLost);
+    /// Ticks to the next spotting check: 4-8 s for an active unit, 10-14 s for an inactive one.
+    void resetSpottingCountdown();
     /// The effective experience: the stored level, plus the computer's bonus for its side in a game
     /// against the computer, at most 8.
     int32_t effectiveExperience() const;

@@ -61,6 +61,10 @@ public:
     virtual int32_t moraleSetting(int32_t side) const = 0;
     /// The map edge 0-3 that counts as the side's (side number) own.
     virtual int32_t homeEdge(int32_t side) const = 0;
+    /// Side number of the side whose view the screen shows.
+    virtual int32_t viewingSide() const = 0;
+    /// The last turn has passed or a side ended the battle early: every unit is shown fully.
+    virtual bool battleIsOver() const = 0;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

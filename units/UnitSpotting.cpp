@@ -2,6 +2,7 @@
 
 #include "units/Unit.h"
 
+#include "app/toolkit/Random.h"
 #include "units/UnitServices.h"
 
 bool Unit::isSpotted() const {
@@ -27,8 +28,37 @@ void Unit::releaseAsTarget(bool shout, bool reselect, bool aircraftToo) {
     }
 }
 
+int32_t Unit::knowledgeLevel(bool ignoreLost) {
+    return knowledgeLevelFor(unitServices().viewingSide(), ignoreLost);
+}
+
+int32_t Unit::knowledgeLevelFor(int32_t side, bool ignoreLost) {
+    constexpr int32_t kFullyKnown = 4;
+    if (outOfPlay != 0) {
+        return 0;
+    }
+    // A surrendered unit counts for the other side.
+    if ((sideNumber() == side) != hasSurrendered()) {
+        return kFullyKnown;
+    }
+    const UnitServices& services = unitServices();
+    if (services.battleIsOver() || services.editorOpen()) {
+        return kFullyKnown;
+    }
+    if (contactMasked != 0 || (contactLost != 0 && !ignoreLost)) {
+        return 0;
+    }
+    return spottedLevel;
+}
+
+void Unit::resetSpottingCountdown() {
+    constexpr float kTicksPerSecond = 40.0f;
+    const float seconds = randomScaled(4.0f) + (active != 0 ? 4.0f : 10.0f);
+    spottingCountdown = static_cast<int32_t>(seconds * kTicksPerSecond);
+}
+
 bool Unit::isSeenByEnemy() {
-    return false;
+    return isSpotted() || isArtillerySpotter();
 }
 
 void Unit::updateSpotting() {}

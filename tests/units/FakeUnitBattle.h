@@ -107,7 +107,8 @@ public:
     int32_t weather() const override { return 0; }
     int32_t season() const override { return 1; }
     bool fogOfWar() const override { return true; }
-    int32_t viewingSide() const override { return 0; }
+    int32_t viewingSide() const override { return viewer; }
+    bool battleIsOver() const override { return over; }
     void recordEvent(const MapEvent& event) override { (void)event; }
     void addCollapseDust(float px, float py, bool tall, int32_t startTick) override {
         (void)px, (void)py, (void)tall, (void)startTick;
@@ -150,6 +151,8 @@ public:
     Battlefield* operationBattlefield = nullptr;  ///< the operation's map; null: no operation (not owned)
     const PointerList* operation = nullptr;       ///< the operation's units; null: no operation (not owned)
     int32_t redraws = 0;
+    int32_t viewer = 0;                       ///< side number whose view is shown
+    bool over = false;                        ///< the battle has ended
     std::array<float, 2> morale{1.0f, 1.0f};  ///< morale factor by side number
     std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
 };
