@@ -453,7 +453,9 @@ void FileStream::writeFloat(float value) {
 }
 
 void FileStream::writeScaled(float value, float scale) {
-    const double scaled = std::trunc(double{value} * double{scale} + 0.5);
+    // Rounded half away from zero: adding 0.5 and truncating moved every negative value one step toward
+    // zero on each save, so headings and lifts crept to 0 over repeated saves. Positive values are unchanged.
+    const double scaled = std::round(double{value} * double{scale});
     writeInt16(static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
 }
 

@@ -119,7 +119,7 @@ TEST_F(GroundMarkTest, StreamFormIsFifteenBytesInItsSteps) {
     EXPECT_EQ(bytes[0], 8 | 4 | 1);
     EXPECT_EQ(bytes[9] << 8 | bytes[10], 123);
     EXPECT_EQ(static_cast<int16_t>(bytes[11] << 8 | bytes[12]), 6173);
-    EXPECT_EQ(static_cast<int16_t>(bytes[13] << 8 | bytes[14]), -5);  // -6.2 + 0.5, truncated
+    EXPECT_EQ(static_cast<int16_t>(bytes[13] << 8 | bytes[14]), -6);  // -6.2, rounded
     out.rewind();
     mapServices().currentMap = &map;
     GroundMark back;
@@ -130,12 +130,12 @@ TEST_F(GroundMarkTest, StreamFormIsFifteenBytesInItsSteps) {
     EXPECT_FLOAT_EQ(back.y, -3.25f);
     EXPECT_FLOAT_EQ(back.halfSize, 1.23f);
     EXPECT_FLOAT_EQ(back.heading, 123.46f);
-    EXPECT_FLOAT_EQ(back.lift, -0.025f);
+    EXPECT_FLOAT_EQ(back.lift, -0.03f);
     EXPECT_EQ(back.crater, 1);
     EXPECT_EQ(back.madeInSetup, 1);
     EXPECT_EQ(back.revealed, 0);
     EXPECT_EQ(back.ownerSide, 1);
-    EXPECT_NEAR(back.centreHeight, map.groundElevationAt(12.5f, 0.0f) - 0.025f, 1e-4f);
+    EXPECT_NEAR(back.centreHeight, map.groundElevationAt(12.5f, 0.0f) - 0.03f, 1e-4f);
 }
 
 TEST_F(GroundMarkTest, AMarkThatIsNowhereMarksTheStreamBad) {

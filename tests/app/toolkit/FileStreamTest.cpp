@@ -96,7 +96,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FileStreamTest, NumbersAreBigEndianAndScaledNumbersTruncate) {
+TEST_F(FileStreamTest, NumbersAreBigEndianAndScaledNumbersRound) {
     FileStream* out = FileStream::createForWriting(gamePath("numbers"), FileStream::kWritePlain);
     ASSERT_NE(out, nullptr);
     out->writeInt32(258);
@@ -110,7 +110,7 @@ TEST_F(FileStreamTest, NumbersAreBigEndianAndScaledNumbersTruncate) {
     out->destroy();
 
     const std::vector<uint8_t> expected = {0, 0,    1,    2, 255, 255, 255, 254,  0xFE, 0xD4,
-                                           7, 0x3F, 0xC0, 0, 0,   0,   126, 0xFF, 0xF0};
+                                           7, 0x3F, 0xC0, 0, 0,   0,   126, 0xFF, 0xEF};
     EXPECT_EQ(fileBytes("numbers"), expected);
 
     FileStream* in = FileStream::openForReading(gamePath("numbers"), FileStream::kReadPlain);
@@ -122,12 +122,40 @@ TEST_F(FileStreamTest, NumbersAreBigEndianAndScaledNumbersTruncate) {
     EXPECT_EQ(in->readByte(), 7);
     EXPECT_EQ(in->readFloat(), 1.5f);
     EXPECT_FLOAT_EQ(in->readScaled(100.0f), 1.26f);
-    EXPECT_FLOAT_EQ(in->readScaled(10.0f), -1.6f);
+    EXPECT_FLOAT_EQ(in->readScaled(10.0f), -1.7f);
     EXPECT_TRUE(in->ok());
     EXPECT_EQ(in->remaining(), 0u);
     EXPECT_EQ(in->readInt32(), 0);  // past the end: zeros, and the stream says so
     EXPECT_FALSE(in->ok());
     in->destroy();
+}
+
+TEST_F(FileStreamTest, ScaledNumbersKeepTheirValueOverRepeatedSaves) {
+    struct Case {
+        float value;
+        float scale;
+        int16_t stored;
+    };
+    const Case cases[] = {
+        {1.26f, 100.0f, 126}, {-1.7f, 10.0f, -17},    {-0.25f, 2.0f, -1},     {-3.14159f, 50.0f, -157},
+        {0.04f, 20.0f, 1},    {-0.04f, 20.0f, -1},     {2000.0f, 20.0f, 32767}, {-2000.0f, 20.0f, -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        float value = c.value;
+        for (int save = 0; save < 5; ++save) {
+            FileStream* out = FileStream::createForWriting(gamePath("scaled"), FileStream::kWritePlain);
+            ASSERT_NE(out, nullptr);
+            out->writeScaled(value, c.scale);
+            EXPECT_TRUE(out->close());
+            out->destroy();
+            FileStream* in = FileStream::openForReading(gamePath("scaled"), FileStream::kReadPlain);
+            ASSERT_NE(in, nullptr);
+            EXPECT_EQ(in->readInt16(), c.stored) << "save " << save;
+            in->destroy();
+            value = static_cast<float>(c.stored) / c.scale;
+        }
+    }
 }
 
 TEST_F(FileStreamTest, RecordsComeBackInEveryMode) {
