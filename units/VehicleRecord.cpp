@@ -1,5 +1,6 @@
 // The vehicle's part of the unit record and its passenger references.
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/toolkit/FileStream.h"
@@ -29,6 +30,14 @@ float foldedAngle(float angle) {
     return angle;
 }
 
+/// value x scale as a 16-bit number, rounded half away from zero. For values of 0 and up this is the
+/// stream's own rule (add 0.5, truncate); a negative value truncated that way would creep a step toward 0
+/// with every save and load, so it is rounded the other way.
+void writeRounded(FileStream& stream, float value, float scale) {
+    const float scaled = std::round(value * scale);
+    stream.writeInt16(static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f)));
+}
+
 uint8_t flagBit(uint8_t flag, int32_t bit) {
     return static_cast<uint8_t>(flag != 0 ? 1 << bit : 0);
 }
@@ -44,16 +53,16 @@ void Vehicle::write(FileStream& stream) const {
     stream.writeByte(static_cast<uint8_t>(static_cast<int8_t>(kind)));
     stream.writeInt16(static_cast<int16_t>(partlyIdentifiedType));
     stream.writeInt16(static_cast<int16_t>(genericType));
-    stream.writeScaled(gunCrewStun, kSecondsScale);
-    stream.writeScaled(driverShock, kSecondsScale);
-    stream.writeScaled(visibility, kVisibilityScale);
-    stream.writeScaled(machineGunInterval, kSecondsScale);
+    writeRounded(stream, gunCrewStun, kSecondsScale);
+    writeRounded(stream, driverShock, kSecondsScale);
+    writeRounded(stream, visibility, kVisibilityScale);
+    writeRounded(stream, machineGunInterval, kSecondsScale);
     // The record keeps the angle folded, and so does the vehicle.
     const_cast<Vehicle*>(this)->turretAngle = foldedAngle(turretAngle);
-    stream.writeScaled(turretAngle, kTurretScale);
-    stream.writeScaled(turretRate, kTurretRateScale);
+    writeRounded(stream, turretAngle, kTurretScale);
+    writeRounded(stream, turretRate, kTurretRateScale);
     for (float timer : machineGunTimers) {
-        stream.writeScaled(timer, kSecondsScale);
+        writeRounded(stream, timer, kSecondsScale);
     }
     for (size_t pool = machineGunAmmo.size(); pool-- > 0;) {
         stream.writeByte(machineGunAmmo[pool]);
@@ -65,6 +74,10 @@ void Vehicle::write(FileStream& stream) const {
 
 void Vehicle::read(FileStream& stream) {
     Unit::read(stream);
+    if (type() == nullptr) {
+        stream.markBad();
+        return;
+    }
     const uint8_t flags = stream.readByte();
     knockedOut = (flags >> 7) & 1;
     gunDestroyed = (flags >> 6) & 1;
@@ -100,7 +113,7 @@ void Vehicle::read(FileStream& stream) {
     }
     const bool sound = apparentLabelKind >= 0 && apparentLabelKind < kLabelKinds &&
                        isPartlyIdentifiedRow(partlyIdentifiedType) && genericType >= kGenericPillboxRow &&
-                       genericType <= kGenericTankRow && type() != nullptr;
+                       genericType <= kGenericTankRow;
     if (!sound) {
         stream.markBad();
     }

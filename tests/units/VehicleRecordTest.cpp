@@ -158,7 +158,7 @@ TEST(VehicleRecord, EveryFieldRoundTripsByteForByte) {
     vehicle->driverShock = 3.0f;
     vehicle->machineGunInterval = 0.2f;
     vehicle->turretAngle = 540.0f;
-    vehicle->turretRate = 1.25f;  // a negative one creeps a step toward 0 with each save (truncated)
+    vehicle->turretRate = -1.25f;  // negative values keep their number from save to save
     vehicle->machineGunTimers = {0.5f, 1.0f, 0.02f};
     vehicle->machineGunAmmo = {1, 2, 3};
     vehicle->passengers = {rider, second};
@@ -239,6 +239,11 @@ TEST(VehicleRecord, HostileRecordsAreRefused) {
     std::vector<uint8_t> cut(good.begin(), good.end() - 1);
     EXPECT_FALSE(readInto(*blankOf(kSherman), cut));
     EXPECT_FALSE(readInto(*blankOf(9999), good));
+    // Without its type row, an editor record (whose identity would be drawn anew) is refused too.
+    std::vector<uint8_t> editorRecord = good;
+    editorRecord[1] = 0xFF;
+    EXPECT_TRUE(readInto(*blankOf(kSherman), editorRecord));
+    EXPECT_FALSE(readInto(*blankOf(9999), editorRecord));
 
     // Passengers must be infantry, never the vehicle itself; a number naming nobody is refused.
     struct Link {
