@@ -614,6 +614,10 @@ private:
     void clearTargets();
     bool isFriendNearAimPoint();
     bool hasLineOfFireAroundPoint(float px, float py);
+    /// A spotting check found no contact: a sound contact ends, a sighting becomes a lost contact.
+    void loseContact(int32_t present);
+    /// One enemy infantry unit with a line of fire to the unit calls out that armour is in sight.
+    void callOutArmourSighted();
 };
 
 /// What the map reads of a unit, for the battle's side of the map's interface.

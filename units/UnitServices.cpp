@@ -40,6 +40,7 @@ public:
     int32_t homeEdge(int32_t side) const override { return side == 0 ? 2 : 0; }
     int32_t viewingSide() const override { return 0; }
     bool battleIsOver() const override { return false; }
+    int32_t fogOfWarOption() const override { return 2; }
     int32_t gameMode() const override { return 0; }
     int32_t sidePlayed() const override { return 0; }
     bool editorOpen() const override { return false; }

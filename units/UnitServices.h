@@ -65,6 +65,8 @@ public:
     virtual int32_t viewingSide() const = 0;
     /// The last turn has passed or a side ended the battle early: every unit is shown fully.
     virtual bool battleIsOver() const = 0;
+    /// The viewing player's fog-of-war option: 0 off, 1 partial, 2 full.
+    virtual int32_t fogOfWarOption() const = 0;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

@@ -2,8 +2,11 @@
 
 #include "units/Unit.h"
 
+#include <algorithm>
+
 #include "app/toolkit/Random.h"
 #include "units/UnitServices.h"
+#include "units/Vehicle.h"
 
 bool Unit::isSpotted() const {
     return spottedLevel >= 2 && contactLost == 0 && contactMasked == 0 && outOfPlay == 0;
@@ -61,7 +64,118 @@ bool Unit::isSeenByEnemy() {
     return isSpotted() || isArtillerySpotter();
 }
 
-void Unit::updateSpotting() {}
+void Unit::updateSpotting() {
+    constexpr int32_t kFullyKnown = 4;
+    constexpr int32_t kSoundContact = 1;
+    constexpr int32_t kPartlyIdentified = 3;
+    constexpr int8_t kChecksBetweenFull = 2;
+    UnitServices& services = unitServices();
+    const int32_t fog = services.fogOfWarOption();
+    if (fog == 0) {
+        spottedLevel = kFullyKnown;
+        contactLost = 0;
+        contactMasked = 0;
+        return;
+    }
+    if ((active == 0 && !remainsWhenOut()) || isRiding(0)) {
+        return;
+    }
+    if (--spottingCountdown >= 1) {
+        return;
+    }
+    resetSpottingCountdown();
+    const int32_t present = spottedLevel;
+    const bool fullCheck = spottingCycle <= 0;
+    if (fullCheck) {
+        spottingCycle = kChecksBetweenFull;
+    } else {
+        --spottingCycle;
+        if (present == 0) {
+            return;  // a quick check only finds that contact is lost
+        }
+    }
+    int32_t level = enemySpottingLevel(0, nullptr);
+    if (fog == 1 && level >= 1) {
+        level = kFullyKnown;  // partial fog shows every contact in full
+    }
+    if (!fullCheck) {
+        level = std::min(level, present);
+    }
+    if (level >= 1) {
+        if (contactLost != 0) {
+            contactLost = 0;
+            services.requestRedraw();
+        } else {
+            contactMasked = 0;
+        }
+    }
+    if (level > present) {
+        if (present < kPartlyIdentified && level >= kPartlyIdentified && isArmored(1) &&
+            !(category == kCategoryVehicle && static_cast<const Vehicle*>(this)->isPillbox())) {
+            callOutArmourSighted();
+        }
+        if (present == 0 && level == kSoundContact) {
+            contactOffsetX = static_cast<int8_t>(randomBelow(81) - 40);
+            contactOffsetY = static_cast<int8_t>(randomBelow(81) - 40);
+        }
+        spottedLevel = level;
+        services.requestRedraw();
+    } else if (level == 0 && active != 0) {
+        loseContact(present);
+    }
+    if (fullCheck && contactLost != 0 && enemySpottingLevel(1, nullptr) >= 1) {
+        contactLost = 0;
+        contactMasked = 1;
+    }
+}
+
+void Unit::loseContact(int32_t present) {
+    constexpr int32_t kSoundContact = 1;
+    releaseAsTarget(true, false, false);
+    if (present == kSoundContact) {
+        spottedLevel = 0;
+        unitServices().requestRedraw();
+        return;
+    }
+    if (!isSpotted()) {
+        return;
+    }
+    if (hasSurrendered()) {
+        spottedLevel = 0;
+    } else {
+        contactLost = 1;
+        lastSeenX = x;
+        lastSeenY = y;
+    }
+    unitServices().requestRedraw();
+}
+
+void Unit::callOutArmourSighted() {
+    constexpr int32_t kArmourVoice = 13;
+    constexpr int32_t kChance = 75;
+    constexpr float kLatest = 1.5f;
+    UnitServices& services = unitServices();
+    const auto isWitness = [this](Unit* other) {
+        return other != nullptr && other != this && other->category == kCategoryInfantry &&
+               other->active != 0 && other->sideNumber() != sideNumber() &&
+               other->hasLineOfFireTo(*this, nullptr);
+    };
+    int32_t count = 0;
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
+        count += isWitness(services.unitAt(i)) ? 1 : 0;
+    }
+    if (count == 0) {
+        return;
+    }
+    int32_t pick = randomBelow(count);
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
+        Unit* other = services.unitAt(i);
+        if (isWitness(other) && pick-- == 0) {
+            other->shout(kArmourVoice, kChance, 0.0f, kLatest);
+            return;
+        }
+    }
+}
 
 int32_t Unit::enemySpottingLevel(int32_t mode, Unit* spotter) {
     (void)mode, (void)spotter;

@@ -109,6 +109,7 @@ public:
     bool fogOfWar() const override { return true; }
     int32_t viewingSide() const override { return viewer; }
     bool battleIsOver() const override { return over; }
+    int32_t fogOfWarOption() const override { return fog; }
     void recordEvent(const MapEvent& event) override { (void)event; }
     void addCollapseDust(float px, float py, bool tall, int32_t startTick) override {
         (void)px, (void)py, (void)tall, (void)startTick;
@@ -153,6 +154,7 @@ public:
     int32_t redraws = 0;
     int32_t viewer = 0;                       ///< side number whose view is shown
     bool over = false;                        ///< the battle has ended
+    int32_t fog = 2;                          ///< fog-of-war option: 0 off, 1 partial, 2 full
     std::array<float, 2> morale{1.0f, 1.0f};  ///< morale factor by side number
     std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
 };
