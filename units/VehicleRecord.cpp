@@ -1,6 +1,5 @@
 // The vehicle's part of the unit record and its passenger references.
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/toolkit/FileStream.h"
@@ -30,14 +29,6 @@ float foldedAngle(float angle) {
     return angle;
 }
 
-/// value x scale as a 16-bit number, rounded half away from zero. For values of 0 and up this is the
-/// stream's own rule (add 0.5, truncate); a negative value truncated that way would creep a step toward 0
-/// with every save and load, so it is rounded the other way.
-void writeRounded(FileStream& stream, float value, float scale) {
-    const float scaled = std::round(value * scale);
-    stream.writeInt16(static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f)));
-}
-
 uint8_t flagBit(uint8_t flag, int32_t bit) {
     return static_cast<uint8_t>(flag != 0 ? 1 << bit : 0);
 }
@@ -53,16 +44,16 @@ void Vehicle::write(FileStream& stream) const {
     stream.writeByte(static_cast<uint8_t>(static_cast<int8_t>(kind)));
     stream.writeInt16(static_cast<int16_t>(partlyIdentifiedType));
     stream.writeInt16(static_cast<int16_t>(genericType));
-    writeRounded(stream, gunCrewStun, kSecondsScale);
-    writeRounded(stream, driverShock, kSecondsScale);
-    writeRounded(stream, visibility, kVisibilityScale);
-    writeRounded(stream, machineGunInterval, kSecondsScale);
+    stream.writeScaled(gunCrewStun, kSecondsScale);
+    stream.writeScaled(driverShock, kSecondsScale);
+    stream.writeScaled(visibility, kVisibilityScale);
+    stream.writeScaled(machineGunInterval, kSecondsScale);
     // The record keeps the angle folded, and so does the vehicle.
     const_cast<Vehicle*>(this)->turretAngle = foldedAngle(turretAngle);
-    writeRounded(stream, turretAngle, kTurretScale);
-    writeRounded(stream, turretRate, kTurretRateScale);
+    stream.writeScaled(turretAngle, kTurretScale);
+    stream.writeScaled(turretRate, kTurretRateScale);
     for (float timer : machineGunTimers) {
-        writeRounded(stream, timer, kSecondsScale);
+        stream.writeScaled(timer, kSecondsScale);
     }
     for (size_t pool = machineGunAmmo.size(); pool-- > 0;) {
         stream.writeByte(machineGunAmmo[pool]);

@@ -272,8 +272,8 @@ namespace {
 /// A squad that stands only on spots at least `reach` metres off and remembers the move it is given.
 class FleeingSquad : public unittest::ValuedSquad {
 public:
-    FleeingSquad(float reachMetres, int32_t speed)
-        : ValuedSquad(kMortarTeam, 1.0f), reach(reachMetres), speed_(speed) {}
+    FleeingSquad(float reachMetres, int32_t speedClassGiven)
+        : ValuedSquad(kMortarTeam, 1.0f), reach(reachMetres), speed_(speedClassGiven) {}
     bool isValidSpot(float px, float py, bool fireCheck) override {
         ++probes;
         firesChecked = firesChecked && fireCheck;
