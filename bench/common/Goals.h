@@ -12,23 +12,32 @@ namespace bench {
 /// How a figure must compare with its target value.
 enum class Compare { Below, AtMost, Above, AtLeast };
 
-/// One goal with the figure this run measured; a goal without a figure was not measured in this run.
+/// One goal, declared by the line it prints with "%.Nf" standing for the figure, for example
+/// "goal: present = %.3f ms, target < 2", and the figure this run measured (none when it was not measured).
 struct Goal {
-    std::string name;
+    const char* line;
     std::optional<double> figure;
-    std::string unit;
-    Compare compare;
-    double target;
 
-    /// Whether the figure meets the target (false without a figure).
+    /// Whether the figure meets the target (false without a figure or with a line not of the form).
     bool met() const;
 };
 
-/// The goal's line, without its line end; empty for a goal without a figure.
+/// What a goal's line says; nothing when the line is not of the form.
+struct GoalForm {
+    std::string name;
+    int decimals;
+    std::string unit;
+    Compare compare;
+    double target;
+};
+std::optional<GoalForm> readGoalLine(const char* line);
+
+/// The goal's line with its figure, without its line end; empty for a goal without a figure or with a line
+/// not of the form.
 std::string goalLine(const Goal& goal);
 
-/// Prints each goal's line last on the standard output; a goal without a figure is named on the error
-/// output instead, so that no line claims a figure that was not measured.
+/// Prints each goal's line last on the standard output; a goal without a figure, or whose line is not of
+/// the form, is named on the error output instead, so that no line claims a figure that was not measured.
 void printGoals(const std::vector<Goal>& goals);
 
 /// A measured figure in another unit (seconds to milliseconds: 1e3); nothing where nothing was measured.

@@ -190,9 +190,9 @@ int main(int argc, char** argv) {
         };
         const auto expansion = mebibytes("BM_SplayExpand");
         return std::vector<bench::Goal>{
-            {"splay_expansion", expansion, "MiB/s", bench::Compare::AtLeast, 50},
-            {"splay_expansion_to_zlib_inflate", bench::ratio(expansion, mebibytes("BM_ZlibInflate")), "x",
-             bench::Compare::AtLeast, 0.2},
+            {"goal: splay_expansion = %.3f MiB/s, target >= 50", expansion},
+            {"goal: splay_expansion_to_zlib_inflate = %.3f x, target >= 0.2",
+             bench::ratio(expansion, mebibytes("BM_ZlibInflate"))},
         };
     });
 }

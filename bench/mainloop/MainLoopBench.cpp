@@ -77,11 +77,10 @@ BENCHMARK(presentFullFrameThroughSdl)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv) {
     return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
         return std::vector<bench::Goal>{
-            {"main_loop_pass_200_views",
-             bench::scaled(m.secondsPerIteration("mainLoopPassNothingDirty"), 1e6), "us",
-             bench::Compare::Below, 20},
-            {"full_present", bench::scaled(m.secondsPerIteration("presentFullFrameThroughSdl"), 1e3), "ms",
-             bench::Compare::Below, 2},
+            {"goal: main_loop_pass_200_views = %.3f us, target < 20",
+             bench::scaled(m.secondsPerIteration("mainLoopPassNothingDirty"), 1e6)},
+            {"goal: full_present = %.3f ms, target < 2",
+             bench::scaled(m.secondsPerIteration("presentFullFrameThroughSdl"), 1e3)},
         };
     });
 }

@@ -115,13 +115,12 @@ BENCHMARK(BM_TerrainKind)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
         return std::vector<bench::Goal>{
-            {"largest_map_build", bench::scaled(m.secondsPerIteration("BM_BuildLargestMap"), 1e3), "ms",
-             bench::Compare::Below, 100},
-            {"ground_elevation_query",
-             bench::scaled(m.secondsPerIteration("BM_GroundElevation"), 1e9 / kQueries), "ns",
-             bench::Compare::Below, 100},
-            {"terrain_kind_query", bench::scaled(m.secondsPerIteration("BM_TerrainKind"), 1e9 / kQueries),
-             "ns", bench::Compare::Below, 100},
+            {"goal: largest_map_build = %.3f ms, target < 100",
+             bench::scaled(m.secondsPerIteration("BM_BuildLargestMap"), 1e3)},
+            {"goal: ground_elevation_query = %.3f ns, target < 100",
+             bench::scaled(m.secondsPerIteration("BM_GroundElevation"), 1e9 / kQueries)},
+            {"goal: terrain_kind_query = %.3f ns, target < 100",
+             bench::scaled(m.secondsPerIteration("BM_TerrainKind"), 1e9 / kQueries)},
         };
     });
 }

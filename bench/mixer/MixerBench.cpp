@@ -76,8 +76,7 @@ BENCHMARK(BM_MixSixteenVoices)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
-        return std::vector<bench::Goal>{{"mix_16_voices_core_share",
-                                         m.counter("BM_MixSixteenVoices", "core_percent"), "%",
-                                         bench::Compare::Below, 2}};
+        return std::vector<bench::Goal>{{"goal: mix_16_voices_core_share = %.3f %, target < 2",
+                                         m.counter("BM_MixSixteenVoices", "core_percent")}};
     });
 }

@@ -164,7 +164,6 @@ int main(int argc, char** argv) {
                 *std::min_element(uncached.begin(), uncached.end()));
     std::printf("fresh texel memory alone:    %.1f ms (best %.1f)\n", median(memory),
                 *std::min_element(memory.begin(), memory.end()));
-    bench::printGoals(
-        {{"load_200_textures_fresh_process", median(cached), "ms", bench::Compare::Below, 100}});
+    bench::printGoals({{"goal: load_200_textures_fresh_process = %.3f ms, target < 100", median(cached)}});
     return 0;
 }

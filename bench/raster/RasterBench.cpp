@@ -377,17 +377,16 @@ int main(int argc, char** argv) {
     };
     const auto measured = [](double fps) { return fps > 0.0 ? std::optional<double>(fps) : std::nullopt; };
     bench::printGoals({
-        {"raster_scene", ourSpeed.wallFps, "fps", bench::Compare::AtLeast, 60},
-        {"raster_scene_to_llvmpipe", bench::ratio(ourSpeed.wallFps, measured(mesaSpeed.wallFps)), "x",
-         bench::Compare::AtLeast, 1},
+        {"goal: raster_scene = %.3f fps, target >= 60", ourSpeed.wallFps},
+        {"goal: raster_scene_to_llvmpipe = %.3f x, target >= 1",
+         bench::ratio(ourSpeed.wallFps, measured(mesaSpeed.wallFps))},
         // Ours snaps corners to a 16th of a pixel, llvmpipe to a 256th: a pixel centre that close to an
         // edge may go either way.
-        {"coverage_agreement_with_llvmpipe", figure(0, &Agreement::coverage), "%", bench::Compare::AtLeast,
-         99.5},
-        {"texels_as_llvmpipe_without_perspective", figure(1, &Agreement::sameTexel), "%",
-         bench::Compare::AtLeast, 99.9},
-        {"texels_within_one_of_llvmpipe_corners_15_percent_apart", figure(2, &Agreement::withinOne), "%",
-         bench::Compare::AtLeast, 99.5},
+        {"goal: coverage_agreement_with_llvmpipe = %.3f %, target >= 99.5", figure(0, &Agreement::coverage)},
+        {"goal: texels_as_llvmpipe_without_perspective = %.3f %, target >= 99.9",
+         figure(1, &Agreement::sameTexel)},
+        {"goal: texels_within_one_of_llvmpipe_corners_15_percent_apart = %.3f %, target >= 99.5",
+         figure(2, &Agreement::withinOne)},
     });
     return 0;
 }

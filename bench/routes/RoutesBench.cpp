@@ -122,7 +122,9 @@ public:
                     }
                     const int32_t weight = di != 0 && dj != 0 ? 28 : 20;
                     const uint8_t c = cellCost(grid_, i, j);
-                    const int32_t g = top.g + (c == 255 ? 100000000 : c == 254 ? weight * 100000 : weight * c);
+                    const int32_t g = top.g + (c == 255   ? 100000000
+                                               : c == 254 ? weight * 100000
+                                                          : weight * c);
                     const size_t n = index(i, j);
                     const bool seen = stamp_[n] >= 2 * search_;
                     if (seen && g >= cost_[n]) {
@@ -142,7 +144,9 @@ public:
     }
 
 private:
-    size_t index(int32_t i, int32_t j) const { return static_cast<size_t>(i) * static_cast<size_t>(columns_) + j; }
+    size_t index(int32_t i, int32_t j) const {
+        return static_cast<size_t>(i) * static_cast<size_t>(columns_) + j;
+    }
     // A cell's stamp: 2 x search when its cost is set this search, + 1 once closed.
     void set(int32_t i, int32_t j, int32_t g) {
         const size_t k = index(i, j);
@@ -196,7 +200,8 @@ BENCHMARK(BM_BuildCostGrid)->Unit(benchmark::kMillisecond);
 void BM_FindRoute(benchmark::State& state, int32_t movementClass) {
     Scene& s = scene();
     s.buildAllGrids();
-    const std::vector<Endpoints> routes = endpointsFor(*s.map.costGrids[static_cast<size_t>(movementClass)], movementClass);
+    const std::vector<Endpoints> routes =
+        endpointsFor(*s.map.costGrids[static_cast<size_t>(movementClass)], movementClass);
     bench::BenchUnit unit(0.0f, 0.0f, kVehicleCategory, false, 0.0f, movementClass);
     ClassResults& out = results[static_cast<size_t>(movementClass)];
     for (auto _ : state) {
@@ -204,7 +209,8 @@ void BM_FindRoute(benchmark::State& state, int32_t movementClass) {
         out.outOfMemory = 0;
         for (const Endpoints& e : routes) {
             RoutePath path;
-            const int32_t result = s.map.findRoute(unit, 2.0f * e.i0, 2.0f * e.j0, 2.0f * e.i1, 2.0f * e.j1, path);
+            const int32_t result =
+                s.map.findRoute(unit, 2.0f * e.i0, 2.0f * e.j0, 2.0f * e.i1, 2.0f * e.j1, path);
             out.outOfMemory += result == kRouteOutOfMemory ? 1 : 0;
             out.findRouteCosts.push_back(result == kRouteFound ? path.cost : -1);
         }
@@ -247,7 +253,8 @@ std::optional<double> sumOver(const bench::Measurements& m, const char* name) {
 int main(int argc, char** argv) {
     // Each class under a name of its own, so that each keeps its figures.
     using Run = void (*)(benchmark::State&, int32_t);
-    const std::pair<const char*, Run> runs[] = {{"BM_FindRoute", &BM_FindRoute}, {"BM_PlainAStar", &BM_PlainAStar}};
+    const std::pair<const char*, Run> runs[] = {{"BM_FindRoute", &BM_FindRoute},
+                                                {"BM_PlainAStar", &BM_PlainAStar}};
     for (const auto& entry : runs) {
         const Run run = entry.second;
         for (int32_t c = 0; c < kMovementClasses; ++c) {
@@ -275,10 +282,11 @@ int main(int argc, char** argv) {
             const auto ours = m.secondsPerIteration(perClass("BM_FindRoute", c));
             const auto plain = m.secondsPerIteration(perClass("BM_PlainAStar", c));
             if (ours && plain && classCount > 0) {
-                std::printf("class %d: findRoute %.3f ms a route, plain A* %.3f ms, %.2f times faster; route cost "
-                            "before straightening / plain A*'s: %.4f over %d routes\n",
-                            c, *ours * 1e3 / kRoutesPerClass, *plain * 1e3 / kRoutesPerClass, *plain / *ours,
-                            classSum / classCount, classCount);
+                std::printf(
+                    "class %d: findRoute %.3f ms a route, plain A* %.3f ms, %.2f times faster; route cost "
+                    "before straightening / plain A*'s: %.4f over %d routes\n",
+                    c, *ours * 1e3 / kRoutesPerClass, *plain * 1e3 / kRoutesPerClass, *plain / *ours,
+                    classSum / classCount, classCount);
             }
             ratioSum += classSum;
             compared += classCount;
@@ -290,12 +298,12 @@ int main(int argc, char** argv) {
         const auto ours = sumOver(m, "BM_FindRoute");
         const auto plain = sumOver(m, "BM_PlainAStar");
         return std::vector<bench::Goal>{
-            {"cost_grid_build_vs_base_cost_pass",
-             bench::ratio(m.secondsPerIteration("BM_BuildCostGrid"), m.secondsPerIteration("BM_BaseCostPass")), "x",
-             bench::Compare::AtMost, 8.0},
-            {"find_route_speedup_over_plain_astar", bench::ratio(plain, ours), "x", bench::Compare::AtLeast, 3.0},
-            {"find_route_out_of_memory", ours ? std::optional<double>(outOfMemory) : std::nullopt, "routes",
-             bench::Compare::AtMost, 0.0},
+            {"goal: cost_grid_build_vs_base_cost_pass = %.3f x, target <= 8",
+             bench::ratio(m.secondsPerIteration("BM_BuildCostGrid"),
+                          m.secondsPerIteration("BM_BaseCostPass"))},
+            {"goal: find_route_speedup_over_plain_astar = %.3f x, target >= 3", bench::ratio(plain, ours)},
+            {"goal: find_route_out_of_memory = %.0f routes, target <= 0",
+             ours ? std::optional<double>(outOfMemory) : std::nullopt},
         };
     });
 }

@@ -9,43 +9,78 @@ namespace {
 using bench::Compare;
 using bench::Goal;
 
-TEST(Goals, LineNamesFigureUnitAndTarget) {
+TEST(Goals, LineCarriesItsFigureInTheDecimalsItAsks) {
     struct Case {
         Goal goal;
         const char* line;
     };
     const Case cases[] = {
-        {{"splay_expansion", 85.3219, "MB/s", Compare::AtLeast, 50},
+        {{"goal: splay_expansion = %.2f MB/s, target >= 50", 85.3219},
          "goal: splay_expansion = 85.32 MB/s, target >= 50"},
-        {{"present", 1.5, "ms", Compare::Below, 2}, "goal: present = 1.500 ms, target < 2"},
-        {{"ratio", 0.987654, "x", Compare::AtMost, 1.1}, "goal: ratio = 0.9877 x, target <= 1.1"},
-        {{"cells", 12345.6, "per s", Compare::Above, 1000}, "goal: cells = 12346 per s, target > 1000"},
-        {{"share", 0.0123456, "%", Compare::Below, 2}, "goal: share = 0.01235 %, target < 2"},
-        {{"nothing", 0.0, "us", Compare::Below, 20}, "goal: nothing = 0.000 us, target < 20"},
+        {{"goal: present = %.3f ms, target < 2", 1.5}, "goal: present = 1.500 ms, target < 2"},
+        {{"goal: ratio = %.4f x, target <= 1.1", 0.987654}, "goal: ratio = 0.9877 x, target <= 1.1"},
+        {{"goal: cells = %.0f per s, target > 1000", 12345.6}, "goal: cells = 12346 per s, target > 1000"},
+        {{"goal: share = %.3f %, target < 2", 0.0123456}, "goal: share = 0.012 %, target < 2"},
+        {{"goal: nothing = %.3f us, target < 20", 0.0}, "goal: nothing = 0.000 us, target < 20"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bench::goalLine(c.goal), c.line);
     }
 }
 
+TEST(Goals, LineGivesNameUnitSymbolAndTarget) {
+    const std::optional<bench::GoalForm> form =
+        bench::readGoalLine("goal: map build = %.1f ms, target <= 99.5");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->name, "map build");
+    EXPECT_EQ(form->decimals, 1);
+    EXPECT_EQ(form->unit, "ms");
+    EXPECT_EQ(form->compare, Compare::AtMost);
+    EXPECT_EQ(form->target, 99.5);
+}
+
+TEST(Goals, LinesNotOfTheFormAreRefused) {
+    const char* const lines[] = {
+        nullptr,
+        "",
+        "splay = %.2f MB/s, target >= 50",            // no "goal: "
+        "goal:  = %.2f MB/s, target >= 50",           // no name
+        "goal: splay = 85 MB/s, target >= 50",        // no figure
+        "goal: splay = %.2g MB/s, target >= 50",      // not fixed decimals
+        "goal: splay = %.2f , target >= 50",          // no unit
+        "goal: splay = %.2f MB/s, target 50",         // no symbol
+        "goal: splay = %.2f MB/s, target => 50",      // not a symbol
+        "goal: splay = %.2f MB/s, target >= ",        // no value
+        "goal: splay = %.2f MB/s, target >= 50 fps",  // more after the value
+        "goal: splay = %.2f MB/s, target >= nan",
+    };
+    for (const char* line : lines) {
+        EXPECT_FALSE(bench::readGoalLine(line)) << (line ? line : "null");
+        const Goal goal{line, 100.0};
+        EXPECT_FALSE(goal.met());
+        EXPECT_EQ(bench::goalLine(goal), "");
+    }
+}
+
 TEST(Goals, MetComparesAsItsSymbolSays) {
     struct Case {
-        Compare compare;
+        const char* line;
         double figure;
         bool met;
     };
     const Case cases[] = {
-        {Compare::Below, 1.9, true},   {Compare::Below, 2.0, false},   {Compare::AtMost, 2.0, true},
-        {Compare::AtMost, 2.1, false}, {Compare::Above, 2.0, false},   {Compare::Above, 2.1, true},
-        {Compare::AtLeast, 2.0, true}, {Compare::AtLeast, 1.9, false},
+        {"goal: g = %.1f u, target < 2", 1.9, true},  {"goal: g = %.1f u, target < 2", 2.0, false},
+        {"goal: g = %.1f u, target <= 2", 2.0, true}, {"goal: g = %.1f u, target <= 2", 2.1, false},
+        {"goal: g = %.1f u, target > 2", 2.0, false}, {"goal: g = %.1f u, target > 2", 2.1, true},
+        {"goal: g = %.1f u, target >= 2", 2.0, true}, {"goal: g = %.1f u, target >= 2", 1.9, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ((Goal{"g", c.figure, "u", c.compare, 2.0}.met()), c.met) << c.figure;
+        EXPECT_EQ((Goal{c.line, c.figure}.met()), c.met) << c.line << " with " << c.figure;
     }
 }
 
 TEST(Goals, UnmeasuredGoalClaimsNoFigure) {
-    const Goal goal{"frame", std::nullopt, "fps", Compare::AtLeast, 60};
+    const Goal goal{"goal: frame = %.1f fps, target >= 60", std::nullopt};
     EXPECT_FALSE(goal.met());
     EXPECT_EQ(bench::goalLine(goal), "");
     EXPECT_EQ(bench::ratio(std::nullopt, 2.0), std::nullopt);
