@@ -31,6 +31,22 @@ double foldHeading(double h) {
 
 }  // namespace
 
+float wrapDegrees(float angle) {
+    if (!std::isfinite(angle)) {
+        return 0.0f;
+    }
+    if (angle < 0.0f || angle >= 360.0f) {
+        angle = std::fmod(angle, 360.0f);
+        if (angle < 0.0f) {
+            angle += 360.0f;
+        }
+        if (angle >= 360.0f) {
+            angle = 0.0f;
+        }
+    }
+    return angle;
+}
+
 float relativeBearing(float heading, float x0, float y0, float x1, float y1, bool absolute) {
     double b = foldHeading(heading) - headingTo(x1 - x0, y1 - y0);
     if (b > 180.0) {

@@ -5,6 +5,10 @@
 float headingTo(float dx, float dy);
 
 /// The bearing of (x1, y1) seen from (x0, y0) against a heading: -180..180, or 0..180 when absolute.
+/// An angle in degrees folded into [0, 360); an angle that is no number folds to 0, so that no caller
+/// loops on it.
+float wrapDegrees(float angle);
+
 float relativeBearing(float heading, float x0, float y0, float x1, float y1, bool absolute);
 
 /// Scales a value by the blast fall-off at distance d of radius r: kept at the centre, 0 at r and beyond.

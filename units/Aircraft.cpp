@@ -1,4 +1,5 @@
 #include "units/Aircraft.h"
+#include "app/toolkit/FileStream.h"
 
 #include "units/Nationality.h"
 
@@ -28,4 +29,8 @@ void Aircraft::contactLabel(PString& text, int32_t view) {
 
 void Aircraft::draw(int32_t pass) {
     (void)pass;
+}
+
+void Aircraft::read(FileStream& stream) {
+    stream.markBad();
 }

@@ -1,4 +1,5 @@
 #include "units/Fortification.h"
+#include "app/toolkit/FileStream.h"
 
 #include "units/Nationality.h"
 
@@ -34,4 +35,8 @@ void Fortification::contactLabel(PString& text, int32_t view) {
 
 void Fortification::draw(int32_t pass) {
     (void)pass;
+}
+
+void Fortification::read(FileStream& stream) {
+    stream.markBad();
 }

@@ -22,6 +22,9 @@ public:
     void init(int32_t kind, int32_t nationalityOfSide, float newX, float newY, float newHeading);
     int32_t markerType() const { return typeIndex; }
 
+    /// Its record form comes with its own kind's work; until then a file holding one is refused (the
+    /// stream goes bad), never misread as the record that follows.
+    void read(FileStream& stream) override;
     bool canMove() override;
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;

@@ -58,6 +58,7 @@ Unit* readUnit(FileStream& stream) {
     }
     Unit* unit = constructOfCategory(category);
     if (unit == nullptr) {
+        stream.markBad();
         return nullptr;
     }
     unit->read(stream);

@@ -152,13 +152,7 @@ float Unit::bearingFrom(float fromHeading, float px, float py, bool absolute) co
 float Unit::bearingOfPoint(float px, float py, bool useTurret, bool absolute) {
     const float facing =
         useTurret && category == kCategoryVehicle ? static_cast<Vehicle*>(this)->turretHeading() : heading;
-    float angle = headingTo(px - x, py - y) - facing;
-    while (angle < 0.0f) {
-        angle += 360.0f;
-    }
-    while (angle >= 360.0f) {
-        angle -= 360.0f;
-    }
+    const float angle = wrapDegrees(headingTo(px - x, py - y) - facing);
     return absolute && angle > 180.0f ? 360.0f - angle : angle;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/toolkit/Random.h"
+#include "map/MapGeometry.h"
 #include "units/Designations.h"
 #include "units/InfantryUnit.h"
 #include "units/Nationality.h"
@@ -224,14 +225,7 @@ bool Vehicle::hasRotatingTurret() const {
 }
 
 float Vehicle::turretHeading() const {
-    float h = heading + turretAngle;
-    while (h >= 360.0f) {
-        h -= 360.0f;
-    }
-    while (h < 0.0f) {
-        h += 360.0f;
-    }
-    return h;
+    return wrapDegrees(heading + turretAngle);
 }
 
 bool Vehicle::isStabilized() const {

@@ -46,8 +46,8 @@ TEST(TileCatalogueTest, LookUpsFindTheFirstRowAndFallBackToRowZero) {
     EXPECT_EQ(findTileCatalogueEntry(terrain::kIce, 0, 0), 10);
     EXPECT_EQ(findTileCatalogueEntry(terrain::kWater, 0, 0), 10);
     EXPECT_EQ(findTileCatalogueEntry(0, 0, 0), 0);
-    EXPECT_EQ(findTileCatalogueEntry(59, 0, 1), findTileCatalogueEntry(59, 0, 1));
-    EXPECT_NE(findTileCatalogueEntry(59, 0, 1), findTileCatalogueEntry(59, 0, 0));
+    EXPECT_EQ(findTileCatalogueEntry(59, 0, 0), 16);  // light building
+    EXPECT_EQ(findTileCatalogueEntry(59, 0, 1), 49);  // the same building burning
     EXPECT_EQ(findTileCatalogueEntry(250, 0, 0), 0);  // no such tile
     EXPECT_EQ(kTileCatalogue[11].ground, -1);
     for (int32_t row : {-1, 704, 100000}) {
@@ -88,12 +88,9 @@ TEST_F(MapEditsTest, TreesGoToTheirListsByKindAndLook) {
         bool pine;
     };
     const Case cases[] = {
-        {terrain::kWoods, {2, 1, 1}, 3, 10, false},
-        {terrain::kWoodedSlope, {2, 1, 1}, 3, 10, false},
-        {terrain::kTallPines, {1, 1, 1}, 0, 2, true},
-        {terrain::kPinesOnSlope, {1, 1, 1}, 0, 2, true},
-        {terrain::kScatteredTrees, {1, 0, 0}, 3, 10, false},
-        {terrain::kMarsh, {1, 0, 0}, 11, 12, false},
+        {terrain::kWoods, {2, 1, 1}, 3, 10, false},          {terrain::kWoodedSlope, {2, 1, 1}, 3, 10, false},
+        {terrain::kTallPines, {1, 1, 1}, 0, 2, true},        {terrain::kPinesOnSlope, {1, 1, 1}, 0, 2, true},
+        {terrain::kScatteredTrees, {1, 0, 0}, 3, 10, false}, {terrain::kMarsh, {1, 0, 0}, 11, 12, false},
     };
     for (const Case& c : cases) {
         clearTrees();
@@ -195,9 +192,9 @@ TEST_F(MapEditsTest, FrontLineTilesAreClaimedContestedAndAdvanced) {
         uint8_t after;
     };
     const Case cases[] = {
-        {0, false, false, 1}, {0, true, false, 4},  {0, true, true, 4},   {1, true, true, 99},
-        {4, false, true, 99}, {1, true, false, 1},  {4, true, true, 4},   {1, false, true, 1},
-        {2, true, true, 2},   {5, false, true, 5},  {99, true, true, 99},
+        {0, false, false, 1}, {0, true, false, 4}, {0, true, true, 4},   {1, true, true, 99},
+        {4, false, true, 99}, {1, true, false, 1}, {4, true, true, 4},   {1, false, true, 1},
+        {2, true, true, 2},   {5, false, true, 5}, {99, true, true, 99},
     };
     for (const Case& c : cases) {
         map.tileAt(20, 20)->zone = c.before;
@@ -241,8 +238,12 @@ TEST_F(MapEditsTest, ABlankResizeGivesDefaultZonesAndHeights) {
 }
 
 TEST_F(MapEditsTest, ResizeRefusesSizesOutsideTheTileRange) {
-    for (auto [w, h] : {std::pair{0.0f, 400.0f}, {400.0f, 18.0f}, {5020.0f, 400.0f}, {400.0f, -100.0f},
-                        {NAN, 400.0f}, {400.0f, INFINITY}}) {
+    for (auto [w, h] : {std::pair{0.0f, 400.0f},
+                        {400.0f, 18.0f},
+                        {5020.0f, 400.0f},
+                        {400.0f, -100.0f},
+                        {NAN, 400.0f},
+                        {400.0f, INFINITY}}) {
         EXPECT_FALSE(map.resize(w, h, nullptr)) << w << " x " << h;
         EXPECT_EQ(map.tilesX, 40);
         EXPECT_EQ(map.tilesY, 40);

@@ -1,6 +1,9 @@
 // The angle, fall-off and date routines that the whole program shares.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "map/MapGeometry.h"
 
 namespace {
@@ -40,6 +43,31 @@ TEST(MapGeometry, RelativeBearingsFoldTheHeadingAndTheDifference) {
     }
     // Only the difference of the two points counts.
     EXPECT_NEAR(relativeBearing(350, 100, 200, 100 + px, 200 + py, false), -20, 1e-3);
+}
+
+TEST(MapGeometry, AnglesFoldIntoOneTurnAndNoNumberFoldsToNothing) {
+    struct Case {
+        float angle;
+        float folded;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f},
+        {359.5f, 359.5f},
+        {360.0f, 0.0f},
+        {725.0f, 5.0f},
+        {-90.0f, 270.0f},
+        {-720.0f, 0.0f},
+        {-1e-10f, 0.0f},
+        {1e30f, std::fmod(1e30f, 360.0f)},
+        {std::numeric_limits<float>::infinity(), 0.0f},
+        {-std::numeric_limits<float>::infinity(), 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    for (const Case& c : cases) {
+        const float folded = wrapDegrees(c.angle);
+        EXPECT_FLOAT_EQ(folded, c.folded) << c.angle;
+        EXPECT_TRUE(folded >= 0.0f && folded < 360.0f) << c.angle;
+    }
 }
 
 TEST(MapGeometry, RangeFalloffKeepsTheCentreAndFallsToNothingAtTheEdge) {
