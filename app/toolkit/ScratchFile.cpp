@@ -26,6 +26,9 @@ FileStream* createScratchStream() {
         if (!file) {
             continue;
         }
+        // The open handle keeps the file alive; without a name in the folder, a program that is killed
+        // while it holds the stream leaves nothing behind.
+        platform::deleteFile(path);
         auto* stream = new FileStream;
         if (stream->open(std::move(file), path, FileStream::kScratch)) {
             return stream;

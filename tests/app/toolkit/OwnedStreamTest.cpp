@@ -46,14 +46,18 @@ TEST(OwnedStream, AWrittenStreamIsCommittedOnEveryPathOut) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
-TEST(OwnedStream, AHeldScratchFileIsDeletedWithItsHolder) {
+TEST(OwnedStream, AHeldScratchFileLeavesNoNameBehindAndStillReadsBack) {
     std::string scratchPath;
     {
         const OwnedFileStream scratch(createScratchStream());
         ASSERT_NE(scratch, nullptr);
         scratch->writeInt32(42);
         scratchPath = std::string(scratch->path().view());
-        EXPECT_TRUE(platform::fileExists(scratchPath));
+        // Gone from the folder while held, so a killed program cannot leave it there.
+        EXPECT_FALSE(platform::fileExists(scratchPath));
+        scratch->rewind();
+        EXPECT_EQ(scratch->readInt32(), 42);
+        EXPECT_TRUE(scratch->ok());
     }
     EXPECT_FALSE(platform::fileExists(scratchPath));
     EXPECT_EQ(OwnedFileStream(nullptr), nullptr);  // no stream opened: nothing to release
