@@ -1,0 +1,106 @@
+#include "units/FuzzySet.h"
+
+#include <cassert>
+
+void FuzzySet::addTrapezoid(int8_t key, float x, float a, float b, float c, float d) {
+    if (count_ >= kCapacity) {
+        return;
+    }
+    // Strict on both ends: no term at a or d, none for a value that is not a number, and no edge of zero
+    // width is ever divided by.
+    if (!(a < x && x < d)) {
+        return;
+    }
+    double membership = 1.0;
+    if (x <= b) {
+        membership = (static_cast<double>(x) - a) / (static_cast<double>(b) - a);
+    } else if (x >= c) {
+        membership = 1.0 - (static_cast<double>(x) - c) / (static_cast<double>(d) - c);
+    }
+    keys_[static_cast<size_t>(count_)] = key;
+    weights_[static_cast<size_t>(count_)] = static_cast<float>(membership);
+    ++count_;
+}
+
+void FuzzySet::setWeight(int8_t key, float weight, bool accumulate) {
+    for (int32_t i = 0; i < count_; ++i) {
+        if (keys_[static_cast<size_t>(i)] == key) {
+            float& held = weights_[static_cast<size_t>(i)];
+            held = accumulate ? weight + held : weight;
+            return;
+        }
+    }
+    if (count_ < kCapacity) {
+        keys_[static_cast<size_t>(count_)] = key;
+        weights_[static_cast<size_t>(count_)] = weight;
+        ++count_;
+    }
+}
+
+float FuzzySet::totalWeight() const {
+    float total = 0.0f;
+    for (int32_t i = 0; i < count_; ++i) {
+        total += weights_[static_cast<size_t>(i)];
+    }
+    return total;
+}
+
+float FuzzySet::weightOf(int8_t key) const {
+    float total = 0.0f;
+    for (int32_t i = 0; i < count_; ++i) {
+        if (keys_[static_cast<size_t>(i)] == key) {
+            total += weights_[static_cast<size_t>(i)];
+        }
+    }
+    return total;
+}
+
+void FuzzySet::infer(const FuzzyRule& rule, const FuzzySet& other, FuzzySet& out) const {
+    // Built apart and copied at the end, so that out may be either operand.
+    FuzzySet result;
+    for (int32_t j = 0; j < other.count_; ++j) {
+        const float v = other.weights_[static_cast<size_t>(j)];
+        if (!(v > 0.0f)) {
+            continue;
+        }
+        for (int32_t i = 0; i < count_; ++i) {
+            const float u = weights_[static_cast<size_t>(i)];
+            if (!(u > 0.0f)) {
+                continue;
+            }
+            const float product = u * v;
+            if (!(product > 0.0f)) {
+                continue;
+            }
+            const int8_t key = rule(other.keys_[static_cast<size_t>(j)], keys_[static_cast<size_t>(i)]);
+            assert(key >= 0 && "a rule matrix must cover every key its sets hold");
+            if (key >= 0) {
+                result.setWeight(key, product, true);
+            }
+        }
+    }
+    out = result;
+}
+
+float FuzzySet::weightedMean(const float* values) const {
+    float sum = 0.0f;
+    for (int32_t i = 0; i < count_; ++i) {
+        const int8_t key = keys_[static_cast<size_t>(i)];
+        const double value = values != nullptr ? static_cast<double>(values[key]) : static_cast<double>(key);
+        sum = static_cast<float>(sum + static_cast<double>(weights_[static_cast<size_t>(i)]) * value);
+    }
+    const float total = totalWeight();
+    // An empty set, or one without weight, has no mean: it answers 0 rather than 0 / 0.
+    if (total == 0.0f) {
+        return 0.0f;
+    }
+    return sum / total;
+}
+
+float FuzzySet::defuzzify(const float* values) const {
+    return weightedMean(values);
+}
+
+float FuzzySet::meanKey() const {
+    return weightedMean(nullptr);
+}
