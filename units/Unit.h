@@ -419,6 +419,23 @@ public:
     /// Starts the engine sound of a vehicle.
     virtual void startVehicleSound();
 
+    // --- Sound events and where each side believes the unit is ---------------------------------------
+
+    /// The report of one shot of the fire kind and weapon (a small-arms code for a vehicle's machine guns)
+    /// at a target the distance away, placed for each side where it believes the unit is.
+    void addGunfireSound(int32_t fireKind, int32_t weaponIndex, float distance);
+    /// The burst of a shell of the weapon and ammunition kind at the point, after the delay; both sides hear
+    /// it there. Null when no battle records events.
+    BattleEvent* addExplosionSound(int32_t delay, int32_t weaponIndex, int32_t ammoKind, float px, float py);
+    /// Another noise of the unit, kinds 5-21 (5 a burning wreck, 7 the hatches); null when no battle
+    /// records events.
+    BattleEvent* addSoundEvent(int32_t kind);
+    /// Where the viewing side believes the unit is, its height to `pz` when given: the remembered point
+    /// (answer true) for a lost contact, the heard position for a sound contact, else the true one.
+    bool apparentPosition(float& px, float& py, float* pz);
+    /// The same as the side (side byte) believes it.
+    bool apparentPositionFor(int32_t sideByteOfViewer, float& px, float& py, float* pz);
+
     // --- Weapons, targets and fire ------------------------------------------------------------------
 
     /// True for an active unit with rounds of any kind.

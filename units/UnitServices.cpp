@@ -81,3 +81,8 @@ int32_t UnitServices::unitReferenceOf(const Unit* unit) const {
 Unit* UnitServices::unitById(int32_t id) const {
     return id >= 1 && id <= unitCount() ? unitAt(id - 1) : nullptr;
 }
+
+BattleEvent* UnitServices::scheduleEvent(int32_t delay) {
+    (void)delay;
+    return nullptr;
+}

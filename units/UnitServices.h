@@ -9,6 +9,7 @@
 class Battlefield;
 class PointerList;
 class Unit;
+struct BattleEvent;
 
 /// The most list entries a saved unit number can name (it must fit a positive 16-bit number).
 inline constexpr int32_t kMaxListReference = 32766;
@@ -75,6 +76,13 @@ public:
     /// Side number of the viewing player; 2 when one player plays both sides.
     virtual int32_t sidePlayed() const = 0;
     virtual bool editorOpen() const = 0;
+
+    // --- The battle's event log ----------------------------------------------------------------------
+
+    /// A new event appended to the battle's log, its time the battle time plus the delay (`eventTimeAfter`),
+    /// all else zero for the caller to fill; it stays valid while the log exists. Null when no battle
+    /// records events (the stand-in), so that units outside a computed minute record nothing.
+    virtual BattleEvent* scheduleEvent(int32_t delay);
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -198,8 +198,3 @@ void Unit::scalePerception(float& range, float& factor) {
 }
 
 void Unit::revealByFiring() {}
-
-void Unit::shout(int32_t voiceKind, int32_t chance, float earliest, float latest) {
-    // Stands in until the units' sound events exist: no call is made yet.
-    (void)voiceKind, (void)chance, (void)earliest, (void)latest;
-}

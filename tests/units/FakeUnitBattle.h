@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/MapFixtures.h"
+#include "units/BattleEvent.h"
 #include "units/Unit.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitServices.h"
@@ -137,6 +139,23 @@ public:
     void unitCaughtInCollapse(int32_t index) override { (void)index; }
     void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override { (void)tileX, (void)tileY; }
 
+    // The event log
+    BattleEvent* scheduleEvent(int32_t delay) override {
+        BattleEvent& event = events.emplace_back();
+        event.time = eventTimeAfter(time, delay);
+        return &event;
+    }
+    /// The events of one kind, in the order they were made.
+    std::vector<const BattleEvent*> eventsOfKind(int32_t kind) const {
+        std::vector<const BattleEvent*> found;
+        for (const BattleEvent& event : events) {
+            if (event.kind == kind) {
+                found.push_back(&event);
+            }
+        }
+        return found;
+    }
+
     mutable Battlefield map;   ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
     int32_t time = 100;        ///< battle ticks
@@ -157,6 +176,7 @@ public:
     int32_t fog = 2;                          ///< fog-of-war option: 0 off, 1 partial, 2 full
     std::array<float, 2> morale{1.0f, 1.0f};  ///< morale factor by side number
     std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
+    std::deque<BattleEvent> events;           ///< the log, in the order made (a deque keeps them in place)
 };
 
 }  // namespace unittest
