@@ -218,8 +218,9 @@ public:
     virtual void dropStaleReferences(const PointerList& units);
     /// Drops references to units missing from the operation's list.
     virtual void pruneReferences();
-    /// Records the unit's state for the playback when it changed this tick.
-    virtual void recordSnapshot();
+    /// Records the unit's state for the playback at the battle time; the kinds add their parts. Null when
+    /// no battle records events.
+    virtual BattleEvent* recordSnapshot();
     /// Puts back the state a snapshot recorded.
     virtual void playSnapshot(const BattleEvent& event);
     /// The carrier and passenger links of a snapshot.
@@ -377,8 +378,9 @@ public:
     virtual void combatUpdate();
     /// The kind's reaction to threats, when its countdown runs out.
     virtual void evadeThreats();
-    /// Ends the unit's part of an action phase.
-    virtual void endActionPhase();
+    /// Ends the unit's part of an action phase: after its last tick, and with `draining` on each tick while
+    /// shells are still in flight.
+    virtual void endActionPhase(bool draining);
     /// Keeps a unit out of action where it belongs (a rider on its carrier).
     virtual void syncPosition();
     /// Brings the order state up to date after a change of orders.
@@ -435,6 +437,17 @@ public:
     bool apparentPosition(float& px, float& py, float* pz);
     /// The same as the side (side byte) believes it.
     bool apparentPositionFor(int32_t sideByteOfViewer, float& px, float& py, float* pz);
+
+    // --- The tick and its snapshots ------------------------------------------------------------------
+
+    /// The tick's changed flag: whatever the playback must show sets it during one unit's tick, which then
+    /// records a snapshot. Each tick starts it from the unit's own `snapshotDue`, which other units set to
+    /// force the unit's next snapshot.
+    static inline uint8_t snapshotFlag = 0;
+    /// Starts the unit's own tick counter and shot timer again.
+    void resetTickCounter();
+    /// Men or crew of the unit's type (0 without a row), the most it can lose.
+    int32_t menOfType() const;
 
     // --- Weapons, targets and fire ------------------------------------------------------------------
 
@@ -621,7 +634,7 @@ public:
     uint8_t notReady = 0;              ///< replay copy of `readiness` at or below 0
 
 protected:
-    /// The timers a new aim sets; inert until the per-tick code comes.
+    /// The time to the next shot of a new aim.
     void resetAimTime();
     /// The icon of infantry and vehicles: from style 4 up the insignia of the country (with the flags),
     /// below it the nationality.

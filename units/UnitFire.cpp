@@ -6,10 +6,6 @@
 
 #include "units/UnitTypes.h"
 
-void Unit::resetAimTime() {
-    movedSinceShot = 0;
-}
-
 bool Unit::hasUsableWeapon() {
     return active != 0 && std::any_of(rounds.begin(), rounds.end(), [](uint8_t n) { return n > 0; });
 }

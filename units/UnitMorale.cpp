@@ -39,16 +39,6 @@ double steadfastChance(int32_t experience, int32_t moraleSetting) {
     }
 }
 
-/// Men of the unit's type: a vehicle's crew, the infantry type's men for every other kind; 0 without a row.
-int32_t menOfType(const Unit& unit) {
-    if (unit.category == kCategoryVehicle) {
-        const VehicleType* row = vehicleType(unit.typeIndex);
-        return row != nullptr ? row->crewCount : 0;
-    }
-    const InfantryType* row = infantryType(unit.typeIndex);
-    return row != nullptr ? row->men : 0;
-}
-
 }  // namespace
 
 int32_t Unit::suppressionTextId(int32_t state) {
@@ -81,7 +71,7 @@ void Unit::recoverMorale() {
     const double d = experienceFor(kMoralePurpose);
     const double e = 0.1 * d + 0.8;
     // A unit whose losses before this battle took every man of its type counts as having none left.
-    const int32_t men = menOfType(*this) - startCasualties;
+    const int32_t men = menOfType() - startCasualties;
     const double g = men > 0 ? static_cast<double>(strength()) / men : 0.0;
     const double q = std::max(0.4, e - (1.0 - g) * (1.5 - 0.15 * d));
     const double step = q * 0.0666667 * 1.3 * 100.0;

@@ -22,8 +22,6 @@ void Unit::setTarget(Unit* newTarget, float px, float py, bool smoke, bool keepS
     (void)newTarget, (void)px, (void)py, (void)smoke, (void)keepSecond;
 }
 
-void Unit::beginActionPhase() {}
-
 void Unit::hitByMine(bool alreadyKnown) {
     (void)alreadyKnown;
 }
@@ -53,13 +51,9 @@ int32_t Unit::defaultMoveCommand() {
 
 void Unit::syncPosition() {}
 
-void Unit::tick() {}
-
 void Unit::combatUpdate() {}
 
 void Unit::evadeThreats() {}
-
-void Unit::endActionPhase() {}
 
 void Unit::interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed) {
     (void)cappedTick, (void)currentTick, (void)elapsed;

@@ -24,12 +24,6 @@ void Unit::pruneReferences() {
     }
 }
 
-void Unit::recordSnapshot() {}
-
-void Unit::playSnapshot(const BattleEvent& event) {
-    (void)event;
-}
-
 void Unit::storeSnapshotLinks(BattleEvent& event) {
     (void)event;
 }

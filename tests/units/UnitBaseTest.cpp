@@ -357,7 +357,7 @@ TEST(UnitLifecycle, KeepingTimersLeavesAimAndRetargetTimersAlone) {
         int16_t retargetCounter;
         int32_t animationSteps;
     };
-    const Case cases[] = {{1, 4.5f, 3, 0}, {0, 0.0f, 7, 1}};
+    const Case cases[] = {{1, 4.5f, 3, 0}, {0, 0.1f, 7, 1}};  // a new aim takes the root aim time
     for (const Case& c : cases) {
         TimedUnit unit;
         unit.keepTimersOnInit = c.keep;
