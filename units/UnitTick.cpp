@@ -108,9 +108,10 @@ void Unit::beginActionPhase() {
         commandDelay = delay > 0.0f ? delay : 0.0f;
     }
     if (waypointCount > 0 && waypoints[0].linkState >= kChainEntered) {
-        // TEMP until the orders' settling lands
-        for (Waypoint& w : waypoints) {
-            w.linkState = w.linkState == 2 ? 0 : w.linkState == 3 ? 1 : w.linkState;
+        // The links of a chain being entered settle: 2 becomes 0, 3 becomes 1.
+        for (int32_t i = 0; i < waypointCount && i < kMaxWaypoints; ++i) {
+            int32_t& link = waypoints[static_cast<size_t>(i)].linkState;
+            link = link == kChainEntered ? 0 : link == kChainEntered + 1 ? 1 : link;
         }
     }
     if (BattleEvent* event = recordSnapshot()) {
