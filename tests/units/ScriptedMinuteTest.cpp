@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +21,7 @@
 #include "UnitTestUnits.h"
 #include "app/toolkit/Random.h"
 #include "map/MapGeometry.h"
+#include "support/FileContents.h"
 #include "units/BattleEvent.h"
 
 namespace {
@@ -240,29 +239,19 @@ std::string scriptedMinuteLog(uint32_t seed) {
     return logText(battle);
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(ScriptedMinute, TheSameSeedGivesTheStoredLog) {
     FixtureTables tables;
     const std::string log = scriptedMinuteLog(1944);
     EXPECT_EQ(scriptedMinuteLog(1944), log);
     EXPECT_NE(scriptedMinuteLog(1945), log);
     if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(kGoldenFile, std::ios::binary) << log;
+        support::writeText(kGoldenFile, log);
         GTEST_SKIP() << "wrote " << kGoldenFile;
     }
-    std::ifstream in(kGoldenFile, std::ios::binary);
-    ASSERT_TRUE(in) << "no stored log at " << kGoldenFile;
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::vector<std::string> want = linesOf(stored);
-    const std::vector<std::string> got = linesOf(log);
+    const std::string stored = support::readText(kGoldenFile);
+    ASSERT_FALSE(stored.empty()) << "no stored log at " << kGoldenFile;
+    const std::vector<std::string> want = support::linesOf(stored);
+    const std::vector<std::string> got = support::linesOf(log);
     for (size_t i = 0; i < std::min(want.size(), got.size()); ++i) {
         ASSERT_EQ(got[i], want[i]) << "first difference at event " << i
                                    << " (VELMORA_UPDATE_GOLDEN=1 writes the log anew when it is meant)";

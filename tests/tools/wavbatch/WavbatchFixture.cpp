@@ -122,13 +122,4 @@ RunResult runWavbatch(const fs::path& folder, const std::string& arguments, cons
     return run;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 }  // namespace wavbatch_test

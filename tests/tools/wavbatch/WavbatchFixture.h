@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FileContents.h"
+
 // Helpers of the batch tool's tests: temporary folders, MP3 files made from a tone, libmpg123's own
 // decoding of them, and runs of the program.
 
@@ -55,9 +57,9 @@ struct RunResult {
 };
 /// Runs wavbatch in the folder with the given command-line text after its name, started through the
 /// launcher command when one is given (for instance "timeout -s KILL 0.1").
-RunResult runWavbatch(const fs::path& folder, const std::string& arguments = "", const std::string& launcher = "");
+RunResult runWavbatch(const fs::path& folder, const std::string& arguments = "",
+                      const std::string& launcher = "");
 
-/// The lines of a text, without their line ends.
-std::vector<std::string> linesOf(const std::string& text);
+using support::linesOf;
 
 }  // namespace wavbatch_test
