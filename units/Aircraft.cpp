@@ -34,3 +34,7 @@ void Aircraft::draw(int32_t pass) {
 void Aircraft::read(FileStream& stream) {
     stream.markBad();
 }
+
+float Aircraft::aimPenaltyFromDamage() const {
+    return static_cast<float>(1.0 + static_cast<double>(damageThisTurn) * (14.0 - 2.0 * experience) / 1200.0);
+}

@@ -17,4 +17,8 @@ public:
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
     void draw(int32_t pass) override;
+
+    /// A factor of 1 or more on the spread of the aircraft's shots from the damage it took this turn.
+    float aimPenaltyFromDamage() const;
+    float damageThisTurn = 0.0f;  ///< damage taken in the current turn
 };

@@ -74,6 +74,8 @@ public:
     int32_t weaponKindShown(int32_t figure) const;
     /// The rider takes the vehicle's place.
     void followTransport();
+    /// After a rocket launcher fired from inside a building; nothing yet.
+    void afterFiringInBuilding();
 
     // --- Fields, in the record's order of roles -----------------------------------------------------
 

@@ -14,6 +14,7 @@ struct MapUnitView;
 class Picture;
 struct BattleEvent;
 struct Projectile;
+class Vehicle;
 
 /// Unit categories; the category field tells a unit's kind.
 enum UnitCategory : int32_t {
@@ -528,6 +529,25 @@ public:
     virtual bool isTargetStillValid(int32_t* kind);
     /// A factor on the unit's own fire at a distance to its target, in metres.
     virtual float closeRangeFactor(float distance);
+
+    // --- Accuracy, hull down and the flight of a shot -----------------------------------------------
+
+    /// Whether the unit shows only its turret to the other (through the visibility cache).
+    bool isHullDownTo(Unit& other);
+    /// Where a shot lands against its aim point (dx, dy), from the shooter's skill, motion, ranging and
+    /// sight; `estimate` takes fixed middle values instead of random draws. `aimedAt` is the target unit
+    /// or null for a point.
+    void shotDispersion(bool estimate, Unit* aimedAt, float aimX, float aimY, int32_t flightTicks,
+                        int32_t fireKind, bool slow, int32_t ammoKind, float& dx, float& dy);
+    /// 0..1: the chance that a shot of the ammunition kind hits the vehicle; flight ticks of 0 or less are
+    /// computed. `flag` goes to `mainWeapon`.
+    float hitChance(int32_t ammoKind, int32_t flightTicks, Vehicle& vehicle, bool flag);
+    /// The spread factor of the unit's combat experience: 2.0 for the greenest, falling with experience.
+    float aimSkillFactor();
+    /// Flight ticks (at least 2) of a shot of the weapon at the aim point; the muzzle delay in ticks goes to
+    /// `delayTicks` when given and the 3-D distance to `distance`.
+    int32_t fireParameters(int32_t weapon, int32_t fireKind, int32_t ammoKind, int32_t* delayTicks, float aimX,
+                           float aimY, float aimZ, float& distance);
 
     // --- Drawing ------------------------------------------------------------------------------------
 

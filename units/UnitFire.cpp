@@ -40,12 +40,6 @@ bool Unit::canFireAtUnit(Unit& other) {
     return hasLineOfFireTo(other, nullptr);
 }
 
-float Unit::exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
-                     int32_t fireKind) {
-    (void)vx, (void)vy, (void)vz, (void)posture, (void)fromAbove, (void)halfCrater, (void)fireKind;
-    return 0.0f;
-}
-
 void Unit::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) {
     (void)flag;
     if (index != nullptr) {

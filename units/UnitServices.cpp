@@ -41,6 +41,7 @@ public:
     int32_t viewingSide() const override { return 0; }
     bool battleIsOver() const override { return false; }
     int32_t fogOfWarOption() const override { return 2; }
+    int32_t lightCondition() const override { return 0; }
     int32_t gameMode() const override { return 0; }
     int32_t sidePlayed() const override { return 0; }
     bool editorOpen() const override { return false; }

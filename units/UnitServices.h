@@ -68,6 +68,8 @@ public:
     virtual bool battleIsOver() const = 0;
     /// The viewing player's fog-of-war option: 0 off, 1 partial, 2 full.
     virtual int32_t fogOfWarOption() const = 0;
+    /// 0 day, 1 dawn or dusk, 2 night.
+    virtual int32_t lightCondition() const = 0;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

@@ -98,6 +98,31 @@ public:
     /// The delay to the next choice of target; drawn by the fighting rules when they come.
     void rollRetargetDelay() override;
 
+    // --- Armour against a shot, hit facing and hull down ----------------------------------------------
+
+    /// Millimetres of armour that a shot meets on the part (0 turret, 1 upper hull, 2 lower hull, 3 and 4
+    /// the top plates) of the facing (0 front, 1 side, 2 rear). In point mode (px, py, pz) is the shooter's
+    /// position; otherwise px is the range. `angles` counts the plate's slope and the angle of impact;
+    /// `fixed` draws no random numbers. The plate's face-hardening, hardness and thickness over the
+    /// calibre go to the outputs that are given.
+    float effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing, bool angles,
+                         float calibre, int32_t fireKind, int32_t ammoKind, int32_t view, uint8_t* faceHardened,
+                         int32_t* hardness, float* thicknessRatio, bool fixed);
+    /// The facing (0 front, 1 side, 2 rear) that a shot from the point meets. With `sideShare` the share of
+    /// side hits of an oblique shot is written and front or rear answered; without it the side is drawn.
+    int32_t hitFacing(float px, float py, bool turret, float* sideShare);
+    /// Degrees by which a shot from the point climbs as the vehicle's plates meet it, its tilt included.
+    float impactElevation(float px, float py, float pz);
+    /// Whether the vehicle shows only its turret to the point.
+    bool isHullDownFromPoint(float px, float py);
+    /// The ground's tilt under the hull along its length and across it, degrees.
+    float tiltAlong() const { return tiltPitch; }
+    float tiltAcross() const { return tiltRoll; }
+    /// Opens or closes the hatches.
+    void toggleButtonedUp();
+    /// The row every view of the vehicle reads instead of the tables' own (not owned); null: the tables'.
+    const VehicleType* rowOverride = nullptr;
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now

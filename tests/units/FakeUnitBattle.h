@@ -112,6 +112,7 @@ public:
     int32_t viewingSide() const override { return viewer; }
     bool battleIsOver() const override { return over; }
     int32_t fogOfWarOption() const override { return fog; }
+    int32_t lightCondition() const override { return light; }
     void recordEvent(const MapEvent& event) override { (void)event; }
     void addCollapseDust(float px, float py, bool tall, int32_t startTick) override {
         (void)px, (void)py, (void)tall, (void)startTick;
@@ -177,6 +178,7 @@ public:
     std::array<float, 2> morale{1.0f, 1.0f};  ///< morale factor by side number
     std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
     std::deque<BattleEvent> events;           ///< the log, in the order made (a deque keeps them in place)
+    int32_t light = 0;                        ///< 0 day, 1 dawn or dusk, 2 night
 };
 
 }  // namespace unittest
