@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "map/Battlefield.h"
+#include "map/LineTraceTap.h"
 #include "map/MapBattleServices.h"
 #include "map/MapUnit.h"
 #include "map/SmokeCloud.h"
@@ -71,8 +72,8 @@ constexpr KindFactors kShellFactors = [] {
 /// What one walk charges for buildings; the rest of a sample's value is common to sight and shells.
 struct WalkRules {
     const KindFactors* factors;
-    float enterFar;   ///< entering a building from outside away from the ends
-    float leaveFar;   ///< multiplies the first sample after a building away from the ends
+    float enterFar;  ///< entering a building from outside away from the ends
+    float leaveFar;  ///< multiplies the first sample after a building away from the ends
 };
 constexpr float kInsideBuilding = 0.88f;
 constexpr float kNearEndBuilding = 0.95f;
@@ -180,7 +181,8 @@ struct SpannedBox {
 };
 
 /// Every burning vehicle of the battle inside the box spanned by two points, widened on every side.
-void collectBurningVehicles(std::vector<SmokeSource>& out, float x0, float y0, float x1, float y1, float widen) {
+void collectBurningVehicles(std::vector<SmokeSource>& out, float x0, float y0, float x1, float y1,
+                            float widen) {
     const MapBattleServices& battle = mapBattleServices();
     const SpannedBox box(x0, y0, x1, y1, widen);
     const int32_t count = battle.unitCount();
@@ -278,8 +280,8 @@ struct BlockPoint {
 
 /// One sight walk between two points in the order given, after the distance test: the visibility, and the
 /// block point when stopWhenBlocked ended it.
-float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFire, float x0, float y0, float z0,
-                    float x1, float y1, float z1, float d, BlockPoint& block) {
+float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFire, float x0, float y0,
+                    float z0, float x1, float y1, float z1, float d, BlockPoint& block) {
     if (!(d > kSampleStep)) {
         return 1.0f;
     }
@@ -312,7 +314,8 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
                              y * 0.5f < static_cast<float>(down))) {
             continue;
         }
-        const TerrainCell cell = cells[static_cast<int32_t>(x * 0.5f) * down + static_cast<int32_t>(y * 0.5f)];
+        const TerrainCell cell =
+            cells[static_cast<int32_t>(x * 0.5f) * down + static_cast<int32_t>(y * 0.5f)];
         const float height = eyeZ + stepZ * kf;
         const float ground = static_cast<float>(cellCode(cell)) * codeScale + codeBase;
         const bool nearEnd = t < kNearEnd || d - t < kNearEnd;
@@ -417,7 +420,9 @@ private:
         j = static_cast<int32_t>(y_ * 0.5);
         return x_ * 0.5 < map_.cellsAcross && y_ * 0.5 < map_.cellsDown;
     }
-    float groundHere() const { return map_.groundElevationAt(static_cast<float>(x_), static_cast<float>(y_)); }
+    float groundHere() const {
+        return map_.groundElevationAt(static_cast<float>(x_), static_cast<float>(y_));
+    }
 
     /// A probe of the sight walk's sample values with the shell factors; true when the clearance is gone.
     bool fullProbe(bool nearEnd) {
@@ -431,8 +436,8 @@ private:
         } else {
             const TerrainCell cell = map_.cell(i, j);
             const float ground = heightOfCode(cellCode(cell), map_.heightUnit);
-            clearance_ *= sampleValue(state_, kShellRules, cellKind(cell), ground, static_cast<float>(z), nearEnd,
-                                      t_ == 0.0, 1.0f, 1.0f);
+            clearance_ *= sampleValue(state_, kShellRules, cellKind(cell), ground, static_cast<float>(z),
+                                      nearEnd, t_ == 0.0, 1.0f, 1.0f);
         }
         return clearance_ < kBlockedBelow;
     }
@@ -458,7 +463,8 @@ private:
             return z <= groundHere();
         }
         // Climbing off the map: fly on in long steps until it comes down to the edge's ground.
-        for (double flown = 0.0; flown < kOffMapFlight && height() > groundHere(); flown += step_ * kOffMapStretch) {
+        for (double flown = 0.0; flown < kOffMapFlight && height() > groundHere();
+             flown += step_ * kOffMapStretch) {
             advance(kOffMapStretch);
         }
         return true;
@@ -498,9 +504,13 @@ private:
 
 }  // namespace
 
-bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool lineOfFire, float x0, float y0,
-                                   float z0, float x1, float y1, float z1, float& visibility, float& distance,
-                                   float* blockX, float* blockY, float* blockZ) const {
+namespace {
+
+LineTraceTap* lineTraceTap = nullptr;
+
+bool traceLine(const Battlefield& map, bool lowTarget, bool stopWhenBlocked, bool lineOfFire, float x0,
+               float y0, float z0, float x1, float y1, float z1, float& visibility, float& distance,
+               float* blockX, float* blockY, float* blockZ) {
     const float targetZ = lowTarget ? z1 - kLowTargetDrop : z1;
     // A and B walk the same cells whichever end is given first.
     const bool exchanged = x0 > x1 || (x0 == x1 && y0 > y1);
@@ -511,14 +521,14 @@ bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool li
         return false;
     }
     BlockPoint block;
-    visibility = exchanged ? walkSightLine(*this, stopWhenBlocked, lineOfFire, x1, y1, targetZ, x0, y0, z0,
-                                           distance, block)
-                           : walkSightLine(*this, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, targetZ,
-                                           distance, block);
+    visibility =
+        exchanged
+            ? walkSightLine(map, stopWhenBlocked, lineOfFire, x1, y1, targetZ, x0, y0, z0, distance, block)
+            : walkSightLine(map, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, targetZ, distance, block);
     if (visibility == 0.0f && exchanged && blockX != nullptr && blockY != nullptr && blockZ != nullptr) {
         // The block point is the one met from the first end given.
         BlockPoint retry;
-        if (walkSightLine(*this, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, targetZ, distance, retry) >
+        if (walkSightLine(map, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, targetZ, distance, retry) >
             0.0f) {
             retry.x = static_cast<float>((x0 + 999.0 * x1) * kShortOfTarget);
             retry.y = static_cast<float>((y0 + 999.0 * y1) * kShortOfTarget);
@@ -538,6 +548,45 @@ bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool li
         }
     }
     return true;
+}
+
+}  // namespace
+
+void setLineTraceTap(LineTraceTap* tap) {
+    lineTraceTap = tap;
+}
+
+bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool lineOfFire, float x0, float y0,
+                                   float z0, float x1, float y1, float z1, float& visibility, float& distance,
+                                   float* blockX, float* blockY, float* blockZ) const {
+    LineTraceTap* tap = lineTraceTap;
+    if (tap == nullptr) {
+        return traceLine(*this, lowTarget, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, z1, visibility,
+                         distance, blockX, blockY, blockZ);
+    }
+    LineTraceAnswer answer;
+    const bool replayed = tap->replay(answer);
+    if (!replayed) {
+        // The block point goes to the answer wherever the caller asked for it, so the trace does the same
+        // work.
+        answer.result = traceLine(
+            *this, lowTarget, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, z1, answer.visibility,
+            answer.distance, blockX != nullptr ? &answer.blockX : nullptr,
+            blockY != nullptr ? &answer.blockY : nullptr, blockZ != nullptr ? &answer.blockZ : nullptr);
+        answer.blockWritten = answer.result && answer.visibility == 0.0f && stopWhenBlocked;
+        tap->record(answer);
+    }
+    visibility = answer.visibility;
+    distance = answer.distance;
+    if (answer.blockWritten) {
+        for (auto [out, value] : {std::pair{blockX, answer.blockX}, std::pair{blockY, answer.blockY},
+                                  std::pair{blockZ, answer.blockZ}}) {
+            if (out != nullptr) {
+                *out = value;
+            }
+        }
+    }
+    return answer.result;
 }
 
 int32_t Battlefield::smokeLayersAt(float x, float y, std::span<const SmokeSource> burningVehicles,

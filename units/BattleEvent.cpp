@@ -11,7 +11,8 @@
 static_assert(std::is_trivially_copyable_v<BattleEvent>, "events are copied and sorted as plain values");
 
 BattleEvent::BattleEvent() {
-    std::memset(&payload, 0, sizeof payload);
+    // Padding too, so that two logs of the same minute are the same bytes.
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
 }
 
 int16_t eventTimeAfter(int32_t battleTime, int32_t delay) {

@@ -65,14 +65,14 @@ inline int32_t coverOf(int32_t x, int32_t y) {
     return terrain::kOpenGround;
 }
 
-/// Allocates and builds the map.
-inline void buildBattleMap(Battlefield& map) {
-    map.allocateGrids(kBattleMapTiles, kBattleMapTiles);
-    for (int32_t x = 0; x < kBattleMapTiles; ++x) {
-        for (int32_t y = 0; y < kBattleMapTiles; ++y) {
+/// Allocates and builds the map, square, of `tiles` a side.
+inline void buildBattleMap(Battlefield& map, int32_t tiles = kBattleMapTiles) {
+    map.allocateGrids(tiles, tiles);
+    for (int32_t x = 0; x < tiles; ++x) {
+        for (int32_t y = 0; y < tiles; ++y) {
             MapTile& tile = *map.tileAt(x, y);
             const double hill = 18.0 + 10.0 * std::sin(x * 0.09) * std::cos(y * 0.07) + 4.0 * std::sin(x * 0.23 + y * 0.19);
-            map.tileHeights.cellsAs<float>()[x * kBattleMapTiles + y] = static_cast<float>(std::round(hill / 2.5) * 2.5);
+            map.tileHeights.cellsAs<float>()[x * tiles + y] = static_cast<float>(std::round(hill / 2.5) * 2.5);
             tile.kind = coverOf(x, y);
             // Inside a patch a tile is covered whole; at its edge it takes one of the stencil shapes.
             const bool inside = coverOf(x - 1, y) == tile.kind && coverOf(x + 1, y) == tile.kind &&
@@ -90,8 +90,8 @@ inline void buildBattleMap(Battlefield& map) {
     map.buildTerrainCells();
     map.markSteepSlopes();
     map.stampRoadJunctions();
-    for (int32_t x = 0; x < kBattleMapTiles; ++x) {
-        for (int32_t y = 0; y < kBattleMapTiles; ++y) {
+    for (int32_t x = 0; x < tiles; ++x) {
+        for (int32_t y = 0; y < tiles; ++y) {
             const uint32_t h = tileHash(x + 1000, y);
             const int32_t i0 = x * kCellsPerTile;
             const int32_t j0 = y * kCellsPerTile;

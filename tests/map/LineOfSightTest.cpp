@@ -6,6 +6,7 @@
 #include "FakeBattle.h"
 #include "FakeUnit.h"
 #include "SmallMap.h"
+#include "map/LineTraceTap.h"
 #include "map/SmokeCloud.h"
 #include "map/TerrainKind.h"
 
@@ -83,7 +84,8 @@ TEST_F(LineOfSightTest, BothDirectionsAgreeAndEachReportsTheBlockFirstMetFromIts
     EXPECT_FLOAT_EQ(east.blockX, 200.0f);
     EXPECT_FLOAT_EQ(west.blockX, 208.0f);
     EXPECT_FLOAT_EQ(west.blockY, 100.0f);
-    EXPECT_NEAR(east.blockZ, small.map.groundElevationAt(200.0f, 100.0f), 1e-4f) << "the ground stands above the line";
+    EXPECT_NEAR(east.blockZ, small.map.groundElevationAt(200.0f, 100.0f), 1e-4f)
+        << "the ground stands above the line";
 
     // Through the trees only, walked to the end: the same share both ways, on a slanted line too.
     EXPECT_EQ(along(50.0f, 190.0f), along(190.0f, 50.0f));
@@ -148,19 +150,19 @@ TEST_F(LineOfSightTest, BocageBlocksAwayFromTheEndsAndCostsOnceNearOne) {
     };
     // The viewer stands at x 100; samples at 100 and 102 are near it (t < 6 m), 104 is not.
     const Case cases[] = {
-        {150, 152, 0.0f},    // 50 m from both ends
-        {100, 102, 0.37f},   // the viewer's own cell
-        {100, 104, 0.37f},   // both near samples: the second after the first costs nothing
-        {100, 106, 0.0f},    // the third sample is no longer near
-        {194, 198, 0.37f},   // near the target at 200
+        {150, 152, 0.0f},   // 50 m from both ends
+        {100, 102, 0.37f},  // the viewer's own cell
+        {100, 104, 0.37f},  // both near samples: the second after the first costs nothing
+        {100, 106, 0.0f},   // the third sample is no longer near
+        {194, 198, 0.37f},  // near the target at 200
     };
     for (const Case& k : cases) {
         SmallMap fresh;
         fresh.paint(k.from, 0, k.to, 400, kBocage);
         float visibility = -1.0f;
         float distance = 0.0f;
-        fresh.map.traceLineOfSight(false, false, false, 100.0f, 100.0f, 0.0f, 200.0f, 100.0f, 0.0f, visibility,
-                                   distance, nullptr, nullptr, nullptr);
+        fresh.map.traceLineOfSight(false, false, false, 100.0f, 100.0f, 0.0f, 200.0f, 100.0f, 0.0f,
+                                   visibility, distance, nullptr, nullptr, nullptr);
         EXPECT_NEAR(visibility, k.visibility, 1e-6f) << k.from << "-" << k.to;
     }
     // A line that clears the bocage's 4.5 m passes.
@@ -175,12 +177,18 @@ TEST_F(LineOfSightTest, VegetationBySeasonAndHeight) {
         float perSample;
     };
     const Case cases[] = {
-        {kWoods, 3, 0.4f * 0.91f + 0.6f},   {kWoods, 1, 0.91f},
-        {kTallPines, 3, 0.91f},             {kScatteredTrees, 3, 0.4f * 0.955f + 0.6f},
-        {kWoodedSlope, 3, 0.4f * 0.91f + 0.6f}, {kWheatField, 1, 0.975f},
-        {kWheatField, 0, 0.4f * 0.975f + 0.6f}, {kBrush, 3, 0.985f},
-        {kMarsh, 2, 0.99f},                 {kRubble, 1, 0.9f},
-        {kWall, 1, 1.0f},                   {kHedge, 1, 1.0f},
+        {kWoods, 3, 0.4f * 0.91f + 0.6f},
+        {kWoods, 1, 0.91f},
+        {kTallPines, 3, 0.91f},
+        {kScatteredTrees, 3, 0.4f * 0.955f + 0.6f},
+        {kWoodedSlope, 3, 0.4f * 0.91f + 0.6f},
+        {kWheatField, 1, 0.975f},
+        {kWheatField, 0, 0.4f * 0.975f + 0.6f},
+        {kBrush, 3, 0.985f},
+        {kMarsh, 2, 0.99f},
+        {kRubble, 1, 0.9f},
+        {kWall, 1, 1.0f},
+        {kHedge, 1, 1.0f},
     };
     for (const Case& k : cases) {
         SmallMap fresh;
@@ -207,7 +215,8 @@ TEST_F(LineOfSightTest, SmokeOfBurningVehiclesCloudsAndFires) {
     faraway.sizeFigure = 200.0f;  // would cover the whole line, but stands outside the box
     battle.unitList = {&wreck, &faraway};
     EXPECT_NEAR(along(100.0f, 200.0f), std::pow(0.85f, 3.0f), 1e-5f);
-    EXPECT_EQ(trace(100.0f, 100.0f, 200.0f, 100.0f, false, false, true).visibility, 1.0f) << "fire ignores smoke";
+    EXPECT_EQ(trace(100.0f, 100.0f, 200.0f, 100.0f, false, false, true).visibility, 1.0f)
+        << "fire ignores smoke";
     wreck.burning = false;
     EXPECT_EQ(along(100.0f, 200.0f), 1.0f);
     wreck.burning = true;
@@ -233,7 +242,9 @@ TEST_F(LineOfSightTest, ACloudNotYetStartedCountsWhileComputingOnlyWithLookAhead
         int32_t time;
         bool counts;
     };
-    const Case cases[] = {{true, false, 400, false}, {true, true, 400, true}, {false, false, 400, true},
+    const Case cases[] = {{true, false, 400, false},
+                          {true, true, 400, true},
+                          {false, false, 400, true},
                           {true, false, 500, true}};
     for (const Case& k : cases) {
         battle.computing = k.computing;
@@ -278,8 +289,8 @@ TEST_F(LineOfSightTest, FirstBarrierAlongTheRaisedLine) {
     struct Case {
         const char* what;
         int32_t kind;
-        float at;       // metres east of the start
-        float startZ;   // the line runs level at startZ + 1.7
+        float at;      // metres east of the start
+        float startZ;  // the line runs level at startZ + 1.7
         int32_t found;
     };
     const Case cases[] = {
@@ -308,6 +319,68 @@ TEST_F(LineOfSightTest, FirstBarrierAlongTheRaisedLine) {
     // The probes reach 14 m along the line's direction even past a nearer end; a line without one has none.
     EXPECT_EQ(small.map.firstBarrierAlong(100.0f, 100.0f, 0.0f, 101.0f, 100.0f, 0.0f), kWall);
     EXPECT_EQ(small.map.firstBarrierAlong(100.0f, 100.0f, 0.0f, 100.0f, 100.0f, 0.0f), -1);
+}
+
+}  // namespace
+
+namespace {
+
+/// Keeps what it is shown and hands back what it holds, first to last.
+class TapTable : public LineTraceTap {
+public:
+    bool replay(LineTraceAnswer& answer) override {
+        if (!replaying || next >= answers.size()) {
+            return false;
+        }
+        answer = answers[next++];
+        return true;
+    }
+    void record(const LineTraceAnswer& answer) override { answers.push_back(answer); }
+    std::vector<LineTraceAnswer> answers;
+    size_t next = 0;
+    bool replaying = false;
+};
+
+/// Installs a tap for a test's lifetime.
+struct InstalledTap {
+    explicit InstalledTap(LineTraceTap& tap) { setLineTraceTap(&tap); }
+    ~InstalledTap() { setLineTraceTap(nullptr); }
+};
+
+TEST_F(LineOfSightTest, ATapSeesEveryAnswerAndReplaysThemInOrder) {
+    small.paint(120, 90, 124, 110, kHeavyFloor);
+    const Trace open = trace(100.0f, 100.0f, 110.0f, 100.0f);
+    const Trace blocked = trace(150.0f, 100.0f, 100.0f, 100.0f);  // walked from its far end
+    const Trace far = trace(0.0f, 0.0f, 5000.5f, 0.0f);
+    TapTable table;
+    InstalledTap installed(table);
+    const Trace seen[] = {trace(100.0f, 100.0f, 110.0f, 100.0f), trace(150.0f, 100.0f, 100.0f, 100.0f),
+                          trace(0.0f, 0.0f, 5000.5f, 0.0f)};
+    const Trace* const untapped[] = {&open, &blocked, &far};
+    ASSERT_EQ(table.answers.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        // Tapped, a trace answers as it always did, and the tap holds that answer.
+        EXPECT_EQ(seen[i].traced, untapped[i]->traced) << i;
+        EXPECT_EQ(seen[i].visibility, untapped[i]->visibility) << i;
+        EXPECT_EQ(seen[i].blockX, untapped[i]->blockX) << i;
+        EXPECT_EQ(table.answers[i].result, untapped[i]->traced) << i;
+        EXPECT_EQ(table.answers[i].visibility, untapped[i]->visibility) << i;
+        EXPECT_EQ(table.answers[i].distance, untapped[i]->distance) << i;
+    }
+    EXPECT_TRUE(table.answers[1].blockWritten);
+    EXPECT_FALSE(table.answers[0].blockWritten);
+    // Replaying, the answers come from the table whatever line is asked for, the block point included.
+    table.replaying = true;
+    const Trace again = trace(1.0f, 1.0f, 2.0f, 2.0f);
+    EXPECT_EQ(again.visibility, open.visibility);
+    const Trace replayedBlock = trace(1.0f, 1.0f, 2.0f, 2.0f);
+    EXPECT_EQ(replayedBlock.visibility, 0.0f);
+    EXPECT_EQ(replayedBlock.blockX, blocked.blockX);
+    EXPECT_EQ(replayedBlock.blockZ, blocked.blockZ);
+    const Trace replayedFar = trace(1.0f, 1.0f, 2.0f, 2.0f);
+    EXPECT_FALSE(replayedFar.traced);
+    EXPECT_EQ(table.next, 3u);
+    EXPECT_EQ(table.answers.size(), 3u);  // nothing was traced while the table answered
 }
 
 }  // namespace

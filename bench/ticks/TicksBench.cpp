@@ -1,0 +1,340 @@
+// One computed minute of 200 units, 100 a side, infantry and vehicles of the test tables, on a 2 km map
+// with woods, villages and hedgerows: 2400 ticks of spotting, morale, voice calls and snapshots, no fire,
+// half the units walked along straight legs by the harness. The same minute then runs again from the same
+// seed with each line of sight answered from the table of the first run's answers, which leaves the unit
+// core's own time; its event log must be the first run's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "app/toolkit/Random.h"
+#include "bench/battlemap/BattleMap.h"
+#include "bench/common/BenchmarkRun.h"
+#include "map/LineTraceTap.h"
+#include "map/MapGeometry.h"
+#include "tests/units/FakeUnitBattle.h"
+#include "units/BattleEvent.h"
+#include "units/InfantryUnit.h"
+#include "units/Vehicle.h"
+
+namespace {
+
+// Heap allocations made while the ticks run, outside the event log and the harness's sight table.
+bool countingAllocations = false;
+int32_t uncountedDepth = 0;
+int64_t allocations = 0;
+
+/// Allocations inside it are the harness's or the event log's own.
+struct Uncounted {
+    Uncounted() { ++uncountedDepth; }
+    ~Uncounted() { --uncountedDepth; }
+    Uncounted(const Uncounted&) = delete;
+    Uncounted& operator=(const Uncounted&) = delete;
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (countingAllocations && uncountedDepth == 0) {
+        ++allocations;
+    }
+    void* block = std::malloc(size != 0 ? size : 1);
+    if (block == nullptr) {
+        std::abort();
+    }
+    return block;
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+constexpr int32_t kMapTiles = 100;  // 2 km
+constexpr int32_t kUnitsASide = 100;
+constexpr int32_t kTicks = 2400;
+constexpr uint32_t kSeed = 1944;
+constexpr int32_t kRifleSquad = 0;
+constexpr int32_t kMortarTeam = 17;
+constexpr int32_t kSherman = 10;
+constexpr int32_t kJeep = 43;
+constexpr int32_t kAmericanCountry = 0;
+constexpr int32_t kGermanCountry = 6;
+
+int64_t spottingEvaluations = 0;
+
+/// A unit kind whose spotting checks are counted.
+template <class Kind>
+class Counted : public Kind {
+public:
+    void updateSpotting() override {
+        ++spottingEvaluations;
+        Kind::updateSpotting();
+    }
+};
+
+/// The first run's sight answers, in the order the lines were asked for, and the second run's replay.
+class SightTable : public LineTraceTap {
+public:
+    bool replay(LineTraceAnswer& answer) override {
+        if (!replaying || next >= answers.size()) {
+            misses += replaying ? 1 : 0;
+            return false;
+        }
+        answer = answers[next++];
+        return true;
+    }
+    void record(const LineTraceAnswer& answer) override {
+        Uncounted harness;
+        ++traces;
+        if (!replaying) {
+            answers.push_back(answer);
+        }
+    }
+
+    std::vector<LineTraceAnswer> answers;
+    size_t next = 0;
+    bool replaying = false;
+    int64_t traces = 0;
+    int64_t misses = 0;
+};
+
+/// The fake battle of the unit tests with its event log left out of the count.
+class TickBattle : public unittest::FakeUnitBattle {
+public:
+    TickBattle() : FakeUnitBattle(kMapTiles, kMapTiles) {}
+    BattleEvent* scheduleEvent(int32_t delay) override {
+        Uncounted log;
+        return FakeUnitBattle::scheduleEvent(delay);
+    }
+};
+
+/// A unit the harness walks to and fro along a straight leg.
+struct Leg {
+    Unit* unit;
+    float fromX, fromY, toX, toY;
+};
+
+struct Minute {
+    Minute() {
+        bench::buildBattleMap(battle.map, kMapTiles);
+        battle.dateYymm = 4408;
+    }
+
+    /// The units as the minute starts, placed and stressed from the seed.
+    void deploy() {
+        for (Unit* unit : battle.units) {
+            unit->destroy();
+        }
+        battle.units.clear();
+        battle.events.clear();
+        legs.clear();
+        battle.map.freeVisibilityCache();
+        seedRandom(kSeed);
+        const float extent = battle.map.widthMetres;
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t k = 0; k < kUnitsASide; ++k) {
+                const float x = (side == 0 ? 0.15f : 0.6f) * extent + randomScaled(0.25f * extent);
+                const float y = 0.1f * extent + randomScaled(0.8f * extent);
+                const int32_t country = side == 0 ? kAmericanCountry : kGermanCountry;
+                const float heading = side == 0 ? 0.0f : 180.0f;
+                Unit* unit = nullptr;
+                if (k < 65) {
+                    auto* squad = new Counted<InfantryUnit>;
+                    squad->init(k < 55 ? kRifleSquad : kMortarTeam, country, 2, x, y, heading);
+                    unit = squad;
+                } else {
+                    auto* vehicle = new Counted<Vehicle>;
+                    vehicle->init(k < 85 ? kSherman : kJeep, country, 2, x, y, heading);
+                    unit = vehicle;
+                }
+                battle.add(unit, x, y);
+                unit->timeToNextShot = kWillNotFire;
+                if (k % 5 == 0) {
+                    unit->setSuppression(50.0f + randomScaled(200.0f), false);
+                }
+                if (k % 2 == 0) {
+                    const float angle = randomScaled(6.2831853f);
+                    legs.push_back({unit, x, y, x + 300.0f * std::cos(angle), y + 300.0f * std::sin(angle)});
+                    unit->speed = unit->category == kCategoryVehicle ? 0.12f : 0.04f;
+                    unit->heading = headingTo(legs.back().toX - x, legs.back().toY - y);
+                }
+            }
+        }
+    }
+
+    /// The harness's walk of one tick: along the leg, and back at its end.
+    void walk() {
+        for (Leg& leg : legs) {
+            Unit& unit = *leg.unit;
+            const float dx = leg.toX - unit.x;
+            const float dy = leg.toY - unit.y;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d <= unit.speed) {
+                std::swap(leg.fromX, leg.toX);
+                std::swap(leg.fromY, leg.toY);
+                unit.heading = headingTo(leg.toX - unit.x, leg.toY - unit.y);
+                unit.snapshotDue = 1;
+                continue;
+            }
+            const float clamp = battle.map.widthMetres - 1.0f;
+            unit.x = std::clamp(unit.x + unit.speed * dx / d, 1.0f, clamp);
+            unit.y = std::clamp(unit.y + unit.speed * dy / d, 1.0f, clamp);
+        }
+    }
+
+    void run() {
+        battle.time = -1;
+        for (Unit* unit : battle.units) {
+            unit->beginActionPhase();
+        }
+        countingAllocations = true;
+        for (int32_t t = 0; t < kTicks; ++t) {
+            battle.time = t;
+            walk();
+            for (Unit* unit : battle.units) {
+                unit->tick();
+            }
+        }
+        countingAllocations = false;
+        battle.time = kTicks + 1;
+        for (Unit* unit : battle.units) {
+            unit->endActionPhase(false);
+        }
+    }
+
+    /// The log with each unit named by its place in the list, byte for byte, so two runs compare.
+    std::vector<std::vector<unsigned char>> logBytes() const {
+        std::map<const Unit*, uintptr_t> number;
+        for (size_t i = 0; i < battle.units.size(); ++i) {
+            number[battle.units[i]] = i + 1;
+        }
+        const auto named = [&](Unit* unit) {
+            return reinterpret_cast<Unit*>(unit != nullptr ? number.at(unit) : 0);
+        };
+        std::vector<std::vector<unsigned char>> log;
+        for (const BattleEvent& event : battle.events) {
+            BattleEvent copy;
+            std::memcpy(static_cast<void*>(&copy), &event, sizeof copy);
+            if (copy.kind == kEventUnitSnapshot) {
+                SnapshotRecord& s = copy.snapshot();
+                s.unit = named(s.unit);
+                s.target = named(s.target);
+                s.links = {named(s.links[0]), named(s.links[1])};
+                s.thirdLink = named(s.thirdLink);
+            } else if (copy.kind == kEventSound) {
+                copy.sound().unit = named(copy.sound().unit);
+            }
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&copy);
+            log.emplace_back(bytes, bytes + sizeof copy);
+        }
+        return log;
+    }
+
+    unittest::FixtureTables tables;
+    TickBattle battle;
+    std::vector<Leg> legs;
+};
+
+Minute& minute() {
+    static Minute instance;
+    return instance;
+}
+
+SightTable sightTable;
+std::vector<std::vector<unsigned char>> firstLog;
+int64_t logDifferences = -1;
+
+void BM_Minute(benchmark::State& state) {
+    Minute& m = minute();
+    setLineTraceTap(&sightTable);
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.deploy();
+        sightTable.answers.clear();
+        sightTable.replaying = false;
+        sightTable.traces = 0;
+        spottingEvaluations = 0;
+        allocations = 0;
+        state.ResumeTiming();
+        m.run();
+    }
+    setLineTraceTap(nullptr);
+    firstLog = m.logBytes();
+    state.counters["events"] = static_cast<double>(m.battle.events.size());
+    state.counters["sight_traces"] = static_cast<double>(sightTable.traces);
+    state.counters["spotting_evaluations"] = static_cast<double>(spottingEvaluations);
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_Minute)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MinuteWithSightTable(benchmark::State& state) {
+    Minute& m = minute();
+    setLineTraceTap(&sightTable);
+    sightTable.replaying = true;
+    sightTable.misses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.deploy();
+        sightTable.next = 0;
+        allocations = 0;
+        state.ResumeTiming();
+        m.run();
+    }
+    sightTable.replaying = false;
+    setLineTraceTap(nullptr);
+    const auto log = m.logBytes();
+    logDifferences =
+        static_cast<int64_t>(std::max(log.size(), firstLog.size()) - std::min(log.size(), firstLog.size()));
+    for (size_t i = 0; i < std::min(log.size(), firstLog.size()); ++i) {
+        logDifferences += log[i] != firstLog[i] ? 1 : 0;
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["table_misses"] = static_cast<double>(sightTable.misses);
+}
+BENCHMARK(BM_MinuteWithSightTable)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        const auto traced = m.secondsPerIteration("BM_Minute");
+        const auto replayed = m.secondsPerIteration("BM_MinuteWithSightTable");
+        const auto events = m.counter("BM_Minute", "events");
+        const auto traces = m.counter("BM_Minute", "sight_traces");
+        const auto evaluations = m.counter("BM_Minute", "spotting_evaluations");
+        const auto firstAllocations = m.counter("BM_Minute", "allocations");
+        const auto replayAllocations = m.counter("BM_MinuteWithSightTable", "allocations");
+        if (traced && events && traces && evaluations) {
+            std::printf(
+                "minute of %d units: %.3f s; %.0f spotting evaluations, %.0f sight traces, %.0f events\n",
+                2 * kUnitsASide, *traced, *evaluations, *traces, *events);
+        }
+        if (replayed) {
+            std::printf("the same minute with the sight answers from a table: %.3f s\n", *replayed);
+        }
+        std::optional<double> tickAllocations;
+        if (firstAllocations && replayAllocations) {
+            tickAllocations = std::max(*firstAllocations, *replayAllocations);
+            std::printf("heap allocations during ticks besides events: %.0f\n", *tickAllocations);
+        }
+        std::optional<double> differences;
+        if (logDifferences >= 0) {
+            differences = static_cast<double>(logDifferences);
+        }
+        return std::vector<bench::Goal>{
+            {"goal: unit_core_minute_200_units = %.3f s, target < 0.1", replayed},
+            {"goal: tick_allocations_besides_events = %.0f allocations, target <= 0", tickAllocations},
+            {"goal: replayed_minute_log_differences = %.0f events, target <= 0", differences},
+        };
+    });
+}
