@@ -77,6 +77,18 @@ public:
     /// After a rocket launcher fired from inside a building; nothing yet.
     void afterFiringInBuilding();
 
+    // --- Losses and withdrawal ----------------------------------------------------------------------
+
+    /// Each of `hits` men still present is lost with the chance; the men lost join the casualties (all of
+    /// them put the unit out of action). Unless silent, the losses are marked for the replay and called
+    /// out. True when men were lost.
+    bool applyCasualties(int32_t hits, float chance, bool silent);
+    /// A unit riding in a hit vehicle loses each man present with the chance; losses raise its stress.
+    void takePassengerHits(float chance);
+    /// A unit that can move on foot orders a short move away to a random spot, trying until it holds a
+    /// waypoint (at most 11 tries).
+    void seekSafety();
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     Unit* transport = nullptr;             ///< the vehicle it rides; null on foot (not owned)

@@ -10,11 +10,6 @@ bool Unit::hasUsableWeapon() {
     return active != 0 && std::any_of(rounds.begin(), rounds.end(), [](uint8_t n) { return n > 0; });
 }
 
-float Unit::targetValue(Unit* viewer) {
-    (void)viewer;
-    return 0.0f;
-}
-
 bool Unit::mayReturnFire() {
     return false;
 }
@@ -59,11 +54,6 @@ bool Unit::isArtillerySpotter() {
 
 bool Unit::hasWeapon92() {
     return false;
-}
-
-int32_t Unit::chooseAmmunition(Unit* against) {
-    (void)against;
-    return kAmmoHe;
 }
 
 float Unit::firepower(int32_t* fireClass, bool scaled) {

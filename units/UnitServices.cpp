@@ -1,5 +1,7 @@
 #include "units/UnitServices.h"
 
+#include "units/HitReport.h"
+
 namespace {
 
 /// The units without a battle: no map, no other units, no editor, nothing to redraw.
@@ -86,4 +88,31 @@ Unit* UnitServices::unitById(int32_t id) const {
 BattleEvent* UnitServices::scheduleEvent(int32_t delay) {
     (void)delay;
     return nullptr;
+}
+
+HitReport& UnitServices::currentHitReport() {
+    // Without a battle a hit is resolved against a scratch record that nothing reads.
+    static HitReport scratch;
+    return scratch;
+}
+
+void UnitServices::addDebrisShots(const BattleEvent& shot, bool heavy) {
+    (void)shot, (void)heavy;
+}
+
+bool UnitServices::addPendingUnit(Unit* unit) {
+    (void)unit;
+    return false;
+}
+
+int32_t UnitServices::scenerySetting() const {
+    return 0;
+}
+
+int32_t UnitServices::turnCount() const {
+    return 1;
+}
+
+int32_t UnitServices::currentTurn() const {
+    return 1;
 }

@@ -10,6 +10,7 @@ class Battlefield;
 class PointerList;
 class Unit;
 struct BattleEvent;
+struct HitReport;
 
 /// The most list entries a saved unit number can name (it must fit a positive 16-bit number).
 inline constexpr int32_t kMaxListReference = 32766;
@@ -70,6 +71,21 @@ public:
     virtual int32_t fogOfWarOption() const = 0;
     /// 0 day, 1 dawn or dusk, 2 night.
     virtual int32_t lightCondition() const = 0;
+
+    // --- Hits and their crews ------------------------------------------------------------------------
+
+    /// The battle's record of the armour hit being resolved.
+    virtual HitReport& currentHitReport();
+    /// Visual debris of a hit flying from the shot's impact point (more and heavier with `heavy`).
+    virtual void addDebrisShots(const BattleEvent& shot, bool heavy);
+    /// Puts a new unit on the battle's pending list, to join the unit list at the next tick; true when the
+    /// battle took it (and owns it), false when there is no battle to take it.
+    virtual bool addPendingUnit(Unit* unit);
+    /// The scenery setting; 3 selects the alternative tree and cover factors.
+    virtual int32_t scenerySetting() const;
+    /// The battle's number of turns and the current turn (from 1).
+    virtual int32_t turnCount() const;
+    virtual int32_t currentTurn() const;
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 
+#include "units/HitReport.h"
 #include "units/Unit.h"
 #include "units/UnitTypes.h"
 
@@ -123,6 +124,20 @@ public:
     /// The row every view of the vehicle reads instead of the tables' own (not owned); null: the tables'.
     const VehicleType* rowOverride = nullptr;
 
+    // --- Hits: where a shell strikes, the armour, and what follows -----------------------------------
+
+    /// 0 when both top plates of the row the view shows are above 0, 1 when only one is, 2 when neither is.
+    int32_t openTopLevel(int32_t view);
+    /// Scales a chance of damage to the running gear by the mobility class: wheels suffer most, tracks
+    /// as they are (nothing with `ignoreTracks`), boats never.
+    void scaleByRunningGear(float& chance, bool ignoreTracks) const;
+    /// A moving vehicle swerves: a random share of its turning rate joins the hull's turn.
+    void accumulateMovementRisk();
+    /// 0.1-0.95: the chance that a penetration of the weapon and ammunition kind knocks the vehicle out.
+    float knockOutChance(int32_t weapon, int32_t ammoKind) const;
+    /// Takes a hit report of the playback: its record and its time become the vehicle's last hit.
+    void takeHitReport(const HitReport& report, int32_t time);
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now
@@ -154,7 +169,7 @@ public:
     uint8_t turningAtPhaseEnd = 0;
     uint8_t buttonedUp = 0;
     uint8_t crewShockShown = 0;                        ///< replay copy of a running crew shock
-    std::array<int32_t, 6> hitReport{};                ///< the last armour-hit report
+    HitReport hitReport{};                             ///< the last armour-hit report
     int32_t hitReportTime = -1;                        ///< ticks; -1 none
     std::array<int32_t, kUnitFigures> crewPhases{};    ///< crew animation phases, 0-9999
     std::array<float, kUnitFigures> crewPhaseRates{};  ///< 0.5 to 1.8

@@ -12,6 +12,7 @@
 #include "map/MapBattleServices.h"
 #include "map/MapFixtures.h"
 #include "units/BattleEvent.h"
+#include "units/HitReport.h"
 #include "units/Unit.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitServices.h"
@@ -43,6 +44,9 @@ public:
         setMapBattleServices(nullptr);
         setUnitServices(nullptr);
         for (Unit* unit : units) {
+            unit->destroy();
+        }
+        for (Unit* unit : pendingUnits) {
             unit->destroy();
         }
     }
@@ -102,6 +106,19 @@ public:
     int32_t gameMode() const override { return mode; }
     int32_t sidePlayed() const override { return playerSide; }
     bool editorOpen() const override { return editor; }
+
+    // Hits and their crews
+    HitReport& currentHitReport() override { return hitReport; }
+    void addDebrisShots(const BattleEvent& shot, bool heavy) override {
+        debrisShots.push_back({&shot, heavy});
+    }
+    bool addPendingUnit(Unit* unit) override {
+        pendingUnits.push_back(unit);
+        return true;
+    }
+    int32_t scenerySetting() const override { return scenery; }
+    int32_t turnCount() const override { return turns; }
+    int32_t currentTurn() const override { return turn; }
 
     // MapBattleServices
     int32_t battleTime() const override { return time; }
@@ -179,6 +196,16 @@ public:
     std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
     std::deque<BattleEvent> events;           ///< the log, in the order made (a deque keeps them in place)
     int32_t light = 0;                        ///< 0 day, 1 dawn or dusk, 2 night
+    HitReport hitReport;                      ///< the armour hit being resolved
+    struct DebrisCall {
+        const BattleEvent* shot;
+        bool heavy;
+    };
+    std::vector<DebrisCall> debrisShots;  ///< debris asked for, in order
+    std::vector<Unit*> pendingUnits;      ///< owned: units waiting to join the list
+    int32_t scenery = 0;
+    int32_t turns = 10;
+    int32_t turn = 1;
 };
 
 }  // namespace unittest
