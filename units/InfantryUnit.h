@@ -88,6 +88,14 @@ public:
     /// A unit that can move on foot orders a short move away to a random spot, trying until it holds a
     /// waypoint (at most 11 tries).
     void seekSafety();
+    // --- Spotting -------------------------------------------------------------------------------------
+
+    /// How well the enemy perceives the squad: its notice range by what it is doing, its size by its type,
+    /// both shrunk by its stealth; mode 1 asks as if it hid at its last-seen point.
+    int32_t enemySpottingLevel(int32_t mode, Unit* spotter) override;
+    /// How far the spotter sees the squad: by how much of it shows and how it moves, the light and its
+    /// stealth; 0 without a line of sight.
+    float sightRangeFor(Unit& spotter) override;
 
     // --- Fields, in the record's order of roles -----------------------------------------------------
 

@@ -207,6 +207,57 @@ public:
     /// Brings a unit that stands off the map back onto a valid spot on it; false when it stays off.
     bool bringInsideMap();
 
+    // --- Sighting, targets let go, orders and setup moves ---------------------------------------------
+
+    /// 0-4: the best level at which an enemy unit (or `enemy` alone) perceives the unit, with the kind's
+    /// hearing range in metres and sight factor.
+    int32_t bestEnemySpotting(float hearingRange, float sightFactor, Unit* enemy);
+    /// The activity its figures and models show (3 still, 4 moving; the kinds use others).
+    void setActivity(int32_t state);
+    /// The infantry figures' animation timer, which holds states 8 and 9 while it runs.
+    virtual float animationTimer();
+    /// Drops the target, the area fire and the target flags; with `alsoOrdered` the ordered target too.
+    void clearTarget(bool alsoOrdered);
+    /// Chooses a target now (with `force`) or when the delay has run out.
+    void selectTarget(bool force);
+    /// Whether an ambush may be set.
+    bool canAmbush();
+    /// Whether the unit may be moved in the setup phase now.
+    bool mayRedeploy();
+    /// Whether the line from the unit toward the point first reaches a map edge its side owns.
+    bool headsForOwnEdge(float px, float py);
+    /// Whether the unit menu offers the command id now.
+    bool isCommandAvailable(int32_t command);
+    /// A trailing Rotate To waypoint is dropped.
+    void dropTrailingRotate();
+    /// The last waypoint's point and elevated byte (`elevated` may be null); false when there is none.
+    bool lastWaypoint(float& px, float& py, uint8_t* elevated) const;
+    bool endsWithRotate() const;
+    /// The battle's selected waypoint of this unit takes the move kind of the command.
+    void setWaypointMoveKind(int32_t command);
+    /// Drags a waypoint in the orders phase; it stays near where it stood when the phase began.
+    void moveWaypoint(int32_t index, int32_t viewingSide, float px, float py);
+    /// New orders take effect later, the more so the less experienced and the more stressed the unit is.
+    void startCommandDelay(bool halt);
+    /// What the Go button keeps of the orders: targets, area fire and the path as it stands.
+    void saveTurnOrders();
+    /// Links of a chain being entered settle: 2 becomes 0 and 3 becomes 1.
+    void settleLinks();
+    int32_t designationLetter() const { return (designation >> 8) & 0xFF; }
+    int32_t designationNumber() const { return designation & 0xFF; }
+    /// Appends "letter-number" (and "a" or "b" for a split squad's half) when the unit has a letter.
+    void appendDesignation(PString& text);
+    /// Whether the unit may be set up at the point now (onto `transport` when given).
+    bool canSetupAt(float px, float py, Unit* transport);
+    /// The setup-phase move to the point (onto `transport` when given), or with `move` clear the turn to
+    /// face it; false when the move is refused.
+    bool setupMoveTo(float px, float py, bool move, Unit* transport);
+    /// Between the battles of an operation: a unit outside the rectangle is placed inside it.
+    void moveIntoArea(float x0, float y0, float x1, float y1);
+
+    int32_t activity = 0;                        ///< the activity its figures show
+    std::array<int32_t, 2> activityBySide{};     ///< the activity as each side (side number) was shown it
+
     // --- Records, references and snapshots ----------------------------------------------------------
 
     /// Reads the unit record.
@@ -411,8 +462,8 @@ public:
     virtual int32_t enemySpottingLevel(int32_t mode, Unit* spotter);
     /// Metres at which `spotter` may see the unit; 0 without line of sight.
     virtual float sightRangeFor(Unit& spotter);
-    /// The observer's adjustment of a sighting range and factor.
-    virtual void scalePerception(float& range, float& factor);
+    /// The unit as a spotter shrinks its sight and hearing ranges toward the target by its own state.
+    virtual void scalePerception(Unit& observed, float& sightRange, float& hearingRange);
     /// Firing makes the unit easier to spot.
     virtual void revealByFiring();
     /// A voice call of the unit.

@@ -2,6 +2,8 @@
 
 #include "units/Unit.h"
 
+#include "units/UnitServices.h"
+
 void Unit::forceScheduledAction() {}
 
 bool Unit::canMove() {
@@ -104,5 +106,30 @@ void Unit::movementStep() {}
 
 float Unit::speedOverTerrain(float px, float py) {
     (void)px, (void)py;
+    return 0.0f;
+}
+
+void Unit::setActivity(int32_t state) {
+    constexpr int32_t kFirstHeldActivity = 8;
+    constexpr int32_t kLastHeldActivity = 9;
+    bool changed = false;
+    const bool held = category != kCategoryVehicle && activity >= kFirstHeldActivity &&
+                      activity <= kLastHeldActivity && animationTimer() != 0.0f;
+    if (activity != state && !held) {
+        activity = state;
+        changed = true;
+    }
+    for (int32_t& shown : activityBySide) {
+        if (shown != state) {
+            shown = state;
+            changed = true;
+        }
+    }
+    if (changed) {
+        unitServices().requestRedraw();
+    }
+}
+
+float Unit::animationTimer() {
     return 0.0f;
 }

@@ -47,11 +47,30 @@ public:
     int32_t gameMode() const override { return 0; }
     int32_t sidePlayed() const override { return 0; }
     bool editorOpen() const override { return false; }
+    float visibilityLimit() const override { return kClearView; }
+    int32_t weather() const override { return 0; }
+    bool inSetupPhase() const override { return false; }
+    bool multiSelection() const override { return false; }
+    int32_t selectedWaypoint() const override { return -1; }
+    void setSelectedWaypoint(int32_t index) override { (void)index; }
+    int32_t orderMode() const override { return 0; }
+    int32_t edgeOwner(int32_t edge) const override {
+        (void)edge;
+        return kNoAttacker;
+    }
+    bool diggingInAllowed() const override { return false; }
+    bool victoryFlagsToPlace() const override { return false; }
+    bool laterOperationBattle() const override { return false; }
+    void askFloor(Unit& unit) override { (void)unit; }
+    void refreshUnitPanel() override {}
+    void refreshCommandLinks() override {}
+    void beep() override {}
 
 private:
     static constexpr int32_t kFirstDate = 4406;
     static constexpr int32_t kDamp = 2;
     static constexpr int32_t kNoAttacker = 2;
+    static constexpr float kClearView = 6000.0f;
 };
 
 NoBattle noBattle;

@@ -101,6 +101,38 @@ public:
     /// all else zero for the caller to fill; it stays valid while the log exists. Null when no battle
     /// records events (the stand-in), so that units outside a computed minute record nothing.
     virtual BattleEvent* scheduleEvent(int32_t delay);
+
+    // --- Sight, orders and placement: the battle's conditions and the battle screen -------------------
+
+    /// Metres beyond which nothing is seen (weather and light).
+    virtual float visibilityLimit() const = 0;
+    /// 0-5: Clear, Overcast, Rain, Fog, Thick Fog, Snow; 2, 4 and 5 dampen sound.
+    virtual int32_t weather() const = 0;
+    /// The setup phase is on.
+    virtual bool inSetupPhase() const = 0;
+    /// Several units are being ordered at once.
+    virtual bool multiSelection() const = 0;
+    /// The index of the selected waypoint of the selected unit; -1 none.
+    virtual int32_t selectedWaypoint() const = 0;
+    virtual void setSelectedWaypoint(int32_t index) = 0;
+    /// The player's order mode of the battle screen (3: a target is being chosen).
+    virtual int32_t orderMode() const = 0;
+    /// The owner of a map edge (0 x = 0, 1 y = height, 2 x = width, 3 y = 0): a side number, 2 nobody.
+    virtual int32_t edgeOwner(int32_t edge) const = 0;
+    /// Vehicles may dig in during the setup phase.
+    virtual bool diggingInAllowed() const = 0;
+    /// Victory flags may be placed now: flags exist, the first one awaits placing and nothing guards it.
+    virtual bool victoryFlagsToPlace() const = 0;
+    /// Whether the battle is one of an operation's after its first.
+    virtual bool laterOperationBattle() const = 0;
+    /// Asks the player on which floor of a tall building the unit stands.
+    virtual void askFloor(Unit& unit) = 0;
+    /// Asks for a redraw of the unit panel.
+    virtual void refreshUnitPanel() = 0;
+    /// Every unit finds its commander again.
+    virtual void refreshCommandLinks() = 0;
+    /// The system beep of a refused order.
+    virtual void beep() = 0;
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -13,21 +13,46 @@ bool Unit::isSpotted() const {
 }
 
 void Unit::releaseAsTarget(bool shout, bool reselect, bool aircraftToo) {
-    // Until target selection exists a unit that loses its target waits for its next choice.
-    (void)shout, (void)reselect;
+    constexpr int32_t kTargetGoneVoice = 2;
+    constexpr int32_t kTargetGoneChance = 35;
+    constexpr float kLatestCall = 1.5f;
+    constexpr int32_t kHidingActivity = 6;
+    constexpr int16_t kChooseNow = 9999;
+    constexpr int16_t kWaitWithoutTarget = 160;
     UnitServices& services = unitServices();
     for (int32_t i = 0; i < services.unitCount(); ++i) {
         Unit* other = services.unitAt(i);
-        if (other == nullptr || other == this || (other->category == kCategoryAircraft && !aircraftToo)) {
+        if (other == nullptr || other == this) {
             continue;
-        }
-        if (other->target == this) {
-            other->target = nullptr;
-            other->targetFlag = 0;
         }
         if (other->previousTarget == this) {
             other->previousTarget = nullptr;
         }
+        if (other->target != this || (other->category == kCategoryAircraft && !aircraftToo)) {
+            continue;
+        }
+        if (shout && other->category == kCategoryInfantry) {
+            other->shout(kTargetGoneVoice, kTargetGoneChance, 0.0f, kLatestCall);
+        }
+        if (reselect) {
+            other->hiding = 0;
+            if (other->category == kCategoryInfantry && other->activity == kHidingActivity) {
+                other->setActivity(0);
+            }
+            other->clearTarget(false);
+            other->retargetCounter = kChooseNow;
+            other->selectTarget(true);
+            if (other->target != nullptr) {
+                if (other->timeToNextShot != kWillNotFire) {
+                    other->timeToNextShot *= 0.2f + randomScaled(0.4f);
+                }
+            } else {
+                other->retargetCounter = kWaitWithoutTarget;
+            }
+        } else {
+            other->clearTarget(false);
+        }
+        other->snapshotDue = 1;
     }
 }
 
@@ -193,8 +218,9 @@ void Unit::soundCallout(int32_t kind) {
 
 void Unit::startVehicleSound() {}
 
-void Unit::scalePerception(float& range, float& factor) {
-    (void)range, (void)factor;
+void Unit::revealByFiring() {
+    constexpr int32_t kStillActivity = 3;
+    constexpr int32_t kMovingActivity = 4;
+    setActivity(speed == 0.0f ? kStillActivity : kMovingActivity);
 }
 
-void Unit::revealByFiring() {}

@@ -137,6 +137,14 @@ public:
     float knockOutChance(int32_t weapon, int32_t ammoKind) const;
     /// Takes a hit report of the playback: its record and its time become the vehicle's last hit.
     void takeHitReport(const HitReport& report, int32_t time);
+    // --- Spotting -------------------------------------------------------------------------------------
+
+    /// How well the enemy perceives the vehicle: its notice range by how it drives or turns, its size by
+    /// its silhouette; mode 1 asks as if it stood still at its last-seen point.
+    int32_t enemySpottingLevel(int32_t mode, Unit* spotter) override;
+    /// How far the spotter sees the vehicle: by the open share of the line of fire, moving or not, and the
+    /// light; 0 without a line of fire.
+    float sightRangeFor(Unit& spotter) override;
 
     // --- Fields, in the record's order of roles -----------------------------------------------------
 

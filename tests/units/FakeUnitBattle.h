@@ -122,8 +122,8 @@ public:
 
     // MapBattleServices
     int32_t battleTime() const override { return time; }
-    bool inSetupPhase() const override { return false; }
-    int32_t weather() const override { return 0; }
+    bool inSetupPhase() const override { return setupPhase; }
+    int32_t weather() const override { return weatherKind; }
     int32_t season() const override { return 1; }
     bool fogOfWar() const override { return true; }
     int32_t viewingSide() const override { return viewer; }
@@ -174,6 +174,21 @@ public:
         return found;
     }
 
+    // UnitServices: sight, orders and placement
+    float visibilityLimit() const override { return visibility; }
+    bool multiSelection() const override { return multiSelected; }
+    int32_t selectedWaypoint() const override { return waypointSelected; }
+    void setSelectedWaypoint(int32_t index) override { waypointSelected = index; }
+    int32_t orderMode() const override { return orders; }
+    int32_t edgeOwner(int32_t edge) const override { return edgeOwners[static_cast<size_t>(edge & 3)]; }
+    bool diggingInAllowed() const override { return digIn; }
+    bool victoryFlagsToPlace() const override { return flagsToPlace; }
+    bool laterOperationBattle() const override { return laterBattle; }
+    void askFloor(Unit& unit) override { floorQuestions.push_back(&unit); }
+    void refreshUnitPanel() override { ++panelRefreshes; }
+    void refreshCommandLinks() override { ++linkRefreshes; }
+    void beep() override { ++beeps; }
+
     mutable Battlefield map;   ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
     int32_t time = 100;        ///< battle ticks
@@ -195,6 +210,9 @@ public:
     std::array<float, 2> morale{1.0f, 1.0f};  ///< morale factor by side number
     std::array<int32_t, 2> moraleSettings{};  ///< morale setting by side number; 0 keeps the chance
     std::deque<BattleEvent> events;           ///< the log, in the order made (a deque keeps them in place)
+
+    float visibility = 6000.0f;               ///< metres
+    int32_t weatherKind = 0;                  ///< 0-5
     int32_t light = 0;                        ///< 0 day, 1 dawn or dusk, 2 night
     HitReport hitReport;                      ///< the armour hit being resolved
     struct DebrisCall {
@@ -206,6 +224,18 @@ public:
     int32_t scenery = 0;
     int32_t turns = 10;
     int32_t turn = 1;
+    bool setupPhase = false;
+    bool multiSelected = false;
+    int32_t waypointSelected = -1;
+    int32_t orders = 0;                              ///< the battle screen's order mode
+    std::array<int32_t, 4> edgeOwners{1, 2, 0, 2};  ///< by edge: the Allies west, the Axis east
+    bool digIn = false;
+    bool flagsToPlace = false;
+    bool laterBattle = false;
+    std::vector<Unit*> floorQuestions;  ///< units the player was asked the floor for (not owned)
+    int32_t panelRefreshes = 0;
+    int32_t linkRefreshes = 0;
+    int32_t beeps = 0;
 };
 
 }  // namespace unittest

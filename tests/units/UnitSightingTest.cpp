@@ -1,0 +1,306 @@
+// How enemy units see and hear a unit over a test map: levels by distance, cover, light and firing, who
+// may spot, and the levels rising and falling as a unit walks into sight and out of it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "FakeUnitBattle.h"
+#include "UnitTestUnits.h"
+#include "app/toolkit/Random.h"
+#include "map/TerrainKind.h"
+
+namespace {
+
+using unittest::FakeUnitBattle;
+using unittest::FixtureTables;
+
+constexpr int32_t kRifleSquad = 0;
+constexpr int32_t kAmerican = 0;
+constexpr int32_t kGerman = 6;
+constexpr float kRow = 100.0f;
+constexpr float kObserverX = 20.0f;
+constexpr int32_t kTilesLong = 46;
+
+InfantryUnit* newSquad(int32_t country) {
+    auto* squad = new InfantryUnit();
+    squad->init(kRifleSquad, country, 2, 0.0f, 0.0f, 0.0f);
+    return squad;
+}
+
+class UnitSighting : public ::testing::Test {
+protected:
+    /// An open map 920 m long and 200 m wide.
+    UnitSighting() : battle(kTilesLong, 10) {}
+    /// A German observer at the west end and an American squad d metres east of it.
+    void place(float d) {
+        observer = battle.add(newSquad(kGerman), kObserverX, kRow);
+        watched = battle.add(newSquad(kAmerican), kObserverX + d, kRow);
+    }
+    /// A wall of heavy building across the row, between the observer and the squad.
+    void wallAt(float wallX) { battle.paint(wallX, 0.0f, wallX + 4.0f, 199.0f, terrain::kHeavyFloor); }
+    int32_t level() { return watched->enemySpottingLevel(0, nullptr); }
+
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    InfantryUnit* observer = nullptr;
+    InfantryUnit* watched = nullptr;
+};
+
+TEST_F(UnitSighting, LevelsFallWithDistanceInTheOpen) {
+    // A halted Regular rifle squad (size 1.3) in the open is seen out to about 816 m, fully identified to
+    // about 156 m and partly to about 312 m; its notice range of about 25 m is too short to matter.
+    struct Case {
+        float distance;
+        int32_t level;
+    };
+    for (const Case c : {Case{60.0f, 4}, Case{150.0f, 4}, Case{165.0f, 3}, Case{310.0f, 3}, Case{320.0f, 2},
+                         Case{810.0f, 2}, Case{830.0f, 0}}) {
+        FakeUnitBattle fresh(kTilesLong, 10);
+        auto* eye = fresh.add(newSquad(kGerman), kObserverX, kRow);
+        auto* squad = fresh.add(newSquad(kAmerican), kObserverX + c.distance, kRow);
+        (void)eye;
+        EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), c.level) << c.distance << " m";
+    }
+}
+
+TEST_F(UnitSighting, RangeOfASquadInTheOpenByHowItMoves) {
+    place(100.0f);
+    struct Case {
+        int32_t mode;
+        float range;
+    };
+    // Regular stealth leaves the ranges as they are (1.1414 - 0.1 x sqrt 2 = 1.0000).
+    for (const Case c : {Case{0, 628.81f}, Case{5, 876.92f}, Case{3, 876.92f}, Case{4, 765.51f},
+                         Case{6, 442.90f}}) {
+        watched->movementMode = c.mode;
+        EXPECT_NEAR(watched->sightRangeFor(*observer), c.range, 0.5f) << "mode " << c.mode;
+    }
+    battle.light = 2;
+    watched->movementMode = 5;
+    EXPECT_NEAR(watched->sightRangeFor(*observer), 876.92f / 3.0f, 0.5f);
+}
+
+TEST_F(UnitSighting, CoverHidesTheSquadButNotItsNoiseUpClose) {
+    place(20.0f);
+    wallAt(28.0f);
+    EXPECT_EQ(watched->sightRangeFor(*observer), 0.0f);
+    EXPECT_EQ(level(), 1);  // heard within its notice range, position uncertain
+    watched->x = kObserverX + 300.0f;
+    EXPECT_EQ(level(), 0);
+}
+
+TEST_F(UnitSighting, FiringIsHeardFarAndSeenFurther) {
+    place(300.0f);
+    wallAt(150.0f);
+    EXPECT_EQ(level(), 0);
+    watched->recentFiring = 40;  // small arms: heard to 600 m
+    EXPECT_EQ(level(), 1);
+    watched->x = kObserverX + 650.0f;
+    EXPECT_EQ(level(), 0);
+
+    // In the open, firing adds 250 m of sight to an Allied unit: 900 m is now within reach.
+    FakeUnitBattle open(kTilesLong, 10);
+    open.add(newSquad(kGerman), kObserverX, kRow);
+    auto* firing = open.add(newSquad(kAmerican), kObserverX + 890.0f, kRow);
+    EXPECT_EQ(firing->enemySpottingLevel(0, nullptr), 0);
+    firing->recentFiring = 40;
+    EXPECT_EQ(firing->enemySpottingLevel(0, nullptr), 2);
+}
+
+TEST_F(UnitSighting, VisibilityLimitAndNight) {
+    place(200.0f);
+    EXPECT_EQ(level(), 3);
+    battle.visibility = 150.0f;
+    EXPECT_EQ(level(), 0);
+    watched->x = kObserverX + 100.0f;
+    EXPECT_EQ(level(), 2);  // within the limit, but the view is too short to identify it
+    battle.visibility = 6000.0f;
+    watched->x = kObserverX + 200.0f;
+    battle.light = 2;
+    EXPECT_EQ(level(), 2);
+}
+
+TEST_F(UnitSighting, OnlyFightingEnemiesSpot) {
+    place(100.0f);
+    ASSERT_EQ(level(), 4);
+    observer->suppression = 200.0f;  // panic
+    EXPECT_EQ(level(), 0);
+    observer->suppression = 199.0f;  // still spots, though its eyes reach only a fifth as far
+    EXPECT_EQ(level(), 2);
+    observer->suppression = 0.0f;
+    observer->surrendered = 1;
+    EXPECT_EQ(level(), 0);
+    observer->surrendered = 0;
+    observer->active = 0;
+    EXPECT_EQ(level(), 0);
+    observer->active = 1;
+
+    // A friend does not spot; a squad that surrendered is spotted by its own former side.
+    InfantryUnit* friendly = battle.add(newSquad(kAmerican), kObserverX + 50.0f, kRow);
+    EXPECT_EQ(friendly->enemySpottingLevel(0, nullptr), 4);  // by the German observer
+    observer->active = 0;
+    EXPECT_EQ(friendly->enemySpottingLevel(0, nullptr), 0);
+    friendly->surrendered = 1;
+    EXPECT_EQ(friendly->enemySpottingLevel(0, nullptr), 4);  // by the American squad
+}
+
+TEST_F(UnitSighting, OneGivenEnemyOnly) {
+    place(100.0f);
+    InfantryUnit* far = battle.add(newSquad(kGerman), kObserverX + 770.0f, kRow);
+    EXPECT_EQ(watched->bestEnemySpotting(50.0f, 1.0f, far), 0);
+    EXPECT_EQ(watched->bestEnemySpotting(50.0f, 1.0f, observer), 4);
+    EXPECT_EQ(watched->bestEnemySpotting(50.0f, 1.0f, watched), 0);  // never itself
+}
+
+TEST_F(UnitSighting, SpotterShrinksItsRangesByItsOwnState) {
+    place(100.0f);
+    struct Case {
+        float suppression;
+        int16_t incomingFire;
+        int32_t recentFiring;
+        float sight;
+        float hearing;
+    };
+    for (const Case c : {Case{0.0f, 0, 0, 100.0f, 100.0f}, Case{100.0f, 0, 0, 41.091f, 41.091f},
+                         Case{300.0f, 0, 0, 18.546f, 18.546f}, Case{0.0f, 5000, 0, 100.0f, 50.0f},
+                         Case{0.0f, 20000, 0, 100.0f, 0.0f}, Case{0.0f, 0, 40, 50.0f, 100.0f}}) {
+        observer->suppression = c.suppression;
+        observer->incomingFire = c.incomingFire;
+        observer->recentFiring = c.recentFiring;
+        observer->areaFire = 1;  // aims at a point 80 m from the squad
+        observer->areaX = watched->x;
+        observer->areaY = watched->y + 80.0f;
+        float sight = 100.0f;
+        float hearing = 100.0f;
+        observer->scalePerception(*watched, sight, hearing);
+        EXPECT_NEAR(sight, c.sight, 0.01f) << c.suppression << " " << c.incomingFire << " " << c.recentFiring;
+        EXPECT_NEAR(hearing, c.hearing, 0.01f);
+    }
+    // Firing at the squad itself does not narrow the spotter's eyes on it.
+    observer->suppression = 0.0f;
+    observer->incomingFire = 0;
+    observer->areaY = watched->y + 10.0f;
+    float sight = 100.0f;
+    float hearing = 100.0f;
+    observer->scalePerception(*watched, sight, hearing);
+    EXPECT_EQ(sight, 100.0f);
+}
+
+TEST_F(UnitSighting, AVehicleIsSeenFurtherWhenItMoves) {
+    auto* eye = battle.add(newSquad(kGerman), kObserverX, kRow);
+    auto* tank = battle.add(new Vehicle(), kObserverX + 300.0f, kRow);
+    tank->init(unittest::kSherman, kAmerican, 2, kObserverX + 300.0f, kRow, 0.0f);
+    // A clear line: 600 m standing, 1000 m moving (x 0.9998), x 0.6 at night.
+    EXPECT_NEAR(tank->sightRangeFor(*eye), 599.88f, 0.5f);
+    tank->speed = 0.5f;
+    EXPECT_NEAR(tank->sightRangeFor(*eye), 999.8f, 0.5f);
+    battle.light = 2;
+    EXPECT_NEAR(tank->sightRangeFor(*eye), 599.88f, 0.5f);
+    battle.light = 0;
+    EXPECT_GE(tank->enemySpottingLevel(0, nullptr), 2);
+    battle.paint(150.0f, 0.0f, 154.0f, 199.0f, terrain::kHeavyFloor);
+    tank->lastMovedTick = battle.time;  // what the cache holds of the line is old now
+    EXPECT_EQ(tank->sightRangeFor(*eye), 0.0f);
+}
+
+/// One spotting update a tick for every unit over a minute, with the units' moves stamped for the
+/// visibility cache.
+void runTicks(FakeUnitBattle& battle, int32_t ticks, const std::function<void(int32_t)>& move) {
+    for (int32_t t = 0; t < ticks; ++t) {
+        battle.time = t;
+        move(t);
+        for (Unit* unit : battle.units) {
+            unit->updateSpotting();
+        }
+    }
+}
+
+TEST_F(UnitSighting, ASquadWalkingIntoSightIsSpottedAndLostBehindCover) {
+    seedRandom(7);
+    place(350.0f);  // behind the wall, out of earshot
+    wallAt(300.0f);
+    int32_t levelInTheOpen = 0;
+    int32_t levelAtTheStart = -1;
+    runTicks(battle, 2400, [&](int32_t t) {
+        // For 20 s it walks 200 m into the open toward the observer, then back behind the wall, and stays.
+        const float step = t < 800 ? -0.25f : (t < 1600 ? 0.25f : 0.0f);
+        watched->x += step;
+        watched->lastMovedTick = t;
+        if (t == 400) {
+            levelAtTheStart = watched->spottedLevel;
+        }
+        if (t == 799) {
+            levelInTheOpen = watched->spottedLevel;
+        }
+    });
+    EXPECT_EQ(levelAtTheStart, 0);
+    EXPECT_GE(levelInTheOpen, 3);
+    EXPECT_EQ(watched->contactLost, 1);  // behind the wall again: a remembered contact
+    EXPECT_GE(watched->spottedLevel, 3);
+    EXPECT_GT(watched->lastSeenX, kObserverX + 200.0f);
+    EXPECT_LE(watched->lastSeenX, kObserverX + 350.0f);
+    EXPECT_EQ(watched->knowledgeLevelFor(0, false), 0);
+    EXPECT_EQ(watched->knowledgeLevelFor(0, true), watched->spottedLevel);
+}
+
+TEST_F(UnitSighting, WithoutFogEveryoneIsKnownAndNothingIsLost) {
+    battle.fog = 0;
+    place(750.0f);
+    wallAt(400.0f);
+    runTicks(battle, 400, [](int32_t) {});
+    EXPECT_EQ(watched->spottedLevel, 4);
+    EXPECT_EQ(watched->contactLost, 0);
+}
+
+TEST_F(UnitSighting, AtTheEndOfTheBattleEveryUnitIsShown) {
+    place(750.0f);
+    wallAt(400.0f);
+    runTicks(battle, 400, [](int32_t) {});
+    EXPECT_EQ(watched->knowledgeLevelFor(0, false), 0);
+    battle.over = true;
+    EXPECT_EQ(watched->knowledgeLevelFor(0, false), 4);
+}
+
+TEST_F(UnitSighting, FiringShowsTheFiringActivity) {
+    place(100.0f);
+    const int32_t redraws = battle.redraws;
+    watched->revealByFiring();
+    EXPECT_EQ(watched->activity, 3);
+    EXPECT_EQ(watched->activityBySide[0], 3);
+    EXPECT_EQ(watched->activityBySide[1], 3);
+    EXPECT_EQ(battle.redraws, redraws + 1);
+    watched->revealByFiring();
+    EXPECT_EQ(battle.redraws, redraws + 1);  // no change, no redraw
+    watched->speed = 0.3f;
+    watched->revealByFiring();
+    EXPECT_EQ(watched->activity, 4);
+}
+
+TEST_F(UnitSighting, LettingGoOfATarget) {
+    place(100.0f);
+    InfantryUnit* second = battle.add(newSquad(kGerman), kObserverX, kRow + 30.0f);
+    observer->target = watched;
+    observer->hiding = 1;
+    observer->activity = 6;
+    observer->areaFire = 1;
+    observer->targetStage = 3;
+    second->target = watched;
+    second->previousTarget = watched;
+    watched->releaseAsTarget(false, false, false);
+    EXPECT_EQ(observer->target, nullptr);
+    EXPECT_EQ(observer->areaFire, 0);
+    EXPECT_EQ(observer->targetStage, 0);
+    EXPECT_EQ(observer->hiding, 1);  // only a new choice stops it hiding
+    EXPECT_EQ(second->previousTarget, nullptr);
+    EXPECT_EQ(observer->snapshotDue, 1);
+
+    observer->target = watched;
+    observer->retargetCounter = 0;
+    watched->exitMap();  // leaving the map makes those that fired at it choose again
+    EXPECT_EQ(observer->target, nullptr);
+    EXPECT_EQ(observer->hiding, 0);
+    EXPECT_EQ(observer->activity, 0);
+    EXPECT_EQ(observer->retargetCounter, 160);  // nothing chosen: it waits
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// How the enemy perceives an infantry unit: its notice range and size, and how far it is seen.
+
+#include <algorithm>
+#include <cmath>
+
+#include "units/InfantryUnit.h"
+#include "units/UnitServices.h"
+#include "units/UnitTables.h"
+
+namespace {
+
+constexpr int32_t kHalted = 0;
+constexpr int32_t kMoving = 3;
+constexpr int32_t kSneaking = 4;
+constexpr int32_t kRunning = 5;
+constexpr int32_t kHidingInPlace = 6;
+constexpr int32_t kCrawling = 7;
+constexpr int32_t kStealthPurpose = 2;
+constexpr int32_t kFirstRefusingState = 5;
+
+float noticeRangeOf(int32_t mode) {
+    switch (mode) {
+        case kHalted:
+            return 25.0f;
+        case kSneaking:
+            return 30.0f;
+        case kRunning:
+            return 80.0f;
+        case kHidingInPlace:
+            return 20.0f;
+        case kCrawling:
+            return 60.0f;
+        default:
+            return 50.0f;
+    }
+}
+
+/// How large the unit looks by what its type carries or tows.
+float sizeOf(InfantryUnit& unit) {
+    const InfantryType* row = unit.type();
+    const int32_t transportClass = row != nullptr ? row->transportClass : 0;
+    const auto bulky = [&unit] {
+        int32_t index = kNoWeapon;
+        unit.mainWeapon(false, &index, nullptr, nullptr);
+        const WeaponType* weapon = weaponType(index);
+        return weapon != nullptr && weapon->sizeByte != 0;
+    };
+    switch (transportClass) {
+        case 2:
+            return 1.2f;
+        case 3:
+            return 1.3f;
+        case 4:
+            return 1.4f;
+        case 5:
+            return 1.5f;
+        case 6:
+        case 7:
+            return 1.6f;
+        case 8:
+            return bulky() ? 2.5f : 1.7f;
+        case 9:
+            return bulky() ? 2.8f : 1.9f;
+        case 10:
+            return 3.0f;
+        default:
+            return unit.hasWeapon92() ? 0.333f : 1.0f;
+    }
+}
+
+/// Metres at which a unit that shows the share of itself is seen, by how it moves.
+double sightRangeByMode(int32_t mode, double e) {
+    switch (mode) {
+        case kHidingInPlace:
+            return 276.8 * e * e + 168.8 * e - 2.696;
+        case kSneaking:
+        case kCrawling:
+            return 442.9 * e * e + 316.4 * e + 6.214;
+        case kMoving:
+        case kRunning:
+            return -19.36 * e * e + 810.7 * e + 85.58;
+        default:
+            return 375.2 * e * e + 252.0 * e + 1.61;
+    }
+}
+
+}  // namespace
+
+int32_t InfantryUnit::enemySpottingLevel(int32_t mode, Unit* spotter) {
+    const int32_t keptMode = movementMode;
+    const float keptX = x;
+    const float keptY = y;
+    float range = 0.0f;
+    if (mode == 1) {
+        movementMode = kHidingInPlace;
+        x = lastSeenX;
+        y = lastSeenY;
+        range = 20.0f;
+    } else {
+        if (unitServices().inSetupPhase()) {
+            movementMode = kHidingInPlace;
+        } else if ((active == 0 || suppressionState() >= kFirstRefusingState || hasSurrendered()) &&
+                   movementMode != kRunning) {
+            movementMode = kMoving;  // a unit that is not fighting gives itself away
+        } else if (movementMode == kHidingInPlace && spottedLevel >= 2) {
+            movementMode = kHalted;
+        }
+        range = noticeRangeOf(movementMode);
+    }
+    const double k = 8.0 - experienceFor(kStealthPurpose);
+    const auto f = static_cast<float>(0.0105 * k * k + 0.033333 * k + 0.42);
+    const int32_t level = bestEnemySpotting(f * f * range, sizeOf(*this) * f, spotter);
+    movementMode = keptMode;
+    x = keptX;
+    y = keptY;
+    return level;
+}
+
+float InfantryUnit::sightRangeFor(Unit& spotter) {
+    // The open share of the spotter's line to the unit stands in for its exposure to that eye.
+    float exposed = 0.0f;
+    if (!spotter.hasLineOfFireTo(*this, &exposed) || exposed <= 0.0f) {
+        return 0.0f;
+    }
+    double v = sightRangeByMode(movementMode, exposed);
+    const int32_t light = unitServices().lightCondition();
+    if (light == 2) {
+        v *= 0.333333;
+    } else if (light == 1) {
+        v *= 0.666667;
+    }
+    v *= 1.1414 - 0.1 * std::sqrt(static_cast<double>(std::max(0, experienceFor(kStealthPurpose))));
+    if (hasWeapon92()) {
+        v *= 0.4;
+    }
+    return static_cast<float>(std::max(v, 10.0));
+}
