@@ -244,8 +244,11 @@ bool Battlefield::allocateGrids(int32_t widthTiles, int32_t heightTiles) {
     };
     makeOwnedList(live.structures);
     makeList(obstacles);
-    makeOwnedList(live.craters);
-    makeOwnedList(live.scorchMarks);
+    for (ClonePointer<MapObjectList>* marks : {&live.craters, &live.scorchMarks}) {
+        if (!*marks) {
+            marks->reset(new MapObjectList);
+        }
+    }
     makeOwnedList(live.smokeClouds);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "map/MapBattleServices.h"
 #include "map/MapTile.h"
 #include "map/SceneState.h"
+#include "map/TileBuckets.h"
 #include "map/TerrainCell.h"
 #include "map/TriangleCover.h"
 
@@ -237,6 +238,8 @@ public:
     Structure* structureAtTile(int32_t tileX, int32_t tileY) const;
     /// The structure containing the point, by the strict hit test over the list first, then the widened one.
     Structure* structureAt(float x, float y) const;
+    /// The structure list changed other than by a snapshot copy: the index by tile is made again.
+    void forgetStructureIndex() { indexedStructures_ = nullptr; }
     /// Records the fire sound of a tile, heard by both sides at its centre, up to 40 ticks early.
     void scheduleFireSound(int32_t tileX, int32_t tileY);
 
@@ -439,4 +442,12 @@ private:
     /// The scene's flame layouts made afresh at random, its smoke columns emptied.
     void fillFlameTables();
     void computeEdgeMinHeights();
+    /// The structure list by tile, made again when the list is another or its length changed.
+    const TileBuckets& structureIndex() const;
+    /// The first structure in list order that matches among those that may reach the point.
+    Structure* firstStructureNear(float x, float y, FunctionRef<bool(const Structure&)> matches) const;
+
+    mutable TileBuckets structureIndex_;
+    mutable const PointerList* indexedStructures_ = nullptr;  ///< the list the index was made from; not owned
+    mutable int32_t indexedStructureCount_ = 0;
 };

@@ -366,6 +366,7 @@ void Battlefield::buildBattlefieldTiles() {
         return;
     }
     live.structures->clear(true);
+    forgetStructureIndex();
     obstacles->clear(true);
     for (int32_t y = 0; y < tilesY; ++y) {
         for (int32_t x = 0; x < tilesX; ++x) {

@@ -8,6 +8,7 @@
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "map/MapBattleServices.h"
+#include "map/MapObjectList.h"
 #include "map/MapServices.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
@@ -186,9 +187,15 @@ void Battlefield::addGroundMarkFromEvent(const MapEvent& event) {
         !std::isfinite(event.heading) || !std::isfinite(event.lift)) {
         return;
     }
+    // Nor does the map take a mark that its record would refuse, so that its own save always reads back.
+    MapObjectList& marks = *(event.large != 0 ? live.craters : live.scorchMarks);
+    const float halfSize = event.value * 0.5f;
+    if (marks.full() || !(halfSize >= 0.0f && halfSize <= GroundMark::kMostHalfSize)) {
+        return;
+    }
     auto* mark = new GroundMark;
     mark->init(*this, event.x, event.y, event.value, event.large != 0, event.heading, event.lift);
-    (mark->crater != 0 ? live.craters : live.scorchMarks)->append(mark);
+    marks.append(mark);
 }
 
 void Battlefield::removeGroundMarkAt(const MapEvent& event) {
@@ -293,28 +300,43 @@ void Battlefield::scheduleFireSound(int32_t tileX, int32_t tileY) {
 
 // --- Structures ---------------------------------------------------------------------------------------
 
-Structure* Battlefield::structureAtTile(int32_t tileX, int32_t tileY) const {
+const TileBuckets& Battlefield::structureIndex() const {
     const PointerList* structures = live.structures.get();
-    for (int32_t k = 0; structures != nullptr && k < structures->count(); ++k) {
-        Structure* s = structures->get<Structure>(k);
-        if (s->tileX == tileX && s->tileY == tileY) {
-            return s;
+    if (structures != indexedStructures_ || structures == nullptr || structures->count() != indexedStructureCount_) {
+        structureIndex_.clear();
+        for (int32_t k = 0; structures != nullptr && k < structures->count(); ++k) {
+            const std::array<float, 4> box = structures->get<Structure>(k)->reachBox();
+            structureIndex_.add(k, box[0], box[1], box[2], box[3]);
         }
+        indexedStructures_ = structures;
+        indexedStructureCount_ = structures != nullptr ? structures->count() : 0;
     }
-    return nullptr;
+    return structureIndex_;
 }
 
-Structure* Battlefield::structureAt(float x, float y) const {
+Structure* Battlefield::firstStructureNear(float x, float y, FunctionRef<bool(const Structure&)> matches) const {
     const PointerList* structures = live.structures.get();
     if (structures == nullptr) {
         return nullptr;
     }
+    const int32_t found = structureIndex().firstMatch(
+        x, y, [&](int32_t k) { return matches(*structures->get<Structure>(k)); });
+    return found >= 0 ? structures->get<Structure>(found) : nullptr;
+}
+
+Structure* Battlefield::structureAtTile(int32_t tileX, int32_t tileY) const {
+    // A structure's reach covers its own tile, so the tile's centre finds it.
+    const float x = (static_cast<float>(tileX) + 0.5f) * kTileMetres;
+    const float y = (static_cast<float>(tileY) + 0.5f) * kTileMetres;
+    return firstStructureNear(
+        x, y, [&](const Structure& s) { return s.tileX == tileX && s.tileY == tileY; });
+}
+
+Structure* Battlefield::structureAt(float x, float y) const {
     for (bool widen : {false, true}) {
-        for (int32_t k = 0; k < structures->count(); ++k) {
-            Structure* s = structures->get<Structure>(k);
-            if (s->contains(*this, x, y, widen)) {
-                return s;
-            }
+        if (Structure* s = firstStructureNear(
+                x, y, [&](const Structure& candidate) { return candidate.contains(*this, x, y, widen); })) {
+            return s;
         }
     }
     return nullptr;

@@ -35,6 +35,10 @@ constexpr uint8_t kJoinAlongXBit = 1;
 constexpr uint32_t kStructureStateMinBytes = 8;
 /// Bytes a list header holds before its items: the owns-items byte and the count.
 constexpr uint64_t kListHeaderBytes = 5;
+/// A tile makes at most one structure and the approach spans at both ends of a bridge.
+constexpr int32_t kMostStructureStates = 3 * kMaxMapTiles * kMaxMapTiles;
+/// A tile holds at most one landmark.
+constexpr int32_t kMostLandmarks = kMaxMapTiles * kMaxMapTiles;
 
 // Ground codes that the frozen reading changes.
 constexpr uint8_t kFordAlongYCode = 45;
@@ -109,7 +113,8 @@ void writeCamera(FileStream& stream, const CameraRecord& camera) {
 }
 
 /// A list in its stream form; a list never made is written empty.
-void writeList(FileStream& stream, const PointerList* list) {
+template <class List>
+void writeList(FileStream& stream, const List* list) {
     if (list != nullptr) {
         list->write(stream);
         return;
@@ -145,13 +150,13 @@ bool readListHeader(FileStream& stream) {
     return stream.readByte() <= 1 && stream.ok();
 }
 
-/// A list header and its items, each at least minBytes long.
+/// A list header and at most mostItems items, each at least minBytes long.
 template <class T>
-bool readOwnedItems(FileStream& stream, Owned<T>& items, uint32_t minBytes) {
+bool readOwnedItems(FileStream& stream, Owned<T>& items, uint32_t minBytes, int32_t mostItems) {
     if (!readListHeader(stream)) {
         return false;
     }
-    const int32_t count = stream.readCount(minBytes);
+    const int32_t count = stream.readCount(minBytes, mostItems);
     if (count < 0) {
         return false;
     }
@@ -217,7 +222,7 @@ bool readStructureStates(FileStream& stream, MapRecord& record) {
     if (!readListHeader(stream)) {
         return false;
     }
-    const int32_t count = stream.readCount(kStructureStateMinBytes);
+    const int32_t count = stream.readCount(kStructureStateMinBytes, kMostStructureStates);
     if (count < 0) {
         return false;
     }
@@ -239,7 +244,8 @@ bool readLandmarks(FileStream& stream, MapRecord& record) {
     if (!stream.ok() || present > 1) {
         return false;
     }
-    return present == 0 || readOwnedItems(stream, record.landmarks, Landmark::kMinStreamBytes);
+    return present == 0 ||
+           readOwnedItems(stream, record.landmarks, Landmark::kMinStreamBytes, kMostLandmarks);
 }
 
 /// The whole record, checked section by section; false at the first one that is damaged or forged.
@@ -258,13 +264,14 @@ bool readMapRecord(FileStream& stream, MapRecord& record) {
     }
     return readFireGrid(stream, record) && readTiles(stream, record) && readZones(stream, record) &&
            readStructureStates(stream, record) &&
-           readOwnedItems(stream, record.craters, GroundMark::kStreamBytes) &&
-           readOwnedItems(stream, record.scorchMarks, GroundMark::kStreamBytes) &&
-           readOwnedItems(stream, record.smokeClouds, SmokeCloud::kStreamBytes) && readLandmarks(stream, record);
+           readOwnedItems(stream, record.craters, GroundMark::kStreamBytes, MapObjectList::kMostMarks) &&
+           readOwnedItems(stream, record.scorchMarks, GroundMark::kStreamBytes, MapObjectList::kMostMarks) &&
+           readOwnedItems(stream, record.smokeClouds, SmokeCloud::kStreamBytes, FileStream::kDefaultMaxCount) &&
+           readLandmarks(stream, record);
 }
 
-template <class T>
-void appendAll(Owned<T>& items, PointerList& list) {
+template <class T, class List>
+void appendAll(Owned<T>& items, List& list) {
     for (std::unique_ptr<T>& item : items) {
         list.append(item.release());
     }

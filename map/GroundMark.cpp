@@ -4,10 +4,10 @@
 #include <numbers>
 
 #include "app/toolkit/FileStream.h"
-#include "app/toolkit/PointerList.h"
 #include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
+#include "map/MapObjectList.h"
 #include "map/MapServices.h"
 #include "map/TerrainKind.h"
 
@@ -36,10 +36,6 @@ constexpr float kRoughFlatLift = 1.8f;
 constexpr float kSmoothFlatLift = 0.5f;
 constexpr float kRoughCentreLift = 1.5f;
 constexpr float kSmoothCentreRise = 0.2f;
-
-bool coversPoint(const GroundMark& mark, float x, float y) {
-    return std::fabs(mark.x - x) <= mark.halfSize && std::fabs(mark.y - y) <= mark.halfSize;
-}
 
 bool hiddenFromViewer(const GroundMark& mark) {
     return filterOn && !mark.shownTo(viewerSideByte);
@@ -134,10 +130,11 @@ void GroundMark::read(FileStream& stream) {
     halfSize = stream.readScaled(kHalfSizeScale);
     heading = stream.readScaled(kHeadingScale);
     lift = stream.readScaled(kLiftScale);
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        // A mark nowhere: the file is not one the game wrote.
+    if (!std::isfinite(x) || !std::isfinite(y) || !(halfSize >= 0.0f && halfSize <= kMostHalfSize)) {
+        // A mark nowhere or of no blast's size: the file is not one the game wrote.
         x = 0.0f;
         y = 0.0f;
+        halfSize = 0.0f;
         stream.markBad();
     }
     if (const Battlefield* map = mapServices().currentMap) {
@@ -213,17 +210,11 @@ void GroundMark::draw(Renderer3D& renderer, const Battlefield& map, const Pictur
 
 // --- Lookup ---------------------------------------------------------------------------------------------
 
-GroundMark* findGroundMarkAt(const PointerList* marks, float x, float y) {
+GroundMark* findGroundMarkAt(const MapObjectList* marks, float x, float y) {
     if (marks == nullptr) {
         return nullptr;
     }
-    for (int32_t i = 0; i < marks->count(); ++i) {
-        auto* mark = marks->get<GroundMark>(i);
-        if (coversPoint(*mark, x, y) && !hiddenFromViewer(*mark)) {
-            return mark;
-        }
-    }
-    return nullptr;
+    return marks->firstCovering(x, y, [](const GroundMark& mark) { return !hiddenFromViewer(mark); });
 }
 
 HiddenMarkFilter::HiddenMarkFilter(int32_t viewingSide)

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "app/toolkit/Streamable.h"
@@ -7,7 +8,7 @@
 class Battlefield;
 class FileStream;
 class Picture;
-class PointerList;
+class MapObjectList;
 class Renderer3D;
 
 /// A crater or scorch mark on the ground: the square of side 2 x halfSize centred on (x, y), turned by
@@ -17,6 +18,8 @@ class GroundMark : public Streamable {
 public:
     /// Bytes of the stream form.
     static constexpr int32_t kStreamBytes = 15;
+    /// Half the side of the largest mark a map takes, far beyond what any blast leaves.
+    static constexpr float kMostHalfSize = 50.0f;
 
     /// A new mark of side `size` at (x, y), made now: in the setup phase it is hidden from the attacker's
     /// enemy, otherwise everyone knows it. Takes its heights from the map.
@@ -27,14 +30,19 @@ public:
     GroundMark* clone() const override { return new GroundMark(*this); }
     /// The 15-byte stream form.
     void write(FileStream& stream) const override;
-    /// The 15-byte stream form; a position that is not a finite number marks the stream bad. The heights
-    /// come from the map that `mapServices().currentMap` names, when one is installed.
+    /// The 15-byte stream form; a position that is not a finite number or a size outside 0 to
+    /// kMostHalfSize marks the stream bad. The heights come from the map that `mapServices().currentMap`
+    /// names, when one is installed.
     void read(FileStream& stream) override;
     /// The per-turn test of a hidden mark: revealed at once without fog of war, else when a unit of the
     /// other side is near enough to see it and has a line of fire to it.
     void tryReveal(const Battlefield& map);
     /// Reveals the mark and records it for the playback four ticks ahead.
     void reveal();
+    /// Whether the mark's square covers the point (its sides as if unturned, edges included).
+    bool covers(float atX, float atY) const {
+        return std::fabs(x - atX) <= halfSize && std::fabs(y - atY) <= halfSize;
+    }
     /// Whether the viewing side may see the mark: not a setup-phase mark hidden from it.
     bool shownTo(uint8_t viewerSideByte) const;
     /// Draws the mark on the ground with the picture bound (crater or scorch, as the scene chooses).
@@ -61,7 +69,7 @@ private:
 
 /// The first mark of the list, in list order, whose square covers the point; null when none (or no list).
 /// While a `HiddenMarkFilter` lives, setup-phase marks that its viewing side may not see are passed over.
-GroundMark* findGroundMarkAt(const PointerList* marks, float x, float y);
+GroundMark* findGroundMarkAt(const MapObjectList* marks, float x, float y);
 
 /// While one lives, the terrain queries see the ground as the viewing side knows it: `findGroundMarkAt`
 /// passes over the setup-phase marks that side has not found (the battle screen's target-line text).

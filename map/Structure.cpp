@@ -273,6 +273,26 @@ bool Structure::contains(const Battlefield& map, float x, float y, bool widen) c
     return nearTile(x, reach, tileX) && nearTile(y, reach, tileY);
 }
 
+std::array<float, 4> Structure::reachBox() const {
+    // The tile with the widening either side, and one metre more where truncation folds points in.
+    const float reach = kWidenReach + 1.0f;
+    std::array<float, 4> box = {static_cast<float>(tileX) * kTileMetres - reach,
+                                static_cast<float>(tileY) * kTileMetres - reach,
+                                static_cast<float>(tileX + 1) * kTileMetres + reach,
+                                static_cast<float>(tileY + 1) * kTileMetres + reach};
+    if (isBridge()) {
+        const float margin = kBridgeBoxMargin + 1.0f;
+        for (int32_t k = 0; k < 3; ++k) {
+            const GroundPoint& c = footprint[static_cast<size_t>(k)];
+            box[0] = std::min(box[0], c.x - margin);
+            box[1] = std::min(box[1], c.y - margin);
+            box[2] = std::max(box[2], c.x + margin);
+            box[3] = std::max(box[3], c.y + margin);
+        }
+    }
+    return box;
+}
+
 void Structure::nudgeTowardCentre(float& x, float& y) const {
     const GroundPoint centre = tileCentre();
     x += std::clamp(centre.x - x, -kNudgeStep, kNudgeStep);

@@ -52,6 +52,8 @@ public:
     /// Whether a point lies in the structure; widen lets a point just past the edge of a whole-tile
     /// building belong to it.
     bool contains(const Battlefield& map, float x, float y, bool widen) const;
+    /// A box {x0, y0, x1, y1} in metres outside which `contains` is false, widened or not.
+    std::array<float, 4> reachBox() const;
     /// Moves a point up to 1.3 m toward the centre of the structure's tile in each axis.
     void nudgeTowardCentre(float& x, float& y) const;
     /// Adds between half and all of the amount; true when the structure fell now.

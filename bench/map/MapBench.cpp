@@ -1,12 +1,18 @@
-// Building the cells and grids of the largest map, and the two hottest terrain queries at random points.
+// Building the cells and grids of the largest map, the two hottest terrain queries at random points, the
+// terrain query over a map holding as many craters as its list takes, and loading such a map's record.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "app/toolkit/FileStream.h"
 #include "app/toolkit/Random.h"
+#include "app/toolkit/ScratchFile.h"
 #include "bench/common/BenchmarkRun.h"
 #include "map/Battlefield.h"
+#include "map/GroundMark.h"
+#include "map/MapObjectList.h"
 #include "map/TerrainKind.h"
 
 namespace {
@@ -81,11 +87,14 @@ QueryPoints randomPoints(float extent) {
 }
 
 template <class Query>
-void runQueries(benchmark::State& state, Query query) {
+void runQueries(benchmark::State& state, Query query, void (*prepare)(Battlefield&) = nullptr) {
     seedRandom(1);
     Battlefield map;
     layOutLargestMap(map);
     buildCellsAndGrids(map);
+    if (prepare != nullptr) {
+        prepare(map);
+    }
     const QueryPoints points = randomPoints(map.widthMetres);
     for (auto _ : state) {
         for (int32_t k = 0; k < kQueries; ++k) {
@@ -109,6 +118,50 @@ void BM_TerrainKind(benchmark::State& state) {
 }
 BENCHMARK(BM_TerrainKind)->Unit(benchmark::kMillisecond);
 
+/// Fills the crater list to the brim: most craters scattered, a tenth of them piled on one spot.
+void fillCraters(Battlefield& map) {
+    seedRandom(3);
+    while (!map.live.craters->full()) {
+        auto* mark = new GroundMark;
+        const bool piled = randomBelow(10) == 0;
+        mark->x = piled ? 1000.0f + randomScaled(4.0f) : randomScaled(map.widthMetres);
+        mark->y = piled ? 1000.0f + randomScaled(4.0f) : randomScaled(map.heightMetres);
+        mark->halfSize = 0.5f + randomScaled(3.0f);
+        mark->crater = 1;
+        mark->revealed = 1;
+        map.live.craters->append(mark);
+    }
+}
+
+void BM_TerrainKindAmongCraters(benchmark::State& state) {
+    runQueries(
+        state, [](const Battlefield& map, float x, float y) { return map.terrainKindAt(x, y); }, fillCraters);
+}
+BENCHMARK(BM_TerrainKindAmongCraters)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRecordFullOfCraters(benchmark::State& state) {
+    Battlefield source;
+    source.load(nullptr);
+    source.allocateGrids(kSide, kSide);
+    fillCraters(source);
+    std::unique_ptr<FileStream> stream(createScratchStream());
+    if (!stream) {
+        state.SkipWithError("no scratch stream");
+        return;
+    }
+    source.write(*stream);
+    Battlefield map;
+    for (auto _ : state) {
+        stream->rewind();
+        if (!map.load(stream.get())) {
+            state.SkipWithError("the record was refused");
+            return;
+        }
+    }
+    state.counters["craters"] = map.live.craters->count();
+}
+BENCHMARK(BM_LoadRecordFullOfCraters)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // Wall-clock times throughout (the table's per_query counter is of CPU time).
@@ -121,6 +174,10 @@ int main(int argc, char** argv) {
              bench::scaled(m.secondsPerIteration("BM_GroundElevation"), 1e9 / kQueries)},
             {"goal: terrain_kind_query = %.3f ns, target < 100",
              bench::scaled(m.secondsPerIteration("BM_TerrainKind"), 1e9 / kQueries)},
+            {"goal: terrain_kind_query_among_full_craters = %.3f ns, target < 250",
+             bench::scaled(m.secondsPerIteration("BM_TerrainKindAmongCraters"), 1e9 / kQueries)},
+            {"goal: load_record_full_of_craters = %.3f ms, target < 250",
+             bench::scaled(m.secondsPerIteration("BM_LoadRecordFullOfCraters"), 1e3)},
         };
     });
 }

@@ -10,6 +10,7 @@
 #include "MapFixtures.h"
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
+#include "map/MapObjectList.h"
 #include "map/GroundMark.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
@@ -182,6 +183,29 @@ TEST_F(MapChangesTest, ThePlaybackMakesAndRemovesMarksFromTheirEvents) {
     }
     EXPECT_EQ(craters(), 1);
     EXPECT_EQ(scorchMarks(), 0);
+}
+
+TEST_F(MapChangesTest, TheMapTakesNoMarkItsRecordWouldRefuse) {
+    build();
+    MapEvent mark = mapEventAt(kGroundMarkEvent, 0, 50, 50);
+    mark.large = 1;
+    for (float size : {-0.5f, 2.0f * GroundMark::kMostHalfSize + 0.5f, 1e30f}) {
+        mark.value = size;
+        map.addGroundMarkFromEvent(mark);
+    }
+    EXPECT_EQ(craters(), 0);
+    mark.value = 2.0f * GroundMark::kMostHalfSize;
+    map.addGroundMarkFromEvent(mark);
+    EXPECT_EQ(craters(), 1);
+
+    // A full list takes no more, so that the longest battle's save is never too long to read back.
+    while (!map.live.craters->full()) {
+        map.live.craters->append(new GroundMark);
+    }
+    mark.value = 2.0f;
+    map.addGroundMarkFromEvent(mark);
+    EXPECT_EQ(craters(), MapObjectList::kMostMarks);
+    EXPECT_EQ(map.live.craters->at(0)->halfSize, GroundMark::kMostHalfSize);
 }
 
 // --- Reveal -------------------------------------------------------------------------------------------
@@ -488,7 +512,7 @@ struct MapState {
     bool operator==(const MapState&) const = default;
 };
 
-std::vector<MarkState> marksOf(const PointerList& list) {
+std::vector<MarkState> marksOf(const MapObjectList& list) {
     std::vector<MarkState> out;
     for (int32_t k = 0; k < list.count(); ++k) {
         const GroundMark& m = *list.get<GroundMark>(k);

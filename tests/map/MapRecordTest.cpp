@@ -18,6 +18,7 @@
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "map/Landmark.h"
+#include "map/MapObjectList.h"
 #include "map/SmokeCloud.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
@@ -334,6 +335,8 @@ TEST_F(MapRecordTest, HostileRecordsAreRefusedBeforeAnythingIsAllocated) {
         {"landmark byte 2", [](Bytes& b) { b[kLandmarkByteAt] = 2; }},
         {"landmark name longer than 63", [](Bytes& b) { b[kLandmarkByteAt + 14] = 64; }},
         {"crater x NaN", [](Bytes& b) { putFloat(b, kCratersAt + 6, NAN); }},
+        {"crater of negative size", [](Bytes& b) { putInt16(b, kCratersAt + 14, -1); }},
+        {"crater larger than any blast", [](Bytes& b) { putInt16(b, kCratersAt + 14, 5001); }},
         {"scorch y infinite", [](Bytes& b) { putFloat(b, kScorchesAt + 10, INFINITY); }},
         {"smoke x NaN", [](Bytes& b) { putFloat(b, kSmokeAt + 5, NAN); }},
         {"smoke radius NaN", [](Bytes& b) { putFloat(b, kSmokeAt + 21, NAN); }},
@@ -347,6 +350,54 @@ TEST_F(MapRecordTest, HostileRecordsAreRefusedBeforeAnythingIsAllocated) {
         EXPECT_FALSE(streamOk) << c.what;
         expectUntouched(map);
     }
+}
+
+/// The full fixture with its craters replaced by count marks, each a small crater on its own spot of the map
+/// or, every third, one on a spot shared by many.
+Bytes withCraters(const Bytes& full, int32_t count) {
+    Bytes bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(kCratersAt));
+    const size_t at = bytes.size();
+    bytes.resize(at + 5 + static_cast<size_t>(count) * GroundMark::kStreamBytes);
+    bytes[at] = 1;
+    putInt32(bytes, at + 1, count);
+    for (int32_t k = 0; k < count; ++k) {
+        const size_t mark = at + 5 + static_cast<size_t>(k) * GroundMark::kStreamBytes;
+        const bool shared = k % 3 == 0;
+        bytes[mark] = 8 | 2;  // a revealed crater
+        putFloat(bytes, mark + 1, shared ? 70.0f : static_cast<float>(k % 139));
+        putFloat(bytes, mark + 5, shared ? 30.0f : static_cast<float>(k / 139 % 59));
+        putInt16(bytes, mark + 9, static_cast<int16_t>(shared ? 200 : 30 + k % 50));
+    }
+    bytes.insert(bytes.end(), full.begin() + static_cast<std::ptrdiff_t>(kScorchesAt), full.end());
+    return bytes;
+}
+
+TEST_F(MapRecordTest, ARecordWithMoreMarksThanAListHoldsIsRefused) {
+    for (int32_t count : {MapObjectList::kMostMarks + 1, 1000000}) {
+        Battlefield map;
+        bool streamOk = true;
+        EXPECT_FALSE(loadBytes(map, withCraters(full, count), &streamOk)) << count;
+        EXPECT_FALSE(streamOk);
+        expectUntouched(map);
+    }
+}
+
+TEST_F(MapRecordTest, AFullListOfMarksLoadsAnswersAsItsListAndWritesBack) {
+    const Bytes bytes = withCraters(full, MapObjectList::kMostMarks);
+    Battlefield map;
+    ASSERT_TRUE(loadBytes(map, bytes));
+    const MapObjectList& craters = *map.live.craters;
+    ASSERT_EQ(craters.count(), MapObjectList::kMostMarks);
+    for (float x = 0.25f; x < map.widthMetres; x += 1.5f) {
+        for (float y = 0.25f; y < map.heightMetres; y += 1.5f) {
+            const GroundMark* expected = nullptr;
+            for (int32_t k = 0; k < craters.count() && expected == nullptr; ++k) {
+                expected = craters.at(k)->covers(x, y) ? craters.at(k) : nullptr;
+            }
+            ASSERT_EQ(findGroundMarkAt(&craters, x, y), expected) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(written(map), bytes);
 }
 
 TEST_F(MapRecordTest, ARecordCutAnywhereIsRefused) {

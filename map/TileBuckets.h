@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "app/toolkit/FunctionRef.h"
+
+/// Numbers of list items by the 20 m tile their box touches, so that a question about one point walks the
+/// few items near it instead of the whole list. Items are filed in increasing number, so every tile's
+/// numbers stay sorted and the first item in list order that matches is found first. Items whose box is too
+/// wide to file tile by tile are asked about everywhere; items whose box reaches off the tile grid are also
+/// kept for points off it. The grid is allocated with the first item filed.
+class TileBuckets {
+public:
+    /// Tiles filed in each direction from 0 m: the largest map.
+    static constexpr int32_t kGridTiles = 250;
+    /// A box spanning more tiles than this in either direction is kept with the wide items.
+    static constexpr int32_t kMostTilesFiled = 8;
+
+    /// Forgets every item; keeps the grid's memory.
+    void clear();
+    /// Files item (greater than every item filed before) under the tiles the box [x0, x1] x [y0, y1] in
+    /// metres touches; a box that is no number goes with the wide items.
+    void add(int32_t item, float x0, float y0, float x1, float y1);
+    /// The first item, in increasing number, among those filed near the point that matches; -1 when none.
+    int32_t firstMatch(float x, float y, FunctionRef<bool(int32_t)> matches) const;
+    /// The largest number filed, -1 when empty.
+    int32_t lastItem() const { return lastItem_; }
+
+    /// One item as filed: its number and its box, widened a little, that points are tested against first
+    /// so that items far from the point are passed over without being looked at.
+    struct Entry {
+        int32_t item;
+        float x0, y0, x1, y1;
+    };
+
+private:
+    std::vector<std::vector<Entry>> tiles_;  ///< by tile x * kGridTiles + tile y
+    std::vector<Entry> wide_;                ///< asked about at every point
+    std::vector<Entry> offGrid_;             ///< asked about at points off the grid
+    int32_t lastItem_ = -1;
+};
