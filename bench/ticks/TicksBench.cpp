@@ -40,6 +40,11 @@ struct Uncounted {
 
 }  // namespace
 
+// The replaced allocation functions pair malloc with free themselves.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     if (countingAllocations && uncountedDepth == 0) {
         ++allocations;
