@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "app/toolkit/Random.h"
@@ -113,7 +114,8 @@ public:
     int64_t misses = 0;
 };
 
-/// The fake battle of the unit tests with its event log left out of the count.
+/// The fake battle of the unit tests with its event log left out of the count, and the list index of a unit
+/// found at once, as a battle's own list would give it, instead of by the fake's walk through its list.
 class TickBattle : public unittest::FakeUnitBattle {
 public:
     TickBattle() : FakeUnitBattle(kMapTiles, kMapTiles) {}
@@ -121,6 +123,20 @@ public:
         Uncounted log;
         return FakeUnitBattle::scheduleEvent(delay);
     }
+    int32_t indexOfUnit(const MapUnit* unit) const override {
+        const auto found = indices.find(unit);
+        return found != indices.end() ? found->second : -1;
+    }
+    /// Numbers the units of the list for indexOfUnit.
+    void indexUnits() {
+        indices.clear();
+        for (size_t i = 0; i < units.size(); ++i) {
+            indices[static_cast<const MapUnit*>(units[i])] = static_cast<int32_t>(i);
+        }
+    }
+
+private:
+    std::unordered_map<const MapUnit*, int32_t> indices;
 };
 
 /// A unit the harness walks to and fro along a straight leg.
@@ -175,6 +191,7 @@ struct Minute {
                 }
             }
         }
+        battle.indexUnits();
     }
 
     /// The harness's walk of one tick: along the leg, and back at its end.
@@ -282,9 +299,21 @@ void BM_Minute(benchmark::State& state) {
 }
 BENCHMARK(BM_Minute)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/// The first run's log and sight answers, when no run of BM_Minute has left them.
+void recordFirstRun(Minute& m) {
+    m.deploy();
+    sightTable.answers.clear();
+    sightTable.replaying = false;
+    m.run();
+    firstLog = m.logBytes();
+}
+
 void BM_MinuteWithSightTable(benchmark::State& state) {
     Minute& m = minute();
     setLineTraceTap(&sightTable);
+    if (firstLog.empty()) {
+        recordFirstRun(m);
+    }
     sightTable.replaying = true;
     sightTable.misses = 0;
     for (auto _ : state) {
@@ -327,9 +356,11 @@ int main(int argc, char** argv) {
         if (replayed) {
             std::printf("the same minute with the sight answers from a table: %.3f s\n", *replayed);
         }
-        std::optional<double> tickAllocations;
-        if (firstAllocations && replayAllocations) {
-            tickAllocations = std::max(*firstAllocations, *replayAllocations);
+        std::optional<double> tickAllocations = replayAllocations;
+        if (firstAllocations) {
+            tickAllocations = std::max(*firstAllocations, replayAllocations.value_or(0.0));
+        }
+        if (tickAllocations) {
             std::printf("heap allocations during ticks besides events: %.0f\n", *tickAllocations);
         }
         std::optional<double> differences;
