@@ -361,10 +361,6 @@ bool Unit::isStationary() {
     return true;
 }
 
-bool Unit::canHide() {
-    return false;
-}
-
 bool Unit::canSplit() {
     return false;
 }

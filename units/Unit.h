@@ -243,6 +243,8 @@ public:
     void saveTurnOrders();
     /// Links of a chain being entered settle: 2 becomes 0 and 3 becomes 1.
     void settleLinks();
+    /// Copies the path's points into `turnStartWaypoints`.
+    void keepTurnStartWaypoints();
     int32_t designationLetter() const { return (designation >> 8) & 0xFF; }
     int32_t designationNumber() const { return designation & 0xFF; }
     /// Appends "letter-number" (and "a" or "b" for a split squad's half) when the unit has a letter.

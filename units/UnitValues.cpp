@@ -10,6 +10,7 @@
 #include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/Unit.h"
+#include "units/UnitCommands.h"
 #include "units/UnitServices.h"
 #include "units/UnitTypes.h"
 #include "units/Vehicle.h"
@@ -35,8 +36,6 @@ constexpr float kCostModifierStep = 0.05f;
 /// Fleeing: search rings grow by this much up to the last.
 constexpr float kFleeStep = 10.0f;
 constexpr float kFleeLimit = 2000.0f;
-constexpr int32_t kMoveCommand = 20;
-constexpr int32_t kRunCommand = 26;
 
 /// Held tiles: 5 x 5 for the largest units, 3 x 3 for middling ones.
 constexpr float kLargeUnitSize = 7.5f;
@@ -211,7 +210,7 @@ void Unit::flee() {
             waypointCount = 0;
             commandDelay = 0.0f;
             const int32_t command =
-                category == kCategoryInfantry && speedClass() == 4 ? kRunCommand : kMoveCommand;
+                category == kCategoryInfantry && speedClass() == 4 ? kCommandRun : kCommandMove;
             addWaypoint(fx, fy, command, nullptr, true, false, false, false);
             return;
         }
