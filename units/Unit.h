@@ -268,6 +268,9 @@ public:
     void write(FileStream& stream) const override;
     /// Turns the unit numbers of a read record into pointers.
     virtual void resolveReferences();
+    /// The unit part of that work: the three targets from their saved numbers and the waypoints' ground
+    /// heights from the map; false when a non-zero number names no unit (that target stays null).
+    bool resolveTargets();
     /// `units`: the list the references must lie in.
     virtual void dropStaleReferences(const PointerList& units);
     /// Drops references to units missing from the operation's list.
@@ -714,6 +717,9 @@ protected:
     int32_t iconOfStyle(int32_t style, bool headquarters, bool artillerySpotter) const;
 
 private:
+    /// The saved numbers of `target`, `orderedTarget` and `previousTarget` until they are resolved.
+    std::array<int16_t, 3> storedTargets{};
+
     void clearTargets();
     bool isFriendNearAimPoint();
     bool hasLineOfFireAroundPoint(float px, float py);

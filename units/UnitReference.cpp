@@ -1,10 +1,32 @@
 #include "units/UnitReference.h"
 
+#include <cassert>
+
 #include "app/toolkit/FileStream.h"
 #include "units/UnitServices.h"
 
+namespace {
+
+/// Whether a number is one the scheme gives out: none, a list entry or a unit of a referenced group.
+[[maybe_unused]] bool isReferenceInRange(int32_t number) {
+    if (number >= 0 && number <= kMaxListReference) {
+        return true;
+    }
+    for (int32_t base : kGroupReferenceBase) {
+        const int32_t offset = number - base;
+        if (offset >= 0 && offset < kGroupReferenceStride * kMaxReferencedGroups) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void writeUnitRef(FileStream& stream, const Unit* unit) {
-    stream.writeInt16(static_cast<int16_t>(unitServices().unitReferenceOf(unit)));
+    const int32_t number = unitServices().unitReferenceOf(unit);
+    assert(isReferenceInRange(number));
+    stream.writeInt16(static_cast<int16_t>(number));
 }
 
 int16_t readUnitRef(FileStream& stream) {

@@ -1,6 +1,10 @@
 #include "units/UnitServices.h"
 
+#include <algorithm>
+
 #include "units/HitReport.h"
+#include "units/Nationality.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -90,18 +94,52 @@ int32_t UnitServices::unitReferenceOf(const Unit* unit) const {
     if (unit == nullptr) {
         return 0;
     }
-    // Only numbers that fit a positive 16-bit field name a list entry.
     const int32_t count = unitCount() < kMaxListReference ? unitCount() : kMaxListReference;
     for (int32_t i = 0; i < count; ++i) {
         if (unitAt(i) == unit) {
             return i + 1;
         }
     }
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t groups = std::min(reinforcementGroupCount(side), kMaxReferencedGroups);
+        for (int32_t group = 0; group < groups; ++group) {
+            const int32_t size = std::min(reinforcementGroupSize(side, group), kGroupReferenceStride);
+            for (int32_t i = 0; i < size; ++i) {
+                if (reinforcementUnitAt(side, group, i) == unit) {
+                    return kGroupReferenceBase[side] + kGroupReferenceStride * group + i;
+                }
+            }
+        }
+    }
     return 0;
 }
 
 Unit* UnitServices::unitById(int32_t id) const {
-    return id >= 1 && id <= unitCount() ? unitAt(id - 1) : nullptr;
+    if (id >= 1 && id <= kMaxListReference) {
+        return id <= unitCount() ? unitAt(id - 1) : nullptr;
+    }
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t number = id - kGroupReferenceBase[side];
+        if (number < 0 || number >= kGroupReferenceStride * kMaxReferencedGroups) {
+            continue;
+        }
+        const int32_t group = number / kGroupReferenceStride;
+        const int32_t index = number % kGroupReferenceStride;
+        const bool named =
+            group < reinforcementGroupCount(side) && index < reinforcementGroupSize(side, group);
+        return named ? reinforcementUnitAt(side, group, index) : nullptr;
+    }
+    return nullptr;
+}
+
+int32_t UnitServices::nationalityOfSide(int32_t sideByte) const {
+    for (int32_t i = 0; i < unitCount(); ++i) {
+        const Unit* unit = unitAt(i);
+        if (unit != nullptr && unit->sideByte == sideByte) {
+            return unit->nationality();
+        }
+    }
+    return sideByte == 1 ? kAxisNationality : kAxisNationality + 1;
 }
 
 BattleEvent* UnitServices::scheduleEvent(int32_t delay) {

@@ -12,8 +12,14 @@ class Unit;
 struct BattleEvent;
 struct HitReport;
 
-/// The most list entries a saved unit number can name (it must fit a positive 16-bit number).
-inline constexpr int32_t kMaxListReference = 32766;
+/// The most list entries a saved unit number can name: the numbers from 10000 on name the units of
+/// reinforcement groups.
+inline constexpr int32_t kMaxListReference = 9999;
+/// Saved numbers of reinforcement group units: the side's base + 500 x group + index.
+inline constexpr int32_t kGroupReferenceBase[2] = {10000, 20000};
+inline constexpr int32_t kGroupReferenceStride = 500;
+/// Groups a side's saved numbers can name (20000 + 500 x 20 would run into the next side or past 16 bits).
+inline constexpr int32_t kMaxReferencedGroups = 20;
 
 /// Game modes of the game shell.
 inline constexpr int32_t kGameAgainstComputer = 1;
@@ -133,6 +139,31 @@ public:
     virtual void refreshCommandLinks() = 0;
     /// The system beep of a refused order.
     virtual void beep() = 0;
+
+    // --- Reinforcement groups, the battle's clock and what the player shows ------------------------
+
+    /// Reinforcement groups of a side (side number) that saved numbers count in: the operation's, or the
+    /// battle's with no operation. None here.
+    virtual int32_t reinforcementGroupCount(int32_t side) const {
+        (void)side;
+        return 0;
+    }
+    /// Units in one of those groups.
+    virtual int32_t reinforcementGroupSize(int32_t side, int32_t group) const {
+        (void)side, (void)group;
+        return 0;
+    }
+    virtual Unit* reinforcementUnitAt(int32_t side, int32_t group, int32_t index) const {
+        (void)side, (void)group, (void)index;
+        return nullptr;
+    }
+    /// The tick of the action phase being shown: -1 between phases, 0-2400 during one.
+    virtual int32_t currentTick() const { return -1; }
+    /// 0-5: the nationality of the first unit of the list with the side byte; with none, 0 for side byte 1
+    /// and 1 for side byte 0.
+    virtual int32_t nationalityOfSide(int32_t sideByte) const;
+    /// The player's "Show Bases" option.
+    virtual bool showBases() const { return false; }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -1,7 +1,7 @@
-// Any bytes taken as an infantry or vehicle record: four bytes choose the kind, the type row and the country
-// (what the unit part of the record gives), the rest is the kind's record. The unit must refuse it cleanly
-// or read it; a record it read must resolve its references without a crash and write bytes that it reads
-// back to the same bytes.
+// Any bytes taken as a whole unit record through the factory: the category byte chooses the kind, the unit
+// part names the type row, the kind's part follows. The record must be refused cleanly or read; a record
+// that was read must resolve its references without a crash and write bytes that read back to the same
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,10 +10,10 @@
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
-#include "units/InfantryUnit.h"
+#include "units/Unit.h"
 #include "units/UnitDataBlock.h"
+#include "units/UnitFactory.h"
 #include "units/UnitTables.h"
-#include "units/Vehicle.h"
 
 namespace {
 
@@ -36,18 +36,9 @@ Stream streamOf(const uint8_t* data, size_t size) {
     return stream;
 }
 
-OwnedUnit unitOf(uint8_t kind, int32_t type, int32_t country) {
-    OwnedUnit unit(kind % 2 == 0 ? static_cast<Unit*>(new InfantryUnit) : new Vehicle);
-    unit->typeIndex = type;
-    unit->country = country;
-    return unit;
-}
-
-/// Reads the record into the unit; false when it is refused.
-bool readRecord(Unit& unit, const uint8_t* data, size_t size) {
+OwnedUnit unitOf(const uint8_t* data, size_t size) {
     Stream in = streamOf(data, size);
-    unit.read(*in);
-    return in->ok();
+    return OwnedUnit(readUnit(*in));
 }
 
 std::vector<uint8_t> recordOf(const Unit& unit) {
@@ -62,11 +53,6 @@ std::vector<uint8_t> recordOf(const Unit& unit) {
     return bytes;
 }
 
-bool resolve(Unit& unit) {
-    return unit.category == kCategoryInfantry ? static_cast<InfantryUnit&>(unit).resolveLinks()
-                                              : static_cast<Vehicle&>(unit).resolveLinks();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,20 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loaded) {
         __builtin_trap();
     }
-    if (size < 4) {
+    OwnedUnit unit = unitOf(data, size);
+    if (!unit) {
         return 0;
     }
-    const int32_t type = (data[1] << 8) | data[2];
-    OwnedUnit unit = unitOf(data[0], type, data[3] % 19);
-    if (!readRecord(*unit, data + 4, size - 4)) {
-        return 0;
-    }
-    // No battle is installed: every reference that names a unit is refused, and no slot is left filled.
-    const bool sound = resolve(*unit);
-    (void)sound;
+    // No battle is installed: every reference that names a unit resolves to none.
+    unit->resolveReferences();
     const std::vector<uint8_t> first = recordOf(*unit);
-    OwnedUnit again = unitOf(data[0], type, data[3] % 19);
-    if (!readRecord(*again, first.data(), first.size())) {
+    OwnedUnit again = unitOf(first.data(), first.size());
+    if (!again) {
         __builtin_trap();  // a record the unit wrote is one it reads
     }
     if (recordOf(*again) != first) {

@@ -236,6 +236,23 @@ public:
     int32_t panelRefreshes = 0;
     int32_t linkRefreshes = 0;
     int32_t beeps = 0;
+
+    // Reinforcement groups, the phase, the clock and the player's options.
+    int32_t reinforcementGroupCount(int32_t side) const override {
+        return static_cast<int32_t>(groups[static_cast<size_t>(side & 1)].size());
+    }
+    int32_t reinforcementGroupSize(int32_t side, int32_t group) const override {
+        return static_cast<int32_t>(groups[static_cast<size_t>(side & 1)][static_cast<size_t>(group)].size());
+    }
+    Unit* reinforcementUnitAt(int32_t side, int32_t group, int32_t index) const override {
+        return groups[static_cast<size_t>(side & 1)][static_cast<size_t>(group)][static_cast<size_t>(index)];
+    }
+    int32_t currentTick() const override { return shownTick; }
+    bool showBases() const override { return bases; }
+    /// Per side number, its groups' units (not owned).
+    std::array<std::vector<std::vector<Unit*>>, 2> groups;
+    int32_t shownTick = -1;  ///< the action-phase tick shown; -1 between phases
+    bool bases = false;      ///< the "Show Bases" option
 };
 
 }  // namespace unittest

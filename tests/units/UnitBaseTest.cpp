@@ -106,7 +106,7 @@ TEST(UnitLifecycle, EveryCategoryIsMadeFromTheFixtureInitialisedPreparedAndDestr
         // What the unit owns goes with it (the sanitizers check that nothing is left).
         unit->ownName = new PString31;
         unit->ownName->assign("Lt. Harlan");
-        unit->kills.vehicles.push_back({kSherman, 2});
+        unit->kills.addVehicleKill(kSherman);
     }
 }
 
@@ -192,8 +192,7 @@ TEST(UnitLifecycle, FreshUnitAndRootBodies) {
         {"no name string", [](Unit& u) { return u.ownName == nullptr && u.nameIndex == 0; }},
         {"an empty kill tally",
          [](Unit& u) {
-             return u.kills.vehicles.empty() && u.kills.infantryCasualties == 0 && u.kills.guns == 0 &&
-                    u.kills.aircraft == 0;
+             return !u.kills.hasAny() && u.kills.vehicleKills.empty();
          }},
         {"figures start in state 2",
          [](Unit& u) {
@@ -446,8 +445,8 @@ TEST(UnitFactory, ReadUnitMakesTheKindOfItsCategoryByte) {
         uint64_t left;     // bytes still unread afterwards
     };
     const Case cases[] = {
-        // No tables loaded: an infantry record without its type row is refused before it is read.
-        {{0, 9, 9}, -1, 2},
+        // A record cut short is refused.
+        {{0, 9, 9}, -1, 0},
         // A vehicle record cut after its category byte is refused.
         {{1}, -1, 0},
         // Fortifications and aircraft have no record form yet: refused, never misread.
