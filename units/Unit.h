@@ -256,6 +256,8 @@ public:
     bool setupMoveTo(float px, float py, bool move, Unit* transport);
     /// Between the battles of an operation: a unit outside the rectangle is placed inside it.
     void moveIntoArea(float x0, float y0, float x1, float y1);
+    /// An infantry unit riding a vehicle gets off it.
+    void leaveTransport();
 
     int32_t activity = 0;                        ///< the activity its figures show
     std::array<int32_t, 2> activityBySide{};     ///< the activity as each side (side number) was shown it

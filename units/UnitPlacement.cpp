@@ -7,8 +7,10 @@
 #include "map/Battlefield.h"
 #include "map/MapGeometry.h"
 #include "map/TerrainKind.h"
+#include "units/InfantryUnit.h"
 #include "units/Unit.h"
 #include "units/UnitServices.h"
+#include "units/Vehicle.h"
 
 namespace {
 
@@ -29,8 +31,20 @@ constexpr float kEdgeRowStep = 16.5f;
 constexpr int32_t kBringInsideSteps = 1000;
 constexpr int32_t kBringInsideDraws = 100;
 constexpr float kBringInsideStep = 20.0f;
+constexpr int32_t kFirstAlliedZone = 1;
+constexpr int32_t kFirstAxisZone = 4;
+/// Bringing a unit into an area: the first inset is 20-100 m, and each try takes it 20 m further in.
+constexpr float kAreaInsetStart = 20.0f;
+constexpr float kAreaInsetWidth = 80.0f;
+constexpr float kAreaInsetStep = 20.0f;
+constexpr int32_t kAreaTries = 4;
+constexpr int32_t kAreaZoneCheckedTries = 2;
 /// Bridge kinds whose deck a unit may stand on above the ground.
 constexpr int32_t kLastRaisedBridge = terrain::kFirstBridge + 3;
+
+bool isTallBuilding(int32_t kind) {
+    return kind == terrain::kTallLightFloor || kind == terrain::kTallHeavyFloor;
+}
 
 float spacingOf(const Unit& unit) {
     return unit.category == kCategoryInfantry ? kInfantrySpacing : kOtherSpacing;
@@ -232,7 +246,7 @@ void Unit::settleVerticalLevel() {
         return;
     }
     const int32_t kind = map->terrainKindAt(x, y);
-    const bool building = kind == terrain::kTallLightFloor || kind == terrain::kTallHeavyFloor;
+    const bool building = isTallBuilding(kind);
     const bool bridge = kind >= terrain::kFirstBridge && kind <= kLastRaisedBridge;
     if (!building && !bridge) {
         verticalLevel = 0.0f;
@@ -269,4 +283,131 @@ bool Unit::bringInsideMap() {
     placeRiders();
     settleVerticalLevel();
     return isInsideMap(*map, x, y);
+}
+
+bool Unit::canSetupAt(float px, float py, Unit* transport) {
+    if (!mayRedeploy()) {
+        return false;
+    }
+    if (transport != nullptr) {
+        return category == kCategoryInfantry && isValidPosition(transport->x, transport->y);
+    }
+    const UnitServices& services = unitServices();
+    const Battlefield* map = services.battlefield();
+    if (map == nullptr || !isValidSpot(px, py, true) || !isInsideMap(*map, px, py) || !isValidPosition(px, py)) {
+        return false;
+    }
+    if (isBlockedAt(px, py, 0, false)) {
+        const bool upperFloorFree = !services.multiSelection() && isTallBuilding(map->terrainKindAt(px, py)) &&
+                                    lacksGun() && !isBlockedAt(px, py, 1, false);
+        if (!upperFloorFree) {
+            return false;
+        }
+    }
+    if (category == kCategoryVehicle) {
+        for (Unit* passenger : static_cast<Vehicle*>(this)->passengers) {
+            if (passenger != nullptr && !passenger->isValidPosition(px, py)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Unit::setupMoveTo(float px, float py, bool move, Unit* transport) {
+    UnitServices& services = unitServices();
+    if (!move) {
+        const float oldHeading = heading;
+        heading = headingTo(px - x, py - y);
+        if (!isValidSpot(x, y, false)) {
+            heading = oldHeading;
+            services.beep();
+        }
+        return true;
+    }
+    if (!canSetupAt(px, py, transport)) {
+        if (!services.multiSelection()) {
+            services.beep();
+        }
+        return false;
+    }
+    verticalLevel = 0.0f;
+    leaveTransport();
+    if (transport != nullptr) {
+        setPosition(transport->x, transport->y);
+        embark(transport);
+    } else {
+        setPosition(px, py);
+        const Battlefield* map = services.battlefield();
+        if (map != nullptr && isTallBuilding(map->terrainKindAt(px, py)) && lacksGun() &&
+            !services.multiSelection()) {
+            if (isBlockedAt(px, py, 0, false)) {
+                verticalLevel = 1.0f;
+            } else if (isBlockedAt(px, py, 1, false)) {
+                verticalLevel = 0.0f;
+            } else {
+                services.askFloor(*this);
+            }
+        }
+    }
+    placeRiders();
+    services.refreshCommandLinks();
+    if (category == kCategoryVehicle) {
+        static_cast<Vehicle*>(this)->dugIn = 0;
+    }
+    return true;
+}
+
+void Unit::leaveTransport() {
+    if (category != kCategoryInfantry) {
+        return;
+    }
+    auto* infantry = static_cast<InfantryUnit*>(this);
+    if (infantry->transport == nullptr) {
+        return;
+    }
+    if (infantry->transport->category == kCategoryVehicle) {
+        for (Unit*& passenger : static_cast<Vehicle*>(infantry->transport)->passengers) {
+            if (passenger == this) {
+                passenger = nullptr;
+            }
+        }
+    }
+    infantry->transport = nullptr;
+}
+
+void Unit::moveIntoArea(float x0, float y0, float x1, float y1) {
+    UnitServices& services = unitServices();
+    const Battlefield* map = services.battlefield();
+    const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    if (map == nullptr || isRiding(0) || inside) {
+        return;
+    }
+    setupZone = sideByte == 1 ? kFirstAxisZone : kFirstAlliedZone;
+    const float oldX = x;
+    const float oldY = y;
+    // Taken in from the side the unit is outside of, never past the middle.
+    const auto into = [](float value, float low, float high, float inset) {
+        const float limit = (high - low) * 0.5f;
+        if (value < low) {
+            return low + std::min(inset, limit);
+        }
+        return value > high ? high - std::min(inset, limit) : value;
+    };
+    float inset = randomScaled(kAreaInsetWidth) + kAreaInsetStart;
+    bool placed = false;
+    services.setBattleAside(true);
+    for (int32_t attempt = 0; attempt < kAreaTries && !placed; ++attempt) {
+        placeNear(into(oldX, x0, x1, inset), into(oldY, y0, y1, inset), attempt < kAreaZoneCheckedTries, false);
+        const Battlefield* operationMap = services.battlefield();
+        placed = operationMap != nullptr && isValidSpot(x, y, true) && isInsideMap(*operationMap, x, y);
+        inset += kAreaInsetStep;
+    }
+    services.setBattleAside(false);
+    if (placed) {
+        placeRiders();
+        verticalLevel = 0.0f;
+    } else {
+        setPosition(oldX, oldY);
+    }
 }

@@ -69,6 +69,7 @@ public:
     void refreshUnitPanel() override {}
     void refreshCommandLinks() override {}
     void beep() override {}
+    void setBattleAside(bool aside) override { (void)aside; }
 
 private:
     static constexpr int32_t kFirstDate = 4406;

@@ -139,6 +139,8 @@ public:
     virtual void refreshCommandLinks() = 0;
     /// The system beep of a refused order.
     virtual void beep() = 0;
+    /// While set, the units see the operation's map and unit list as though no battle were loaded.
+    virtual void setBattleAside(bool aside) = 0;
 
     // --- Reinforcement groups, the battle's clock and what the player shows ------------------------
 

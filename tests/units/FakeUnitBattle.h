@@ -188,6 +188,7 @@ public:
     void refreshUnitPanel() override { ++panelRefreshes; }
     void refreshCommandLinks() override { ++linkRefreshes; }
     void beep() override { ++beeps; }
+    void setBattleAside(bool aside) override { battleAside.push_back(aside); }
 
     mutable Battlefield map;   ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
@@ -253,6 +254,7 @@ public:
     std::array<std::vector<std::vector<Unit*>>, 2> groups;
     int32_t shownTick = -1;  ///< the action-phase tick shown; -1 between phases
     bool bases = false;      ///< the "Show Bases" option
+    std::vector<bool> battleAside;  ///< each setting of the battle aside, in order
 };
 
 }  // namespace unittest
