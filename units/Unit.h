@@ -194,6 +194,14 @@ public:
     /// Its own side knows the unit fully; the enemy at its spotted level.
     int32_t mapSpottedLevelFor(int32_t side) const override;
 
+    // --- Leader names -------------------------------------------------------------------------------
+
+    /// Draws the leader's surname (and a squad's second leader's, for the half that splits off) so that
+    /// the forces do not repeat one in use; a unit with its own name keeps it.
+    void assignLeaderName();
+    /// The name the unit is shown under; with the rank, its abbreviation and a blank come first.
+    void displayName(PString& text, bool withRank);
+
     // --- Placement ----------------------------------------------------------------------------------
 
     /// Puts the unit at a free spot near the point; a riding unit is left alone. When no spot is found it
@@ -259,8 +267,8 @@ public:
     /// An infantry unit riding a vehicle gets off it.
     void leaveTransport();
 
-    int32_t activity = 0;                        ///< the activity its figures show
-    std::array<int32_t, 2> activityBySide{};     ///< the activity as each side (side number) was shown it
+    int32_t activity = 0;                     ///< the activity its figures show
+    std::array<int32_t, 2> activityBySide{};  ///< the activity as each side (side number) was shown it
 
     // --- Records, references and snapshots ----------------------------------------------------------
 
@@ -604,8 +612,8 @@ public:
     float aimSkillFactor();
     /// Flight ticks (at least 2) of a shot of the weapon at the aim point; the muzzle delay in ticks goes to
     /// `delayTicks` when given and the 3-D distance to `distance`.
-    int32_t fireParameters(int32_t weapon, int32_t fireKind, int32_t ammoKind, int32_t* delayTicks, float aimX,
-                           float aimY, float aimZ, float& distance);
+    int32_t fireParameters(int32_t weapon, int32_t fireKind, int32_t ammoKind, int32_t* delayTicks,
+                           float aimX, float aimY, float aimZ, float& distance);
 
     // --- Drawing ------------------------------------------------------------------------------------
 
