@@ -434,3 +434,18 @@ TEST_F(UnitOrders, TheFloorIsAskedInTallBuildingsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitOrders, AFleeingSquadIsOrderedToRunToTheSpotItFinds) {
+    Squad* infantry = squad();
+    infantry->hiding = 1;
+    infantry->flee();
+    ASSERT_EQ(infantry->waypointCount, 1);
+    EXPECT_EQ(infantry->waypoints[0].moveKind, kMoveRun);
+    EXPECT_NEAR(std::hypot(infantry->waypoints[0].x - 50.0f, infantry->waypoints[0].y - 50.0f), 10.0f, 1e-3f);
+    EXPECT_EQ(infantry->hiding, 0);
+    EXPECT_TRUE(battle.floorQuestions.empty());
+}
+
+}  // namespace
