@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "units/InfantryUnit.h"
+#include "units/UncachedSight.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
 
@@ -91,7 +93,9 @@ int32_t InfantryUnit::enemySpottingLevel(int32_t mode, Unit* spotter) {
     const float keptX = x;
     const float keptY = y;
     float range = 0.0f;
+    std::optional<UncachedSight> uncached;
     if (mode == 1) {
+        uncached.emplace();
         movementMode = kHidingInPlace;
         x = lastSeenX;
         y = lastSeenY;

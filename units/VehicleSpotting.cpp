@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "units/UncachedSight.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
 #include "units/Vehicle.h"
@@ -49,7 +50,11 @@ int32_t Vehicle::enemySpottingLevel(int32_t mode, Unit* spotter) {
     x = lastSeenX;
     y = lastSeenY;
     waypointCount = 0;
-    const int32_t level = bestEnemySpotting(60.0f, size, spotter);
+    int32_t level = 0;
+    {
+        const UncachedSight probe;
+        level = bestEnemySpotting(60.0f, size, spotter);
+    }
     x = keptX;
     y = keptY;
     waypointCount = keptCount;

@@ -304,3 +304,28 @@ TEST_F(UnitSighting, LettingGoOfATarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitSighting, ALastSeenPointIsJudgedByItsOwnLineNotTheCachedOne) {
+    place(300.0f);
+    wallAt(200.0f);
+    watched->lastSeenX = kObserverX + 100.0f;  // in the open, before the wall
+    watched->lastSeenY = kRow;
+    EXPECT_EQ(watched->enemySpottingLevel(0, nullptr), 0);  // hidden where it is; the line is cached
+    EXPECT_GE(watched->enemySpottingLevel(1, nullptr), 2);  // its last-seen point lies in the open
+    EXPECT_EQ(watched->x, kObserverX + 300.0f);
+    EXPECT_EQ(battle.map.lineOfSightCaching, 1);
+
+    FakeUnitBattle tanks(kTilesLong, 10);
+    auto* eye = tanks.add(newSquad(kGerman), kObserverX, kRow);
+    auto* tank = tanks.add(new Vehicle(), kObserverX + 300.0f, kRow);
+    tank->init(unittest::kSherman, kAmerican, 2, kObserverX + 300.0f, kRow, 0.0f);
+    tanks.paint(200.0f, 0.0f, 204.0f, 199.0f, terrain::kHeavyFloor);
+    tank->lastSeenX = kObserverX + 100.0f;
+    tank->lastSeenY = kRow;
+    EXPECT_EQ(tank->enemySpottingLevel(0, eye), 0);
+    EXPECT_GE(tank->enemySpottingLevel(1, eye), 2);
+}
+
+}  // namespace
