@@ -53,8 +53,13 @@ bool pathHoldsRealMove(const Unit& unit) {
     return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
 }
 
+/// The last waypoint's index; the path never holds more than its 50 slots, whatever the count says.
+size_t lastIndex(const Unit& unit) {
+    return static_cast<size_t>(std::min(unit.waypointCount, kMaxWaypoints) - 1);
+}
+
 bool lastWaypointHides(const Unit& unit) {
-    return unit.waypointCount > 0 && unit.waypoints[static_cast<size_t>(unit.waypointCount - 1)].hide != 0;
+    return unit.waypointCount > 0 && unit.waypoints[lastIndex(unit)].hide != 0;
 }
 
 /// A link state as it stands once the chain being entered is over.
@@ -288,11 +293,11 @@ void Unit::addWaypoint(float px, float py, int32_t command, Unit* picked, bool n
                        bool replaceFirst, bool restartDelay, bool planRoute) {
     (void)picked;  // the vehicle to board is the kinds' concern
     if (command == kCommandHide) {
-        if (waypointCount == 0) {
+        if (waypointCount <= 0) {
             hiding ^= 1;
             pauseSteps = 0;
         } else {
-            waypoints[static_cast<size_t>(waypointCount - 1)].hide ^= 1;
+            waypoints[lastIndex(*this)].hide ^= 1;
         }
         refreshOrderState();
         return;
@@ -310,8 +315,11 @@ void Unit::addWaypoint(float px, float py, int32_t command, Unit* picked, bool n
     if (replaceFirst) {
         f = 0;
         waypointCount = std::max(waypointCount, 1);
-    } else if (waypointCount == kMaxWaypoints || endsWithRotate()) {
-        f = waypointCount - 1;  // a full path's last point, or a trailing Rotate To, is overwritten
+    } else if (waypointCount >= kMaxWaypoints) {
+        waypointCount = kMaxWaypoints;
+        f = kMaxWaypoints - 1;  // a full path's last point is overwritten
+    } else if (endsWithRotate()) {
+        f = waypointCount - 1;  // and so is a trailing Rotate To
     } else {
         ++waypointCount;
     }
@@ -379,9 +387,9 @@ void Unit::dropTrailingRotate() {
     if (!endsWithRotate()) {
         return;
     }
-    --waypointCount;
+    waypointCount = std::min(waypointCount, kMaxWaypoints) - 1;
     if (waypointCount > 0) {
-        int32_t& link = waypoints[static_cast<size_t>(waypointCount - 1)].linkState;
+        int32_t& link = waypoints[lastIndex(*this)].linkState;
         link = link <= kLinkLatest ? kLinkLatest : kLinkChainEnd;
     }
 }
@@ -390,7 +398,7 @@ bool Unit::lastWaypoint(float& px, float& py, uint8_t* elevated) const {
     if (waypointCount <= 0) {
         return false;
     }
-    const Waypoint& last = waypoints[static_cast<size_t>(waypointCount - 1)];
+    const Waypoint& last = waypoints[lastIndex(*this)];
     px = last.x;
     py = last.y;
     if (elevated != nullptr) {
@@ -400,7 +408,7 @@ bool Unit::lastWaypoint(float& px, float& py, uint8_t* elevated) const {
 }
 
 bool Unit::endsWithRotate() const {
-    return waypointCount > 0 && waypoints[static_cast<size_t>(waypointCount - 1)].moveKind == kMoveRotateTo;
+    return waypointCount > 0 && waypoints[lastIndex(*this)].moveKind == kMoveRotateTo;
 }
 
 void Unit::setWaypointMoveKind(int32_t command) {

@@ -449,3 +449,19 @@ TEST_F(UnitOrders, AFleeingSquadIsOrderedToRunToTheSpotItFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitOrders, ACountPastTheSlotsNeverReachesBeyondThem) {
+    Squad* infantry = squad();
+    infantry->waypointCount = 70;  // as a damaged record might hold
+    infantry->waypoints[49].moveKind = kMoveRotateTo;
+    EXPECT_TRUE(infantry->endsWithRotate());
+    infantry->addWaypoint(60.0f, 60.0f, kCommandHide, nullptr, true, false, false, false);
+    EXPECT_EQ(infantry->waypoints[49].hide, 1);
+    infantry->addWaypoint(60.0f, 60.0f, kCommandMove, nullptr, true, false, false, false);
+    EXPECT_EQ(infantry->waypointCount, kMaxWaypoints);
+    EXPECT_EQ(infantry->waypoints[49].x, 60.0f);
+}
+
+}  // namespace
