@@ -615,6 +615,27 @@ public:
     int32_t fireParameters(int32_t weapon, int32_t fireKind, int32_t ammoKind, int32_t* delayTicks,
                            float aimX, float aimY, float aimZ, float& distance);
 
+    // --- Firing -------------------------------------------------------------------------------------
+
+    /// One shot of the ammunition kind at the target or the area-fire point: its replay event, the shell
+    /// launched into the battle, its sounds and noise, and the unit's timers after it.
+    void fireAtTarget(int32_t ammoKind);
+    /// The shot's replay event, shown after the muzzle delay; null when no battle records events.
+    BattleEvent* recordShot(int32_t fireKind, int32_t weapon, int32_t flightTicks, int32_t delayTicks,
+                            float distance);
+    /// A rocket or gun shot at armour: the hit is rolled now, a miss flies past to where its path ends.
+    void fireAtArmor(BattleEvent* event, int32_t fireKind, int32_t weapon, int32_t ammoKind, int32_t flightTicks,
+                     int32_t impactTicks);
+    /// Every other shot, scattered from the aim point by its kind.
+    void fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float smallArms, int32_t ammoKind,
+                  int32_t flightTicks, int32_t impactTicks, float aimX, float aimY, float aimZ);
+    /// Whether a shot at the current target hits its armour; the chance goes to `chance`.
+    bool rollHitOnArmor(int32_t ammoKind, int32_t flightTicks, float& chance);
+    /// The per-tick countdown to the next shot, laying the gun in the last moments before it.
+    void aimWeapon();
+    /// The shot's noise makes nearby units feel fired at.
+    void spreadShotNoise(int32_t weapon, int32_t fireKind);
+
     // --- Drawing ------------------------------------------------------------------------------------
 
     /// Draws the unit's figure in the battle frame.

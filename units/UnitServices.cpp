@@ -174,3 +174,20 @@ int32_t UnitServices::turnCount() const {
 int32_t UnitServices::currentTurn() const {
     return 1;
 }
+
+Projectile* UnitServices::launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) {
+    (void)target, (void)delay, (void)sideByte, (void)pending;
+    return nullptr;
+}
+
+void UnitServices::addFireActivity(int32_t side, int32_t amount) {
+    (void)side, (void)amount;
+}
+
+bool UnitServices::rangingRoundFlag() const {
+    return false;
+}
+
+void UnitServices::raiseIncomingFire(float loudness, float x, float y) {
+    (void)loudness, (void)x, (void)y;
+}

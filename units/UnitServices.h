@@ -11,6 +11,7 @@ class PointerList;
 class Unit;
 struct BattleEvent;
 struct HitReport;
+struct Projectile;
 
 /// The most list entries a saved unit number can name: the numbers from 10000 on name the units of
 /// reinforcement groups.
@@ -92,6 +93,17 @@ public:
     /// The battle's number of turns and the current turn (from 1).
     virtual int32_t turnCount() const;
     virtual int32_t currentTurn() const;
+    // --- Shells in flight and the fire of the sides -------------------------------------------------
+
+    /// A new shell fired by the side (side byte) at the unit (or none), landing at the battle time plus the
+    /// delay; the battle owns it. Null when no battle takes shells (the stand-in).
+    virtual Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending);
+    /// Adds to the fire activity of the side (side number).
+    virtual void addFireActivity(int32_t side, int32_t amount);
+    /// Raised while the infantry's extra ranging shot is fired.
+    virtual bool rangingRoundFlag() const;
+    /// A shot's loudness at the point raises the incoming fire of the units near it.
+    virtual void raiseIncomingFire(float loudness, float x, float y);
 
     // --- The game shell and the editor ---------------------------------------------------------------
 

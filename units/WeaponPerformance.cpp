@@ -586,3 +586,18 @@ float shortRangeFactor(float distance) {
 float ammoDispersionFactor(int32_t ammoKind) {
     return ammoKind == kAmmoTungsten ? 1.0f : ammoKind == kAmmoHollowCharge ? 1.2f : 1.4f;
 }
+
+int32_t closeAssaultValue(float distance) {
+    constexpr int32_t kNight = 2;
+    constexpr double kClosest = 10.0;
+    constexpr double kFull = 35.0;
+    const double reach = unitServices().lightCondition() == kNight ? 125.0 : 225.0;
+    if (distance >= reach) {
+        return 0;
+    }
+    if (distance <= kClosest) {
+        return static_cast<int32_t>(kFull);
+    }
+    const double share = (reach - distance) / (reach - kClosest);
+    return static_cast<int32_t>(kFull * share * share);
+}

@@ -86,3 +86,7 @@ float shortRangeFactor(float distance);
 /// How far a shell of the ammunition kind keeps its accuracy in flight: tungsten 1.0, hollow charge 1.2,
 /// any other kind 1.4.
 float ammoDispersionFactor(int32_t ammoKind);
+
+/// The close-assault value of small arms at the distance: 35 within 10 m, falling to 0 at 225 m (125 m at
+/// night).
+int32_t closeAssaultValue(float distance);

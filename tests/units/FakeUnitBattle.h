@@ -3,6 +3,7 @@
 // set by the test. It installs itself for both for its lifetime and records what the units ask of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string>
@@ -13,6 +14,7 @@
 #include "map/MapFixtures.h"
 #include "units/BattleEvent.h"
 #include "units/HitReport.h"
+#include "units/Projectile.h"
 #include "units/Unit.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitServices.h"
@@ -189,6 +191,22 @@ public:
     void refreshCommandLinks() override { ++linkRefreshes; }
     void beep() override { ++beeps; }
     void setBattleAside(bool aside) override { battleAside.push_back(aside); }
+    // Shells in flight and the fire of the sides
+    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
+        Projectile& shell = projectiles.emplace_back();
+        shell.target = at;
+        shell.impactTick = time + std::max(0, delay);
+        shell.sideByte = static_cast<uint8_t>(sideByte);
+        shell.pending = pending ? 1 : 0;
+        return &shell;
+    }
+    void addFireActivity(int32_t side, int32_t amount) override {
+        fireActivity[static_cast<size_t>(side & 1)] += amount;
+    }
+    bool rangingRoundFlag() const override { return rangingRound; }
+    void raiseIncomingFire(float loudness, float px, float py) override {
+        incomingFireCalls.push_back({loudness, px, py});
+    }
 
     mutable Battlefield map;   ///< the units reach it through a const query, as the battle's own
     std::vector<Unit*> units;  ///< owned
@@ -255,6 +273,10 @@ public:
     int32_t shownTick = -1;  ///< the action-phase tick shown; -1 between phases
     bool bases = false;      ///< the "Show Bases" option
     std::vector<bool> battleAside;  ///< each setting of the battle aside, in order
+    std::deque<Projectile> projectiles;       ///< the shells launched, in order (a deque keeps them in place)
+    std::array<int32_t, 2> fireActivity{};    ///< by side number
+    bool rangingRound = false;                ///< the infantry's extra ranging shot is being fired
+    std::vector<std::array<float, 3>> incomingFireCalls;  ///< loudness, x, y of each shot's noise
 };
 
 }  // namespace unittest
