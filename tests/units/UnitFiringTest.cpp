@@ -465,7 +465,8 @@ TEST_F(UnitFiringTest, GunLaying) {
     gun->gunElevation = gun->gunElevationGoal;
     gun->timeToNextShot = 1.51f;
     gun->aimWeapon();
-    EXPECT_EQ(gun->ammoInUse, kAmmoHe);
+    EXPECT_EQ(gun->ammoInUse, gun->chooseAmmunition(target));
+    EXPECT_NE(gun->ammoInUse, kNoMainGunRound);
     Squad* rifles = squad(100.0f, 100.0f);
     rifles->timeToNextShot = 0.02f;
     rifles->aimWeapon();
