@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "map/Battlefield.h"
@@ -277,6 +278,27 @@ public:
     std::array<int32_t, 2> fireActivity{};    ///< by side number
     bool rangingRound = false;                ///< the infantry's extra ranging shot is being fired
     std::vector<std::array<float, 3>> incomingFireCalls;  ///< loudness, x, y of each shot's noise
+};
+
+/// The fake battle with the list index of a unit found at once, as a battle's own list gives it, instead of
+/// by the fake's walk through its list: for benchmarks over many units.
+class IndexedUnitBattle : public FakeUnitBattle {
+public:
+    IndexedUnitBattle(int32_t widthTiles, int32_t heightTiles) : FakeUnitBattle(widthTiles, heightTiles) {}
+    int32_t indexOfUnit(const MapUnit* unit) const override {
+        const auto found = indices.find(unit);
+        return found != indices.end() ? found->second : -1;
+    }
+    /// Numbers the units of the list for indexOfUnit; call it after the list changes.
+    void indexUnits() {
+        indices.clear();
+        for (size_t i = 0; i < units.size(); ++i) {
+            indices[static_cast<const MapUnit*>(units[i])] = static_cast<int32_t>(i);
+        }
+    }
+
+private:
+    std::unordered_map<const MapUnit*, int32_t> indices;
 };
 
 }  // namespace unittest
