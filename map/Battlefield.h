@@ -21,6 +21,7 @@
 class FileStream;
 struct HeardSound;
 class PString;
+class Renderer3D;
 struct MapGeneratorArrays;
 class MapUnit;
 struct RoutePath;
@@ -173,6 +174,10 @@ public:
     /// The scene's view code of the square around the point: 1 when it needs clipping (its first block is
     /// partly in view, or its blocks differ), else the common code of its blocks.
     int32_t areaViewCode(float x, float y, float r) const;
+    /// The scene's view code of the block of 4 x 4 tiles holding the tile: out of view off the grid.
+    int32_t blockViewOfTile(int32_t tileX, int32_t tileY) const {
+        return tileX < 0 || tileY < 0 ? kBlockOutOfView : blockViewAt(tileX / kTilesPerBlock, tileY / kTilesPerBlock);
+    }
     /// Whether the square around the point is only partly in view, so that its drawing needs clipping.
     bool isAreaOnScreen(float x, float y, float r) const {
         return areaViewCode(x, y, r) == kBlockPartlyInView;
@@ -272,6 +277,10 @@ public:
 
     /// Destroys every picture handle of the table and lets the crew templates release theirs.
     void releasePictures();
+    /// Binds the rubble picture for what the renderer draws next, loading it the first time.
+    void bindRubbleTexture(Renderer3D& renderer);
+    /// The pick pass found the structure under the pick point.
+    void notePickedStructure(Structure* structure);
     /// Loads nation's picture and texture once each.
     void ensureNationPictures(int32_t nation);
     /// Loads small-arms picture `index` when its slot is empty and hands it back; null otherwise.

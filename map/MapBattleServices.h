@@ -111,6 +111,12 @@ public:
     virtual int32_t screenWidth() const { return 640; }
     /// The game shell's option "Camera Shake".
     virtual bool cameraShakeOn() const { return false; }
+    /// The game shell's option "Hide Roofs".
+    virtual bool hideRoofsOn() const { return false; }
+    /// The game shell's option "Occupied Building Transparency".
+    virtual bool occupiedBuildingTransparencyOn() const { return false; }
+    /// Whether the 3-D device is a hardware device (the application's device kind).
+    virtual bool hardware3D() const { return true; }
     /// Where a side believes the unit is (fog of war); the stand-in leaves the unit's own place, height 0.
     virtual void unitApparentPosition(const MapUnit& unit, int32_t side, float& x, float& y, float& z) const {
         (void)unit, (void)side, (void)x, (void)y, (void)z;

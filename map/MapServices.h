@@ -6,6 +6,7 @@
 // map reaches them only through `mapServices()`; while one is not installed the map does without it.
 
 class Battlefield;
+class Renderer3D;
 #include "app/toolkit/Streamable.h"
 
 /// A texture handle that the map keeps for the scene: an engine picture in the game. The map stores and
@@ -21,6 +22,8 @@ public:
     virtual MapTexture* texture(int32_t number) = 0;
     /// As texture, one reduction step sharper, for pictures seen close up.
     virtual MapTexture* sharperTexture(int32_t number) = 0;
+    /// Binds a handle that this source gave as the texture of the polygons the renderer draws next.
+    virtual void bind(Renderer3D& renderer, const MapTexture* texture) { (void)renderer, (void)texture; }
 };
 
 /// The game shell's battle view settings.

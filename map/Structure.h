@@ -8,6 +8,7 @@
 
 class Battlefield;
 class FileStream;
+class Renderer3D;
 
 /// One building or bridge standing on a 20 m tile: its footprint in the terrain cells, its kind, the
 /// damage it has taken, whether it has fallen, and the pictures it is drawn with.
@@ -68,6 +69,12 @@ public:
     /// Closes the gaps toward neighbouring tall heavy buildings in +x and +y with solid joins.
     void stampJoins(Battlefield& map) const;
 
+    // --- Drawing ---------------------------------------------------------------------------------------
+
+    /// Draws the structure in its state through the renderer, inside the scene's frame or its pick pass;
+    /// notes a standing structure under the pick point with the map.
+    void draw(Renderer3D& renderer, Battlefield& map);
+
     /// Damage above which the structure falls.
     float collapseThreshold() const;
     bool isBridge() const;
@@ -93,6 +100,22 @@ public:
     std::array<MapTexture*, kPictureSlots> pictures{};  ///< owned texture handles: walls 1-3, roof, extra
 
 private:
+    struct DrawSettings;
     /// Copies every field but the picture handles.
     void copyStateTo(Structure& other) const;
+    // The shapes, drawn from the base height up.
+    void drawBridge(Renderer3D& renderer, const DrawSettings& settings) const;
+    void drawBuilding(Renderer3D& renderer, const DrawSettings& settings) const;
+    void drawTallBuilding(Renderer3D& renderer, const DrawSettings& settings) const;
+    void drawChurch(Renderer3D& renderer, const DrawSettings& settings) const;
+    void drawRubble(Renderer3D& renderer, Battlefield& map, bool clip) const;
+    /// The four outer walls up to top, the gable sides' pictures up to v vGableSides, the others' up to
+    /// vOtherSides.
+    void drawWalls(Renderer3D& renderer, float top, float vGableSides, float vOtherSides) const;
+    /// Gables over P2P3 and P0P1 when asked, and the two roof planes from the eaves to the ridge; bothFaces
+    /// turns the back-face test off for the planes.
+    void drawGableRoof(Renderer3D& renderer, const DrawSettings& settings, bool gables, bool bothFaces,
+                       float eave, float ridge) const;
+    /// Binds the picture of a slot (0-4) for what the renderer draws next.
+    void bindPicture(Renderer3D& renderer, int32_t slot) const;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "engine/Picture.h"
+#include "engine/Renderer3D.h"
 
 MapPictures::MapPictures() {
     mapServices().pictures = this;
@@ -21,4 +22,9 @@ MapTexture* MapPictures::texture(int32_t number) {
 MapTexture* MapPictures::sharperTexture(int32_t number) {
     Application* app = Application::instance();
     return app != nullptr ? app->sharperTexture(number) : nullptr;
+}
+
+void MapPictures::bind(Renderer3D& renderer, const MapTexture* texture) {
+    // Every handle this source gives comes from the application's texture loading: a picture.
+    renderer.setTexture(static_cast<const Picture*>(texture));
 }

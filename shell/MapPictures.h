@@ -14,4 +14,6 @@ public:
 
     MapTexture* texture(int32_t number) override;
     MapTexture* sharperTexture(int32_t number) override;
+    /// The handles are the application's pictures: bound as the renderer's texture.
+    void bind(Renderer3D& renderer, const MapTexture* texture) override;
 };

@@ -66,6 +66,9 @@ public:
     bool isOperationMap(const Battlefield& map) const override { return &map == operationMap; }
     int32_t screenWidth() const override { return screenPixels; }
     bool cameraShakeOn() const override { return cameraShake; }
+    bool hideRoofsOn() const override { return hideRoofs; }
+    bool occupiedBuildingTransparencyOn() const override { return transparency; }
+    bool hardware3D() const override { return hardwareDevice; }
     void unitApparentPosition(const MapUnit& unit, int32_t side, float& x, float& y, float& z) const override {
         (void)unit, (void)side;
         x += apparentShift;
@@ -103,6 +106,9 @@ public:
     const Battlefield* operationMap = nullptr;  ///< the map that is the operation's (not owned)
     int32_t screenPixels = 1024;
     bool cameraShake = false;
+    bool hideRoofs = false;
+    bool transparency = false;  ///< "Occupied Building Transparency"
+    bool hardwareDevice = true;
     float apparentShift = 0.0f;   ///< how far off each side believes units are, metres in x and y
     float apparentHeight = 0.0f;  ///< the height at which units are believed to stand
 
