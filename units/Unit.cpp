@@ -28,6 +28,10 @@ constexpr int32_t kFigureVariantRange = 10;
 Unit::Unit() = default;
 
 Unit::~Unit() {
+    // No battlefield sound may follow a unit that is gone: its sounds stand where it was last heard.
+    if (Battlefield* map = unitServices().battlefield()) {
+        map->detachUnitSounds(this);
+    }
     Unit::releaseSideObjects();
     disposeAndClear(ownName);
 }
