@@ -196,10 +196,6 @@ void Unit::releaseSideObjects() {
     }
 }
 
-void Unit::generateAmmoLoadout(uint8_t* roundsOut, uint8_t* extraBlock, int32_t variant) {
-    (void)roundsOut, (void)extraBlock, (void)variant;
-}
-
 void Unit::statusText(PString& text) {
     (void)text;
 }
@@ -232,8 +228,6 @@ void Unit::resetForNextBattle() {
     resolve = 0;
     setupZone = sideByte != 0 ? kAxisSetupZone : kAlliedSetupZone;
 }
-
-void Unit::refitBetweenBattles() {}
 
 void Unit::resetBattleState() {
     withdrawing = 0;

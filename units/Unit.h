@@ -194,6 +194,12 @@ public:
     /// Its own side knows the unit fully; the enemy at its spotted level.
     int32_t mapSpottedLevelFor(int32_t side) const override;
 
+    // --- Ammunition ---------------------------------------------------------------------------------
+
+    /// Spends one round of the kind (`kNoMainGunRound`: none); a spotter out of the kind drops its target,
+    /// and a unit without a main weapon calls out as its HE runs low.
+    void expendRound(int32_t kind);
+
     // --- Leader names -------------------------------------------------------------------------------
 
     /// Draws the leader's surname (and a squad's second leader's, for the half that splits off) so that

@@ -178,6 +178,11 @@ public:
     virtual int32_t nationalityOfSide(int32_t sideByte) const;
     /// The player's "Show Bases" option.
     virtual bool showBases() const { return false; }
+    /// The operation's supply level of a side (side number), 0 (full) to 5; 0 without an operation.
+    virtual int32_t supplyLevel(int32_t side) const {
+        (void)side;
+        return 0;
+    }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

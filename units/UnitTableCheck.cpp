@@ -168,6 +168,7 @@ private:
             countries(v.countryCount, v.countries, 4, t, r);
             int maxCrew = isAxisVehicleRow(r, v.countryCount, v.countries) ? kMaxAxisCrew : kMaxAlliedCrew;
             range(v.crewCount, 1, maxCrew, t, r, "crewCount");
+            range(v.mainGunRounds, 0, kMostRoundsOfAKind, t, r, "mainGunRounds");
             require(v.weight > 0, t, r, "weight", "must be above 0");
             require(v.silhouette > 0.0f, t, r, "silhouette", "must be above 0");
             range(v.modelId, 0, kModelIds - 1, t, r, "modelId");
@@ -214,6 +215,7 @@ private:
         const UnitTable t = UnitTable::Infantry;
         forEachNamedRow<InfantryType>(t, [&](const InfantryType& u, int r) {
             range(u.men, 1, kMaxMen, t, r, "men");
+            range(u.mainWeaponRounds, 0, kMostRoundsOfAKind, t, r, "mainWeaponRounds");
             weaponIndex(u.mainWeapon, t, r, "mainWeapon");
             range(u.weaponVariant, 0, 2, t, r, "weaponVariant");
             range(u.slotCount, 0, 4, t, r, "slotCount");

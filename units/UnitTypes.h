@@ -15,6 +15,9 @@ inline constexpr int32_t kNoWeapon = 104;
 inline constexpr int32_t kNoSmallArms = 32;
 inline constexpr int32_t kNoGunModel = 24;
 
+/// A unit counts its rounds of each ammunition kind in one byte, so a weapon carries at most this many.
+inline constexpr int32_t kMostRoundsOfAKind = 255;
+
 /// The number of rows the code indexes directly in each table.
 inline constexpr int kVehicleTypeRows = 227;
 inline constexpr int kInfantryTypeRows = 243;

@@ -269,10 +269,12 @@ public:
     }
     int32_t currentTick() const override { return shownTick; }
     bool showBases() const override { return bases; }
+    int32_t supplyLevel(int32_t side) const override { return supply[static_cast<size_t>(side & 1)]; }
     /// Per side number, its groups' units (not owned).
     std::array<std::vector<std::vector<Unit*>>, 2> groups;
     int32_t shownTick = -1;  ///< the action-phase tick shown; -1 between phases
     bool bases = false;      ///< the "Show Bases" option
+    std::array<int32_t, 2> supply{};  ///< the operation's supply level by side number
     std::vector<bool> battleAside;  ///< each setting of the battle aside, in order
     std::deque<Projectile> projectiles;       ///< the shells launched, in order (a deque keeps them in place)
     std::array<int32_t, 2> fireActivity{};    ///< by side number

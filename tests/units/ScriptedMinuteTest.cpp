@@ -233,8 +233,8 @@ std::string logText(const FakeUnitBattle& battle) {
 
 std::string scriptedMinuteLog(uint32_t seed) {
     FakeUnitBattle battle(20, 20);
+    seedRandom(seed);  // making the units draws too (their ammunition)
     deploy(battle);
-    seedRandom(seed);
     runMinute(battle);
     return logText(battle);
 }
