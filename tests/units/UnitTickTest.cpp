@@ -32,10 +32,12 @@ public:
     void runScheduledAction() override { scheduledRuns.push_back(tickCount); }
     void syncPosition() override { ++syncs; }
     void evadeThreats() override { evasions.push_back(tickCount); }
+    void updateSpotting() override { ++spottingChecks; }
     std::vector<int32_t> recoveries;
     std::vector<int32_t> scheduledRuns;
     std::vector<int32_t> evasions;
     int32_t syncs = 0;
+    int32_t spottingChecks = 0;
 };
 
 /// Runs the unit's ticks from the battle's clock on, one battle tick each.
@@ -120,6 +122,11 @@ TEST(UnitTick, AnInactiveUnitRunsItsScheduledActionOnTheTickBefore) {
     unit.tick();
     EXPECT_EQ(unit.scheduledRuns, (std::vector<int32_t>{99}));
     EXPECT_EQ(unit.syncs, 99);
+    // A wreck is looked at until the enemy knows it fully.
+    EXPECT_EQ(unit.spottingChecks, 100);
+    unit.spottedLevel = 4;
+    runTicks(battle, unit, 10);
+    EXPECT_EQ(unit.spottingChecks, 100);
 }
 
 TEST(UnitTick, GunElevationSnapshotsTheTickItReachesItsGoal) {
