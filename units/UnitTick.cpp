@@ -108,11 +108,7 @@ void Unit::beginActionPhase() {
         commandDelay = delay > 0.0f ? delay : 0.0f;
     }
     if (waypointCount > 0 && waypoints[0].linkState >= kChainEntered) {
-        // The links of a chain being entered settle: 2 becomes 0, 3 becomes 1.
-        for (int32_t i = 0; i < waypointCount && i < kMaxWaypoints; ++i) {
-            int32_t& link = waypoints[static_cast<size_t>(i)].linkState;
-            link = link == kChainEntered ? 0 : link == kChainEntered + 1 ? 1 : link;
-        }
+        settleLinks();
     }
     if (BattleEvent* event = recordSnapshot()) {
         event->time = kPhaseStartTick;
