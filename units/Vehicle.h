@@ -106,9 +106,9 @@ public:
     /// position; otherwise px is the range. `angles` counts the plate's slope and the angle of impact;
     /// `fixed` draws no random numbers. The plate's face-hardening, hardness and thickness over the
     /// calibre go to the outputs that are given.
-    float effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing,
-                         bool angles, float calibre, int32_t fireKind, int32_t ammoKind, int32_t view,
-                         uint8_t* faceHardened, int32_t* hardness, float* thicknessRatio, bool fixed);
+    float effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing, bool angles,
+                         float calibre, int32_t fireKind, int32_t ammoKind, int32_t view, uint8_t* faceHardened,
+                         int32_t* hardness, float* thicknessRatio, bool fixed);
     /// The facing (0 front, 1 side, 2 rear) that a shot from the point meets. With `sideShare` the share of
     /// side hits of an oblique shot is written and front or rear answered; without it the side is drawn.
     int32_t hitFacing(float px, float py, bool turret, float* sideShare);
@@ -158,13 +158,13 @@ public:
     uint8_t knockedOut = 0;  ///< lost its crew without burning (written off)
     uint8_t dugIn = 0;
     uint8_t bogged = 0;
-    uint8_t blockedThisPhase = 0;                    ///< a collision stopped it in this action phase
-    uint8_t replanning = 0;                          ///< its step is being planned again
+    uint8_t blockedThisPhase = 0;  ///< a collision stopped it in this action phase
+    uint8_t replanning = 0;        ///< its step is being planned again
     std::array<Unit*, kMaxPassengers> passengers{};  ///< not owned
     float gunCrewStun = 0.0f;                        ///< seconds
     float driverShock = 0.0f;                        ///< seconds; the vehicle halts while it runs
     std::array<float, 2> trackOffsets{};             ///< left, right texture offsets in -100..100
-    float visibility = 0.0f;                  ///< how easily it is seen, and the smoke's size when it burns
+    float visibility = 0.0f;  ///< how easily it is seen, and the smoke's size when it burns
     std::array<uint8_t, 3> machineGunAmmo{};  ///< the three pools
     float wreckPitch = 0.0f;                  ///< degrees, -6 to -11
     float wreckRoll = 0.0f;                   ///< degrees, 5 to 8 either way
