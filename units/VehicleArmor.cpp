@@ -7,6 +7,7 @@
 
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
+#include "map/MapBattleServices.h"
 #include "map/MapGeometry.h"
 #include "map/TerrainKind.h"
 #include "units/ArmorModel.h"
@@ -353,8 +354,13 @@ bool Vehicle::isHullDownFromPoint(float px, float py) {
 }
 
 void Vehicle::toggleButtonedUp() {
+    constexpr int32_t kHatchSound = 7;
     buttonedUp = buttonedUp != 0 ? 0 : 1;
     unitServices().requestRedraw();
+    // Only a closed top has hatches to be heard, and only the computed minute records sounds.
+    if (openTopLevel(0) == 0 && mapBattleServices().computingActionPhase()) {
+        addSoundEvent(kHatchSound);
+    }
 }
 
 bool Unit::isHullDownTo(Unit& other) {

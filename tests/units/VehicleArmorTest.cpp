@@ -311,4 +311,31 @@ TEST_F(VehicleArmorTest, HullDown) {
     EXPECT_TRUE(dug->isHullDownFromPoint(p.first, p.second));
 }
 
+/// The fake battle while a minute is being computed.
+class ComputingBattle : public FakeUnitBattle {
+public:
+    bool computingActionPhase() const override { return true; }
+};
+
+TEST(VehicleHatches, ClosingTheHatchesIsHeardInTheComputedMinute) {
+    FixtureTables tables;
+    ComputingBattle battle;
+    auto* closedTop = battle.add(new Vehicle(), 200.0f, 200.0f);
+    closedTop->init(kHeavyTank, kAxisCountry, 2, 0.0f, 0.0f, 0.0f);
+    auto* openTop = battle.add(new Vehicle(), 300.0f, 200.0f);
+    openTop->init(kTurretless, kAxisCountry, 2, 0.0f, 0.0f, 0.0f);  // no turret roof
+    const int32_t redraws = battle.redraws;
+    closedTop->toggleButtonedUp();
+    EXPECT_EQ(closedTop->buttonedUp, 1);
+    EXPECT_GT(battle.redraws, redraws);
+    const auto sounds = battle.eventsOfKind(kEventSound);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]->sound().category, 7);
+    openTop->toggleButtonedUp();
+    EXPECT_EQ(openTop->buttonedUp, 1);
+    EXPECT_EQ(battle.eventsOfKind(kEventSound).size(), 1u);
+    closedTop->toggleButtonedUp();
+    EXPECT_EQ(closedTop->buttonedUp, 0);
+}
+
 }  // namespace
