@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "units/HitReport.h"
+
 class Unit;
 struct HeardSound;
 
@@ -156,6 +158,7 @@ struct BattleEvent {
         SnapshotRecord snapshot;
         ShotRecord shot;
         SoundRecord sound;
+        HitReport hitReport;  ///< kind 11
     } payload;
 
     SnapshotRecord& snapshot() { return payload.snapshot; }
@@ -164,6 +167,8 @@ struct BattleEvent {
     const ShotRecord& shot() const { return payload.shot; }
     SoundRecord& sound() { return payload.sound; }
     const SoundRecord& sound() const { return payload.sound; }
+    HitReport& hitReport() { return payload.hitReport; }
+    const HitReport& hitReport() const { return payload.hitReport; }
 };
 
 /// The time of an event made at the battle time with a delay: never before tick 0, and within 16 bits.

@@ -34,6 +34,11 @@ struct Projectile {
     uint8_t areaShot = 0;     ///< area fire, or from an aircraft
     uint8_t fromAircraft = 0;
     int32_t heaviestSmallArm = 0;  ///< 0 rifles, 1 machine guns, 2 heavy machine guns
+
+    /// The explosive strength at impact: small arms their firepower (the close-assault value to `extra`),
+    /// shells the blast of their weapon and ammunition kind (of HE with `ignoreAmmoKind`), flame by its
+    /// flame value, a sniper's shot by range and the shooter's experience.
+    float impactStrength(bool ignoreAmmoKind, float* extra) const;
 };
 
 /// Stretches a shot's flight by the factor (the shell stopped short or flew long): the event's duration,

@@ -14,6 +14,7 @@ struct MapUnitView;
 class Picture;
 struct BattleEvent;
 struct Projectile;
+class FuzzySet;
 class Vehicle;
 
 /// Unit categories; the category field tells a unit's kind.
@@ -576,8 +577,10 @@ public:
     virtual float pointValue(int32_t purpose, int32_t flag);
     /// What the unit is worth as a target to the viewer.
     virtual float targetValue(Unit* viewer);
-    /// The effect one shot of the shooter is expected to have on the unit.
-    virtual float expectedFireEffect(Unit& shooter, int32_t ammoKind);
+    /// What a minute of the unit's fire with the ammunition kind is expected to do to the target, 0-2 (its
+    /// machine guns too for a vehicle); the arguments as `estimateFireEffect`'s.
+    virtual float expectedFireEffect(Unit& target, int32_t kind, bool reach, bool useCover, bool useSuppression,
+                                     int32_t shooterView, int32_t targetView);
     /// The kind's hit chances against armour for fire estimates.
     virtual void estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
                                     float* chance, int32_t* count);
@@ -641,6 +644,28 @@ public:
     void aimWeapon();
     /// The shot's noise makes nearby units feel fired at.
     void spreadShotNoise(int32_t weapon, int32_t fireKind);
+
+    // --- Target scoring, fire estimates, kill chance and bail-out -------------------------------------
+
+    /// 0-1: how worthwhile it is to fire the ammunition kind (6 the machine guns) at the target now.
+    float scoreTarget(Unit& target, int32_t kind);
+    /// Adds to the set the effect terms of the unit's estimated fire at the target, times the weight.
+    void fuzzifyFireEffect(FuzzySet& set, Unit& target, int32_t kind, bool reach, bool useCover,
+                           bool useSuppression, float weight);
+    /// Seconds before the unit can fire at the target: the time to its next shot, or to turn toward it.
+    float timeToFire(Unit& target);
+    /// 0-2, roughly the kills a minute of fire of the main weapon (the machine guns in machine-gun mode)
+    /// with the ammunition kind would make, without a random draw. `reach` judges what the unit could do
+    /// if it closed in; `useCover` lets the target's cover count and `useSuppression` the unit's stress;
+    /// the views say what the unit and the target are taken to be (0 true, 1 as their enemy knows them).
+    float estimateFireEffect(Unit& target, int32_t kind, bool reach, bool useCover, bool useSuppression,
+                             int32_t shooterView, int32_t targetView);
+    /// The kill chance in percent of the ammunition kind against the target; "Kill: " and a rating word
+    /// are appended to the text when given.
+    float killRating(PString* text, int32_t ammoKind, Unit& target);
+    /// The crew of a knocked-out vehicle or an abandoned gun leaves it as a new infantry team, which joins
+    /// the battle; the unit is put out of action. The crew, or null when none is made.
+    Unit* bailOut();
 
     // --- Drawing ------------------------------------------------------------------------------------
 

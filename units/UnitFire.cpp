@@ -102,11 +102,6 @@ float Unit::pointValue(int32_t purpose, int32_t flag) {
     return 0.0f;
 }
 
-float Unit::expectedFireEffect(Unit& shooter, int32_t ammoKind) {
-    (void)shooter, (void)ammoKind;
-    return 0.0f;
-}
-
 void Unit::estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
                               float* chance, int32_t* count) {
     (void)view, (void)shooter, (void)reach, (void)hitFactor, (void)armour, (void)chance, (void)count;

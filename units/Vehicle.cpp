@@ -306,10 +306,6 @@ int32_t Vehicle::iconIndex(int32_t style) {
     return iconOfStyle(style, false, false);
 }
 
-void Vehicle::takeHit(float value, float extra, Projectile* shell) {
-    (void)value, (void)extra, (void)shell;
-}
-
 void Vehicle::contactLabel(PString& text, int32_t view) {
     (void)text, (void)view;
 }

@@ -140,6 +140,58 @@ public:
     /// The two lines over the vehicle for the last armour hit, as the viewing player may see them, from the
     /// report's tick for four seconds of the playback; false when no label is shown.
     bool armorHitLabel(PString& line1, PString& line2);
+    /// The same from the hit-report event (kind 11) that the playback carries out.
+    void takeHitReport(const BattleEvent& event);
+    /// Where a shell that strikes the vehicle lands: the part, and with an armour hit its facing; parts 5
+    /// and 6 meet no armour and do their damage by blast here.
+    int32_t resolveHitLocation(Projectile& shell, int32_t& facing, bool& armourHit);
+    /// The part a shot strikes, drawn until one stands: high explosive may strike the running gear or the
+    /// gun first; the running gear stands by the side share, the gun only when it is exposed.
+    int32_t rollHitPart(bool highExplosive, bool hullDown, float sideShare, bool gunExposed, float hitFactor);
+    /// A shell on the armour of the part and facing: penetration and what follows, or a ricochet, a break-up,
+    /// spalling or the blast on the plate; the report's flags tell which.
+    void resolveArmorHit(Projectile& shell, int32_t part, int32_t facing);
+    /// Whether the shell gets through the plate (a weak point may thin it); whether it broke up and
+    /// whether the armour flaked inside go to the outputs.
+    bool testPenetration(Projectile& shell, int32_t part, int32_t facing, bool& brokeUp, bool& spalling);
+    /// A penetration: knock-out, a struck gun or running gear, fire and explosion, crew losses.
+    void applyPenetration(Projectile& shell, int32_t part);
+    /// Crew losses of a hit, each man at risk lost with the share; stuns, fire, passengers, bail-out and
+    /// buttoning up follow.
+    void hitCrew(bool knockedOutNow, bool setOnFire, bool explodes, float share, bool turretCrew, bool oneManOnly,
+                 float bailFactor);
+    /// Fire or blast against a crew that has its heads out.
+    void exposedCrewHits(float strength, float closeAssault, bool halved, bool flame);
+    /// Knocks out the running gear (kind 5) or the gun (any other kind), once.
+    void damageSystem(int32_t kind);
+    /// A blast of the strength may knock out the running gear (kind 5) or the gun (kind 6).
+    void rollBlastDamage(float strength, int32_t kind, float factor);
+    /// An explosion's chance to knock out the gun or the running gear (codes 0 none, 1 some, 2 a direct
+    /// hit on it), and to wreck the vehicle outright.
+    void blastSystemDamage(float strength, Projectile& shell, bool penetrated, int32_t smallArms, int32_t gunCode,
+                           int32_t runningGearCode);
+    /// Whether the shell's blast is strong enough for the vehicle's weight to wreck it.
+    bool blastWrecks(Projectile& shell);
+    /// Wrecked by a blast: crew and passengers suffer, the survivors bail out.
+    void wreckByBlast();
+    /// The machine guns' part and the main weapon's part of the vehicle's expected fire effect.
+    float expectedFireEffect(Unit& target, int32_t kind, bool reach, bool useCover, bool useSuppression,
+                             int32_t shooterView, int32_t targetView) override;
+    /// The armour parts a shot of the shooter may strike, with the chance of each: facing and side part of
+    /// the turret, upper and lower hull, and with reach their rear parts.
+    void estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour, float* chance,
+                            int32_t* count) override;
+
+private:
+    /// The rule for a vehicle without armour: killed outright by chance, or crew losses.
+    void softSkinHit(float value, Projectile& shell);
+    /// The explosion of a wreck, drawn as a shot at itself.
+    void recordExplosion();
+    /// The type's crew; 0 without a type.
+    int32_t crewCountOf() const;
+
+public:
+
     // --- Spotting -------------------------------------------------------------------------------------
 
     /// How well the enemy perceives the vehicle: its notice range by how it drives or turns, its size by

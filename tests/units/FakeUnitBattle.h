@@ -234,7 +234,7 @@ public:
     float visibility = 6000.0f;               ///< metres
     int32_t weatherKind = 0;                  ///< 0-5
     int32_t light = 0;                        ///< 0 day, 1 dawn or dusk, 2 night
-    HitReport hitReport;                      ///< the armour hit being resolved
+    HitReport hitReport{};                      ///< the armour hit being resolved
     struct DebrisCall {
         const BattleEvent* shot;
         bool heavy;
