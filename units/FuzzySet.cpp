@@ -56,30 +56,56 @@ float FuzzySet::weightOf(int8_t key) const {
 }
 
 void FuzzySet::infer(const FuzzyRule& rule, const FuzzySet& other, FuzzySet& out) const {
-    // Built apart and copied at the end, so that out may be either operand.
-    FuzzySet result;
+    // Built apart and copied at the end, so that out may be either operand. The slot of each small key
+    // produced so far is looked up directly, of a larger one searched.
+    constexpr int32_t kDirectKeys = 16;
+    std::array<int8_t, kDirectKeys> slotOf;
+    slotOf.fill(-1);
+    std::array<int8_t, kCapacity> keys;
+    std::array<float, kCapacity> weights;
+    int32_t count = 0;
     for (int32_t j = 0; j < other.count_; ++j) {
         const float v = other.weights_[static_cast<size_t>(j)];
         if (!(v > 0.0f)) {
             continue;
         }
+        const int8_t otherKey = other.keys_[static_cast<size_t>(j)];
         for (int32_t i = 0; i < count_; ++i) {
-            const float u = weights_[static_cast<size_t>(i)];
-            if (!(u > 0.0f)) {
-                continue;
-            }
-            const float product = u * v;
+            // With v above 0 the product is above 0 exactly when the term's own weight is.
+            const float product = weights_[static_cast<size_t>(i)] * v;
             if (!(product > 0.0f)) {
                 continue;
             }
-            const int8_t key = rule(other.keys_[static_cast<size_t>(j)], keys_[static_cast<size_t>(i)]);
+            const int8_t key = rule(otherKey, keys_[static_cast<size_t>(i)]);
             assert(key >= 0 && "a rule matrix must cover every key its sets hold");
-            if (key >= 0) {
-                result.setWeight(key, product, true);
+            if (key < 0) {
+                continue;
+            }
+            int32_t slot = -1;
+            if (key < kDirectKeys) {
+                slot = slotOf[static_cast<size_t>(key)];
+            } else {
+                for (int32_t k = 0; k < count && slot < 0; ++k) {
+                    slot = keys[static_cast<size_t>(k)] == key ? k : -1;
+                }
+            }
+            if (slot >= 0) {
+                weights[static_cast<size_t>(slot)] = product + weights[static_cast<size_t>(slot)];
+            } else if (count < kCapacity) {
+                if (key < kDirectKeys) {
+                    slotOf[static_cast<size_t>(key)] = static_cast<int8_t>(count);
+                }
+                keys[static_cast<size_t>(count)] = key;
+                weights[static_cast<size_t>(count)] = product;
+                ++count;
             }
         }
     }
-    out = result;
+    out.count_ = static_cast<int8_t>(count);
+    for (int32_t k = 0; k < count; ++k) {
+        out.keys_[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)];
+        out.weights_[static_cast<size_t>(k)] = weights[static_cast<size_t>(k)];
+    }
 }
 
 float FuzzySet::weightedMean(const float* values) const {

@@ -178,6 +178,23 @@ TEST(FuzzySet, InferenceIntoEitherOperandEqualsAFreshResult) {
     EXPECT_FLOAT_EQ(fresh.totalWeight(), a.totalWeight() * b.totalWeight());
 }
 
+TEST(FuzzySet, LargeKeysAccumulateLikeSmallOnes) {
+    const int8_t rule[2][2] = {{40, 40}, {3, 40}};
+    FuzzySet a;
+    a.setWeight(0, 0.5f, false);
+    a.setWeight(1, 0.25f, false);
+    FuzzySet b;
+    b.setWeight(0, 1.0f, false);
+    b.setWeight(1, 1.0f, false);
+    FuzzySet out;
+    a.infer(rule, b, out);
+    ASSERT_EQ(out.count(), 2);
+    EXPECT_EQ(out.keyAt(0), 40);
+    EXPECT_EQ(out.keyAt(1), 3);
+    EXPECT_FLOAT_EQ(out.weightOf(40), 0.5f + 0.5f + 0.25f);
+    EXPECT_FLOAT_EQ(out.weightOf(3), 0.25f);
+}
+
 TEST(FuzzySet, OnlyPositiveTermsTakePart) {
     const int8_t rule[2][2] = {{0, 1}, {1, 1}};
     FuzzySet zeroOnly;
