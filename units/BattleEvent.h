@@ -155,6 +155,7 @@ struct BattleEvent {
 
     /// The payload of the kind; only the member of `kind` is meaningful.
     union Payload {
+        Payload() {}  ///< the event's constructor zeroes every byte
         SnapshotRecord snapshot;
         ShotRecord shot;
         SoundRecord sound;
