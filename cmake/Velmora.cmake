@@ -13,7 +13,8 @@ if(VELMORA_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A library's include root: a folder of the build holding links to its own headers only, so that a file
+# A library's include root: a folder of the build holding symbolic links to its own headers only (links, not
+# copies, so that an edited header is seen with its new time and rebuilds what includes it), so that a file
 # sees the headers of its own library and of the libraries it links, and no others. Headers are still
 # included by their folder: #include "app/toolkit/PString.h". HEADERS names single headers (for libraries
 # that share a folder); without it the whole folder of the library is linked in. Paths are taken from the
