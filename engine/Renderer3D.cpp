@@ -49,6 +49,7 @@ Renderer3D* Renderer3D::instance() {
 
 void Renderer3D::setInstance(Renderer3D* renderer) {
     currentRenderer = renderer;
+    Drawing3D::install(renderer);
 }
 
 void Renderer3D::reportVideoMemory(int32_t* kilobytes, int32_t* nonLocalFlag) const {
@@ -319,7 +320,7 @@ void Renderer3D::setDepthWriteOff(bool off) {
 
 Renderer3D::~Renderer3D() {
     if (currentRenderer == this) {
-        currentRenderer = nullptr;
+        setInstance(nullptr);
     }
 }
 

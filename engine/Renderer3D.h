@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/Streamable.h"
 #include "engine/Matrix.h"
 #include "platform/Rect.h"
@@ -19,7 +20,7 @@ class Picture;
 
 /// The system's own 3-D pipeline: a matrix stack, transform, culling, clipping and projection of every
 /// polygon, translucent sorting and picking, over a device that only rasterises screen-space vertices.
-class Renderer3D : public Streamable {
+class Renderer3D final : public Streamable, public Drawing3D {
 public:
     static constexpr int kStackDepth = 100;
     static constexpr int kMaxPolygonVertices = 10;  ///< a triangle or quad clipped by all six planes
@@ -47,7 +48,8 @@ public:
 
     /// The renderer of the current 3-D display, null while there is none.
     static Renderer3D* instance();
-    /// Publishes (or, with null, withdraws) the renderer of the current display; not owned.
+    /// Publishes (or, with null, withdraws) the renderer of the current display, which is also the installed
+    /// drawing; not owned.
     static void setInstance(Renderer3D* renderer);
 
     /// Sets the device's states, the pick device and the start values; false leaves a renderer to dispose.
@@ -60,21 +62,21 @@ public:
     void setFlipHandler(std::function<bool()> flip) { flipHandler = std::move(flip); }
 
     // Matrix stack: each call changes the current frame in its own local axes.
-    void pushMatrix();
-    void popMatrix();
+    void pushMatrix() override;
+    void popMatrix() override;
     void loadIdentity();
-    void translate(float x, float y, float z);
+    void translate(float x, float y, float z) override;
     void translateY(float y) { translate(0.0f, y, 0.0f); }
     void translateZ(float z) { translate(0.0f, 0.0f, z); }
     void translateXY(float x, float y) { translate(x, y, 0.0f); }
     void translateXZ(float x, float z) { translate(x, 0.0f, z); }
     void translateYZ(float y, float z) { translate(0.0f, y, z); }
-    void scale(float x, float y, float z);
+    void scale(float x, float y, float z) override;
     void scaleX(float s) { scale(s, 1.0f, 1.0f); }
     void scaleZ(float s) { scale(1.0f, 1.0f, s); }
     void rotateX(float degrees);
     void rotateY(float degrees);
-    void rotateZ(float degrees);
+    void rotateZ(float degrees) override;
     void rotateXY(float a, float b) { rotateX(a), rotateY(b); }
     void rotateYX(float a, float b) { rotateY(a), rotateX(b); }
     void rotateZX(float a, float b) { rotateZ(a), rotateX(b); }
@@ -86,7 +88,7 @@ public:
                 float upY, float upZ);
     void storeCameraInverse();
     /// Replaces a point of the current frame by its eye x, y and depth (positive in front).
-    void toEyeSpace(float& x, float& y, float& z) const;
+    void toEyeSpace(float& x, float& y, float& z) const override;
 
     // Projection.
     /// Viewport in pixels and horizontal field of view; resets the frame to the identity. Ignored while
@@ -106,6 +108,8 @@ public:
     void setAlpha(float a);
     /// Binds the picture's texture; it stays bound until a colour, a frame start or a 2-D primitive.
     void setTexture(const Picture* picture);
+    /// Binds the picture a texture handle is; a handle of another kind binds nothing.
+    void setTextureHandle(const Streamable* texture) override;
     /// Binds texels under a handle (what `setTexture` does once the picture's texels are known).
     void bindTexture(const Picture* handle, const platform::Surface* texels);
     /// Background drawing (the sky): no depth writes, fixed depth, never cut at the far plane.
@@ -128,11 +132,11 @@ public:
                   float x3, float y3, float z3);
     void drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
                           float u1, float v1, float x2, float y2, float z2, float u2, float v2, float x3,
-                          float y3, float z3, float u3, float v3);
+                          float y3, float z3, float u3, float v3) override;
     void drawTexturedQuadFromArrays(const float* points, const float* uvs);
     /// `clip` false vouches that the whole object is in view (from `BoundingBox::isVisible`): the fast path.
     void drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs);
-    void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs);
+    void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override;
     void drawStrip(bool clip, int32_t triangles, const float* points);
     void drawFan(bool clip, int32_t triangles, const float* points);
 
@@ -180,9 +184,9 @@ public:
     void leavePickMode();
     bool pickedPoint(float& x, float& y, float& z) const;
     /// Projects a point of the current frame in place; true when it is in front and inside the viewport.
-    bool projectToScreen(float& x, float& y, float z, bool clamp) const;
+    bool projectToScreen(float& x, float& y, float z, bool clamp) const override;
     /// 1 wholly inside the view volume, 0 partly or undecided, -1 wholly outside.
-    int32_t frustumTest(float cx, float cy, float cz, float hx, float hy, float hz);
+    int32_t frustumTest(float cx, float cy, float cz, float hx, float hy, float hz) override;
 
     // Texture loading support.
     void setTextureReduction(int32_t level) { textureReductionLevel = level; }

@@ -21,3 +21,7 @@ void Renderer3D::setTexture(const Picture* picture) {
     const platform::Surface* texels = picture->texture();
     bindTexture(picture, texels != nullptr ? texels : &transparentTexel());
 }
+
+void Renderer3D::setTextureHandle(const Streamable* texture) {
+    setTexture(dynamic_cast<const Picture*>(texture));
+}

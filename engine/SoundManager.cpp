@@ -5,6 +5,7 @@
 
 #include "app/toolkit/Folders.h"
 #include "app/toolkit/Random.h"
+#include "engine/PlacedSoundRequest.h"
 #include "engine/Sample.h"
 #include "engine/SoundHost.h"
 #include "engine/SoundRequest.h"
@@ -111,7 +112,7 @@ SoundManager::~SoundManager() {
         output_.reset();
     }
     if (gSoundManager == this) {
-        gSoundManager = nullptr;
+        setInstance(nullptr);
     }
 }
 
@@ -121,6 +122,12 @@ SoundManager* SoundManager::instance() {
 
 void SoundManager::setInstance(SoundManager* manager) {
     gSoundManager = manager;
+    PlacedSoundSource::install(manager);
+}
+
+std::unique_ptr<PlacedSound> SoundManager::makePlacedSound(int32_t soundNumber, int32_t priority,
+                                                           int32_t limit, bool looping) {
+    return std::make_unique<PlacedSoundRequest>(soundNumber, priority, limit, looping);
 }
 
 int SoundManager::measureVoiceCount() {

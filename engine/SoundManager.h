@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "app/toolkit/PlacedSound.h"
 #include "app/toolkit/Streamable.h"
 
 #include "engine/SoundVoice.h"
@@ -23,7 +24,7 @@ int soundVoicesForSpeed(int32_t speed);
 
 /// The sound singleton: numbered sounds played on a few voices by priority. Made by the application at
 /// start-up; the main loop calls update every 333 ms, wrapLoopingVoices and serviceStreamEvent every pass.
-class SoundManager : public Streamable {
+class SoundManager final : public Streamable, public PlacedSoundSource {
 public:
     /// The host stays with the application and must outlive the manager.
     explicit SoundManager(SoundHost& host);
@@ -34,8 +35,12 @@ public:
 
     /// The process-wide manager, or null (requests made without one never play).
     static SoundManager* instance();
-    /// Publishes the manager (the application does it before init); null withdraws it.
+    /// Publishes the manager (the application does it before init), which is also the installed source of
+    /// placed sounds; null withdraws it.
     static void setInstance(SoundManager* manager);
+    /// A sound request on a 3-D voice at a point, owned by the caller.
+    std::unique_ptr<PlacedSound> makePlacedSound(int32_t soundNumber, int32_t priority, int32_t limit,
+                                                 bool looping) override;
 
     /// Measures the processor, opens the device and makes the voices; without a device the game runs silent.
     void init();

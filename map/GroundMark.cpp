@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/FileStream.h"
-#include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/MapObjectList.h"
@@ -177,7 +177,7 @@ bool GroundMark::shownTo(uint8_t viewer) const {
 
 // --- Drawing --------------------------------------------------------------------------------------------
 
-void GroundMark::draw(Renderer3D& renderer, const Battlefield& map, const Picture* picture) const {
+void GroundMark::draw(Drawing3D& drawing, const Battlefield& map, const Streamable* texture) const {
     if (!shownTo(sideByteOfSide(mapBattleServices().viewingSide()))) {
         return;
     }
@@ -187,25 +187,25 @@ void GroundMark::draw(Renderer3D& renderer, const Battlefield& map, const Pictur
     const float surfaceLift = map.surfaceLiftAt(x, y);
     const float h = halfSize;
     const auto& z = cornerHeights;
-    renderer.pushMatrix();
-    renderer.translate(x, y, 0.0f);
-    renderer.rotateZ(heading);
-    if (picture != nullptr) {
-        renderer.setTexture(picture);
+    drawing.pushMatrix();
+    drawing.translate(x, y, 0.0f);
+    drawing.rotateZ(heading);
+    if (texture != nullptr) {
+        drawing.setTextureHandle(texture);
     }
     if (flat != 0) {
         const float raise = surfaceLift * (rough != 0 ? kRoughFlatLift : kSmoothFlatLift);
-        renderer.drawTexturedQuad(-h, -h, z[0] + raise, 0.0f, 0.0f, -h, h, z[1] + raise, 0.0f, 1.0f, h, h,
-                                  z[2] + raise, 1.0f, 1.0f, h, -h, z[3] + raise, 1.0f, 0.0f);
+        drawing.drawTexturedQuad(-h, -h, z[0] + raise, 0.0f, 0.0f, -h, h, z[1] + raise, 0.0f, 1.0f, h, h,
+                                 z[2] + raise, 1.0f, 1.0f, h, -h, z[3] + raise, 1.0f, 0.0f);
     } else {
         const float centre = centreHeight + (rough != 0 ? surfaceLift * kRoughCentreLift : kSmoothCentreRise);
         const float raise = rough != 0 ? surfaceLift : 0.0f;
         const float points[] = {0.0f, 0.0f, centre,       -h, -h, z[0] + raise, -h, h,  z[1] + raise,
                                 h,    h,    z[2] + raise, h,  -h, z[3] + raise, -h, -h, z[0] + raise};
         const float uvs[] = {0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
-        renderer.drawTexturedFan(true, 4, points, uvs);
+        drawing.drawTexturedFan(true, 4, points, uvs);
     }
-    renderer.popMatrix();
+    drawing.popMatrix();
 }
 
 // --- Lookup ---------------------------------------------------------------------------------------------

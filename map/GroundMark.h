@@ -6,10 +6,9 @@
 #include "app/toolkit/Streamable.h"
 
 class Battlefield;
+class Drawing3D;
 class FileStream;
-class Picture;
 class MapObjectList;
-class Renderer3D;
 
 /// A crater or scorch mark on the ground: the square of side 2 x halfSize centred on (x, y), turned by
 /// heading and laid on the terrain. A crater made in the setup phase is a foxhole that the other side does
@@ -45,8 +44,8 @@ public:
     }
     /// Whether the viewing side may see the mark: not a setup-phase mark hidden from it.
     bool shownTo(uint8_t viewerSideByte) const;
-    /// Draws the mark on the ground with the picture bound (crater or scorch, as the scene chooses).
-    void draw(Renderer3D& renderer, const Battlefield& map, const Picture* picture) const;
+    /// Draws the mark on the ground with the texture bound (crater or scorch, as the scene chooses).
+    void draw(Drawing3D& drawing, const Battlefield& map, const Streamable* texture) const;
 
     float x = 0.0f;                        ///< centre, metres
     float y = 0.0f;                        ///< centre, metres

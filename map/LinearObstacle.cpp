@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/PointerList.h"
-#include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/TerrainKind.h"
@@ -109,7 +109,7 @@ bool LinearObstacle::splitOnSlope(const Battlefield& map, PointerList& halves) {
     return true;
 }
 
-void LinearObstacle::draw(Renderer3D& renderer, const Battlefield& map, int32_t pass) const {
+void LinearObstacle::draw(Drawing3D& drawing, const Battlefield& map, int32_t pass) const {
     if (pass != kind || !isVisible(nullptr)) {
         return;
     }
@@ -127,13 +127,13 @@ void LinearObstacle::draw(Renderer3D& renderer, const Battlefield& map, int32_t 
     auto y = [&](size_t k) { return corners[k].y; };
     auto z = [&](size_t k) { return cornerHeights[k]; };
 
-    renderer.drawTexturedQuad(x(0), y(0), z(0) + top, 0.0f, b, x(1), y(1), z(1) + top, r, b, x(2), y(2),
-                              z(2) + top, r, a, x(3), y(3), z(3) + top, 0.0f, a);
+    drawing.drawTexturedQuad(x(0), y(0), z(0) + top, 0.0f, b, x(1), y(1), z(1) + top, r, b, x(2), y(2),
+                             z(2) + top, r, a, x(3), y(3), z(3) + top, 0.0f, a);
     // A side from corner p to corner q, its texture running u 0 to uEnd from foot to top.
     auto side = [&](size_t p, size_t q, float uEnd) {
-        renderer.drawTexturedQuad(x(p), y(p), z(p), 0.0f, 0.0f, x(q), y(q), z(q), uEnd, 0.0f, x(q), y(q),
-                                  z(q) + height, uEnd, kTopOfSide, x(p), y(p), z(p) + height, 0.0f,
-                                  kTopOfSide);
+        drawing.drawTexturedQuad(x(p), y(p), z(p), 0.0f, 0.0f, x(q), y(q), z(q), uEnd, 0.0f, x(q), y(q),
+                                 z(q) + height, uEnd, kTopOfSide, x(p), y(p), z(p) + height, 0.0f,
+                                 kTopOfSide);
     };
     side(1, 0, r);
     side(3, 2, r);

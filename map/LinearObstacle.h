@@ -2,12 +2,12 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/BoundingBox.h"
+#include "app/toolkit/BoundingBox.h"
 #include "map/MapGeometry.h"
 
 class Battlefield;
+class Drawing3D;
 class PointerList;
-class Renderer3D;
 
 /// One straight segment of stone wall, hedge or bocage on a 20 m tile. The map build makes the segments
 /// from the tiles' object codes, stamps them into the terrain cells and keeps them for drawing; they are
@@ -33,7 +33,7 @@ public:
     bool splitOnSlope(const Battlefield& map, PointerList& halves);
     /// Draws the segment as five textured quads when this is its kind's pass and it may be in view; the
     /// scene binds the kind's picture before the pass.
-    void draw(Renderer3D& renderer, const Battlefield& map, int32_t pass) const;
+    void draw(Drawing3D& drawing, const Battlefield& map, int32_t pass) const;
 
     int32_t kind = 0;         ///< terrain kind: 28 "bocage", 29 "wall", 30 "hedge"
     uint8_t longTexture = 0;  ///< the texture repeats over 4 units along the segment instead of 2

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Renderer3D.h"
-#include "engine/SoundManager.h"
-#include "engine/SoundVoice.h"
+#include "app/toolkit/Drawing3D.h"
 #include "map/MapBattleServices.h"
 #include "map/MapUnit.h"
 
@@ -12,7 +10,7 @@ namespace {
 
 /// Aircraft are heard from high above, whatever their own height.
 constexpr float kAircraftSoundHeight = -500.0f;
-/// Where a sound stands in eye space without a renderer.
+/// Where a sound stands in eye space without a drawing to place it by.
 constexpr float kDepthWithoutRenderer = 1000.0f;
 
 }  // namespace
@@ -44,8 +42,18 @@ int32_t soundVoiceLimit(int32_t priority) {
     }
 }
 
-SoundEffect::SoundEffect(int32_t soundNumber, int32_t category)
-    : SoundRequest(soundNumber, soundPriority(category), soundVoiceLimit(soundPriority(category)), false) {}
+SoundEffect::SoundEffect(int32_t soundNumber, int32_t category, bool looping)
+    : soundNumber_(soundNumber), priority_(soundPriority(category)), limit_(soundVoiceLimit(priority_)) {
+    if (PlacedSoundSource* source = PlacedSoundSource::current()) {
+        placed = source->makePlacedSound(soundNumber_, priority_, limit_, looping);
+    }
+}
+
+void SoundEffect::stop() {
+    if (placed != nullptr) {
+        placed->stop();
+    }
+}
 
 void SoundEffect::setUpAtUnit(const MapUnit* followed) {
     unit = followed;
@@ -87,8 +95,8 @@ void SoundEffect::trackWith(bool aircraftHigh) {
 }
 
 void SoundEffect::place(float x, float y, float z) {
-    if (const Renderer3D* renderer = Renderer3D::instance()) {
-        renderer->toEyeSpace(x, y, z);
+    if (const Drawing3D* drawing = Drawing3D::current()) {
+        drawing->toEyeSpace(x, y, z);
     } else {
         x = 0.0f;
         y = 0.0f;
@@ -100,21 +108,10 @@ void SoundEffect::place(float x, float y, float z) {
     placedX = x;
     placedY = y;
     placedZ = z;
-    const float d = std::sqrt(x * x + y * y + z * z);
-    placedDistance = d;
-    SoundVoice* playing = voice();
-    if (playing == nullptr) {
-        return;
+    placedDistance = std::sqrt(x * x + y * y + z * z);
+    if (placed != nullptr) {
+        placed->moveTo(x, y, z, placedDistance);
     }
-    const SoundManager* manager = SoundManager::instance();
-    const float offset = manager != nullptr ? manager->distanceOffset() : 0.0f;
-    if (offset != 0.0f) {
-        const float f = d > 0.0f ? (offset + d) / d : (offset + 0.1f) * 10.0f;
-        x *= f;
-        y *= f;
-        z *= f;
-    }
-    playing->setPosition3D(x, y, z, 0.0f);
 }
 
 void SoundEffect::detachUnit() {
@@ -131,18 +128,8 @@ bool SoundEffect::checkOneShot(SoundEffect& sound, bool placeAgain) {
     return false;
 }
 
-void SoundEffect::startPlaced(bool looping) {
-    if (!startOnVoice(looping, true)) {
-        return;
+void SoundEffect::startPlaced() {
+    if (placed != nullptr) {
+        placed->play(placedX, placedY, placedZ, minDistance);
     }
-    if (SoundVoice* playing = voice()) {
-        playing->setPosition3D(placedX, placedY, placedZ, minDistance);
-    }
-}
-
-bool LoopingSound::release() {
-    if (SoundManager* manager = SoundManager::instance()) {
-        manager->addPending(this);
-    }
-    return SoundRequest::release();
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "app/toolkit/Random.h"
-#include "engine/Picture.h"
 #include "map/Battlefield.h"
 #include "units/Nationality.h"
 #include "units/UnitServices.h"
@@ -190,7 +189,7 @@ void Unit::prepare() {
 
 void Unit::releaseSideObjects() {
     for (auto& figure : cachedPictures) {
-        for (Picture*& picture : figure) {
+        for (Streamable*& picture : figure) {
             disposeAndClear(picture);
         }
     }

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "app/toolkit/BoundingBox.h"
 #include "app/toolkit/PString.h"
-#include "engine/BoundingBox.h"
 #include "map/MapUnit.h"
 #include "units/KillTally.h"
 
@@ -11,7 +11,6 @@ class Battlefield;
 class FileStream;
 class PointerList;
 struct MapUnitView;
-class Picture;
 struct BattleEvent;
 struct Projectile;
 class FuzzySet;
@@ -677,7 +676,7 @@ public:
     virtual void drawCommandLinks();
     /// The animation of a figure: variant, duration and third value.
     virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
-    /// Multiplies the scale and the renderer's current matrix by the unit's drawing scale.
+    /// Multiplies the scale and the installed drawing's current frame by the unit's drawing scale.
     virtual void drawScale(float& scale);
 
     // --- Fields -------------------------------------------------------------------------------------
@@ -737,8 +736,8 @@ public:
     int32_t experience = 0;                ///< 0-5
     KillTally kills;                       ///< what the unit has destroyed
     int32_t category = kCategoryInfantry;  ///< `UnitCategory`
-    /// Pictures of the figures and weapons; owned.
-    std::array<std::array<Picture*, kPicturesPerFigure>, kUnitFigures> cachedPictures{};
+    /// Pictures of the figures and weapons, as texture handles (the engine's pictures); owned.
+    std::array<std::array<Streamable*, kPicturesPerFigure>, kUnitFigures> cachedPictures{};
     std::array<uint8_t, kUnitFigures> figureVariants{};  ///< random looks of its figures
     int32_t country = 0;                                 ///< 0-18
     int32_t fatigue = 0;                                 ///< 0-7

@@ -2,7 +2,7 @@
 
 #include "units/Unit.h"
 
-#include "engine/Renderer3D.h"
+#include "app/toolkit/Drawing3D.h"
 
 void Unit::drawCommandLinks() {}
 
@@ -26,7 +26,7 @@ void Unit::figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, 
 void Unit::drawScale(float& scale) {
     constexpr float kFigureScale = 28.867f;
     scale *= kFigureScale;
-    if (Renderer3D* renderer = Renderer3D::instance()) {
-        renderer->scale(scale, scale, scale);
+    if (Drawing3D* drawing = Drawing3D::current()) {
+        drawing->scale(scale, scale, scale);
     }
 }

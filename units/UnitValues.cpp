@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/Random.h"
-#include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/TerrainKind.h"
@@ -160,10 +160,10 @@ float Unit::scalePointValue(float base) {
 }
 
 bool Unit::screenPosition(int32_t& sx, int32_t& sy) {
-    Renderer3D* renderer = Renderer3D::instance();
+    const Drawing3D* drawing = Drawing3D::current();
     float px = x;
     float py = y;
-    const bool inFront = renderer != nullptr && renderer->projectToScreen(px, py, centreHeight(), false);
+    const bool inFront = drawing != nullptr && drawing->projectToScreen(px, py, centreHeight(), false);
     sx = static_cast<int32_t>(px + 0.5f);
     sy = static_cast<int32_t>(py + 0.5f);
     return inFront;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "RendererFixture.h"
-#include "engine/BoundingBox.h"
+#include "app/toolkit/BoundingBox.h"
 #include "engine/Picture.h"
 
 using platform::Primitive;

@@ -13,7 +13,6 @@
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Random.h"
 #include "app/toolkit/ScratchFile.h"
-#include "engine/Picture.h"
 #include "map/MapServices.h"
 #include "units/Aircraft.h"
 #include "units/Fortification.h"
@@ -318,20 +317,29 @@ TEST(UnitLifecycle, PruningChecksAgainstTheOperationsUnitsWhenOneIsLoaded) {
     EXPECT_EQ(unit.checkedAgainst, &operationUnits);
 }
 
+/// A texture handle that counts how many of its kind are alive.
+struct CountedPicture : Streamable {
+    CountedPicture() { ++alive; }
+    ~CountedPicture() override { --alive; }
+    static inline int alive = 0;
+};
+
 TEST(UnitLifecycle, SideObjectsAreReleasedAndTheUnitTakesItsPicturesWithIt) {
     BareUnit unit;
-    unit.cachedPictures[0][0] = new Picture;
-    unit.cachedPictures[2][16] = new Picture;
+    unit.cachedPictures[0][0] = new CountedPicture;
+    unit.cachedPictures[2][16] = new CountedPicture;
     unit.releaseSideObjects();
     for (const auto& figure : unit.cachedPictures) {
-        for (const Picture* picture : figure) {
+        for (const Streamable* picture : figure) {
             EXPECT_EQ(picture, nullptr);
         }
     }
-    // Pictures still held when the unit goes are destroyed with it (the sanitizers check).
+    EXPECT_EQ(CountedPicture::alive, 0);
+    // Pictures still held when the unit goes are destroyed with it.
     auto* owner = new BareUnit;
-    owner->cachedPictures[1][5] = new Picture;
+    owner->cachedPictures[1][5] = new CountedPicture;
     owner->destroy();
+    EXPECT_EQ(CountedPicture::alive, 0);
 }
 
 TEST(UnitLifecycle, OrderedToMoveFollowsTheKindsOwnCanMove) {

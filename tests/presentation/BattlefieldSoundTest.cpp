@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "FakeBattle.h"
-#include "FakeUnit.h"
 #include "engine/RendererFixture.h"
+#include "engine/SoundRequest.h"
 #include "engine/SoundTestSupport.h"
 #include "engine/SoundVoice.h"
 #include "map/Battlefield.h"
+#include "map/FakeBattle.h"
+#include "map/FakeUnit.h"
 #include "map/SoundEffect.h"
 
 namespace {
@@ -21,6 +22,12 @@ using maptest::FakeBattle;
 using maptest::FakeUnit;
 
 constexpr int16_t kToneLevel = 10000;
+
+/// The voice a battlefield sound plays on through the sound manager, or null.
+SoundVoice* voiceOf(const SoundEffect& sound) {
+    const auto* request = dynamic_cast<const SoundRequest*>(sound.placed.get());
+    return request != nullptr ? request->voice() : nullptr;
+}
 
 /// The mixer's level of a tone at distance d (beyond the voice's 25 m, rolloff 0.4).
 int levelAt(double d) {
@@ -32,8 +39,8 @@ protected:
     void SetUp() override {
         SoundFixture::SetUp();
         for (int n = 1; n <= 6; ++n) {
-            host->addSound(n, soundtest::waveBytes(1, soundtest::samplesToBytes(
-                                                          std::vector<int16_t>(20000, kToneLevel))));
+            host->addSound(n, soundtest::waveBytes(
+                                  1, soundtest::samplesToBytes(std::vector<int16_t>(20000, kToneLevel))));
         }
         ASSERT_TRUE(map.load(nullptr));
     }
@@ -67,7 +74,7 @@ TEST(SoundCategoryTest, PrioritiesAndVoiceLimitsFollowTheCategory) {
         int32_t priority;
         int32_t limit;
     };
-    const Case cases[] = {{11, 10, 2}, {13, 16, 2}, {15, 16, 2}, {5, 5, 1}, {1, 1, 0},
+    const Case cases[] = {{11, 10, 2}, {13, 16, 2}, {15, 16, 2}, {5, 5, 1},   {1, 1, 0},
                           {3, 3, 0},   {12, 12, 1}, {23, 23, 2}, {24, 24, 2}, {16, 16, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(soundPriority(c.category), c.priority) << c.category;
@@ -88,8 +95,8 @@ TEST_F(BattlefieldSoundTest, LoudOneShotsNearTheCameraRaiseTheShake) {
     };
     const float sixty = static_cast<float>(std::pow(0.5, 1.2));
     const Case cases[] = {
-        {true, 60.0f, 1.0f, 0.0f, sixty},  {true, 60.0f, 1.0f, 0.9f, 0.9f}, {true, 30.0f, 0.7f, 0.1f, 0.7f},
-        {true, 12.0f, 0.3f, 0.0f, 0.3f},   {true, 600.0f, 1.0f, 0.01f, 0.01f},  // (1/20)^1.2 < 0.05
+        {true, 60.0f, 1.0f, 0.0f, sixty}, {true, 60.0f, 1.0f, 0.9f, 0.9f},    {true, 30.0f, 0.7f, 0.1f, 0.7f},
+        {true, 12.0f, 0.3f, 0.0f, 0.3f},  {true, 600.0f, 1.0f, 0.01f, 0.01f},  // (1/20)^1.2 < 0.05
         {false, 10.0f, 1.0f, 0.0f, 0.0f},
     };
     start();
@@ -194,8 +201,8 @@ TEST_F(BattlefieldSoundTest, PlacingAtAnUnchangedPointLeavesTheVoiceAlone) {
     start();
     map.playBattlefieldSound(heardAt(1, 5, 0.0f, 0.0f, -300.0f));
     SoundEffect* sound = lastOneShot();
-    ASSERT_NE(sound->voice(), nullptr);
-    sound->voice()->setPosition3D(0.0f, 0.0f, 1.0f, 0.0f);  // moved behind the sound's back
+    ASSERT_NE(voiceOf(*sound), nullptr);
+    voiceOf(*sound)->setPosition3D(0.0f, 0.0f, 1.0f, 0.0f);  // moved behind the sound's back
     sound->place(0.0f, 0.0f, -300.0f);
     EXPECT_EQ(heardLevel(), kToneLevel);
     sound->place(0.0f, 0.0f, -301.0f);
@@ -233,13 +240,13 @@ TEST_F(BattlefieldSoundTest, ALoopWithoutAFreeVoiceWaitsAsPending) {
     // Category 1 takes no busy voice.
     map.playBattlefieldSound(heardAt(2, 1, 0.0f, 0.0f, -10.0f, true));
     auto* loop = static_cast<SoundEffect*>(map.loopingSounds->at(0));
-    EXPECT_EQ(loop->voice(), nullptr);
+    EXPECT_EQ(voiceOf(*loop), nullptr);
     EXPECT_EQ(manager->pendingRequestCount(), 1u);
     for (int32_t k = 0; k < map.oneShotSounds->count(); ++k) {
         static_cast<SoundEffect*>(map.oneShotSounds->at(k))->stop();
     }
     manager->update();
-    EXPECT_NE(loop->voice(), nullptr);
+    EXPECT_NE(voiceOf(*loop), nullptr);
     // Destroying the map's lists lets the waiting and playing sounds go from the manager.
     map.loopingSounds->clear(true);
     EXPECT_EQ(manager->pendingRequestCount(), 0u);

@@ -1,6 +1,6 @@
-#include "engine/BoundingBox.h"
+#include "app/toolkit/BoundingBox.h"
 
-#include "engine/Renderer3D.h"
+#include "app/toolkit/Drawing3D.h"
 
 namespace {
 
@@ -19,8 +19,9 @@ void BoundingBox::set(float x, float y, float z, float width, float depth, float
 }
 
 bool BoundingBox::isVisible(bool* needsClip) const {
-    Renderer3D* renderer = Renderer3D::instance();
-    int32_t r = renderer ? renderer->frustumTest(centreX, centreY, centreZ, halfX, halfY, halfZ) : -1;
+    Drawing3D* drawing = Drawing3D::current();
+    const int32_t r =
+        drawing != nullptr ? drawing->frustumTest(centreX, centreY, centreZ, halfX, halfY, halfZ) : -1;
     if (needsClip) {
         *needsClip = r <= 0;
     }

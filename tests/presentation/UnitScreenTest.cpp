@@ -1,9 +1,9 @@
 // Where a unit appears on the screen, and its drawing scale on the renderer's frame.
 #include <gtest/gtest.h>
 
-#include "UnitTestUnits.h"
 #include "engine/Renderer3D.h"
 #include "engine/RendererFixture.h"
+#include "units/UnitTestUnits.h"
 
 namespace {
 

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+class Streamable;
+
+/// The 3-D drawing that the map's marks and obstacles and the units do: the current frame, textured
+/// polygons, the view-volume test and projection. The engine's renderer implements it and installs the
+/// one of the current display, so the map and the units draw without knowing the engine; while none is
+/// installed there is nothing to draw on.
+class Drawing3D {
+public:
+    virtual ~Drawing3D() = default;
+
+    /// The drawing of the current display, null while there is none.
+    static Drawing3D* current();
+    /// Installs (or, with null, withdraws) the current drawing; not owned.
+    static void install(Drawing3D* drawing);
+
+    virtual void pushMatrix() = 0;
+    virtual void popMatrix() = 0;
+    /// Moves the current frame along its own axes.
+    virtual void translate(float x, float y, float z) = 0;
+    /// Turns the current frame about its own z axis.
+    virtual void rotateZ(float degrees) = 0;
+    virtual void scale(float x, float y, float z) = 0;
+    /// Binds a texture handle the map or a unit keeps (the engine's picture); null or a handle of another
+    /// kind binds nothing.
+    virtual void setTextureHandle(const Streamable* texture) = 0;
+    virtual void drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1,
+                                  float z1, float u1, float v1, float x2, float y2, float z2, float u2,
+                                  float v2, float x3, float y3, float z3, float u3, float v3) = 0;
+    /// `clip` false vouches that the whole fan is in view.
+    virtual void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) = 0;
+    /// 1 when the box is wholly inside the view volume, 0 partly or undecided, -1 wholly outside.
+    virtual int32_t frustumTest(float cx, float cy, float cz, float hx, float hy, float hz) = 0;
+    /// Projects a point of the current frame in place; true when it is in front and inside the viewport.
+    virtual bool projectToScreen(float& x, float& y, float z, bool clamp) const = 0;
+    /// Replaces a point of the current frame by its eye x, y and depth (positive in front).
+    virtual void toEyeSpace(float& x, float& y, float& z) const = 0;
+};
