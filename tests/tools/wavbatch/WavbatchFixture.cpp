@@ -4,10 +4,8 @@
 #include <mpg123.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <tuple>
 
 namespace wavbatch_test {
@@ -96,17 +94,6 @@ Decoded decodeMp3(const fs::path& path) {
     }
     mpg123_delete(mpeg);
     return decoded;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 RunResult runWavbatch(const fs::path& folder, const std::string& arguments, const std::string& launcher) {

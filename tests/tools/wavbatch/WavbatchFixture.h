@@ -46,8 +46,6 @@ struct Decoded {
 };
 Decoded decodeMp3(const fs::path& path);
 
-std::string readText(const fs::path& path);
-void writeText(const fs::path& path, const std::string& text);
 
 /// What a run of the program printed and gave back.
 struct RunResult {
@@ -61,5 +59,7 @@ RunResult runWavbatch(const fs::path& folder, const std::string& arguments = "",
                       const std::string& launcher = "");
 
 using support::linesOf;
+using support::readText;
+using support::writeText;
 
 }  // namespace wavbatch_test
