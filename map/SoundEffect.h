@@ -31,9 +31,9 @@ public:
     /// Minimum distance of every battlefield sound (the voice takes an eighth of it).
     static constexpr float kMinDistance = 200.0f;
 
-    SoundEffect(int32_t soundNumber, int32_t category, bool looping);
-    /// Tries to get a voice and play.
-    virtual void start() = 0;
+    SoundEffect(int32_t soundNumber, int32_t category, bool looping = false);
+    /// Tries to get a voice and play; the base does nothing.
+    virtual void start() {}
     /// Whether the sound is done and may be destroyed by its list.
     virtual bool isFinished() const { return !hasVoice(); }
     /// Silences the sound and gives its voice back.
