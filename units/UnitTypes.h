@@ -196,7 +196,7 @@ static_assert(sizeof(WeaponVariant) == 8);
 struct WeaponType {
     int32_t weaponClass;            ///< `WeaponClass`
     float calibre;                  ///< mm; the flame value for flamethrowers
-    float shellWeight[5];           ///< kg per `AmmoKind`; 0: no such ammunition
+    float shellWeight[5];           ///< pounds per `AmmoKind` (the formulas take pounds); 0: none
     float muzzleVelocity[5];        ///< m/s per `AmmoKind`
     float hollowChargePenetration;  ///< mm
     float explosiveFraction;

@@ -60,8 +60,8 @@ Unit* nearestEnemy(const Unit& unit, float& distance) {
 template <class Kind>
 class Scripted : public Kind {
 public:
-    Scripted(int32_t type, int32_t country, float px, float py) {
-        this->init(type, country, 2, px, py, country == kGermanCountry ? 180.0f : 0.0f);
+    Scripted(int32_t type, int32_t countryCode, float px, float py) {
+        this->init(type, countryCode, 2, px, py, countryCode == kGermanCountry ? 180.0f : 0.0f);
     }
 
     void combatUpdate() override {

@@ -23,8 +23,8 @@ constexpr int32_t kGerman = 6;
 template <class Kind>
 class Mobile : public Kind {
 public:
-    Mobile(int32_t type, int32_t country, int32_t experience) {
-        Kind::init(type, country, experience, 50.0f, 50.0f, 0.0f);
+    Mobile(int32_t type, int32_t countryCode, int32_t experienceLevel) {
+        Kind::init(type, countryCode, experienceLevel, 50.0f, 50.0f, 0.0f);
     }
     float speedOverTerrain(float px, float py) override { return px >= 0.0f && py >= 0.0f ? 1.0f : 0.0f; }
 };
