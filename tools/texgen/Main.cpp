@@ -1,0 +1,104 @@
+// texgen: makes the game's structure pictures from a readable recipe file and checks them against the
+// picture manifest.
+//
+//   texgen <recipes> <manifest> <BMP folder> <listing>
+//
+// Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
+// listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
+// for or a picture it asks for without a recipe stops the run with the file and line, writing nothing.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/BmpReader.h"
+#include "tools/texgen/TexturePainter.h"
+#include "tools/texgen/TextureRecipe.h"
+
+namespace {
+
+bool readText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+/// Writes through a temporary file so that a failed run never leaves a half-written file.
+bool writeFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "texgen: cannot write %s\n", temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "texgen: cannot replace %s\n", path.c_str());
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// Writes one picture after reading its bytes back as the game would.
+bool writePicture(const std::string& folder, int32_t number, const texgen::Canvas& canvas) {
+    const std::vector<uint8_t> bytes = texgen::encodeBmp(canvas);
+    platform::Bitmap check;
+    if (platform::decodeBmp(bytes, check) != platform::BmpStatus::ok || check.width != canvas.width ||
+        check.height != canvas.height || check.pixels != canvas.pixels) {
+        std::fprintf(stderr, "texgen: picture %d does not read back as drawn\n", number);
+        return false;
+    }
+    return writeFile(folder + "/" + std::to_string(number) + ".bmp",
+                     std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: texgen <recipes> <manifest> <BMP folder> <listing>\n");
+        return 2;
+    }
+    const std::string recipePath = argv[1], manifestPath = argv[2], folder = argv[3], listingPath = argv[4];
+    std::string recipeText, manifestText;
+    if (!readText(recipePath, recipeText) || !readText(manifestPath, manifestText)) {
+        std::fprintf(stderr, "texgen: cannot read %s or %s\n", recipePath.c_str(), manifestPath.c_str());
+        return 1;
+    }
+    const auto recipes = texgen::parseRecipes(recipeText, recipePath);
+    const auto manifest = texgen::parseManifest(manifestText, manifestPath);
+    for (const std::string* error : {&recipes.error, &manifest.error}) {
+        if (!error->empty()) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+            return 1;
+        }
+    }
+    const std::string mismatch = texgen::checkAgainstManifest(recipes.items, manifest.items);
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "%s: %s\n", recipePath.c_str(), mismatch.c_str());
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const texgen::Recipe& r : recipes.items) {
+        const texgen::Canvas canvas = texgen::paint(r);
+        if (!writePicture(folder, r.number, canvas)) {
+            return 1;
+        }
+        listing << r.number << ' ' << r.width << 'x' << r.height << " line " << r.line << '\n';
+        if (r.snowNumber != 0) {
+            if (!writePicture(folder, r.snowNumber, texgen::snowed(canvas, r))) {
+                return 1;
+            }
+            listing << r.snowNumber << ' ' << r.width << 'x' << r.height << " line " << r.line << " snow\n";
+        }
+    }
+    return writeFile(listingPath, listing.str()) ? 0 : 1;
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace texgen {
+
+/// The surface a picture is drawn with.
+enum class Pattern { brick, stone, plaster, plank, tile, trestle };
+
+/// A band of windows across a wall: `count` windows spread evenly, from v `low` to v `high`.
+struct WindowRow {
+    int count = 0;
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+/// One picture to make, as one line of a recipe file gives it. Texture v runs from 0 at the wall's foot
+/// (the picture's first row as the game reads it) to 1 at its top.
+struct Recipe {
+    int32_t number = 0;
+    int32_t snowNumber = 0;  ///< 0: no snow version
+    int width = 0;
+    int height = 0;
+    Pattern pattern = Pattern::plaster;
+    uint32_t colour = 0;  ///< 0xRRGGBB
+    float gable = 0.0f;   ///< 0 none; else the share of the height below the gable triangle
+    std::vector<WindowRow> windows;
+    float doorCentre = -1.0f;  ///< u of the door's middle; below 0 no door
+    float doorTop = 0.0f;
+    int arches = 0;
+    float archTop = 0.0f;
+    bool broken = false;  ///< the top edge is torn away (a collapsed bridge side)
+    uint32_t seed = 0;
+    int line = 0;  ///< where it stood in its file
+};
+
+/// What a manifest line asks of a set of picture numbers.
+enum class Shape { wall, gable, roof, side };
+
+/// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
+struct ManifestEntry {
+    int32_t number = 0;
+    Shape shape = Shape::wall;
+    float gable = 0.0f;
+    int32_t snowNumber = 0;
+    int line = 0;
+};
+
+/// Parsed lines, or the first error as "NAME:LINE: what is wrong" with `ok` false.
+template <class T>
+struct Parsed {
+    bool ok = true;
+    std::string error;
+    std::vector<T> items;
+};
+
+/// Reads a recipe file's text; `name` goes into error messages.
+Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);
+
+/// Reads a picture manifest's text.
+Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& name);
+
+/// Whether the recipes make exactly the manifest's pictures with the shapes it asks; the first mismatch
+/// as an error naming the picture.
+std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
+                                 const std::vector<ManifestEntry>& manifest);
+
+}  // namespace texgen
