@@ -288,6 +288,21 @@ public:
     /// Destroys the five movement-cost grids.
     void freeCostGrids();
 
+    // --- What the units and the battle ask the scene to draw (nothing while no scene is installed) ------
+
+    /// Up to two text lines over a map point in the 3-D view; an empty line is left out.
+    void drawFloatingText(const PString& first, int32_t firstColour, const PString& second, int32_t secondColour,
+                          float x, float y, float height);
+    /// The line-texture row (0-28) of the next draped line.
+    void setLineStyle(int32_t style);
+    /// A flat ribbon following the ground between two 3-D points, wider when asked.
+    void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
+                        bool wide);
+    /// Marks the structure at the point as occupied for this frame.
+    void markStructureOccupied(float x, float y, bool upperFloor);
+    /// Makes the crew figure template of a country (0-18) on first request; other countries are ignored.
+    void ensureCrewTemplate(int32_t country);
+
     // --- Line of sight, line of fire and shell paths ----------------------------------------------------
 
     /// How much of the line between two points stays open (1 clear, 0 blocked) for sight, or for fire with

@@ -7,6 +7,7 @@
 
 class Battlefield;
 class Renderer3D;
+class PString;
 #include "app/toolkit/Streamable.h"
 
 /// A texture handle that the map keeps for the scene: an engine picture in the game. The map stores and
@@ -24,6 +25,11 @@ public:
     virtual MapTexture* sharperTexture(int32_t number) = 0;
     /// Binds a handle that this source gave as the texture of the polygons the renderer draws next.
     virtual void bind(Renderer3D& renderer, const MapTexture* texture) { (void)renderer, (void)texture; }
+    /// A new handle on texture `number` when its file exists, else null (a source without files has none).
+    virtual MapTexture* tryTexture(int32_t number) {
+        (void)number;
+        return nullptr;
+    }
 };
 
 /// The game shell's battle view settings.
@@ -40,6 +46,28 @@ public:
     virtual ~CrewTemplateControl() = default;
     /// The crew template unit lets go of the pictures it holds for its side.
     virtual void releaseSideObjects(Streamable& crew) = 0;
+    /// A new crew template of the country (0-18), owned by the caller; null when none can be made.
+    virtual Streamable* makeCrewTemplate(int32_t country) {
+        (void)country;
+        return nullptr;
+    }
+};
+
+/// The scene's drawing of the things units and the battle ask of the map in the 3-D view; without one
+/// installed, nothing is drawn.
+class SceneDrawingHook {
+public:
+    virtual ~SceneDrawingHook() = default;
+    /// Up to two lines over a map point (an empty line is not drawn); colour codes 0-2.
+    virtual void drawFloatingText(const PString& first, int32_t firstColour, const PString& second,
+                                  int32_t secondColour, float x, float y, float height) = 0;
+    /// The line-texture row of the next draped line.
+    virtual void setLineStyle(int32_t style) = 0;
+    /// A ribbon following the ground between two 3-D points.
+    virtual void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
+                                bool wide) = 0;
+    /// The structure at the point is drawn as occupied in this frame.
+    virtual void markStructureOccupied(float x, float y, bool upperFloor) = 0;
 };
 
 /// Where route planning takes its large blocks of node memory (the application's memory).
@@ -67,6 +95,7 @@ struct MapServices {
     CrewTemplateControl* crewTemplates = nullptr;
     MapMemorySource* memory = nullptr;  ///< without one, route nodes come from plain allocation
     MapViewScale* viewScale = nullptr;
+    SceneDrawingHook* sceneDrawing = nullptr;
     /// The battle's map, or the operation's when no battle exists: where marks read from a file take their
     /// heights from.
     const Battlefield* currentMap = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "shell/MapPictures.h"
+#include "units/CrewTemplates.h"
 
 class FileStream;
 class StreamRequest;
@@ -66,6 +67,7 @@ private:
     void writePreferences() const;
 
     MapPictures mapPictures_;  // the map's textures for as long as the game lives
+    CrewTemplates crewTemplates_;  // the map's crew figures, made by the units
     std::string preferencesFolder_;
     SettingsBlock settings_{};
     std::array<uint8_t, kOptionBytes> options_ = kDefaultOptions;

@@ -28,3 +28,8 @@ void MapPictures::bind(Renderer3D& renderer, const MapTexture* texture) {
     // Every handle this source gives comes from the application's texture loading: a picture.
     renderer.setTexture(static_cast<const Picture*>(texture));
 }
+
+MapTexture* MapPictures::tryTexture(int32_t number) {
+    Application* app = Application::instance();
+    return app != nullptr ? app->tryNewPicture(Picture::kTexture, number) : nullptr;
+}

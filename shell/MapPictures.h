@@ -16,4 +16,5 @@ public:
     MapTexture* sharperTexture(int32_t number) override;
     /// The handles are the application's pictures: bound as the renderer's texture.
     void bind(Renderer3D& renderer, const MapTexture* texture) override;
+    MapTexture* tryTexture(int32_t number) override;
 };

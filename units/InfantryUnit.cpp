@@ -280,12 +280,13 @@ bool InfantryUnit::resolveLinks() {
     return sound;
 }
 
-void InfantryUnit::resolveReferences() {
-    Unit::resolveReferences();
-    resolveLinks();
+bool InfantryUnit::resolveReferences() {
+    const bool unitPart = Unit::resolveReferences();
+    const bool links = resolveLinks();
     if (unitServices().battleExists()) {
         refreshOrderState();
     }
+    return unitPart && links;
 }
 
 void InfantryUnit::dropStaleReferences(const PointerList& units) {

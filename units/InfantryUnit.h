@@ -47,7 +47,7 @@ public:
     /// Turns the six saved numbers into units; false when one names no unit, a unit of the wrong kind or
     /// the unit itself (that reference stays null and the caller reports a damaged file).
     bool resolveLinks();
-    void resolveReferences() override;
+    bool resolveReferences() override;
     void dropStaleReferences(const PointerList& units) override;
 
     // --- Queries ------------------------------------------------------------------------------------

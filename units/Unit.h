@@ -282,8 +282,9 @@ public:
     void read(FileStream& stream) override;
     /// Writes the unit record.
     void write(FileStream& stream) const override;
-    /// Turns the unit numbers of a read record into pointers.
-    virtual void resolveReferences();
+    /// Turns the unit numbers of a read record into pointers; false when one names no unit or one it may
+    /// not name (the caller reports a damaged file).
+    virtual bool resolveReferences();
     /// The unit part of that work: the three targets from their saved numbers and the waypoints' ground
     /// heights from the map; false when a non-zero number names no unit (that target stays null).
     bool resolveTargets();

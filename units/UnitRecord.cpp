@@ -351,8 +351,8 @@ bool Unit::resolveTargets() {
     return sound;
 }
 
-void Unit::resolveReferences() {
-    resolveTargets();
+bool Unit::resolveReferences() {
+    return resolveTargets();
 }
 
 void Unit::dropStaleReferences(const PointerList& units) {

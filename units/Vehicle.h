@@ -73,7 +73,7 @@ public:
     /// Turns the saved passenger numbers into units; false when one names no unit, a unit that is not
     /// infantry or the vehicle itself (that slot stays empty).
     bool resolveLinks();
-    void resolveReferences() override;
+    bool resolveReferences() override;
     void dropStaleReferences(const PointerList& units) override;
 
     // --- Queries and small overrides ----------------------------------------------------------------

@@ -125,9 +125,9 @@ bool Vehicle::resolveLinks() {
     return sound;
 }
 
-void Vehicle::resolveReferences() {
-    Unit::resolveReferences();
-    resolveLinks();
+bool Vehicle::resolveReferences() {
+    const bool unitPart = Unit::resolveReferences();
+    return resolveLinks() && unitPart;
 }
 
 void Vehicle::dropStaleReferences(const PointerList& units) {

@@ -1,0 +1,54 @@
+#pragma once
+// Stands in for the scene while installed: records what the map is asked to draw, in order.
+#include <string>
+#include <vector>
+
+#include "app/toolkit/PString.h"
+#include "map/MapServices.h"
+
+namespace maptest {
+
+class RecordingSceneDrawing : public SceneDrawingHook {
+public:
+    struct FloatingText {
+        std::string first;
+        int32_t firstColour;
+        std::string second;
+        int32_t secondColour;
+        float x, y, height;
+    };
+    struct DrapedLine {
+        int32_t style;  ///< the line style set last before the line
+        float fromX, fromY, fromHeight, toX, toY, toHeight;
+        bool wide;
+    };
+    struct OccupiedMark {
+        float x, y;
+        bool upperFloor;
+    };
+
+    RecordingSceneDrawing() { mapServices().sceneDrawing = this; }
+    ~RecordingSceneDrawing() override { mapServices().sceneDrawing = nullptr; }
+    RecordingSceneDrawing(const RecordingSceneDrawing&) = delete;
+    RecordingSceneDrawing& operator=(const RecordingSceneDrawing&) = delete;
+
+    void drawFloatingText(const PString& first, int32_t firstColour, const PString& second,
+                          int32_t secondColour, float x, float y, float height) override {
+        texts.push_back({std::string(first.view()), firstColour, std::string(second.view()), secondColour, x, y, height});
+    }
+    void setLineStyle(int32_t style) override { lineStyle = style; }
+    void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
+                        bool wide) override {
+        lines.push_back({lineStyle, fromX, fromY, fromHeight, toX, toY, toHeight, wide});
+    }
+    void markStructureOccupied(float x, float y, bool upperFloor) override {
+        occupied.push_back({x, y, upperFloor});
+    }
+
+    std::vector<FloatingText> texts;
+    std::vector<DrapedLine> lines;
+    std::vector<OccupiedMark> occupied;
+    int32_t lineStyle = -1;
+};
+
+}  // namespace maptest
