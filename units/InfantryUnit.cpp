@@ -193,7 +193,7 @@ void InfantryUnit::write(FileStream& stream) const {
     for (int32_t i = 0; i < slots; ++i) {
         stream.writeByte(static_cast<uint8_t>(weaponCounts[static_cast<size_t>(i)]));
     }
-    if (const_cast<InfantryUnit*>(this)->isArtillerySpotter()) {
+    if (mainWeaponClass() == kWeaponSpotterArtillery) {
         stream.writeFloat(spotterAimX);
         stream.writeFloat(spotterAimY);
     }
@@ -345,8 +345,27 @@ bool InfantryUnit::isCaptured() {
 void InfantryUnit::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) {
     Unit::mainWeapon(flag, index, fireKind, smallArmsResult);
     const InfantryType* row = type();
-    const WeaponType* weapon = row != nullptr ? weaponType(row->mainWeapon) : nullptr;
-    if (weapon == nullptr || row->mainWeapon == kNoWeapon) {
+    if (row == nullptr) {
+        return;
+    }
+    if (secondaryWeaponsOnly != 0) {
+        if (index != nullptr) {
+            *index = antitankGrenadeWeapon;
+        }
+        if (fireKind != nullptr) {
+            *fireKind = kWeaponRocketLauncher;
+        }
+        return;
+    }
+    const WeaponType* weapon = row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
+    if (weapon == nullptr) {
+        // Without a main weapon the first small arm tells a machine gun of the heavier or lighter class.
+        constexpr int32_t kHeavyMachineGunRow = 24;
+        constexpr int32_t kLightMachineGunRow = 14;
+        const int32_t first = row->slotCount > 0 ? row->slotWeapons[0] : 0;
+        if (smallArmsResult != nullptr) {
+            *smallArmsResult = first >= kHeavyMachineGunRow ? 2.0f : first >= kLightMachineGunRow ? 1.0f : 0.0f;
+        }
         return;
     }
     if (index != nullptr) {
@@ -357,16 +376,30 @@ void InfantryUnit::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, floa
     }
 }
 
+int32_t InfantryUnit::mainWeaponClass() const {
+    const InfantryType* row = type();
+    const WeaponType* weapon = row != nullptr && row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
+    return weapon != nullptr ? weapon->weaponClass : kWeaponNone;
+}
+
+bool InfantryUnit::hasGunOrMortar(bool withMortars) {
+    const int32_t weaponClass = mainWeaponClass();
+    return weaponClass == kWeaponGun || weaponClass == kWeaponSalvoGun ||
+           (withMortars && weaponClass == kWeaponMortar);
+}
+
+bool InfantryUnit::hasGun() {
+    return hasGunOrMortar(false);
+}
+
 bool InfantryUnit::hasMainWeapon(int32_t flag) {
-    int32_t index = kNoWeapon;
-    mainWeapon(flag != 0, &index, nullptr, nullptr);
-    return index != kNoWeapon;
+    (void)flag;
+    const InfantryType* row = type();
+    return row != nullptr && row->mainWeapon != kNoWeapon;
 }
 
 bool InfantryUnit::isArtillerySpotter() {
-    int32_t fireKind = kWeaponNone;
-    mainWeapon(false, nullptr, &fireKind, nullptr);
-    return fireKind == kWeaponSpotterArtillery;
+    return mainWeaponClass() == kWeaponSpotterArtillery;
 }
 
 bool InfantryUnit::hasWeapon92() {
@@ -407,14 +440,68 @@ void InfantryUnit::draw(int32_t pass) {
     (void)pass;
 }
 
-int32_t InfantryUnit::figuresShown(int32_t level) const {
-    (void)level;
-    return 1;
+int32_t InfantryUnit::figuresShown(int32_t level) {
+    const InfantryType* row = type();
+    if (active == 0) {
+        if (isAbsorbed()) {
+            return 0;
+        }
+        // A gun or mortar whose crew has come onto the field shows no men of its own.
+        if (hasGunOrMortar(true)) {
+            const UnitServices& services = unitServices();
+            for (int32_t i = 0; i < services.unitCount(); ++i) {
+                const Unit* other = services.unitAt(i);
+                if (other != nullptr && other->category == kCategoryInfantry &&
+                    static_cast<const InfantryUnit*>(other)->originUnit == this) {
+                    return 0;
+                }
+            }
+        }
+        return 1;
+    }
+    constexpr int32_t kSquadSeenLevel = 3;
+    if (row == nullptr || row->squad == 0 || level < kSquadSeenLevel || row->men <= 0) {
+        return 1;
+    }
+    const int32_t left = strength();
+    if (static_cast<float>(left) / static_cast<float>(row->men) >= 0.74f) {
+        return 3;
+    }
+    return left >= 4 ? 2 : 1;
 }
 
-int32_t InfantryUnit::weaponKindShown(int32_t figure) const {
+int32_t InfantryUnit::figuresShown() {
+    return figuresShown(knowledgeLevel(false));
+}
+
+int32_t InfantryUnit::weaponKindShown(int32_t figure, int32_t level) {
+    constexpr int32_t kServedGun = 7;
+    constexpr int32_t kServedMortar = 8;
     const InfantryType* row = type();
-    return row != nullptr && figure >= 0 && figure < 3 ? row->slotKinds[figure] : 0;
+    if (row == nullptr || figure < 0 || figure >= kUnitFigures) {
+        return 0;
+    }
+    const int32_t real = row->slotKinds[figure];
+    const int32_t hidden = real == kServedMortar ? kServedGun : real;
+    switch (level) {
+        case 0:
+        case 4:
+            return real;
+        case 3: {
+            float machineGun = 0.0f;
+            int32_t index = kNoWeapon;
+            mainWeapon(false, &index, nullptr, &machineGun);
+            return index != kNoWeapon || machineGun > 0.0f ? hidden : 0;
+        }
+        case 2:
+            return hasGun() ? kServedGun : 0;
+        default:
+            return 0;
+    }
+}
+
+int32_t InfantryUnit::weaponKindShown(int32_t figure) {
+    return weaponKindShown(figure, knowledgeLevel(false));
 }
 
 void InfantryUnit::followTransport() {

@@ -68,10 +68,20 @@ public:
     void contactLabel(PString& text, int32_t view) override;
     /// Draws nothing until the figures are drawn.
     void draw(int32_t pass) override;
-    /// Figures shown at a knowledge level; one until the figure rules come.
-    int32_t figuresShown(int32_t level) const;
-    /// The small-arm kind a figure draws: the type's kind of that figure.
-    int32_t weaponKindShown(int32_t figure) const;
+    /// Figures shown at a knowledge level (0-3): a squad by its men left, others one; none for a unit out
+    /// of action that joined another or whose gun's crew is on the field.
+    int32_t figuresShown(int32_t level);
+    /// As figuresShown for the viewing side's knowledge.
+    int32_t figuresShown();
+    /// The small-arm kind figure 0-2 carries as a knowledge level shows it (served weapons hidden below 4).
+    int32_t weaponKindShown(int32_t figure, int32_t level);
+    /// As weaponKindShown for the viewing side's knowledge.
+    int32_t weaponKindShown(int32_t figure);
+    /// Whether the unit works a gun or, with the flag, a mortar too.
+    bool hasGunOrMortar(bool withMortars);
+    bool hasGun() override;
+    /// Loads the figures' uniforms, small-arms pictures and gun textures.
+    void prepare() override;
     /// The rider takes the vehicle's place.
     void followTransport();
     /// After a rocket launcher fired from inside a building; nothing yet.
@@ -124,6 +134,14 @@ public:
     uint8_t lossesPending = 0;  ///< men lost since the last snapshot
 
 private:
+    /// Slots 1-6 of a texture set: the uniform of a country on a date.
+    void prepareUniform(int32_t set, int32_t uniformCountry, int32_t date, bool snow);
+    void prepareWeaponPictures();
+    /// Texture set 2: the textures of the gun model.
+    void prepareGunTextures(bool snow);
+    /// The class of the type's main weapon (not the antitank grenades); 0 without one.
+    int32_t mainWeaponClass() const;
+
     /// The saved numbers of the six references, until they are resolved.
     std::array<int16_t, 6> storedLinks{};
 };

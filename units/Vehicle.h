@@ -75,6 +75,9 @@ public:
     bool resolveLinks();
     bool resolveReferences() override;
     void dropStaleReferences(const PointerList& units) override;
+    /// Loads the model textures of the real, the partly identified and the generic type, and the crew
+    /// template of its country.
+    void prepare() override;
 
     // --- Queries and small overrides ----------------------------------------------------------------
 
@@ -238,6 +241,9 @@ public:
     std::array<float, kUnitFigures> crewPhaseRates{};  ///< 0.5 to 1.8
 
 private:
+    /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.
+    void prepareView(int32_t view, int32_t typeRow, int32_t groundCondition);
+
     /// The saved numbers of the passengers, until they are resolved.
     std::array<int16_t, kMaxPassengers> storedPassengers{};
 };
