@@ -238,6 +238,7 @@ void InfantryUnit::read(FileStream& stream) {
     if (isArtillerySpotter()) {
         spotterAimX = stream.readFloat();
         spotterAimY = stream.readFloat();
+        sound = sound && std::isfinite(spotterAimX) && std::isfinite(spotterAimY);
     }
     if (isHeadquarters(nullptr)) {
         leaderRatings = reversedRatings(stream.readByte());

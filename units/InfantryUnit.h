@@ -82,6 +82,12 @@ public:
     bool hasGun() override;
     /// Loads the figures' uniforms, small-arms pictures and gun textures.
     void prepare() override;
+    /// Between the battles of an operation: command lapses, links to units gone are dropped, and a crew
+    /// settles with the vehicle or gun it left; true when the crew stays with it.
+    bool resetForNextBattle() override;
+    /// The transport, the vehicle to board and the commander.
+    void storeSnapshotLinks(BattleEvent& event) override;
+    void loadSnapshotLinks(const BattleEvent& event) override;
     /// The rider takes the vehicle's place.
     void followTransport();
     /// After a rocket launcher fired from inside a building; nothing yet.
@@ -137,6 +143,9 @@ private:
     /// Slots 1-6 of a texture set: the uniform of a country on a date.
     void prepareUniform(int32_t set, int32_t uniformCountry, int32_t date, bool snow);
     void prepareWeaponPictures();
+    /// A crew's settling with the vehicle, and with the gun team, it left; `settled` is the default answer.
+    bool settleWithVehicle(bool settled);
+    bool settleWithGun(bool settled);
     /// Texture set 2: the textures of the gun model.
     void prepareGunTextures(bool snow);
     /// The class of the type's main weapon (not the antitank grenades); 0 without one.

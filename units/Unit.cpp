@@ -222,10 +222,11 @@ void Unit::replenish(int32_t amount) {
     (void)amount;
 }
 
-void Unit::resetForNextBattle() {
+bool Unit::resetForNextBattle() {
     clearTargets();
     resolve = 0;
     setupZone = sideByte != 0 ? kAxisSetupZone : kAlliedSetupZone;
+    return false;
 }
 
 void Unit::resetBattleState() {

@@ -315,8 +315,9 @@ public:
     virtual void setPosition(float newX, float newY);
     /// Tops up supplies between battles.
     virtual void replenish(int32_t amount);
-    /// Drops the targets and the resolve and goes back to the side's setup zone.
-    virtual void resetForNextBattle();
+    /// Drops the targets and the resolve and goes back to the side's setup zone; the kinds' answer tells
+    /// the operation that the unit settled a link of its own (a crew that stays with its vehicle or gun).
+    virtual bool resetForNextBattle();
     /// Tops up `rounds` by the side's supply level.
     virtual void refitBetweenBattles();
     /// Clears the per-battle state between the battles of an operation.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/toolkit/Utilities.h"
 #include "units/HitReport.h"
 #include "units/Nationality.h"
 #include "units/Unit.h"
@@ -190,4 +191,8 @@ bool UnitServices::rangingRoundFlag() const {
 
 void UnitServices::raiseIncomingFire(float loudness, float x, float y) {
     (void)loudness, (void)x, (void)y;
+}
+
+int32_t UnitServices::frameTime() const {
+    return static_cast<int32_t>(tickNow());
 }

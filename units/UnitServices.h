@@ -183,6 +183,15 @@ public:
         (void)side;
         return 0;
     }
+
+    // --- The drawing's frame clock and the battle's heard sounds ------------------------------------
+
+    /// Milliseconds of the frame being drawn, on the program's millisecond clock.
+    virtual int32_t frameTime() const;
+    /// Milliseconds since the previous drawn frame.
+    virtual int32_t frameInterval() const { return 0; }
+    /// The battle forgets the looping sounds of a unit that went out of action.
+    virtual void forgetSoundsOf(const Unit* unit) { (void)unit; }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

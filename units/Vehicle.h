@@ -75,6 +75,19 @@ public:
     bool resolveLinks();
     bool resolveReferences() override;
     void dropStaleReferences(const PointerList& units) override;
+    // --- The replay ---------------------------------------------------------------------------------
+
+    /// The unit's snapshot with the turret, the damage and hatch flags, the crew shock and the machine-gun
+    /// pools; null outside a computed minute.
+    BattleEvent* recordSnapshot() override;
+    /// Puts the vehicle's fields back; an event whose turret angle or rate is no number is left out.
+    void playSnapshot(const BattleEvent& event) override;
+    /// The two passengers.
+    void storeSnapshotLinks(BattleEvent& event) override;
+    void loadSnapshotLinks(const BattleEvent& event) override;
+    /// Steps the crew figures' phases by the frame interval.
+    void advanceAnimation() override;
+
     /// Loads the model textures of the real, the partly identified and the generic type, and the crew
     /// template of its country.
     void prepare() override;

@@ -270,6 +270,12 @@ public:
     int32_t currentTick() const override { return shownTick; }
     bool showBases() const override { return bases; }
     int32_t supplyLevel(int32_t side) const override { return supply[static_cast<size_t>(side & 1)]; }
+    int32_t frameTime() const override { return frameNow; }
+    int32_t frameInterval() const override { return frameStep; }
+    void forgetSoundsOf(const Unit* unit) override { soundsForgotten.push_back(unit); }
+    int32_t frameNow = 0;   ///< milliseconds of the frame being drawn
+    int32_t frameStep = 0;  ///< milliseconds since the previous frame
+    std::vector<const Unit*> soundsForgotten;  ///< units whose loops the battle forgot, in order
     /// Per side number, its groups' units (not owned).
     std::array<std::vector<std::vector<Unit*>>, 2> groups;
     int32_t shownTick = -1;  ///< the action-phase tick shown; -1 between phases
