@@ -65,6 +65,14 @@ public:
         return unit;
     }
 
+    /// Adds a new unit of a kind made from a type row for a country at a point, heading 0; hands it back.
+    template <class U>
+    U* make(int32_t type, int32_t country, float px, float py) {
+        U* unit = add(new U, px, py);
+        unit->init(type, country, 2, px, py, 0.0f);
+        return unit;
+    }
+
     /// Writes a terrain kind into the cells under a box of metres, keeping their heights.
     void paint(float x0, float y0, float x1, float y1, int32_t kind) {
         for (int32_t i = static_cast<int32_t>(x0 / 2.0f); i <= static_cast<int32_t>(x1 / 2.0f); ++i) {

@@ -26,13 +26,6 @@ constexpr int32_t kCrew = 41;
 constexpr int32_t kObserver = 28;
 constexpr int32_t kSherman = 10;
 
-template <class U>
-U* placed(FakeUnitBattle& battle, int32_t type, float px = 30.0f) {
-    U* unit = battle.add(new U, px, 30.0f);
-    unit->init(type, 0, 2, px, 30.0f, 0.0f);
-    return unit;
-}
-
 /// The battle's units as the operation's list (not owning them).
 struct Operation {
     PointerList units;
@@ -45,9 +38,9 @@ struct Operation {
 TEST(InfantryBetweenBattles, CommandLapsesAndLinksToUnitsGoneAreDropped) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* squad = placed<InfantryUnit>(battle, kRifleSquad);
-    auto* half = placed<InfantryUnit>(battle, kRifleSquad);
-    auto* hq = placed<InfantryUnit>(battle, kPlatoonHq);
+    auto* squad = battle.make<InfantryUnit>(kRifleSquad, 0, 30.0f, 30.0f);
+    auto* half = battle.make<InfantryUnit>(kRifleSquad, 0, 30.0f, 30.0f);
+    auto* hq = battle.make<InfantryUnit>(kPlatoonHq, 0, 30.0f, 30.0f);
     struct Case {
         const char* what;
         void (*gone)(Unit&);
@@ -82,8 +75,8 @@ TEST(InfantryBetweenBattles, CommandLapsesAndLinksToUnitsGoneAreDropped) {
 TEST(InfantryBetweenBattles, AVehicleCrewStaysUnlessItSurrenderedAndMarksALostCrew) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = placed<Vehicle>(battle, kSherman);
-    auto* crew = placed<InfantryUnit>(battle, kCrew);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 30.0f, 30.0f);
+    auto* crew = battle.make<InfantryUnit>(kCrew, 0, 30.0f, 30.0f);
     crew->originUnit = tank;
     EXPECT_TRUE(crew->resetForNextBattle());
     EXPECT_EQ(tank->knockedOut, 0);
@@ -106,8 +99,8 @@ TEST(InfantryBetweenBattles, AGunCrewMansItsGunAgainOrTheGunIsWrittenOff) {
     FixtureTables tables;
     FakeUnitBattle battle;
     Operation operation(battle);
-    auto* gun = placed<InfantryUnit>(battle, kAtGun, 30.0f);
-    auto* crew = placed<InfantryUnit>(battle, kCrew, 35.0f);
+    auto* gun = battle.make<InfantryUnit>(kAtGun, 0, 30.0f, 30.0f);
+    auto* crew = battle.make<InfantryUnit>(kCrew, 0, 35.0f, 30.0f);
     operation.units.append(gun);
     operation.units.append(crew);
     // The gun's tile lies in zone 2: not the Allies' own zone 4, so its crew mans it again.
@@ -151,15 +144,15 @@ TEST(InfantryBetweenBattles, AGunCrewMansItsGunAgainOrTheGunIsWrittenOff) {
 TEST(InfantrySnapshotLinks, CarryTransportBoardingTargetAndCommanderOfTheirKindsOnly) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = placed<Vehicle>(battle, kSherman);
-    auto* hq = placed<InfantryUnit>(battle, kPlatoonHq);
-    auto* squad = placed<InfantryUnit>(battle, kRifleSquad);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 30.0f, 30.0f);
+    auto* hq = battle.make<InfantryUnit>(kPlatoonHq, 0, 30.0f, 30.0f);
+    auto* squad = battle.make<InfantryUnit>(kRifleSquad, 0, 30.0f, 30.0f);
     squad->transport = tank;
     squad->boardingTarget = tank;
     squad->commander = hq;
     BattleEvent* event = squad->recordSnapshot();
     ASSERT_NE(event, nullptr);
-    auto* copy = placed<InfantryUnit>(battle, kRifleSquad);
+    auto* copy = battle.make<InfantryUnit>(kRifleSquad, 0, 30.0f, 30.0f);
     copy->loadSnapshotLinks(*event);
     EXPECT_EQ(copy->transport, tank);
     EXPECT_EQ(copy->boardingTarget, tank);
@@ -176,11 +169,11 @@ TEST(InfantrySnapshotLinks, CarryTransportBoardingTargetAndCommanderOfTheirKinds
 TEST(InfantryRecordSpotter, AnAimPointThatIsNoNumberIsRefused) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* observer = placed<InfantryUnit>(battle, kObserver);
+    auto* observer = battle.make<InfantryUnit>(kObserver, 0, 30.0f, 30.0f);
     observer->spotterAimX = 120.0f;
     observer->spotterAimY = 80.0f;
     const std::vector<uint8_t> bytes = recordOf(*observer);
-    auto* copy = placed<InfantryUnit>(battle, kObserver);
+    auto* copy = battle.make<InfantryUnit>(kObserver, 0, 30.0f, 30.0f);
     ASSERT_TRUE(readInto(*copy, bytes));
     EXPECT_EQ(copy->spotterAimX, 120.0f);
     // The two floats follow the flag bytes and the one weapon count, big-endian.

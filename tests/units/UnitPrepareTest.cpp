@@ -89,13 +89,6 @@ private:
     std::map<const Picture*, int32_t> numbers;
 };
 
-template <class U>
-U* placed(FakeUnitBattle& battle, int32_t type, int32_t country) {
-    U* unit = battle.add(new U, 100.0f, 100.0f);
-    unit->init(type, country, 2, 100.0f, 100.0f, 0.0f);
-    return unit;
-}
-
 TEST(InfantryPrepare, UniformsByCountryNationalityAndDate) {
     FixtureTables tables;
     struct Case {
@@ -119,7 +112,7 @@ TEST(InfantryPrepare, UniformsByCountryNationalityAndDate) {
         RecordingPictures pictures;
         FakeUnitBattle battle;
         battle.dateYymm = c.date;
-        auto* squad = placed<InfantryUnit>(battle, kRifleSquad, c.country);
+        auto* squad = battle.make<InfantryUnit>(kRifleSquad, c.country, 100.0f, 100.0f);
         squad->prepare();
         EXPECT_EQ(pictures.slotNumbers(*squad, 0, 1, 6), c.own) << c.country << " " << c.date;
         EXPECT_EQ(pictures.slotNumbers(*squad, 1, 1, 6), c.nationality) << c.country << " " << c.date;
@@ -137,7 +130,7 @@ TEST(InfantryPrepare, SnowPicturesAreTriedFirstAndFallBackToThePlainOnes) {
         pictures.existing = {15001, 15002};
         FakeUnitBattle battle;
         battle.ground = ground;
-        auto* squad = placed<InfantryUnit>(battle, kRifleSquad, 0);
+        auto* squad = battle.make<InfantryUnit>(kRifleSquad, 0, 100.0f, 100.0f);
         squad->prepare();
         const bool snow = ground >= 6;
         const std::vector<int32_t> expected =
@@ -154,7 +147,7 @@ TEST(InfantryPrepare, ACountryThatIsNoCountryLeavesItsOwnUniformEmpty) {
     FixtureTables tables;
     RecordingPictures pictures;
     FakeUnitBattle battle;
-    auto* squad = placed<InfantryUnit>(battle, kRifleSquad, 0);
+    auto* squad = battle.make<InfantryUnit>(kRifleSquad, 0, 100.0f, 100.0f);
     for (int32_t country : {19, 25, -1, 255}) {
         squad->country = country;
         squad->prepare();
@@ -188,7 +181,7 @@ TEST(InfantryPrepare, SmallArmsPicturesByWhatEachLevelShowsAndNationality) {
     for (const Case& c : cases) {
         RecordingPictures pictures;
         FakeUnitBattle battle;
-        auto* unit = placed<InfantryUnit>(battle, c.type, c.country);
+        auto* unit = battle.make<InfantryUnit>(c.type, c.country, 100.0f, 100.0f);
         unit->prepare();
         EXPECT_EQ(pictures.weaponPictures(), c.pictures) << c.what;
     }
@@ -201,12 +194,12 @@ TEST(InfantryPrepare, AGunTeamLoadsItsGunModelsTextures) {
         pictures.existing = {15001};
         FakeUnitBattle battle;
         battle.ground = ground;
-        auto* gun = placed<InfantryUnit>(battle, kAtGun, 0);
+        auto* gun = battle.make<InfantryUnit>(kAtGun, 0, 100.0f, 100.0f);
         gun->prepare();
         const std::vector<int32_t> expected =
             ground == 7 ? std::vector<int32_t>{5000, 15001, 5002, -1} : std::vector<int32_t>{5000, 5001, 5002, -1};
         EXPECT_EQ(pictures.slotNumbers(*gun, 2, 0, 3), expected) << ground;
-        auto* squad = placed<InfantryUnit>(battle, kRifleSquad, 0);
+        auto* squad = battle.make<InfantryUnit>(kRifleSquad, 0, 100.0f, 100.0f);
         squad->prepare();
         EXPECT_EQ(pictures.slotNumbers(*squad, 2, 0, 0), std::vector<int32_t>{-1});
     }
@@ -228,7 +221,7 @@ TEST(VehiclePrepare, RunningGearByMobilityFlagsAndGround) {
         RecordingPictures pictures;
         FakeUnitBattle battle;
         battle.ground = c.ground;
-        auto* vehicle = placed<Vehicle>(battle, c.type, 0);
+        auto* vehicle = battle.make<Vehicle>(c.type, 0, 100.0f, 100.0f);
         vehicle->prepare();
         EXPECT_EQ(pictures.slotNumbers(*vehicle, 2, 0, 0), std::vector<int32_t>{c.texture}) << c.type << " " << c.ground;
         // The generic tank is tracked and plain.
@@ -249,7 +242,7 @@ TEST(VehiclePrepare, PartSlotsFromTheRiderLayoutWithSnowVariantsInsideTheMipmapB
         pictures.existing = {14400, 14415};
         FakeUnitBattle battle;
         battle.ground = ground;
-        auto* panther = placed<Vehicle>(battle, kPanther, 6);
+        auto* panther = battle.make<Vehicle>(kPanther, 6, 100.0f, 100.0f);
         panther->prepare();
         std::vector<int32_t> expected{4400, 4401, -1, 4403, 4404, 4405, 4406, 4407, -1, 4409, 4410,
                                       4411, 4412, 4413, 4414, 4415};
@@ -275,7 +268,7 @@ TEST(VehiclePrepare, ViewsTwoOneAndZeroShowTheRealThePartlyIdentifiedAndTheGener
     FixtureTables tables;
     RecordingPictures pictures;
     FakeUnitBattle battle;
-    auto* sherman = placed<Vehicle>(battle, kSherman, 0);
+    auto* sherman = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     // A partly identified row that the fixture holds: the jeep's model shows in view 1.
     sherman->partlyIdentifiedType = kJeep;
     sherman->genericType = kGenericSoftSkinRow;
@@ -298,9 +291,9 @@ TEST(VehiclePrepare, MakesOneCrewTemplatePerCountryWhileABattleMapExists) {
     RecordingPictures pictures;
     CrewTemplates crews;
     FakeUnitBattle battle;
-    auto* first = placed<Vehicle>(battle, kSherman, 0);
-    auto* second = placed<Vehicle>(battle, kSherman, 0);
-    auto* german = placed<Vehicle>(battle, kPanther, 6);
+    auto* first = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
+    auto* second = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
+    auto* german = battle.make<Vehicle>(kPanther, 6, 100.0f, 100.0f);
     first->prepare();
     Streamable* made = battle.map.scene.crewTemplates[static_cast<size_t>(first->country)];
     ASSERT_NE(made, nullptr);

@@ -19,18 +19,11 @@ constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kSherman = 10;
 constexpr int32_t kJeep = 43;
 
-template <class U>
-U* placed(FakeUnitBattle& battle, int32_t type, int32_t country = 0) {
-    U* unit = battle.add(new U, 100.0f, 100.0f);
-    unit->init(type, country, 2, 100.0f, 100.0f, 0.0f);
-    return unit;
-}
-
 TEST(VehicleSnapshot, RecordsAndPlaysBackTheVehicleFieldsAndPassengers) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = placed<Vehicle>(battle, kSherman);
-    auto* riders = placed<InfantryUnit>(battle, kRifleSquad);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
+    auto* riders = battle.make<InfantryUnit>(kRifleSquad, 0, 100.0f, 100.0f);
     tank->passengers = {riders, nullptr};
     tank->burning = 1;
     tank->gunDestroyed = 1;
@@ -51,7 +44,7 @@ TEST(VehicleSnapshot, RecordsAndPlaysBackTheVehicleFieldsAndPassengers) {
     EXPECT_EQ(s.links[0], riders);
 
     // Played back into another vehicle of the same type.
-    auto* copy = placed<Vehicle>(battle, kSherman);
+    auto* copy = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     copy->playSnapshot(*event);
     EXPECT_EQ(copy->burning, 1);
     EXPECT_EQ(copy->gunDestroyed, 1);
@@ -72,10 +65,10 @@ TEST(VehicleSnapshot, RecordsAndPlaysBackTheVehicleFieldsAndPassengers) {
 TEST(VehicleSnapshot, AnEventWithAnAngleThatIsNoNumberIsLeftOut) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = placed<Vehicle>(battle, kSherman);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     BattleEvent* event = tank->recordSnapshot();
     ASSERT_NE(event, nullptr);
-    auto* copy = placed<Vehicle>(battle, kSherman);
+    auto* copy = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     copy->turretAngle = 10.0f;
     copy->x = 5.0f;
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
@@ -96,7 +89,7 @@ TEST(VehicleSnapshot, AnEventWithAnAngleThatIsNoNumberIsLeftOut) {
 TEST(VehicleSnapshot, AVehicleOutOfActionIsForgottenBySoundsOfTheBattle) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = placed<Vehicle>(battle, kSherman);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     tank->active = 0;
     const BattleEvent* event = tank->recordSnapshot();
     ASSERT_NE(event, nullptr);
@@ -111,7 +104,7 @@ TEST(VehicleSnapshot, AVehicleOutOfActionIsForgottenBySoundsOfTheBattle) {
 TEST(VehicleAnimation, CrewPhasesStepByTheFrameIntervalAndWrapAtTenThousand) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = placed<Vehicle>(battle, kSherman);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     tank->crewPhaseRates = {0.5f, 1.0f, 1.8f};
     tank->crewPhases = {0, 9990, 100};
     battle.frameStep = 20;
@@ -131,8 +124,8 @@ TEST(VehicleQueriesSeen, ArmouredByTheFrontLowerHullOfTheTypeAsSeen) {
     FixtureTables tables;
     FakeUnitBattle battle;
     battle.playerSide = 1;
-    auto* tank = placed<Vehicle>(battle, kSherman, 6);  // an Axis vehicle, seen by the Allies
-    auto* jeep = placed<Vehicle>(battle, kJeep);
+    auto* tank = battle.make<Vehicle>(kSherman, 6, 100.0f, 100.0f);  // an Axis vehicle, seen by the Allies
+    auto* jeep = battle.make<Vehicle>(kJeep, 0, 100.0f, 100.0f);
     EXPECT_TRUE(tank->isArmored(0));
     EXPECT_FALSE(jeep->isArmored(0));
     // Known only as a soft-skinned vehicle, it is not armoured to the enemy's eye.
