@@ -251,9 +251,10 @@ TEST(VehiclePrepare, PartSlotsFromTheRiderLayoutWithSnowVariantsInsideTheMipmapB
             expected.back() = 14415;
         }
         EXPECT_EQ(pictures.slotNumbers(*panther, 2, 1, 16), expected) << ground;
-        // Tries come only on snow, for every listed number but the zeros.
-        const auto tries = std::count_if(pictures.requests.begin(), pictures.requests.end(),
-                                         [](const auto& r) { return r.tried; });
+        // Tries come only on snow, for every listed number of the real view's layout but the zeros.
+        const auto tries = std::count_if(pictures.requests.begin(), pictures.requests.end(), [](const auto& r) {
+            return r.tried && r.number >= 14400 && r.number <= 14415;
+        });
         EXPECT_EQ(tries, ground == 7 ? 14 : 0);
         for (const auto& request : pictures.requests) {
             if (request.number >= 4000 && request.number < 20000) {
