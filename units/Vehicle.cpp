@@ -5,7 +5,6 @@
 #include "app/toolkit/Random.h"
 #include "map/MapGeometry.h"
 #include "units/Designations.h"
-#include "units/HitReport.h"
 #include "units/InfantryUnit.h"
 #include "units/Nationality.h"
 #include "units/UnitServices.h"
@@ -270,9 +269,9 @@ int32_t Vehicle::strength() {
 }
 
 bool Vehicle::isArmored(int32_t flag) {
-    // The flag is the view: the type as seen must have front armour on its lower hull.
-    const VehicleType* row = vehicleType(typeAsSeen(flag));
-    return row != nullptr && row->armor[armorIndex(kFacingFront, kPartLowerHull)].thickness > 0;
+    (void)flag;
+    const VehicleType* row = type();
+    return row != nullptr && row->armored != 0;
 }
 
 void Vehicle::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) {

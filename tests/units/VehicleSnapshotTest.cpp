@@ -1,5 +1,5 @@
 // A vehicle's part of the replay: its snapshot fields and passengers, the crew figures' phases by the frame
-// clock, and its between-battle flags and armour as seen.
+// clock.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +17,6 @@ using unittest::FixtureTables;
 
 constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kSherman = 10;
-constexpr int32_t kJeep = 43;
 
 TEST(VehicleSnapshot, RecordsAndPlaysBackTheVehicleFieldsAndPassengers) {
     FixtureTables tables;
@@ -118,23 +117,6 @@ TEST(VehicleAnimation, CrewPhasesStepByTheFrameIntervalAndWrapAtTenThousand) {
     tank->advanceAnimation();
     EXPECT_EQ(tank->crewPhases[1], (10 + 25000) % 10000);
     EXPECT_EQ(tank->crewPhases[2], static_cast<int32_t>(25000 * 1.8f + 136.0f) % 10000);
-}
-
-TEST(VehicleQueriesSeen, ArmouredByTheFrontLowerHullOfTheTypeAsSeen) {
-    FixtureTables tables;
-    FakeUnitBattle battle;
-    battle.playerSide = 1;
-    auto* tank = battle.make<Vehicle>(kSherman, 6, 100.0f, 100.0f);  // an Axis vehicle, seen by the Allies
-    auto* jeep = battle.make<Vehicle>(kJeep, 0, 100.0f, 100.0f);
-    EXPECT_TRUE(tank->isArmored(0));
-    EXPECT_FALSE(jeep->isArmored(0));
-    // Known only as a soft-skinned vehicle, it is not armoured to the enemy's eye.
-    tank->genericType = kGenericSoftSkinRow;
-    tank->spottedLevel = 2;
-    EXPECT_TRUE(tank->isArmored(0));
-    EXPECT_FALSE(tank->isArmored(1));
-    tank->genericType = kGenericTankRow;
-    EXPECT_TRUE(tank->isArmored(1));
 }
 
 }  // namespace
