@@ -119,7 +119,7 @@ void InfantryUnit::prepareUniform(int32_t set, int32_t uniformCountry, int32_t d
     auto& slots = cachedPictures[static_cast<size_t>(set)];
     const int32_t uniform = uniformRowOf(uniformCountry, date);
     for (int32_t j = 0; j < kUniformSlots; ++j) {
-        Picture*& slot = slots[static_cast<size_t>(j + 1)];
+        MapTexture*& slot = slots[static_cast<size_t>(j + 1)];
         const int32_t value = uniform >= 0 ? kUniformPictures[static_cast<size_t>(uniform)][static_cast<size_t>(j)] : -1;
         replaceTexture(slot, value >= 0 ? loadPartTexture(kUniformPictureBase + value, kSnowUniformOffset, snow)
                                         : nullptr);

@@ -1,6 +1,5 @@
 #include "units/PartTextures.h"
 
-#include "engine/Picture.h"
 #include "map/MapServices.h"
 
 namespace {
@@ -12,27 +11,26 @@ bool isSnowGround(int32_t groundCondition) {
     return groundCondition >= kFirstSnowCondition && groundCondition <= kLastSnowCondition;
 }
 
-// The game's picture source hands out pictures: the map's texture handle is the engine's picture.
-Picture* trySnowTexture(int32_t number, int32_t snowOffset) {
+MapTexture* trySnowTexture(int32_t number, int32_t snowOffset) {
     MapPictureSource* source = mapServices().pictures;
-    return source != nullptr ? static_cast<Picture*>(source->tryTexture(number + snowOffset)) : nullptr;
+    return source != nullptr ? source->tryTexture(number + snowOffset) : nullptr;
 }
 
-Picture* plainTexture(int32_t number) {
+MapTexture* plainTexture(int32_t number) {
     MapPictureSource* source = mapServices().pictures;
-    return source != nullptr ? static_cast<Picture*>(source->texture(number)) : nullptr;
+    return source != nullptr ? source->texture(number) : nullptr;
 }
 
-Picture* loadPartTexture(int32_t number, int32_t snowOffset, bool snow) {
+MapTexture* loadPartTexture(int32_t number, int32_t snowOffset, bool snow) {
     if (snow) {
-        if (Picture* texture = trySnowTexture(number, snowOffset)) {
+        if (MapTexture* texture = trySnowTexture(number, snowOffset)) {
             return texture;
         }
     }
     return plainTexture(number);
 }
 
-void replaceTexture(Picture*& slot, Picture* texture) {
+void replaceTexture(MapTexture*& slot, MapTexture* texture) {
     disposeAndClear(slot);
     slot = texture;
 }

@@ -57,7 +57,7 @@ void Vehicle::prepare() {
 
 void Vehicle::prepareView(int32_t view, int32_t typeRow, int32_t groundCondition) {
     auto& slots = cachedPictures[static_cast<size_t>(view)];
-    for (Picture*& slot : slots) {
+    for (MapTexture*& slot : slots) {
         disposeAndClear(slot);
     }
     const VehicleType* row = vehicleType(typeRow);

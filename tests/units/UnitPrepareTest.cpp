@@ -50,7 +50,7 @@ public:
     }
 
     /// The number of the picture in a slot; -1 for an empty slot.
-    int32_t numberIn(const Picture* picture) const {
+    int32_t numberIn(const Streamable* picture) const {
         auto found = numbers.find(picture);
         return found != numbers.end() ? found->second : -1;
     }
@@ -86,7 +86,7 @@ private:
         numbers[picture] = number;
         return picture;
     }
-    std::map<const Picture*, int32_t> numbers;
+    std::map<const Streamable*, int32_t> numbers;
 };
 
 TEST(InfantryPrepare, UniformsByCountryNationalityAndDate) {
