@@ -1,6 +1,7 @@
 #include "units/BattleEvent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -9,6 +10,13 @@
 #include "units/Unit.h"
 
 static_assert(std::is_trivially_copyable_v<BattleEvent>, "events are copied and sorted as plain values");
+
+namespace {
+
+/// A figure's animation states are 0 to 9.
+constexpr uint8_t kFigureStateCount = 10;
+
+}  // namespace
 
 BattleEvent::BattleEvent() {
     // Padding too, so that two logs of the same minute are the same bytes.
@@ -30,4 +38,13 @@ HeardSound heardSoundOf(const BattleEvent& event) {
     heard.points = sound.points;
     heard.baseLevel = sound.level;
     return heard;
+}
+
+bool isPlayableSnapshot(const BattleEvent& event) {
+    const SnapshotRecord& s = event.snapshot();
+    const float values[] = {event.x,       event.y,     event.z,     s.heading,       s.speed, s.turnRate,
+                            s.suppression, s.lastSeenX, s.lastSeenY, s.verticalLevel, s.areaX, s.areaY};
+    return std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); }) &&
+           std::all_of(s.figureStates.begin(), s.figureStates.end(),
+                       [](uint8_t state) { return state < kFigureStateCount; });
 }

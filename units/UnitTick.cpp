@@ -63,15 +63,6 @@ void figureForSnapshot(Unit& unit, int32_t figure, int32_t state, int32_t& varia
     }
 }
 
-/// Whether every number the snapshot would give the unit is a number: an event from another player's turn
-/// file that is not is left out whole.
-bool isPlayable(const BattleEvent& event) {
-    const SnapshotRecord& s = event.snapshot();
-    const float values[] = {event.x,       event.y,     event.z,     s.heading,       s.speed, s.turnRate,
-                            s.suppression, s.lastSeenX, s.lastSeenY, s.verticalLevel, s.areaX, s.areaY};
-    return std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
-}
-
 bool hasBits(uint32_t word, uint32_t bits) {
     return (word & bits) != 0;
 }
@@ -285,7 +276,7 @@ void Unit::playSnapshot(const BattleEvent& event) {
     constexpr float kFiringShotTimer = 2.5f;
     constexpr int32_t kFiring = 3;
     constexpr int32_t kFiringMoving = 4;
-    if (!isPlayable(event)) {
+    if (!isPlayableSnapshot(event)) {
         return;
     }
     const SnapshotRecord& s = event.snapshot();

@@ -42,8 +42,8 @@ BattleEvent* Vehicle::recordSnapshot() {
 
 void Vehicle::playSnapshot(const BattleEvent& event) {
     const SnapshotRecord& s = event.snapshot();
-    // Events come with another player's turn: an angle that is no number leaves the event out.
-    if (!std::isfinite(s.turretAngle) || !std::isfinite(s.turretRate)) {
+    // Events come with another player's turn: checked whole before any part of the vehicle takes them.
+    if (!isPlayableSnapshot(event) || !std::isfinite(s.turretAngle) || !std::isfinite(s.turretRate)) {
         return;
     }
     UnitServices& services = unitServices();

@@ -526,6 +526,24 @@ TEST(Snapshot, HostileValuesAreClampedOrTheEventSkipped) {
             EXPECT_EQ(unit.casualties, 1);
         }
     }
+
+    // A figure state past the animations' last (9) leaves the event out too.
+    for (const uint8_t state : {uint8_t{10}, uint8_t{255}}) {
+        for (size_t figure = 0; figure < 3; ++figure) {
+            BattleEvent hostile = event;
+            hostile.snapshot().figureStates[figure] = state;
+            ValuedSquad unit(kRifleSquad, 0.0f);
+            unit.x = 5.0f;
+            unit.playSnapshot(hostile);
+            EXPECT_FLOAT_EQ(unit.x, 5.0f) << int{state} << " " << figure;
+            EXPECT_EQ(unit.figureState[figure].state, kFigureStartState);
+        }
+    }
+    BattleEvent lastState = event;
+    lastState.snapshot().figureStates = {9, 9, 9};
+    ValuedSquad unit(kRifleSquad, 0.0f);
+    unit.playSnapshot(lastState);
+    EXPECT_EQ(unit.figureState[2].state, 9);
 }
 
 TEST(Snapshot, WithoutABattleNothingIsRecorded) {

@@ -79,6 +79,14 @@ TEST(VehicleSnapshot, AnEventWithAnAngleThatIsNoNumberIsLeftOut) {
             EXPECT_EQ(copy->x, 5.0f) << "the unit part is left out too";
         }
     }
+    // A unit part that is no number leaves the vehicle's own fields alone as well.
+    BattleEvent hostile = *event;
+    hostile.x = std::numeric_limits<float>::quiet_NaN();
+    hostile.snapshot().turretAngle = 45.0f;
+    hostile.snapshot().burning = 1;
+    copy->playSnapshot(hostile);
+    EXPECT_EQ(copy->turretAngle, 10.0f);
+    EXPECT_EQ(copy->burning, 0);
     // A finite angle past a full turn comes back folded.
     event->snapshot().turretAngle = 540.0f;
     copy->playSnapshot(*event);
