@@ -2,6 +2,7 @@
 // their largest value, and the tally's record with the hostile ones it refuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "FakeUnitBattle.h"
@@ -22,6 +23,34 @@ std::vector<uint8_t> bytesOf(const KillTally& tally) {
     ScratchStream stream(createScratchStream());
     tally.write(*stream);
     return unittest::bytesWritten(*stream);
+}
+
+/// The five counters of a tally, to set and compare them in one line.
+struct Counters {
+    int32_t casualties = 0;
+    int32_t captured = 0;
+    int32_t guns = 0;
+    int32_t mortars = 0;
+    int32_t aircraft = 0;
+    bool operator==(const Counters&) const = default;
+};
+
+void setCounters(KillTally& tally, const Counters& c) {
+    tally.infantryCasualties = static_cast<int16_t>(c.casualties);
+    tally.infantryCaptured = static_cast<int16_t>(c.captured);
+    tally.gunsDestroyed = static_cast<uint8_t>(c.guns);
+    tally.mortarsDestroyed = static_cast<uint8_t>(c.mortars);
+    tally.aircraftShotDown = static_cast<uint8_t>(c.aircraft);
+}
+
+Counters countersOf(const KillTally& tally) {
+    return {tally.infantryCasualties, tally.infantryCaptured, tally.gunsDestroyed, tally.mortarsDestroyed,
+            tally.aircraftShotDown};
+}
+
+void PrintTo(const Counters& c, std::ostream* out) {
+    *out << "{" << c.casualties << ", " << c.captured << ", " << c.guns << ", " << c.mortars << ", "
+         << c.aircraft << "}";
 }
 
 /// Reads the bytes as a tally; false when refused or bytes are left over.
@@ -58,11 +87,7 @@ TEST(KillTally, VehicleKillsCountPerTypeWithTheUnidentifiedApart) {
 
 TEST(KillTally, AddingATallyRaisesOrCreatesEntriesAndSaturates) {
     KillTally other;
-    other.infantryCasualties = 5;
-    other.infantryCaptured = 2;
-    other.gunsDestroyed = 1;
-    other.mortarsDestroyed = 3;
-    other.aircraftShotDown = 4;
+    setCounters(other, {.casualties = 5, .captured = 2, .guns = 1, .mortars = 3, .aircraft = 4});
     for (int32_t i = 0; i < 3; ++i) {
         other.addVehicleKill(kPanther);
     }
@@ -72,11 +97,7 @@ TEST(KillTally, AddingATallyRaisesOrCreatesEntriesAndSaturates) {
     tally.infantryCasualties = 1;
     tally.addVehicleKill(kSherman);
     tally.add(other);
-    EXPECT_EQ(tally.infantryCasualties, 6);
-    EXPECT_EQ(tally.infantryCaptured, 2);
-    EXPECT_EQ(tally.gunsDestroyed, 1);
-    EXPECT_EQ(tally.mortarsDestroyed, 3);
-    EXPECT_EQ(tally.aircraftShotDown, 4);
+    EXPECT_EQ(countersOf(tally), (Counters{6, 2, 1, 3, 4}));
     ASSERT_EQ(tally.vehicleKills.size(), 2u);
     EXPECT_EQ(tally.vehicleKills[0].vehicleType, kSherman);
     EXPECT_EQ(tally.vehicleKills[0].count, 2);
@@ -90,28 +111,16 @@ TEST(KillTally, AddingATallyRaisesOrCreatesEntriesAndSaturates) {
 
     // Counters stop at their largest value instead of wrapping round.
     KillTally full;
-    full.infantryCasualties = 32760;
-    full.infantryCaptured = 32767;
-    full.gunsDestroyed = 250;
-    full.mortarsDestroyed = 255;
-    full.aircraftShotDown = 254;
+    setCounters(full, {.casualties = 32760, .captured = 32767, .guns = 250, .mortars = 255, .aircraft = 254});
     for (int32_t i = 0; i < 254; ++i) {
         full.addVehicleKill(kSherman);
     }
     KillTally more;
-    more.infantryCasualties = 10;
-    more.infantryCaptured = 1;
-    more.gunsDestroyed = 10;
-    more.mortarsDestroyed = 1;
-    more.aircraftShotDown = 1;
+    setCounters(more, {.casualties = 10, .captured = 1, .guns = 10, .mortars = 1, .aircraft = 1});
     more.addVehicleKill(kSherman);
     more.addVehicleKill(kSherman);
     full.add(more);
-    EXPECT_EQ(full.infantryCasualties, 32767);
-    EXPECT_EQ(full.infantryCaptured, 32767);
-    EXPECT_EQ(full.gunsDestroyed, 255);
-    EXPECT_EQ(full.mortarsDestroyed, 255);
-    EXPECT_EQ(full.aircraftShotDown, 255);
+    EXPECT_EQ(countersOf(full), (Counters{32767, 32767, 255, 255, 255}));
     EXPECT_EQ(full.vehicleKills[0].count, 255);
     full.addVehicleKill(kSherman);
     EXPECT_EQ(full.vehicleKills[0].count, 255);
