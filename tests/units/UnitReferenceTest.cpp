@@ -35,10 +35,8 @@ std::vector<uint8_t> teamRecord(const std::array<int16_t, 6>& links) {
 TEST(UnitReferences, AKindReportsAReferenceThatNamesNobody) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* tank = battle.add(new Vehicle, 0.0f, 0.0f);
-    tank->init(kSherman, 0, 2, 0.0f, 0.0f, 0.0f);
-    auto* team = battle.add(new InfantryUnit, 0.0f, 0.0f);
-    team->init(kNoSlotTeam, 0, 2, 0.0f, 0.0f, 0.0f);
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 0.0f, 0.0f);
+    auto* team = battle.make<InfantryUnit>(kNoSlotTeam, 0, 0.0f, 0.0f);
     // The team rides the tank (number 1); the second record names unit 7, which does not exist.
     ASSERT_TRUE(readInto(*team, teamRecord({1, 0, 0, 0, 0, 0})));
     EXPECT_TRUE(team->resolveReferences());

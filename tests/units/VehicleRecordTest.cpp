@@ -145,10 +145,8 @@ TEST(VehicleDesignations, VehiclesCountFromOnePerSide) {
 TEST(VehicleRecord, EveryFieldRoundTripsByteForByte) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* rider = battle.add(new InfantryUnit, 0.0f, 0.0f);
-    rider->init(kRifleSquad, kUs, 2, 0.0f, 0.0f, 0.0f);
-    auto* second = battle.add(new InfantryUnit, 0.0f, 0.0f);
-    second->init(kRifleSquad, kUs, 2, 0.0f, 0.0f, 0.0f);
+    auto* rider = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
+    auto* second = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
     auto vehicle = makeVehicle(kSherman);
     vehicle->knockedOut = 1;
     vehicle->dugIn = 1;
@@ -208,10 +206,8 @@ TEST(VehicleRecord, AnEditorRecordDrawsItsIdentityAnew) {
 TEST(VehicleRecord, HostileRecordsAreRefused) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    auto* rider = battle.add(new InfantryUnit, 0.0f, 0.0f);
-    rider->init(kRifleSquad, kUs, 2, 0.0f, 0.0f, 0.0f);
-    auto* tank = battle.add(new Vehicle, 0.0f, 0.0f);
-    tank->init(kSherman, kUs, 2, 0.0f, 0.0f, 0.0f);
+    battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);  // unit 1: a passenger to name
+    auto* tank = battle.make<Vehicle>(kSherman, kUs, 0.0f, 0.0f);
     const std::vector<uint8_t> good = recordOf(*makeVehicle(kSherman));
     struct Case {
         const char* what;
@@ -321,8 +317,7 @@ TEST(VehicleQueries, WhatTheComputerPlayerReads) {
     EXPECT_EQ(makeVehicle(kPillbox)->movementClass(), 4);
     EXPECT_EQ(makeVehicle(kSherman)->defaultMoveCommand(), 20);
     auto tank = makeVehicle(kSherman);
-    auto* rider = battle.add(new InfantryUnit, 0.0f, 0.0f);
-    rider->init(kRifleSquad, kUs, 2, 0.0f, 0.0f, 0.0f);
+    auto* rider = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
     tank->passengers[1] = rider;
     rider->transport = tank.get();
     tank->setPosition(120.0f, 80.0f);
