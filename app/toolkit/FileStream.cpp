@@ -456,7 +456,8 @@ void FileStream::writeScaled(float value, float scale) {
     // Rounded half away from zero: adding 0.5 and truncating moved every negative value one step toward
     // zero on each save, so headings and lifts crept to 0 over repeated saves. Positive values are unchanged.
     const double scaled = std::round(double{value} * double{scale});
-    writeInt16(static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
+    // A value that is no number passes through the clamp untouched and cannot be cast: it is stored as 0.
+    writeInt16(std::isnan(scaled) ? int16_t{0} : static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
 }
 
 void FileStream::flush() {

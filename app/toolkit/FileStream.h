@@ -87,7 +87,7 @@ public:
     void writeInt16(int16_t value);
     void writeInt32(int32_t value);
     void writeFloat(float value);
-    /// value x scale, rounded half away from zero and held to 16 bits.
+    /// value x scale, rounded half away from zero and held to 16 bits; 0 for a value that is no number.
     void writeScaled(float value, float scale);
     /// Writes the pending bytes to the file.
     void flush();

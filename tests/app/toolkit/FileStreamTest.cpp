@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,9 @@ TEST_F(FileStreamTest, ScaledNumbersKeepTheirValueOverRepeatedSaves) {
     const Case cases[] = {
         {1.26f, 100.0f, 126}, {-1.7f, 10.0f, -17},    {-0.25f, 2.0f, -1},     {-3.14159f, 50.0f, -157},
         {0.04f, 20.0f, 1},    {-0.04f, 20.0f, -1},     {2000.0f, 20.0f, 32767}, {-2000.0f, 20.0f, -32768},
+        {std::numeric_limits<float>::quiet_NaN(), 10.0f, 0},
+        {std::numeric_limits<float>::infinity(), 10.0f, 32767},
+        {-std::numeric_limits<float>::infinity(), 10.0f, -32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
