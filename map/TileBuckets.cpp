@@ -1,5 +1,6 @@
 #include "map/TileBuckets.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <span>
@@ -65,13 +66,14 @@ void TileBuckets::add(int32_t item, float x0, float y0, float x1, float y1) {
     if (tx0 < 0.0 || ty0 < 0.0 || tx1 > last || ty1 > last) {
         offGrid_.push_back(entry);
     }
+    // A box wholly off the grid is filed under no tile; its tiles might not even fit an integer.
+    if (tx1 < 0.0 || ty1 < 0.0 || tx0 > last || ty0 > last) {
+        return;
+    }
     const auto i0 = static_cast<int32_t>(std::max(tx0, 0.0));
     const auto j0 = static_cast<int32_t>(std::max(ty0, 0.0));
     const auto i1 = static_cast<int32_t>(std::min(tx1, last));
     const auto j1 = static_cast<int32_t>(std::min(ty1, last));
-    if (i0 > i1 || j0 > j1) {
-        return;
-    }
     if (tiles_.empty()) {
         tiles_.resize(static_cast<size_t>(kGridTiles) * kGridTiles);
     }

@@ -13,6 +13,7 @@
 #include "map/GroundMark.h"
 #include "map/MapObjectList.h"
 #include "map/Structure.h"
+#include "map/TileBuckets.h"
 
 namespace {
 
@@ -95,6 +96,22 @@ TEST(MarkIndex, AnswersAsAWalkOverTheListThroughAppendsRemovalsClearsAndCopies) 
         }
         copy->destroy();
     }
+}
+
+TEST(TileIndex, SmallBoxesFarOffTheGridAreFoundOnlyAtTheirOwnPoints) {
+    TileBuckets index;
+    const auto any = [](int32_t) { return true; };
+    // Boxes a few metres across, but so far out that their tile numbers overflow an integer.
+    index.add(0, 1e30f, 1e30f, 1e30f, 1e30f);
+    index.add(1, -1e30f, 5.0f, -1e30f, 6.0f);
+    index.add(2, 3e9f, -3e9f, 3e9f, -3e9f);
+    index.add(3, 10.0f, 10.0f, 12.0f, 12.0f);
+    EXPECT_EQ(index.firstMatch(1e30f, 1e30f, any), 0);
+    EXPECT_EQ(index.firstMatch(-1e30f, 5.5f, any), 1);
+    EXPECT_EQ(index.firstMatch(3e9f, -3e9f, any), 2);
+    EXPECT_EQ(index.firstMatch(11.0f, 11.0f, any), 3);
+    EXPECT_EQ(index.firstMatch(4999.0f, 4999.0f, any), -1);
+    EXPECT_EQ(index.firstMatch(0.0f, 5.5f, any), -1);
 }
 
 TEST(MarkIndex, TheFirstMarkInListOrderWinsAndTheFilterPassesOverMarks) {
