@@ -11,7 +11,6 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "app/toolkit/Random.h"
@@ -114,29 +113,14 @@ public:
     int64_t misses = 0;
 };
 
-/// The fake battle of the unit tests with its event log left out of the count, and the list index of a unit
-/// found at once, as a battle's own list would give it, instead of by the fake's walk through its list.
-class TickBattle : public unittest::FakeUnitBattle {
+/// The indexed fake battle of the unit tests with its event log left out of the count.
+class TickBattle : public unittest::IndexedUnitBattle {
 public:
-    TickBattle() : FakeUnitBattle(kMapTiles, kMapTiles) {}
+    TickBattle() : IndexedUnitBattle(kMapTiles, kMapTiles) {}
     BattleEvent* scheduleEvent(int32_t delay) override {
         Uncounted log;
-        return FakeUnitBattle::scheduleEvent(delay);
+        return IndexedUnitBattle::scheduleEvent(delay);
     }
-    int32_t indexOfUnit(const MapUnit* unit) const override {
-        const auto found = indices.find(unit);
-        return found != indices.end() ? found->second : -1;
-    }
-    /// Numbers the units of the list for indexOfUnit.
-    void indexUnits() {
-        indices.clear();
-        for (size_t i = 0; i < units.size(); ++i) {
-            indices[static_cast<const MapUnit*>(units[i])] = static_cast<int32_t>(i);
-        }
-    }
-
-private:
-    std::unordered_map<const MapUnit*, int32_t> indices;
 };
 
 /// A unit the harness walks to and fro along a straight leg.
