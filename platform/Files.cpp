@@ -244,6 +244,21 @@ bool replaceFile(std::string_view from, std::string_view to) {
     return true;
 }
 
+bool writeWholeFile(std::string_view path, std::span<const uint8_t> bytes) {
+    const std::string temporary = std::string(path) + ".part";
+    std::unique_ptr<File> file = openFile(temporary, FileAccess::CreateOrEmpty);
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = file->write(bytes.data(), bytes.size()) && file->flushToDisk();
+    file.reset();
+    if (written && replaceFile(temporary, path)) {
+        return true;
+    }
+    deleteFile(temporary);
+    return false;
+}
+
 bool isReadOnly(std::string_view path) {
     return isReadOnlyNative(nativePath(path));
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ bool deleteFile(std::string_view path);
 /// durable. The file put in place gets the permissions of the one it replaces, or the usual ones of a new
 /// file. A file at to that is read-only is not replaced. On failure both files are as they were.
 bool replaceFile(std::string_view from, std::string_view to);
+/// Writes the bytes as the whole file at path: into a temporary beside it, then put in place by
+/// `replaceFile`, so that a failed write leaves whatever was at path as it was. False when any step failed.
+bool writeWholeFile(std::string_view path, std::span<const uint8_t> bytes);
 /// Whether a file at the path is there and may not be written: no write permission at all, or none for us.
 bool isReadOnly(std::string_view path);
 /// Deletes a file left behind by a program that ended without cleaning up: only a regular file of ours,

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/NamedPipe.h"
 #include "support/TestFolder.h"
@@ -76,6 +79,31 @@ TEST_F(FilesTest, ReplaceDeleteAndFolders) {
     EXPECT_TRUE(platform::createFolder(base_ + "pbem"));  // already there, found without case
     EXPECT_TRUE(fs::is_directory(folder_ / "PBEM"));
     EXPECT_FALSE(platform::createFolder(base_ + "no\\such\\parent"));
+}
+
+TEST_F(FilesTest, AWholeFileReplacesTheOldOneOrLeavesItAsItWas) {
+    auto text = [&](const char* name) {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(folder_ / "Listing") << "a longer old listing";
+    const std::vector<uint8_t> bytes = {'n', 'e', 'w', 0, '\n'};
+    EXPECT_TRUE(platform::writeWholeFile(base_ + "listing", bytes));
+    EXPECT_EQ(text("Listing"), std::string("new\0\n", 5));
+    EXPECT_TRUE(platform::writeWholeFile(base_ + "fresh", {}));
+    EXPECT_TRUE(fs::exists(folder_ / "fresh"));
+
+    // A file that may not be written stays, and no temporary is left beside it.
+    fs::permissions(folder_ / "Listing", fs::perms::owner_read);
+    EXPECT_FALSE(platform::writeWholeFile(base_ + "listing", bytes));
+    EXPECT_EQ(text("Listing"), std::string("new\0\n", 5));
+    EXPECT_FALSE(platform::writeWholeFile(base_ + "no such folder\\file", bytes));
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Listing", "fresh"}));
 }
 
 TEST_F(FilesTest, ANamedPipeIsRefusedWithoutWaitingForAWriter) {

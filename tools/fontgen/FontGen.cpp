@@ -7,6 +7,8 @@
 // Glyphs are rendered without anti-aliasing: the renderer keys the picture on black, so every pixel must be
 // either stroke or ground. --show also prints the pictures as text, for tuning.
 #include "engine/BitmapFontLayout.h"
+#include "platform/BmpWriter.h"
+#include "platform/Files.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,36 +164,11 @@ bool drawFont(FT_Library library, int font, const char* facePath, Canvas& canvas
     return ok;
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 /// A bottom-up one-bit BMP: palette entry 0 black (stroke), 1 white (ground).
 std::vector<uint8_t> encodeBmp(const Canvas& canvas) {
-    const uint32_t stride = (static_cast<uint32_t>(canvas.width) + 31) / 32 * 4;
-    const uint32_t dataOffset = 14 + 40 + 8;
-    const uint32_t fileSize = dataOffset + stride * static_cast<uint32_t>(canvas.height);
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, fileSize);
-    put32(out, 0);
-    put32(out, dataOffset);
-    put32(out, 40);
-    put32(out, static_cast<uint32_t>(canvas.width));
-    put32(out, static_cast<uint32_t>(canvas.height));
-    put16(out, 1);
-    put16(out, 1);
-    for (uint32_t field : {0u, stride * static_cast<uint32_t>(canvas.height), 2835u, 2835u, 2u, 2u}) {
-        put32(out, field);
-    }
-    put32(out, 0x000000);
-    put32(out, 0xFFFFFF);
+    const uint32_t stride = platform::bmpRowBytes(canvas.width, 1);
+    std::vector<uint8_t> out = platform::bmpHeaders(canvas.width, canvas.height, 1, 2);
+    out.insert(out.end(), {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00});
     for (int y = canvas.height - 1; y >= 0; --y) {
         std::vector<uint8_t> row(stride, 0);
         for (int x = 0; x < canvas.width; ++x) {
@@ -207,18 +183,8 @@ std::vector<uint8_t> encodeBmp(const Canvas& canvas) {
 
 /// Writes through a temporary file so that a failed run never leaves a half-written picture.
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "fontgen: cannot write %s\n", temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "fontgen: cannot replace %s\n", path.c_str());
-        std::remove(temporary.c_str());
+    if (!platform::writeWholeFile(path, bytes)) {
+        std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
         return false;
     }
     return true;

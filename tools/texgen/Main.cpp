@@ -8,10 +8,12 @@
 // for or a picture it asks for without a recipe stops the run with the file and line, writing nothing.
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "platform/BmpReader.h"
+#include "platform/Files.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
 
@@ -29,19 +31,9 @@ bool readText(const std::string& path, std::string& text) {
 }
 
 /// Writes through a temporary file so that a failed run never leaves a half-written file.
-bool writeFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "texgen: cannot write %s\n", temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "texgen: cannot replace %s\n", path.c_str());
-        std::remove(temporary.c_str());
+bool writeFile(const std::string& path, std::span<const uint8_t> bytes) {
+    if (!platform::writeWholeFile(path, bytes)) {
+        std::fprintf(stderr, "texgen: cannot write %s\n", path.c_str());
         return false;
     }
     return true;
@@ -56,8 +48,7 @@ bool writePicture(const std::string& folder, int32_t number, const texgen::Canva
         std::fprintf(stderr, "texgen: picture %d does not read back as drawn\n", number);
         return false;
     }
-    return writeFile(folder + "/" + std::to_string(number) + ".bmp",
-                     std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return writeFile(folder + "/" + std::to_string(number) + ".bmp", bytes);
 }
 
 }  // namespace
@@ -100,5 +91,6 @@ int main(int argc, char** argv) {
             listing << r.snowNumber << ' ' << r.width << 'x' << r.height << " line " << r.line << " snow\n";
         }
     }
-    return writeFile(listingPath, listing.str()) ? 0 : 1;
+    const std::string text = listing.str();
+    return writeFile(listingPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/BmpWriter.h"
+
 namespace texgen {
 
 namespace {
@@ -395,38 +397,9 @@ Canvas snowed(const Canvas& painted, const Recipe& recipe) {
     return c;
 }
 
-namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-}  // namespace
-
 std::vector<uint8_t> encodeBmp(const Canvas& canvas) {
-    const uint32_t stride = (static_cast<uint32_t>(canvas.width) * 3 + 3) / 4 * 4;
-    const uint32_t dataOffset = 14 + 40;
-    const uint32_t dataSize = stride * static_cast<uint32_t>(canvas.height);
-    std::vector<uint8_t> out;
-    out.reserve(dataOffset + dataSize);
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, dataOffset + dataSize);
-    put32(out, 0);
-    put32(out, dataOffset);
-    put32(out, 40);
-    put32(out, static_cast<uint32_t>(canvas.width));
-    put32(out, static_cast<uint32_t>(canvas.height));
-    put16(out, 1);
-    put16(out, 24);
-    for (uint32_t field : {0u, dataSize, 2835u, 2835u, 0u, 0u}) {
-        put32(out, field);
-    }
+    const uint32_t stride = platform::bmpRowBytes(canvas.width, 24);
+    std::vector<uint8_t> out = platform::bmpHeaders(canvas.width, canvas.height, 24, 0);
     // Stored bottom-up: the canvas's row 0 last, so that the reader gives it first.
     for (int y = canvas.height - 1; y >= 0; --y) {
         for (int x = 0; x < canvas.width; ++x) {
