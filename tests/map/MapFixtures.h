@@ -3,9 +3,21 @@
 
 #include "app/toolkit/Streamable.h"
 #include "map/Battlefield.h"
+#include "map/MapServices.h"
 #include "map/TerrainCell.h"
 
 namespace maptest {
+
+/// The scene's view scale, set by the test, installed for the fixture's lifetime.
+class FixedViewScale : public MapViewScale {
+public:
+    FixedViewScale() { mapServices().viewScale = this; }
+    ~FixedViewScale() override { mapServices().viewScale = nullptr; }
+    FixedViewScale(const FixedViewScale&) = delete;
+    FixedViewScale& operator=(const FixedViewScale&) = delete;
+    float viewScaleAt(float, float, float) const override { return scale; }
+    float scale = 1.0f;
+};
 
 /// Runs the cell-level build in the order the map load runs it.
 inline void buildCells(Battlefield& map) {

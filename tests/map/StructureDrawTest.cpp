@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeBattle.h"
+#include "MapFixtures.h"
 #include "engine/RendererFixture.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
@@ -18,15 +19,8 @@
 namespace {
 
 using maptest::FakeBattle;
+using maptest::FixedViewScale;
 using platform::RasterDevice;
-
-class FixedViewScale : public MapViewScale {
-public:
-    FixedViewScale() { mapServices().viewScale = this; }
-    ~FixedViewScale() override { mapServices().viewScale = nullptr; }
-    float viewScaleAt(float, float, float) const override { return scale; }
-    float scale = 1.0f;
-};
 
 /// A picture handle that knows its number.
 struct Handle : Streamable {

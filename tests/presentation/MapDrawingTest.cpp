@@ -18,19 +18,8 @@
 namespace {
 
 using maptest::FakeBattle;
+using maptest::FixedViewScale;
 using platform::RasterDevice;
-
-/// The scene's view scale, set by the test.
-class FixedViewScale : public MapViewScale {
-public:
-    FixedViewScale() { mapServices().viewScale = this; }
-    ~FixedViewScale() override { mapServices().viewScale = nullptr; }
-    float viewScaleAt(float x, float y, float z) const override {
-        (void)x, (void)y, (void)z;
-        return scale;
-    }
-    float scale = 1.0f;
-};
 
 /// A camera above the map looking down on tile (1, 1), all of it in view.
 class DrawTest : public ::testing::Test {
