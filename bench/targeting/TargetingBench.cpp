@@ -8,12 +8,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/BattleMap.h"
+#include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/BattleEvent.h"
@@ -23,34 +22,6 @@
 #include "units/TargetScoring.h"
 #include "units/Vehicle.h"
 #include "units/WeaponPerformance.h"
-
-namespace {
-
-bool countingAllocations = false;
-int64_t allocations = 0;
-
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    if (countingAllocations) {
-        ++allocations;
-    }
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr) {
-        std::abort();
-    }
-    return block;
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -211,37 +182,33 @@ void BM_InferDenseBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_InferDenseBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_EstimateFireEffect(benchmark::State& state) {
+/// One call on every pair of the battle, its heap allocations counted.
+template <class Call>
+void overEveryPair(benchmark::State& state, Call call) {
     Battle& b = theBattle();
     float sink = 0.0f;
-    allocations = 0;
+    bench::allocations = 0;
     for (auto _ : state) {
-        countingAllocations = true;
+        bench::countingAllocations = true;
         for (const Battle::Pair& p : b.pairs) {
-            sink += p.shooter->estimateFireEffect(*p.target, p.kind, false, true, false, 0, 1);
+            sink += call(p);
         }
-        countingAllocations = false;
+        bench::countingAllocations = false;
     }
     benchmark::DoNotOptimize(sink);
     state.counters["calls"] = static_cast<double>(b.pairs.size());
-    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["allocations"] = static_cast<double>(bench::allocations);
+}
+
+void BM_EstimateFireEffect(benchmark::State& state) {
+    overEveryPair(state, [](const Battle::Pair& p) {
+        return p.shooter->estimateFireEffect(*p.target, p.kind, false, true, false, 0, 1);
+    });
 }
 BENCHMARK(BM_EstimateFireEffect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScoreTarget(benchmark::State& state) {
-    Battle& b = theBattle();
-    float sink = 0.0f;
-    allocations = 0;
-    for (auto _ : state) {
-        countingAllocations = true;
-        for (const Battle::Pair& p : b.pairs) {
-            sink += p.shooter->scoreTarget(*p.target, p.kind);
-        }
-        countingAllocations = false;
-    }
-    benchmark::DoNotOptimize(sink);
-    state.counters["calls"] = static_cast<double>(b.pairs.size());
-    state.counters["allocations"] = static_cast<double>(allocations);
+    overEveryPair(state, [](const Battle::Pair& p) { return p.shooter->scoreTarget(*p.target, p.kind); });
 }
 BENCHMARK(BM_ScoreTarget)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -288,10 +255,10 @@ void BM_ArmourHits(benchmark::State& state) {
     static const HitInputs inputs;
     static Target target(b);
     int32_t sink = 0;
-    allocations = 0;
+    bench::allocations = 0;
     b.battle.crews = 0;
     for (auto _ : state) {
-        countingAllocations = true;
+        bench::countingAllocations = true;
         for (int32_t i = 0; i < kHits; ++i) {
             Projectile p = inputs.shells[static_cast<size_t>(i) & 1023];
             target.restore();
@@ -304,10 +271,10 @@ void BM_ArmourHits(benchmark::State& state) {
             target.tank->takeHit(20.0f, 0.0f, &p);
             sink += part;
         }
-        countingAllocations = false;
+        bench::countingAllocations = false;
     }
     benchmark::DoNotOptimize(sink);
-    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["allocations"] = static_cast<double>(bench::allocations);
     state.counters["crews"] = static_cast<double>(b.battle.crews);
 }
 BENCHMARK(BM_ArmourHits)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -15,6 +15,7 @@
 
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/BattleMap.h"
+#include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "map/LineTraceTap.h"
 #include "map/MapGeometry.h"
@@ -26,43 +27,10 @@
 namespace {
 
 // Heap allocations made while the ticks run, outside the event log and the harness's sight table.
-bool countingAllocations = false;
-int32_t uncountedDepth = 0;
-int64_t allocations = 0;
-
+using bench::allocations;
+using bench::countingAllocations;
 /// Allocations inside it are the harness's or the event log's own.
-struct Uncounted {
-    Uncounted() { ++uncountedDepth; }
-    ~Uncounted() { --uncountedDepth; }
-    Uncounted(const Uncounted&) = delete;
-    Uncounted& operator=(const Uncounted&) = delete;
-};
-
-}  // namespace
-
-// The replaced allocation functions pair malloc with free themselves.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    if (countingAllocations && uncountedDepth == 0) {
-        ++allocations;
-    }
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr) {
-        std::abort();
-    }
-    return block;
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
-namespace {
+using Uncounted = bench::UncountedAllocations;
 
 constexpr int32_t kMapTiles = 100;  // 2 km
 constexpr int32_t kUnitsASide = 100;
