@@ -476,6 +476,79 @@ TEST(VehicleHits, ChargesAndFlags) {
     }
 }
 
+TEST(VehicleHits, APenetrationSetsAFireByTheKnockOutChanceAndTheVehiclesFlags) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    constexpr int32_t kM10 = 191;
+    // Knocked out with the chance k, then on fire with k^3 + 0.1, 0.3 more when the vehicle burns easily,
+    // 0.9 of it for a diesel.
+    struct Case {
+        const char* what;
+        int32_t vehicle, weapon, ammo;
+        double burnt;
+    };
+    const Case cases[] = {
+        {"no flag: k = 0.4174", kSuperHeavy, kLongGun, kAmmoAp, 0.0721},
+        {"burns easily: k = 0.5308", kSherman, kShortGun, kAmmoAp, 0.2917},  // 0.1325 without the flag
+        {"diesel: k = 0.95", kM10, kShortGun, kAmmoHe, 0.8186},              // 0.9095 without it
+        // The small hollow charge knocks out at most 0.4 of the time, 0.4704 against a jeep uncapped.
+        {"small hollow charge at a jeep", kJeep, kSmallHollowCharge, kAmmoHollowCharge, 0.1856},  // 0.2372
+    };
+    constexpr int32_t kShots = 3000;
+    for (const Case& c : cases) {
+        Vehicle* v = vehicleOf(battle, c.vehicle);
+        seedRandom(33);
+        int32_t burnt = 0;
+        for (int32_t i = 0; i < kShots; ++i) {
+            v->active = 1;
+            v->casualties = 0;
+            v->abandoned = v->immobilized = v->burning = v->knockedOut = v->gunDestroyed = 0;
+            v->buttonedUp = 1;
+            Projectile p = shellFrom(300.0f, 100.0f, kWeaponGun, c.weapon, c.ammo);
+            v->applyPenetration(p, kPartUpperHull);
+            burnt += v->burning;
+        }
+        EXPECT_NEAR(burnt / static_cast<double>(kShots), c.burnt, 0.02) << c.what;
+    }
+}
+
+TEST(VehicleHits, AFlexibleGunForwardHalvesTheLossesOfAnOpenCrewToRiflesFromTheFront) {
+    FixtureTables tables;
+    FakeUnitBattle battle(40, 40);
+    // 120 points of rifle fire that does not get through: each hit takes a man with 120 / 300 / 2.
+    struct Case {
+        const char* what;
+        int32_t vehicle;
+        float ox, oy;
+        uint8_t heavyMg;
+        double lost;
+    };
+    const Case cases[] = {
+        {"from the front", kSuperHeavy, 400.0f, 100.0f, 0, 0.1},
+        {"from the side", kSuperHeavy, 100.0f, 400.0f, 0, 0.2},
+        {"heavy machine guns from the front", kSuperHeavy, 400.0f, 100.0f, 1, 0.2},
+        {"without the gun, from the front", kSherman, 400.0f, 100.0f, 0, 0.2},
+    };
+    constexpr int32_t kShots = 2000;
+    for (const Case& c : cases) {
+        Vehicle* v = vehicleOf(battle, c.vehicle);
+        seedRandom(19);
+        int32_t lost = 0;
+        for (int32_t i = 0; i < kShots; ++i) {
+            v->casualties = 0;
+            v->buttonedUp = 0;
+            Projectile p = shellFrom(c.ox, c.oy, kWeaponNone, kNoWeapon, kAmmoHe);
+            p.target = v;
+            p.heaviestSmallArm = c.heavyMg != 0 ? 2 : 1;
+            p.heavyMg = c.heavyMg;
+            v->takeHit(120.0f, 0.0f, &p);
+            lost += v->casualties;
+        }
+        EXPECT_EQ(v->active, 1) << c.what;
+        EXPECT_NEAR(lost / static_cast<double>(kShots), c.lost, 0.03) << c.what;
+    }
+}
+
 TEST(VehicleHits, FlameAndSmallArmsOnAPillbox) {
     FixtureTables tables;
     FakeUnitBattle battle;
