@@ -39,10 +39,9 @@ constexpr float kPillboxSmallArmsRange = 200.0f;
 /// The least penetration of small arms, mm; the reach rule counts near misses from this much.
 constexpr float kLeastSmallArmsPenetration = 0.1f;
 constexpr float kNearMissPenetration = 25.0f;
-constexpr float kStageEngaged = 3;
+constexpr int16_t kStageEngaged = 3;
 /// The calibre of the plate test of a mortar's top hit, mm.
 constexpr float kMortarTopCalibre = 75.0f;
-constexpr int32_t kMiddlingHardness = 250;
 /// The stress states that weaken a shooter's fire.
 constexpr int32_t kPinned = 4;
 constexpr int32_t kPanic = 5;
@@ -71,14 +70,32 @@ int32_t kindAsGuessed(const WeaponType& weapon, int32_t kind) {
     }
 }
 
+/// While it lives, the shooter aims at the target as a unit engaging it would; its own aim comes back after.
+class EngagedAs {
+public:
+    EngagedAs(Unit& shooter, Unit& target)
+        : shooter_(shooter), keptTarget_(shooter.target), keptStage_(shooter.targetStage) {
+        shooter.target = &target;
+        shooter.targetStage = kStageEngaged;
+    }
+    ~EngagedAs() {
+        shooter_.target = keptTarget_;
+        shooter_.targetStage = keptStage_;
+    }
+    EngagedAs(const EngagedAs&) = delete;
+    EngagedAs& operator=(const EngagedAs&) = delete;
+
+private:
+    Unit& shooter_;
+    Unit* const keptTarget_;  ///< not owned
+    const int16_t keptStage_;
+};
+
 /// The miss offset of an estimated shot at the target, as if the unit were engaging it.
 void missOffset(Unit& shooter, Unit& target, int32_t weapon, int32_t fireKind, int32_t kind, float& dx,
                 float& dy) {
     const WeaponType* row = weaponType(weapon);
-    Unit* const keptTarget = shooter.target;
-    const int16_t keptStage = shooter.targetStage;
-    shooter.target = &target;
-    shooter.targetStage = kStageEngaged;
+    const EngagedAs engaged(shooter, target);
     float distance = 0.0f;
     const int32_t flight = shooter.fireParameters(weapon, fireKind, kind, nullptr, target.x, target.y,
                                                   target.centreHeight(), distance);
@@ -86,8 +103,6 @@ void missOffset(Unit& shooter, Unit& target, int32_t weapon, int32_t fireKind, i
     dy = 0.0f;
     shooter.shotDispersion(true, &target, target.x, target.y, flight, fireKind,
                            row != nullptr && (row->flags & kWeaponSlow) != 0, kind, dx, dy);
-    shooter.target = keptTarget;
-    shooter.targetStage = keptStage;
 }
 
 float missDistance(Unit& shooter, Unit& target, int32_t weapon, int32_t fireKind, int32_t kind) {
@@ -114,14 +129,8 @@ double burstExposure(Unit& t, float dx, float dy, int32_t fireClass) {
 
 /// The hit chance of an estimated shot at the vehicle, as if the unit were engaging it.
 float engagedHitChance(Unit& shooter, Vehicle& target, int32_t kind, bool flag) {
-    Unit* const keptTarget = shooter.target;
-    const int16_t keptStage = shooter.targetStage;
-    shooter.target = &target;
-    shooter.targetStage = kStageEngaged;
-    const float h = shooter.hitChance(kind, 0, target, flag);
-    shooter.target = keptTarget;
-    shooter.targetStage = keptStage;
-    return h;
+    const EngagedAs engaged(shooter, target);
+    return shooter.hitChance(kind, 0, target, flag);
 }
 
 /// The chance of at least one of n + 1 shots hitting a target of the silhouette at the miss distance;
@@ -158,20 +167,22 @@ double armourEffect(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targe
         case kWeaponSniperRifle:
             return t.buttonedUp != 0 ? 0.0 : kSniperEffect;
         case kWeaponMortar: {
-            const float p =
-                armorPenetration(false, 0.0f, weapon, kind, false, kMiddlingHardness, 0.0f, nullptr);
-            double terms[2] = {0.0, 0.0};
-            const int32_t parts[2] = {kPartHullTop, kPartTurretTop};
-            for (int32_t i = 0; i < 2; ++i) {
-                const float armour =
-                    t.effectiveArmor(u.x, u.y, 0.0f, true, parts[i], kFacingFront, true, kMortarTopCalibre,
-                                     fireClass, kind, targetView, nullptr, nullptr, nullptr, true);
-                if (p >= armour) {
-                    const double spread = missDistance(u, t, weapon, fireClass, kind);
-                    terms[i] = hitsInAMinute(seen != nullptr ? seen->silhouette : 0.0, spread, rate);
-                }
+            // A shell falling on the roof: the hull top takes two thirds of the hits, the turret top the
+            // rest.
+            const float p = estimatedPenetration(weapon, kind, 0.0f);
+            const auto defeats = [&](int32_t part) {
+                return p >= t.effectiveArmor(u.x, u.y, 0.0f, true, part, kFacingFront, true,
+                                             kMortarTopCalibre, fireClass, kind, targetView, nullptr, nullptr,
+                                             nullptr, true);
+            };
+            const bool hull = defeats(kPartHullTop);
+            const bool turret = defeats(kPartTurretTop);
+            if (!hull && !turret) {
+                return 0.0;
             }
-            return (2.0 * terms[0] + terms[1]) / 3.0;
+            const double spread = missDistance(u, t, weapon, fireClass, kind);
+            const double hits = hitsInAMinute(seen != nullptr ? seen->silhouette : 0.0, spread, rate);
+            return ((hull ? 2.0 : 0.0) + (turret ? 1.0 : 0.0)) * hits / 3.0;
         }
         case kWeaponFlamethrower: {
             const float range = row != nullptr ? row->maximumRange : 0.0f;
