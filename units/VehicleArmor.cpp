@@ -19,14 +19,6 @@
 
 namespace {
 
-constexpr int32_t kFront = 0;
-constexpr int32_t kSide = 1;
-constexpr int32_t kRear = 2;
-constexpr int32_t kTurretPart = 0;
-constexpr int32_t kUpperHullPart = 1;
-constexpr int32_t kLowerHullPart = 2;
-constexpr int32_t kTurretTopPart = 3;
-constexpr int32_t kHullTopPart = 4;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
 double radians(double degrees) {
@@ -89,17 +81,17 @@ struct SkirtCover {
 
 SkirtCover skirtCover(int32_t kind, int32_t part, int32_t facing, bool fixed) {
     SkirtCover cover;
-    if (part == kTurretPart) {
+    if (part == kPartTurret) {
         if (kind == 1 || kind == 2) {
             cover.chance = 0.9;
             cover.gap = fixed ? 1.25 : (randomBelow(2) == 0 ? 0.0 : 2.5);
         }
         return cover;
     }
-    if (facing != kSide || (part != kUpperHullPart && part != kLowerHullPart)) {
+    if (facing != kFacingSide || (part != kPartUpperHull && part != kPartLowerHull)) {
         return cover;
     }
-    if (part == kUpperHullPart) {
+    if (part == kPartUpperHull) {
         cover.chance = kind == 1 ? 1.0 : kind == 4 ? 0.3 : kind == 6 ? 0.9 : 0.0;
     } else {
         cover.chance = (kind == 1 || kind == 4 || kind == 6) ? 0.67
@@ -179,23 +171,23 @@ int32_t Vehicle::hitFacing(float px, float py, bool turret, float* sideShare) {
         if (sideShare != nullptr) {
             *sideShare = 0.0f;
         }
-        return b <= 20.0f ? kFront : kRear;
+        return b <= 20.0f ? kFacingFront : kFacingRear;
     }
     if (b >= 70.0f && b <= 110.0f) {
         if (sideShare != nullptr) {
             *sideShare = 1.0f;
         }
-        return kSide;
+        return kFacingSide;
     }
     const bool rear = b > 90.0f;
     const double off = rear ? 180.0 - b : b;
     const float share = static_cast<float>(off <= 35.0 ? (off - 20.0) / 30.0 : off / 70.0);
-    const int32_t end = rear ? kRear : kFront;
+    const int32_t end = rear ? kFacingRear : kFacingFront;
     if (sideShare != nullptr) {
         *sideShare = share;
         return end;
     }
-    return randomUnit() < share ? kSide : end;
+    return randomUnit() < share ? kFacingSide : end;
 }
 
 float Vehicle::impactElevation(float px, float py, float pz) {
@@ -240,23 +232,23 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         }
         return 0.0f;
     }
-    facing = std::clamp(facing, kFront, kRear);
+    facing = std::clamp<int32_t>(facing, kFacingFront, kFacingRear);
     bool hardnessFound = false;
     int32_t plateThickness = 0;
     double t = 0.0;
-    if (part == kTurretTopPart || part == kHullTopPart) {
-        plateThickness = part == kTurretTopPart ? row->topArmorTurret : row->topArmorHull;
+    if (part == kPartTurretTop || part == kPartHullTop) {
+        plateThickness = part == kPartTurretTop ? row->topArmorTurret : row->topArmorHull;
         t = plateThickness;
         if (thicknessRatio != nullptr) {
             *thicknessRatio = 0.0f;
         }
     } else {
-        part = std::clamp(part, kTurretPart, kLowerHullPart);
+        part = std::clamp<int32_t>(part, kPartTurret, kPartLowerHull);
         const ArmorPlate& plate = row->armor[armorIndex(facing, part)];
         plateThickness = plate.thickness;
         t = plate.thickness;
         constexpr double kQuality[] = {1.0, 0.95, 0.9, 0.85};
-        const bool turretFront = part == kTurretPart && facing == kFront;
+        const bool turretFront = part == kPartTurret && facing == kFacingFront;
         if (!turretFront && row->armorQuality >= 1 && row->armorQuality <= 3) {
             t *= kQuality[row->armorQuality];
         }
@@ -278,18 +270,19 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         double horizontal = 0.0;
         if (angles) {
             double s = plate.slope;
-            const double b = bearingOfPoint(px, py, part == kTurretPart, true);
-            horizontal = facing == kFront ? b : facing == kSide ? std::fabs(90.0 - b) : 180.0 - b;
+            const double b = bearingOfPoint(px, py, part == kPartTurret, true);
+            horizontal = facing == kFacingFront ? b : facing == kFacingSide ? std::fabs(90.0 - b) : 180.0 - b;
             if (pointMode) {
                 double v = impactElevation(px, py, pz);
-                if (part == kLowerHullPart) {
+                if (part == kPartLowerHull) {
                     v = -v;
                 }
                 s = std::fabs(s - v);
             }
-            if (!fixed && row->roundedFront != 0 && facing == kFront && s < 45.0 && randomUnit() < 0.25f) {
+            if (!fixed && row->roundedFront != 0 && facing == kFacingFront && s < 45.0 &&
+                randomUnit() < 0.25f) {
                 const bool turreted = hasRotatingTurret();
-                if ((part == kTurretPart && turreted) || (part == kUpperHullPart && !turreted)) {
+                if ((part == kPartTurret && turreted) || (part == kPartUpperHull && !turreted)) {
                     s = 45.0;
                 }
             }
@@ -321,7 +314,7 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         }
     }
     float armour = static_cast<float>(t);
-    const bool top = part == kTurretTopPart || part == kHullTopPart;
+    const bool top = part == kPartTurretTop || part == kPartHullTop;
     if (!top && isPillbox()) {
         // The calibre is the firing weapon's, which the pillbox cap asks about.
         if (calibre >= 100.0f) {

@@ -183,7 +183,8 @@ float burstPenetration(bool randomise, const WeaponType& w, double factor) {
 /// at the slope asked for; the loaded tables stay as they were read.
 VehicleType testRowAtSlope(float slope) {
     VehicleType row = *vehicleType(kArmourTestRow);
-    row.armor[armorIndex(0, 1)].slope = static_cast<int16_t>(std::clamp(slope, -90.0f, 90.0f));
+    row.armor[armorIndex(kFacingFront, kPartUpperHull)].slope =
+        static_cast<int16_t>(std::clamp(slope, -90.0f, 90.0f));
     return row;
 }
 
@@ -404,8 +405,6 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
     constexpr int32_t kAxisCountry = 9;
     constexpr int32_t kAlliedCountry = 2;
     constexpr int32_t kTestExperience = 2;
-    constexpr int32_t kUpperHull = 1;
-    constexpr int32_t kFront = 0;
     Unit* unit = createUnit(kCategoryVehicle, kArmourTestRow, axisTarget ? kAxisCountry : kAlliedCountry,
                             kTestExperience);
     auto* test = static_cast<Vehicle*>(unit);
@@ -417,14 +416,14 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
     bool previous = true;
     while (!(step >= -0.5 && step <= 0.0)) {
         thickness += step;
-        row.armor[armorIndex(kFront, kUpperHull)].thickness =
+        row.armor[armorIndex(kFacingFront, kPartUpperHull)].thickness =
             static_cast<int16_t>(std::clamp(thickness, 0.0, static_cast<double>(kThickestTestPlate)));
         uint8_t hard = 0;
         int32_t hardness = 0;
         float ratio = 0.0f;
         const float armour =
-            test->effectiveArmor(range, 0.0f, 0.0f, false, kUpperHull, kFront, true, calibre, w->weaponClass,
-                                 ammoKind, 0, &hard, &hardness, &ratio, true);
+            test->effectiveArmor(range, 0.0f, 0.0f, false, kPartUpperHull, kFacingFront, true, calibre,
+                                 w->weaponClass, ammoKind, 0, &hard, &hardness, &ratio, true);
         const float p = armorPenetration(false, range, weapon, ammoKind, hard != 0, hardness, ratio, nullptr);
         const bool penetrates = p >= armour;
         if (penetrates && thickness > best) {
