@@ -75,6 +75,12 @@ protected:
         v->init(row, country, 2, 0.0f, 0.0f, 0.0f);
         return battle.add(v, px, py);
     }
+    /// An Allied Sherman that fires its 75 mm gun.
+    Tank* gunTank(float px, float py) {
+        Tank* t = tank(unittest::kSherman, px, py, 0);
+        t->arm(k75mmShortGun, kWeaponGun);
+        return t;
+    }
     const BattleEvent& lastShot() const { return *battle.eventsOfKind(kEventShot).back(); }
     /// The last sound made at the point (a shell's burst), or null.
     const BattleEvent* lastSoundAt(float px, float py) const {
@@ -141,8 +147,7 @@ TEST_F(UnitFiringTest, FlightAndDelayByKind) {
 }
 
 TEST_F(UnitFiringTest, GunShotAtArmourHitsOrMissesPastIt) {
-    Tank* shooter = tank(unittest::kSherman, 200.0f, 500.0f, 0);
-    shooter->arm(k75mmShortGun, kWeaponGun);
+    Tank* shooter = gunTank(200.0f, 500.0f);
     Tank* target = tank(kHeavyTank, 700.0f, 500.0f);
     bool sawHit = false;
     bool sawMiss = false;
@@ -197,8 +202,7 @@ TEST_F(UnitFiringTest, GunShotAtArmourHitsOrMissesPastIt) {
 }
 
 TEST_F(UnitFiringTest, MissesAtPointBlankStayNear) {
-    Tank* shooter = tank(unittest::kSherman, 500.0f, 500.0f, 0);
-    shooter->arm(k75mmShortGun, kWeaponGun);
+    Tank* shooter = gunTank(500.0f, 500.0f);
     Tank* target = tank(kHeavyTank, 500.4f, 500.3f);
     seedRandom(3);
     for (int32_t i = 0; i < 30; ++i) {
@@ -211,8 +215,7 @@ TEST_F(UnitFiringTest, MissesAtPointBlankStayNear) {
 }
 
 TEST_F(UnitFiringTest, HighExplosiveAtASquadLandsWhereItsPathEnds) {
-    Tank* shooter = tank(unittest::kSherman, 200.0f, 500.0f, 0);
-    shooter->arm(k75mmShortGun, kWeaponGun);
+    Tank* shooter = gunTank(200.0f, 500.0f);
     Squad* target = squad(600.0f, 520.0f, 9);
     shooter->target = target;
     seedRandom(8);
@@ -308,8 +311,7 @@ TEST_F(UnitFiringTest, SalvoShowsTwiceItsFlightAndBurstsLate) {
 }
 
 TEST_F(UnitFiringTest, SmokeOnThePointEndsTheOrderWhenFewRoundsAreLeft) {
-    Tank* shooter = tank(unittest::kSherman, 200.0f, 500.0f, 0);
-    shooter->arm(k75mmShortGun, kWeaponGun);
+    Tank* shooter = gunTank(200.0f, 500.0f);
     int32_t cleared = 0;
     int32_t kept = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
@@ -435,8 +437,7 @@ TEST_F(UnitFiringTest, RocketSalvoesAndAirBursts) {
 }
 
 TEST_F(UnitFiringTest, GunLaying) {
-    Tank* gun = tank(unittest::kSherman, 200.0f, 500.0f, 0);
-    gun->arm(k75mmShortGun, kWeaponGun);
+    Tank* gun = gunTank(200.0f, 500.0f);
     Tank* target = tank(kHeavyTank, 1400.0f, 500.0f);
     gun->target = target;
     gun->ammoInUse = kAmmoAp;
