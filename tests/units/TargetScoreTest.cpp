@@ -112,7 +112,7 @@ TEST(TargetScoring, NoDelayPenaltyUpToTwoSeconds) {
     tank->timeToNextShot = 2.0f;
     EXPECT_EQ(tank->scoreTarget(*squad, kAmmoHe), prompt);
     tank->timeToNextShot = 40.0f;
-    EXPECT_LE(tank->scoreTarget(*squad, kAmmoHe), prompt);
+    EXPECT_LT(tank->scoreTarget(*squad, kAmmoHe), prompt);
 }
 
 }  // namespace
