@@ -192,6 +192,15 @@ public:
     virtual int32_t frameInterval() const { return 0; }
     /// The battle forgets the looping sounds of a unit that went out of action.
     virtual void forgetSoundsOf(const Unit* unit) { (void)unit; }
+
+    // --- Mine fields that went off ---------------------------------------------------------------------
+
+    /// Whether a mine field of the sort (antitank, else antipersonnel) that went off in this action phase
+    /// covers the point. None here.
+    virtual bool isMinefieldAt(float px, float py, bool antitank) const {
+        (void)px, (void)py, (void)antitank;
+        return false;
+    }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -268,12 +268,6 @@ int32_t Vehicle::strength() {
     return row != nullptr ? menLeft(row->crewCount) : 0;
 }
 
-bool Vehicle::isArmored(int32_t flag) {
-    (void)flag;
-    const VehicleType* row = type();
-    return row != nullptr && row->armored != 0;
-}
-
 void Vehicle::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) {
     Unit::mainWeapon(flag, index, fireKind, smallArmsResult);
     const VehicleType* row = type();
@@ -293,21 +287,6 @@ bool Vehicle::hasMainWeapon(int32_t flag) {
     (void)flag;
     const VehicleType* row = type();
     return row != nullptr && row->mainWeapon != kNoWeapon && gunDestroyed == 0;
-}
-
-int32_t Vehicle::crewLayoutFlag(uint8_t* flag) {
-    if (flag != nullptr) {
-        *flag = buttonedUp;
-    }
-    return 0;
-}
-
-int32_t Vehicle::iconIndex(int32_t style) {
-    return iconOfStyle(style, false, false);
-}
-
-void Vehicle::contactLabel(PString& text, int32_t view) {
-    (void)text, (void)view;
 }
 
 void Vehicle::draw(int32_t pass) {

@@ -217,6 +217,78 @@ public:
     /// light; 0 without a line of fire.
     float sightRangeFor(Unit& spotter) override;
 
+    // --- Type queries, passengers and the crew's switches ---------------------------------------------
+
+    /// At least one waypoint, and the first is a Reverse.
+    bool isReversing() const;
+    /// 8 a pillbox, 4 a vehicle of the armoured category, 9 any other.
+    int32_t categoryCode() override;
+    /// Not immobilised, bogged or dug in.
+    bool canMove() override;
+    /// As canMove, with a bogged vehicle counted as free.
+    bool canBeOrderedToMove() override;
+    /// Whether the infantry unit may ride: `atHand` when it boards at once (it must stand within 5 m of a
+    /// vehicle that is not under way), `anyClass` to let the classes through that board only when set up.
+    bool canCarry(Unit& passenger, bool atHand, bool anyClass);
+    /// The same with neither flag.
+    bool canCarry(Unit& passenger) override;
+    /// Into the first empty place; nothing when both are taken.
+    void addPassenger(Unit& passenger);
+    void removePassenger(Unit& passenger);
+    /// Each passenger takes the vehicle's place.
+    void placeRiders() override;
+    /// The passengers leave the map first, then the vehicle.
+    void exitMap() override;
+    /// A main weapon of the gun classes (2 and 3); mortars do not count.
+    bool hasGun() override;
+    /// The setup-phase switch of an armoured vehicle with a gun; digging in puts the passengers off.
+    void toggleDugIn();
+
+    // --- Speed and turning over the ground ---------------------------------------------------------
+
+    /// The speed limit in metres per tick, 0 or more; the height value to `heightOut` when given (a water
+    /// crossing may change it). Fills `vehicleSpeedReport`.
+    float speedOverTerrain(float* heightOut);
+    /// The same at the vehicle's own place (the placement test puts it at the point first).
+    float speedOverTerrain(float px, float py) override;
+    /// Degrees per tick the hull may turn now.
+    float maxTurnRate() override;
+    /// How much an infantry unit weighs down the vehicle, in the unit of the type's weight.
+    static float passengerLoad(const Unit& passenger);
+    /// The ground-pressure term of the ground-condition factor.
+    float groundPressureTerm() const;
+
+    // --- Ground tilt, path legs and collisions -----------------------------------------------------
+
+    /// Sets `tiltPitch` and `tiltRoll` from the ground at the apparent position; with `apply` (not 0) the
+    /// drawing's frame is turned by them.
+    void alignToGround(int32_t apply) override;
+    /// The ground's slope along the gun, degrees.
+    float groundPitch() override;
+    /// Gives the path's legs the move kind, those that lead away from the threat (or target) the reverse
+    /// one; with `insert` a first waypoint at (px, py) goes in front.
+    void setPath(Unit* threat, int32_t moveKind, bool insert, float px, float py);
+    using Unit::setPath;
+    /// Drops the first waypoint early when the corner can be taken at speed; true when it did.
+    bool cutCorner();
+    /// What happens when the other vehicle drives into this one: 0 nothing, 1 this one is shoved aside, 2
+    /// the other may only crawl on, 3 blocked.
+    int32_t collisionWith(const Vehicle& other);
+
+    // --- The turret ----------------------------------------------------------------------------------
+
+    /// Degrees per tick the turret turns: by its traverse class (a fixed mount by its gun), slowed for a
+    /// long barrel by the terrain it sweeps; 0 with the gun destroyed.
+    float turretTraverseRate();
+    /// Sets the turret's rate toward the point, or snaps onto it when it lies within one step.
+    void traverseTurretToward(float px, float py);
+    /// Points the turret exactly at the point.
+    void pointTurretAt(float px, float py);
+    /// Turns back to the rest angle: 180 for a gun that faces the rear, else 0.
+    void returnTurretToRest();
+    /// Applies the rate once and keeps the angle within the traverse limits.
+    void rotateTurret();
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now

@@ -346,16 +346,6 @@ bool Vehicle::isHullDownFromPoint(float px, float py) {
     return map->firstBarrierAlong(px, py, z0, x, y, z1) == terrain::kWall;
 }
 
-void Vehicle::toggleButtonedUp() {
-    constexpr int32_t kHatchSound = 7;
-    buttonedUp = buttonedUp != 0 ? 0 : 1;
-    unitServices().requestRedraw();
-    // Only a closed top has hatches to be heard, and only the computed minute records sounds.
-    if (openTopLevel(0) == 0 && mapBattleServices().computingActionPhase()) {
-        addSoundEvent(kHatchSound);
-    }
-}
-
 bool Unit::isHullDownTo(Unit& other) {
     Battlefield* map = unitServices().battlefield();
     if (map == nullptr) {

@@ -294,6 +294,18 @@ public:
     std::array<int32_t, 2> fireActivity{};    ///< by side number
     bool rangingRound = false;                ///< the infantry's extra ranging shot is being fired
     std::vector<std::array<float, 3>> incomingFireCalls;  ///< loudness, x, y of each shot's noise
+
+    // Mine fields that went off: each a square of metres and its sort.
+    struct MinefieldSquare {
+        float x0, y0, x1, y1;
+        bool antitank;
+    };
+    bool isMinefieldAt(float px, float py, bool antitank) const override {
+        return std::any_of(minefields.begin(), minefields.end(), [&](const MinefieldSquare& m) {
+            return m.antitank == antitank && px >= m.x0 && px <= m.x1 && py >= m.y0 && py <= m.y1;
+        });
+    }
+    std::vector<MinefieldSquare> minefields;
 };
 
 /// The fake battle with the list index of a unit found at once, as a battle's own list gives it, instead of

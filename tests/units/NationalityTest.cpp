@@ -91,8 +91,8 @@ TEST(Nationality, TheIconTakesTheBattlesDate) {
     EXPECT_EQ(mortar.iconIndex(4), 16);
     EXPECT_EQ(observer.iconIndex(4), 5);
     EXPECT_EQ(panther.iconIndex(4), 16);
-    // The smaller styles show the nationality.
-    EXPECT_EQ(panther.iconIndex(3), 0);
+    // The smaller styles show the nationality: a German vehicle's icon.
+    EXPECT_EQ(panther.iconIndex(3), 2);
     EXPECT_EQ(observer.iconIndex(0), 0);
 }
 

@@ -554,7 +554,7 @@ TEST(VehicleHits, FlameAndSmallArmsOnAPillbox) {
     FakeUnitBattle battle;
     seedRandom(31);
     int32_t burnt = 0;
-    constexpr int32_t kShots = 400;
+    constexpr int32_t kShots = 2000;
     for (int32_t i = 0; i < kShots; ++i) {
         Vehicle* box = vehicleOf(battle, kGenericPillbox);
         Projectile flame = shellFrom(110.0f, 100.0f, kWeaponFlamethrower, kFlamethrower, kAmmoHe);

@@ -1,0 +1,100 @@
+#include "units/BattleQueries.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "units/UnitServices.h"
+#include "units/Vehicle.h"
+#include "units/VehicleMotion.h"
+
+namespace {
+
+constexpr int32_t kVeryDry = 0;
+constexpr int32_t kDeepMud = 5;
+constexpr int32_t kLightSnow = 6;
+constexpr int32_t kSnow = 7;
+constexpr int32_t kDeepSnow = 8;
+constexpr int32_t kHighestBand = 5;
+constexpr float kLeastGroundFactor = 0.01f;
+/// Offset and width of the bell curve of each band 1-5.
+constexpr std::array<float, kHighestBand> kBandOffsets{1.9f, 0.0f, -2.0f, 1.0f, 15.0f};
+constexpr std::array<float, kHighestBand> kBandWidths{20.0f, 15.0f, 10.0f, 11.0f, 19.0f};
+/// Metres on each axis within which another vehicle can be in the way.
+constexpr float kBlockingReach = 3.0f;
+constexpr int32_t kBlocked = 3;
+
+int32_t bandOfGround(int32_t ground) {
+    if (ground == kVeryDry) {
+        return 1;
+    }
+    if (ground >= 1 && ground <= kDeepMud) {
+        return ground;
+    }
+    if (ground == kLightSnow) {
+        return 2;
+    }
+    if (ground == kSnow) {
+        return 3;
+    }
+    return ground == kDeepSnow ? 4 : ground;
+}
+
+}  // namespace
+
+float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {
+    const int32_t ground = unitServices().groundCondition();
+    int32_t adjustment = bandAdjustment;
+    if (ground == kDeepSnow && adjustment < 0) {
+        adjustment = 0;
+    }
+    const int32_t band = std::min(bandOfGround(ground) + adjustment, kHighestBand);
+    if (band < 1) {
+        return 1.0f;
+    }
+    const size_t i = static_cast<size_t>(band - 1);
+    const float z = (pressureTerm + kBandOffsets[i]) / kBandWidths[i];
+    const float factor = std::exp(-(z * z));
+    // A term that is no number slows nothing rather than spreading into the speed.
+    return std::isnan(factor) ? 1.0f : std::clamp(factor, kLeastGroundFactor, 1.0f);
+}
+
+Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
+    const UnitServices& services = unitServices();
+    Vehicle* found = nullptr;
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
+        Unit* unit = services.unitAt(i);
+        if (unit == nullptr || unit == &mover || unit->category != kCategoryVehicle ||
+            std::abs(unit->x - mover.x) > kBlockingReach || std::abs(unit->y - mover.y) > kBlockingReach) {
+            continue;
+        }
+        if (mover.replanning != 0 && hasOrdersOfItsOwn(*unit)) {
+            continue;
+        }
+        auto* other = static_cast<Vehicle*>(unit);
+        const int32_t result = other->collisionWith(mover);
+        if (result > outcome) {
+            outcome = result;
+            found = other;
+            if (result == kBlocked) {
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool anyUnitWithin(float px, float py, int32_t side, float radius, const Unit* excluded) {
+    const UnitServices& services = unitServices();
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
+        Unit* unit = services.unitAt(i);
+        if (unit == nullptr || unit == excluded || unit->active == 0 ||
+            (side != 2 && unit->sideNumber() != side)) {
+            continue;
+        }
+        if (unit->distanceToPoint(px, py) < radius) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+// What a vehicle's speed query reports besides the speed, and the switches its callers set before it. They
+// belong to the program (one thread) and hold until the next query.
+
+class Vehicle;
+
+struct VehicleSpeedReport {
+    float groundFactor = 1.0f;   ///< the ground-condition factor last applied; 1 when none was
+    Vehicle* blocker = nullptr;  ///< the vehicle found in the way, or null (not owned)
+    float probeX = 0.0f;         ///< the point looked at ahead
+    float probeY = 0.0f;
+};
+
+struct VehicleSpeedSwitches {
+    bool blockingCheck = true;     ///< look for a vehicle in the way
+    bool avoidMinefields = false;  ///< stop short of known antitank mine fields
+};
+
+/// The report of the last speed query.
+VehicleSpeedReport& vehicleSpeedReport();
+/// The switches the next speed query reads.
+VehicleSpeedSwitches& vehicleSpeedSwitches();
+
+/// How the terrain kind eases a hull's turn: 1 in the open, less among trees, hedges and buildings.
+float terrainTurnFactor(int32_t kind);
+
+class Unit;
+/// Removes the unit's waypoint at the index; the later ones move up.
+void dropWaypoint(Unit& unit, int32_t index);
+/// Whether the unit moves under orders of its own: two or more waypoints, or one that is not a Rotate To.
+bool hasOrdersOfItsOwn(const Unit& unit);
