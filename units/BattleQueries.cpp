@@ -40,6 +40,26 @@ int32_t bandOfGround(int32_t ground) {
     return ground == kDeepSnow ? 4 : ground;
 }
 
+/// Calls `visit` with each unit of the battle's list in order until it answers true.
+template <class Visit>
+void forEachUnit(const UnitServices& services, Visit visit) {
+    const int32_t count = services.unitCount();
+    if (Unit* const* list = services.unitArray(); list != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (list[i] != nullptr && visit(*list[i])) {
+                return;
+            }
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Unit* unit = services.unitAt(i);
+        if (unit != nullptr && visit(*unit)) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {
@@ -60,41 +80,31 @@ float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {
 }
 
 Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
-    const UnitServices& services = unitServices();
     Vehicle* found = nullptr;
-    for (int32_t i = 0; i < services.unitCount(); ++i) {
-        Unit* unit = services.unitAt(i);
-        if (unit == nullptr || unit == &mover || unit->category != kCategoryVehicle ||
-            std::abs(unit->x - mover.x) > kBlockingReach || std::abs(unit->y - mover.y) > kBlockingReach) {
-            continue;
+    forEachUnit(unitServices(), [&](Unit& unit) {
+        // The position first: it rules out nearly every unit.
+        if (std::abs(unit.x - mover.x) > kBlockingReach || std::abs(unit.y - mover.y) > kBlockingReach ||
+            &unit == &mover || unit.category != kCategoryVehicle ||
+            (mover.replanning != 0 && hasOrdersOfItsOwn(unit))) {
+            return false;
         }
-        if (mover.replanning != 0 && hasOrdersOfItsOwn(*unit)) {
-            continue;
-        }
-        auto* other = static_cast<Vehicle*>(unit);
-        const int32_t result = other->collisionWith(mover);
+        auto& other = static_cast<Vehicle&>(unit);
+        const int32_t result = other.collisionWith(mover);
         if (result > outcome) {
             outcome = result;
-            found = other;
-            if (result == kBlocked) {
-                break;
-            }
+            found = &other;
         }
-    }
+        return result == kBlocked;
+    });
     return found;
 }
 
 bool anyUnitWithin(float px, float py, int32_t side, float radius, const Unit* excluded) {
-    const UnitServices& services = unitServices();
-    for (int32_t i = 0; i < services.unitCount(); ++i) {
-        Unit* unit = services.unitAt(i);
-        if (unit == nullptr || unit == excluded || unit->active == 0 ||
-            (side != 2 && unit->sideNumber() != side)) {
-            continue;
-        }
-        if (unit->distanceToPoint(px, py) < radius) {
-            return true;
-        }
-    }
-    return false;
+    bool any = false;
+    forEachUnit(unitServices(), [&](Unit& unit) {
+        any = &unit != excluded && unit.active != 0 && (side == 2 || unit.sideNumber() == side) &&
+              unit.distanceToPoint(px, py) < radius;
+        return any;
+    });
+    return any;
 }

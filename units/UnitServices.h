@@ -201,6 +201,9 @@ public:
         (void)px, (void)py, (void)antitank;
         return false;
     }
+    /// The unit list as one array of `unitCount` entries, for the searches that walk it whole every tick;
+    /// null when the list is not kept as one array (the searches then ask `unitAt`).
+    virtual Unit* const* unitArray() const { return nullptr; }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

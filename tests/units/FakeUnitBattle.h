@@ -306,6 +306,7 @@ public:
         });
     }
     std::vector<MinefieldSquare> minefields;
+    Unit* const* unitArray() const override { return units.data(); }
 };
 
 /// The fake battle with the list index of a unit found at once, as a battle's own list gives it, instead of

@@ -357,13 +357,19 @@ TEST(VehicleCollisions, AVehicleUnderOrdersIsNoObstacleBetweenMinutes) {
     EXPECT_EQ(standing->collisionWith(*mover), 0);
 }
 
-TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplanning) {
+/// The same battle handing out its units one by one only.
+struct OneByOneBattle : ComputingBattle {
+    Unit* const* unitArray() const override { return nullptr; }
+};
+
+template <class B>
+void checkBlockingSearch() {
     FixtureTables tables;
-    ComputingBattle battle;
-    auto* wreck = battle.make<Vehicle>(kSherman, kUsa, 61.0f, 60.0f);
+    B battle;
+    auto* wreck = battle.template make<Vehicle>(kSherman, kUsa, 61.0f, 60.0f);
     wreck->active = 0;  // shoved by the heavy mover (1)
-    auto* friendTank = battle.make<Vehicle>(kSherman, kUsa, 62.0f, 60.0f);  // blocks (3)
-    auto* mover = battle.make<Vehicle>(kHeavy, kUsa, 60.0f, 60.0f);
+    auto* friendTank = battle.template make<Vehicle>(kSherman, kUsa, 62.0f, 60.0f);  // blocks (3)
+    auto* mover = battle.template make<Vehicle>(kHeavy, kUsa, 60.0f, 60.0f);
     int32_t outcome = 0;
     EXPECT_EQ(findBlockingVehicle(outcome, *mover), friendTank);
     EXPECT_EQ(outcome, 3);
@@ -378,6 +384,11 @@ TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplann
     outcome = 2;
     EXPECT_EQ(findBlockingVehicle(outcome, *mover), nullptr);
     EXPECT_EQ(outcome, 2);
+}
+
+TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplanning) {
+    checkBlockingSearch<ComputingBattle>();
+    checkBlockingSearch<OneByOneBattle>();
 }
 
 }  // namespace

@@ -326,17 +326,30 @@ TEST(GroundConditionFactor, BandsAdjustmentsAndDeepSnow) {
     }
 }
 
-TEST(AnyUnitWithin, BySideRadiusAndExclusion) {
+/// A battle that hands out its units one by one only.
+struct OneByOneBattle : FakeUnitBattle {
+    Unit* const* unitArray() const override { return nullptr; }
+};
+
+template <class B>
+void checkAnyUnitWithin() {
     FixtureTables tables;
-    FakeUnitBattle battle;
-    auto* tank = battle.make<Vehicle>(kSherman, kUsa, 50.0f, 50.0f);
+    B battle;
+    auto* tank = battle.template make<Vehicle>(kSherman, kUsa, 50.0f, 50.0f);
     EXPECT_TRUE(anyUnitWithin(53.0f, 50.0f, 2, 5.0f, nullptr));
     EXPECT_TRUE(anyUnitWithin(53.0f, 50.0f, tank->sideNumber(), 5.0f, nullptr));
     EXPECT_FALSE(anyUnitWithin(53.0f, 50.0f, 1 - tank->sideNumber(), 5.0f, nullptr));
     EXPECT_FALSE(anyUnitWithin(53.0f, 50.0f, 2, 5.0f, tank));
     EXPECT_FALSE(anyUnitWithin(53.0f, 50.0f, 2, 3.0f, nullptr));  // closer than the radius only
+    battle.template make<Vehicle>(kSherman, kUsa, 90.0f, 50.0f);
+    EXPECT_TRUE(anyUnitWithin(88.0f, 50.0f, 2, 5.0f, tank));  // the second in the list
     tank->active = 0;
     EXPECT_FALSE(anyUnitWithin(53.0f, 50.0f, 2, 5.0f, nullptr));
+}
+
+TEST(AnyUnitWithin, BySideRadiusAndExclusion) {
+    checkAnyUnitWithin<FakeUnitBattle>();
+    checkAnyUnitWithin<OneByOneBattle>();
 }
 
 }  // namespace
