@@ -74,8 +74,8 @@ public:
     void scale(float x, float y, float z) override;
     void scaleX(float s) { scale(s, 1.0f, 1.0f); }
     void scaleZ(float s) { scale(1.0f, 1.0f, s); }
-    void rotateX(float degrees);
-    void rotateY(float degrees);
+    void rotateX(float degrees) override;
+    void rotateY(float degrees) override;
     void rotateZ(float degrees) override;
     void rotateXY(float a, float b) { rotateX(a), rotateY(b); }
     void rotateYX(float a, float b) { rotateY(a), rotateX(b); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/toolkit/Drawing3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/MapGeometry.h"
@@ -22,6 +23,8 @@ constexpr float kRadiansToDegrees = 180.0f / kPi;
 constexpr float kTiltReach = 6.0f;
 constexpr float kTiltShrink = 0.1f;
 constexpr float kSteepestTilt = 35.0f;
+/// Degrees by which a soft wreck is drawn leaning further.
+constexpr float kSoftWreckLean = 3.7f;
 /// Bearings from the threat from which a leg is driven in reverse: armoured, then other vehicles.
 constexpr float kArmouredReverseBearing = 95.0f;
 constexpr float kSoftReverseBearing = 135.0f;
@@ -86,7 +89,6 @@ bool hasOrdersOfItsOwn(const Unit& unit) {
 }
 
 void Vehicle::alignToGround(int32_t apply) {
-    (void)apply;  // the frame is turned by the vehicle's drawing, which comes with the models
     tiltPitch = 0.0f;
     tiltRoll = 0.0f;
     const Battlefield* map = unitServices().battlefield();
@@ -98,8 +100,18 @@ void Vehicle::alignToGround(int32_t apply) {
     }
     float d = kTiltReach;
     tiltPitch = groundTilt(*map, px, py, heading, d);
-    // Across the hull the high end is the left side.
+    // The roll rises to the left: the ground left of the hull less the ground to its right.
     tiltRoll = -groundTilt(*map, px, py, heading - 90.0f, d);
+    Drawing3D* drawing = apply != 0 ? Drawing3D::current() : nullptr;
+    if (drawing == nullptr) {
+        return;
+    }
+    drawing->rotateX(tiltPitch);
+    drawing->rotateY(tiltRoll);
+    const VehicleType* row = type();
+    if (active == 0 && row != nullptr && row->mainWeapon == kNoWeapon && !isPillbox()) {
+        drawing->rotateY(kSoftWreckLean);
+    }
 }
 
 float Vehicle::groundPitch() {

@@ -22,6 +22,9 @@ public:
     virtual void translate(float x, float y, float z) = 0;
     /// Turns the current frame about its own z axis.
     virtual void rotateZ(float degrees) = 0;
+    /// Turns the current frame about its own x axis, then about its own y axis (a hull on sloping ground).
+    virtual void rotateX(float degrees) = 0;
+    virtual void rotateY(float degrees) = 0;
     virtual void scale(float x, float y, float z) = 0;
     /// Binds a texture handle the map or a unit keeps (the engine's picture); null or a handle of another
     /// kind binds nothing.

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "FakeUnitBattle.h"
+#include "app/toolkit/Drawing3D.h"
 #include "map/TerrainCell.h"
 #include "map/TerrainKind.h"
 #include "units/BattleQueries.h"
@@ -389,6 +390,66 @@ void checkBlockingSearch() {
 TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplanning) {
     checkBlockingSearch<ComputingBattle>();
     checkBlockingSearch<OneByOneBattle>();
+}
+
+}  // namespace
+
+namespace {
+
+/// A drawing that records the turns of its frame.
+class TurnRecorder : public Drawing3D {
+public:
+    TurnRecorder() { install(this); }
+    ~TurnRecorder() override { install(nullptr); }
+    TurnRecorder(const TurnRecorder&) = delete;
+    TurnRecorder& operator=(const TurnRecorder&) = delete;
+    void pushMatrix() override {}
+    void popMatrix() override {}
+    void translate(float, float, float) override {}
+    void rotateZ(float degrees) override { turns.push_back({'z', degrees}); }
+    void rotateX(float degrees) override { turns.push_back({'x', degrees}); }
+    void rotateY(float degrees) override { turns.push_back({'y', degrees}); }
+    void scale(float, float, float) override {}
+    void setTextureHandle(const Streamable*) override {}
+    void drawTexturedQuad(float, float, float, float, float, float, float, float, float, float, float, float,
+                          float, float, float, float, float, float, float, float) override {}
+    void drawTexturedFan(bool, int32_t, const float*, const float*) override {}
+    int32_t frustumTest(float, float, float, float, float, float) override { return 1; }
+    bool projectToScreen(float&, float&, float, bool) const override { return false; }
+    void toEyeSpace(float&, float&, float&) const override {}
+    std::vector<std::pair<char, float>> turns;
+};
+
+TEST(VehicleTilt, DrawingTurnsTheFrameByPitchThenRollAndLeansASoftWreck) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    rampAlongX(battle, 0.5f, 20.0f);
+    TurnRecorder drawing;
+    auto* car = battle.make<Vehicle>(kScoutCar, kUsa, 60.0f, 60.0f);
+    car->heading = 45.0f;
+    car->alignToGround(0);
+    EXPECT_TRUE(drawing.turns.empty());  // only the drawing turns the frame
+    car->alignToGround(1);
+    ASSERT_EQ(drawing.turns.size(), 2u);
+    EXPECT_EQ(drawing.turns[0], std::make_pair('x', car->tiltPitch));
+    EXPECT_EQ(drawing.turns[1], std::make_pair('y', car->tiltRoll));
+    EXPECT_NE(car->tiltPitch, 0.0f);
+    EXPECT_NE(car->tiltRoll, 0.0f);
+    drawing.turns.clear();
+    car->active = 0;  // a wreck without a gun leans further
+    car->alignToGround(1);
+    ASSERT_EQ(drawing.turns.size(), 3u);
+    EXPECT_EQ(drawing.turns[2], std::make_pair('y', 3.7f));
+    // A wrecked tank does not; nor is anything turned on a building.
+    auto* tank = battle.make<Vehicle>(kSherman, kUsa, 60.0f, 60.0f);
+    tank->active = 0;
+    drawing.turns.clear();
+    tank->alignToGround(1);
+    EXPECT_EQ(drawing.turns.size(), 2u);
+    battle.paint(58.0f, 58.0f, 62.0f, 62.0f, terrain::kLightBuilding);
+    drawing.turns.clear();
+    car->alignToGround(1);
+    EXPECT_TRUE(drawing.turns.empty());
 }
 
 }  // namespace
