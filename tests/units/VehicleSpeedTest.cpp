@@ -265,6 +265,33 @@ TEST(VehicleSpeed, AVehicleInTheWayBlocksShovesOrLetsItCrawl) {
     vehicleSpeedSwitches().blockingCheck = true;
 }
 
+TEST(VehicleSpeed, PassengerLoadsAndGroundPressureTerms) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    struct Load {
+        int32_t row, transportClass;
+        float load;
+    };
+    // Crew, mortar team, squad, machine-gun team, gun crews of classes 6 and 9.
+    for (const Load& c : {Load{40, 1, 0.0f}, Load{17, 2, 0.0f}, Load{kRifleSquad, 3, 0.0f}, Load{kHmgTeam, 4, 0.5f},
+                          Load{131, 6, 1.4f}, Load{60, 9, 5.0f}}) {
+        auto* unit = battle.make<InfantryUnit>(c.row, kUsa, 10.0f, 10.0f);
+        ASSERT_EQ(unit->type()->transportClass, c.transportClass) << c.row;
+        EXPECT_EQ(Vehicle::passengerLoad(*unit), c.load) << c.row;
+    }
+    EXPECT_EQ(Vehicle::passengerLoad(*battle.make<Vehicle>(kJeep, kUsa, 10.0f, 10.0f)), 0.0f);
+    struct Term {
+        int32_t row;
+        float byClass;
+    };
+    for (const Term& c : {Term{kScoutCar, 14.0f}, Term{kJeep, 10.5f}, Term{kHalfTrack, 12.5f},
+                          Term{kSherman, vehicleType(kSherman)->groundPressure}, Term{kBoat, 0.0f},
+                          Term{kPillbox, vehicleType(kPillbox)->groundPressure}}) {
+        auto* v = battle.make<Vehicle>(c.row, kUsa, 10.0f, 10.0f);
+        EXPECT_FLOAT_EQ(v->groundPressureTerm(), c.byClass + vehicleType(c.row)->weight * 0.025f) << c.row;
+    }
+}
+
 TEST(VehicleTurnRate, ByPowerSpeedAndTheGroundUnderBothEnds) {
     FixtureTables tables;
     GroundBattle battle(terrain::kOpenGround);
