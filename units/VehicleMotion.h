@@ -2,8 +2,10 @@
 #include <cstdint>
 
 // What a vehicle's speed query reports besides the speed, and the switches its callers set before it. They
-// belong to the program (one thread) and hold until the next query.
+// belong to the program (one thread) and hold until the next query. Also the small path helpers that the
+// vehicle's motion shares.
 
+class Unit;
 class Vehicle;
 
 struct VehicleSpeedReport {
@@ -26,7 +28,6 @@ VehicleSpeedSwitches& vehicleSpeedSwitches();
 /// How the terrain kind eases a hull's turn: 1 in the open, less among trees, hedges and buildings.
 float terrainTurnFactor(int32_t kind);
 
-class Unit;
 /// Removes the unit's waypoint at the index; the later ones move up.
 void dropWaypoint(Unit& unit, int32_t index);
 /// Whether the unit moves under orders of its own: two or more waypoints, or one that is not a Rotate To.

@@ -2,6 +2,7 @@
 // and never past the type's traverse limits.
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "map/Battlefield.h"
 #include "map/MapGeometry.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float kDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
 constexpr float kSecondsPerTick = 0.025f;
 /// Degrees per second by turret traverse class 0-4 ("very slow" to "very fast").
 constexpr std::array<float, 5> kTraverseRates{6.0f, 8.0f, 14.0f, 24.0f, 45.0f};
