@@ -564,7 +564,8 @@ TEST(VehicleHits, FlameAndSmallArmsOnAPillbox) {
         EXPECT_EQ(box->gunDestroyed, 0) << "blasts never damage a pillbox";
     }
     // Half the flames meet twice the armour and get through; half of those knock it out, and it burns.
-    EXPECT_NEAR(burnt / static_cast<double>(kShots), 0.25, 0.06);
+    // Its 300 mm walls make it armoured, so the soft-skin rule (0.35 x 0.8) does not apply.
+    EXPECT_NEAR(burnt / static_cast<double>(kShots), 0.25, 0.02);
 }
 
 TEST(VehicleHits, SoftSkinnedVehicles) {
