@@ -6,6 +6,8 @@
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
 // for or a picture it asks for without a recipe stops the run with the file and line, writing nothing.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <span>
@@ -39,12 +41,26 @@ bool writeFile(const std::string& path, std::span<const uint8_t> bytes) {
     return true;
 }
 
+/// Whether the picture as read, top row first, is the canvas standing upright (its row 0 at the bottom).
+bool showsUpright(const platform::Bitmap& read, const texgen::Canvas& canvas) {
+    if (read.width != canvas.width || read.height != canvas.height) {
+        return false;
+    }
+    const auto width = static_cast<ptrdiff_t>(canvas.width);
+    for (int y = 0; y < canvas.height; ++y) {
+        const auto drawn = canvas.pixels.begin() + (canvas.height - 1 - y) * width;
+        if (!std::equal(drawn, drawn + width, read.pixels.begin() + y * width)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Writes one picture after reading its bytes back as the game would.
 bool writePicture(const std::string& folder, int32_t number, const texgen::Canvas& canvas) {
     const std::vector<uint8_t> bytes = texgen::encodeBmp(canvas);
     platform::Bitmap check;
-    if (platform::decodeBmp(bytes, check) != platform::BmpStatus::ok || check.width != canvas.width ||
-        check.height != canvas.height || check.pixels != canvas.pixels) {
+    if (platform::decodeBmp(bytes, check) != platform::BmpStatus::ok || !showsUpright(check, canvas)) {
         std::fprintf(stderr, "texgen: picture %d does not read back as drawn\n", number);
         return false;
     }

@@ -400,8 +400,9 @@ Canvas snowed(const Canvas& painted, const Recipe& recipe) {
 std::vector<uint8_t> encodeBmp(const Canvas& canvas) {
     const uint32_t stride = platform::bmpRowBytes(canvas.width, 24);
     std::vector<uint8_t> out = platform::bmpHeaders(canvas.width, canvas.height, 24, 0);
-    // Stored bottom-up: the canvas's row 0 last, so that the reader gives it first.
-    for (int y = canvas.height - 1; y >= 0; --y) {
+    // Stored bottom-up: the canvas's row 0, the foot, first, so that the picture stands upright. The
+    // renderer turns texture v over on its way to the device, so v 0 meets the picture's bottom row.
+    for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
             const uint32_t p = canvas.at(x, y);
             out.push_back(static_cast<uint8_t>(p));

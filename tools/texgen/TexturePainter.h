@@ -9,7 +9,8 @@ namespace texgen {
 /// The colour the game's textures take as transparent.
 inline constexpr uint32_t kTransparent = 0xFF00FF;
 
-/// A picture being drawn: 0xRRGGBB pixels, row 0 at texture v 0 (the row the game reads first).
+/// A picture being drawn: 0xRRGGBB pixels, row y at texture v (y + 0.5) / height, so row 0 is the wall's
+/// foot (the picture's bottom row).
 struct Canvas {
     int width = 0;
     int height = 0;
@@ -30,7 +31,7 @@ Canvas paint(const Recipe& recipe);
 /// The snow version of a painted picture: snow on its ledges and upper edges, the rest in colder light.
 Canvas snowed(const Canvas& painted, const Recipe& recipe);
 
-/// A 24-bit BMP whose first row as the game reads it is the canvas's row 0.
+/// A 24-bit BMP that shows the canvas upright: its bottom row is the canvas's row 0.
 std::vector<uint8_t> encodeBmp(const Canvas& canvas);
 
 }  // namespace texgen

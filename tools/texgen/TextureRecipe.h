@@ -16,7 +16,7 @@ struct WindowRow {
 };
 
 /// One picture to make, as one line of a recipe file gives it. Texture v runs from 0 at the wall's foot
-/// (the picture's first row as the game reads it) to 1 at its top.
+/// (the picture's bottom row) to 1 at its top.
 struct Recipe {
     int32_t number = 0;
     int32_t snowNumber = 0;  ///< 0: no snow version

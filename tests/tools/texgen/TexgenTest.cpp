@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/BmpReader.h"
 #include "tools/texgen/TexturePainter.h"
@@ -21,7 +23,7 @@ Recipe recipeOf(const std::string& line) {
     return parsed.ok ? parsed.items.at(0) : Recipe{};
 }
 
-/// The picture as the game reads it: the encoded BMP through the game's reader.
+/// The picture as the game reads it: the encoded BMP through the game's reader, its top row first.
 platform::Bitmap asRead(const Canvas& canvas) {
     platform::Bitmap bitmap;
     EXPECT_EQ(platform::decodeBmp(texgen::encodeBmp(canvas), bitmap), platform::BmpStatus::ok);
@@ -59,7 +61,7 @@ std::string readSource(const std::string& relative) {
     return all.str();
 }
 
-TEST(TexgenTest, GableSharesAreTransparentBesideTheTriangleAsTheGameReadsThem) {
+TEST(TexgenTest, GablesStandInThePicturesTopRowsTransparentBesideTheTriangle) {
     for (const char* line :
          {"300 128x128 brick 9a5238 gable=0.65 windows=2@0.18-0.43 door=0.5@0.38 windows=1@0.72-0.82",
           "331 128x256 plaster dccfb4 gable=0.72 windows=2@0.55-0.66 windows=1@0.78-0.88",
@@ -72,7 +74,8 @@ TEST(TexgenTest, GableSharesAreTransparentBesideTheTriangleAsTheGameReadsThem) {
         const float pixelU = 1.0f / static_cast<float>(b.width);
         int holes = 0;
         for (int y = 0; y < b.height; ++y) {
-            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(b.height);
+            // The structures draw texture v 0 at the foot, and v 0 meets the picture's bottom row.
+            const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(b.height);
             const float half = v < r.gable ? 1.0f : 0.5f * (1.0f - (v - r.gable) / (1.0f - r.gable));
             for (int x = 0; x < b.width; ++x) {
                 const float off = std::fabs((static_cast<float>(x) + 0.5f) * pixelU - 0.5f);
@@ -105,6 +108,18 @@ TEST(TexgenTest, SnowVersionsAreLighterOnTopAndKeepTheirShape) {
             ASSERT_EQ(transparent(plain.pixels[k]), transparent(snow.pixels[k])) << k;
         }
     }
+    // Snow lies along a plain wall's top as the picture shows it, not along its foot.
+    const Recipe wall = recipeOf("321 128x256 stone 8c8474 windows=3@0.10-0.25");
+    const platform::Bitmap read = asRead(texgen::snowed(texgen::paint(wall), wall));
+    auto whiteIn = [&read](int y) {
+        int white = 0;
+        for (int x = 0; x < read.width; ++x) {
+            white += luminance(read.at(x, y)) > 200.0f ? 1 : 0;
+        }
+        return white;
+    };
+    EXPECT_EQ(whiteIn(0), read.width);
+    EXPECT_LT(whiteIn(read.height - 1), read.width / 4);
 }
 
 TEST(TexgenTest, WindowsDoorsAndTornTopsStandWhereTheRecipeSays) {
@@ -134,11 +149,47 @@ TEST(TexgenTest, WindowsDoorsAndTornTopsStandWhereTheRecipeSays) {
     EXPECT_FALSE(transparent(torn.at(10, 0)));  // the foot stays
 }
 
-TEST(TexgenTest, TheSameRecipeDrawsTheSamePixelsAndASeedChangesThem) {
-    const Recipe r = recipeOf("303 128x128 brick 9a5238 gable=0.65");
-    EXPECT_EQ(texgen::paint(r).pixels, texgen::paint(r).pixels);
-    EXPECT_NE(texgen::paint(recipeOf("303 128x128 brick 9a5238 gable=0.65 seed=9")).pixels,
-              texgen::paint(r).pixels);
+TEST(TexgenTest, TheSeedRedrawsTheSurfaceAndTheRecipeKeepsTheShapeAndColour) {
+    const Canvas base = texgen::paint(recipeOf("303 128x128 brick 9a5238 gable=0.65 windows=2@0.18-0.43"));
+    auto holesOf = [](const Canvas& c) {
+        std::vector<bool> holes;
+        for (uint32_t p : c.pixels) {
+            holes.push_back(transparent(p));
+        }
+        return holes;
+    };
+    // The default seed is the picture's number: naming it draws the same picture.
+    EXPECT_EQ(
+        texgen::paint(recipeOf("303 128x128 brick 9a5238 gable=0.65 windows=2@0.18-0.43 seed=303")).pixels,
+        base.pixels);
+    // Another seed, or another picture of the same recipe, lays other bricks in the same outline.
+    for (const char* line : {"303 128x128 brick 9a5238 gable=0.65 windows=2@0.18-0.43 seed=9",
+                             "305 128x128 brick 9a5238 gable=0.65 windows=2@0.18-0.43"}) {
+        SCOPED_TRACE(line);
+        const Canvas other = texgen::paint(recipeOf(line));
+        EXPECT_NE(other.pixels, base.pixels);
+        EXPECT_EQ(holesOf(other), holesOf(base));
+        EXPECT_NEAR(meanLuminance(other, 0, other.height), meanLuminance(base, 0, base.height), 6.0f);
+    }
+    // The colour is the surface's middle tone: a blue-grey recipe draws bluer walls than the red one.
+    const Canvas grey = texgen::paint(recipeOf("303 128x128 brick 606a8a gable=0.65 windows=2@0.18-0.43"));
+    auto meanChannel = [](const Canvas& c, int shift) {
+        double sum = 0;
+        int count = 0;
+        for (uint32_t p : c.pixels) {
+            if (!transparent(p)) {
+                sum += static_cast<double>(p >> shift & 0xFF);
+                ++count;
+            }
+        }
+        return sum / count;
+    };
+    EXPECT_GT(meanChannel(base, 16), meanChannel(base, 0) + 40.0);
+    EXPECT_GT(meanChannel(grey, 0), meanChannel(grey, 16) + 20.0);
+    // Drawing other pictures between two drawings of one recipe changes nothing: no state is kept.
+    texgen::paint(recipeOf("1202 64x64 tile 5a5e66"));
+    EXPECT_EQ(texgen::paint(recipeOf("303 128x128 brick 9a5238 gable=0.65 windows=2@0.18-0.43")).pixels,
+              base.pixels);
 }
 
 TEST(TexgenTest, DamagedRecipeLinesAreRefusedNamingTheLine) {
