@@ -978,6 +978,17 @@ void Battlefield::releasePictures() {
     releasePictureSlots(pictures.slots.data(), static_cast<int32_t>(pictures.slots.size()));
 }
 
+void Battlefield::loadTextures(bool keepStructureVariants) {
+    (void)keepStructureVariants;
+    if (CrewTemplateControl* crews = mapServices().crewTemplates) {
+        for (auto crew = scene.crewTemplates.rbegin(); crew != scene.crewTemplates.rend(); ++crew) {
+            if (*crew != nullptr) {
+                crews->prepare(**crew);
+            }
+        }
+    }
+}
+
 void Battlefield::ensureNationPictures(int32_t nation) {
     MapPictureSource* source = mapServices().pictures;
     auto& slots = scene.pictures.slots;

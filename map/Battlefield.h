@@ -277,6 +277,10 @@ public:
 
     /// Destroys every picture handle of the table and lets the crew templates release theirs.
     void releasePictures();
+    /// Loads the battle's map pictures when its screen opens (again, after a release): the crew templates
+    /// prepare theirs, from the last country to the first. keepStructureVariants is for the structures'
+    /// textures, which join this load with the scene's.
+    void loadTextures(bool keepStructureVariants);
     /// Binds the rubble picture for what the renderer draws next, loading it the first time.
     void bindRubbleTexture(Renderer3D& renderer);
     /// The pick pass found the structure under the pick point.

@@ -46,6 +46,8 @@ public:
     virtual ~CrewTemplateControl() = default;
     /// The crew template unit lets go of the pictures it holds for its side.
     virtual void releaseSideObjects(Streamable& crew) = 0;
+    /// The crew template unit loads its pictures (again after a release).
+    virtual void prepare(Streamable& crew) { (void)crew; }
     /// A new crew template of the country (0-18), owned by the caller; null when none can be made.
     virtual Streamable* makeCrewTemplate(int32_t country) {
         (void)country;

@@ -21,6 +21,10 @@ void CrewTemplates::releaseSideObjects(Streamable& crew) {
     static_cast<InfantryUnit&>(crew).releaseSideObjects();
 }
 
+void CrewTemplates::prepare(Streamable& crew) {
+    static_cast<InfantryUnit&>(crew).prepare();
+}
+
 Streamable* CrewTemplates::makeCrewTemplate(int32_t country) {
     auto* crew = new InfantryUnit;
     crew->init(kCrewTemplateType, country, kCrewExperience, 0.0f, 0.0f, 0.0f);

@@ -16,5 +16,6 @@ public:
     CrewTemplates& operator=(const CrewTemplates&) = delete;
 
     void releaseSideObjects(Streamable& crew) override;
+    void prepare(Streamable& crew) override;
     Streamable* makeCrewTemplate(int32_t country) override;
 };

@@ -2,6 +2,7 @@
 // first request.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "RecordingSceneDrawing.h"
@@ -54,11 +55,16 @@ public:
     CountingCrews(const CountingCrews&) = delete;
     CountingCrews& operator=(const CountingCrews&) = delete;
     void releaseSideObjects(Streamable& crew) override { (void)crew; }
+    void prepare(Streamable& crew) override { prepared.push_back(countryOf.at(&crew)); }
     Streamable* makeCrewTemplate(int32_t country) override {
         made.push_back(country);
-        return new Streamable;
+        auto* crew = new Streamable;
+        countryOf[crew] = country;
+        return crew;
     }
     std::vector<int32_t> made;
+    std::vector<int32_t> prepared;
+    std::map<const Streamable*, int32_t> countryOf;
 };
 
 TEST(SceneCalls, ACrewTemplateIsMadeOncePerCountryAndOnlyForCountriesZeroToEighteen) {
@@ -75,6 +81,22 @@ TEST(SceneCalls, ACrewTemplateIsMadeOncePerCountryAndOnlyForCountriesZeroToEight
     map.ensureCrewTemplate(5);
     EXPECT_EQ(map.scene.crewTemplates[5], nullptr);
     mapServices().crewTemplates = &crews;
+}
+
+TEST(SceneCalls, LoadingTheMapsTexturesPreparesEveryCrewTemplateFromTheLastCountryToTheFirst) {
+    CountingCrews crews;
+    Battlefield map;
+    map.loadTextures(false);
+    EXPECT_TRUE(crews.prepared.empty());
+    for (int32_t country : {3, 0, 18, 7}) {
+        map.ensureCrewTemplate(country);
+    }
+    map.releasePictures();
+    map.loadTextures(false);
+    EXPECT_EQ(crews.prepared, (std::vector<int32_t>{18, 7, 3, 0}));
+    map.loadTextures(true);
+    EXPECT_EQ(crews.prepared.size(), 8u);
+    EXPECT_EQ(crews.made.size(), 4u) << "loading prepares the templates there are and makes none";
 }
 
 }  // namespace

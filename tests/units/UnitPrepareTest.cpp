@@ -313,4 +313,25 @@ TEST(VehiclePrepare, MakesOneCrewTemplatePerCountryWhileABattleMapExists) {
     setUnitServices(&battle);
 }
 
+TEST(VehiclePrepare, TheMapsTextureLoadDressesTheCrewTemplatesAgainAfterARelease) {
+    FixtureTables tables;
+    RecordingPictures pictures;
+    CrewTemplates crews;
+    FakeUnitBattle battle;
+    auto* tank = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
+    tank->prepare();  // the units prepare first and make the templates; the map's load dresses them
+    Unit* crew = static_cast<Unit*>(battle.map.scene.crewTemplates[static_cast<size_t>(tank->country)]);
+    ASSERT_NE(crew, nullptr);
+    auto uniform = [&] { return pictures.slotNumbers(*crew, 0, 1, 3); };
+    const std::vector<int32_t> undressed{-1, -1, -1};
+    EXPECT_EQ(uniform(), undressed);
+    battle.map.loadTextures(false);
+    const std::vector<int32_t> dressed = uniform();
+    ASSERT_NE(dressed, undressed) << "the template wears its country's uniform";
+    battle.map.releasePictures();
+    EXPECT_EQ(uniform(), undressed);
+    battle.map.loadTextures(true);
+    EXPECT_EQ(uniform(), dressed);
+}
+
 }  // namespace
