@@ -15,6 +15,8 @@ namespace {
 
 /// A figure's animation states are 0 to 9.
 constexpr uint8_t kFigureStateCount = 10;
+/// An animation runs through at most 18 frames; a figure starts at one of them.
+constexpr uint8_t kFigureFrameCount = 18;
 
 }  // namespace
 
@@ -46,5 +48,7 @@ bool isPlayableSnapshot(const BattleEvent& event) {
                             s.suppression, s.lastSeenX, s.lastSeenY, s.verticalLevel, s.areaX, s.areaY};
     return std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); }) &&
            std::all_of(s.figureStates.begin(), s.figureStates.end(),
-                       [](uint8_t state) { return state < kFigureStateCount; });
+                       [](uint8_t state) { return state < kFigureStateCount; }) &&
+           std::all_of(s.figureVariants.begin(), s.figureVariants.end(),
+                       [](uint8_t frame) { return frame < kFigureFrameCount; });
 }

@@ -176,6 +176,6 @@ struct BattleEvent {
 int16_t eventTimeAfter(int32_t battleTime, int32_t delay);
 /// What the playback hands the map's sound engine for a sound event.
 HeardSound heardSoundOf(const BattleEvent& event);
-/// Whether a snapshot gives the unit only values it can take (numbers, animation states the figures
-/// have): one from another player's turn that does not is left out whole.
+/// Whether a snapshot gives the unit only values it can take (numbers, animation states and starting
+/// frames the figures have): one from another player's turn that does not is left out whole.
 bool isPlayableSnapshot(const BattleEvent& event);

@@ -527,23 +527,35 @@ TEST(Snapshot, HostileValuesAreClampedOrTheEventSkipped) {
         }
     }
 
-    // A figure state past the animations' last (9) leaves the event out too.
-    for (const uint8_t state : {uint8_t{10}, uint8_t{255}}) {
+    // A figure state past the animations' last (9), or a starting frame past the last an animation has
+    // (17), leaves the event out too.
+    struct FigureSpoil {
+        std::array<uint8_t, 3> SnapshotRecord::*bytes;
+        uint8_t bad;
+    };
+    const FigureSpoil figureSpoils[] = {{&SnapshotRecord::figureStates, 10},
+                                        {&SnapshotRecord::figureStates, 255},
+                                        {&SnapshotRecord::figureVariants, 18},
+                                        {&SnapshotRecord::figureVariants, 255}};
+    for (const FigureSpoil& spoil : figureSpoils) {
         for (size_t figure = 0; figure < 3; ++figure) {
             BattleEvent hostile = event;
-            hostile.snapshot().figureStates[figure] = state;
+            hostile.snapshot().figureStates = {9, 9, 9};
+            (hostile.snapshot().*spoil.bytes)[figure] = spoil.bad;
             ValuedSquad unit(kRifleSquad, 0.0f);
             unit.x = 5.0f;
             unit.playSnapshot(hostile);
-            EXPECT_FLOAT_EQ(unit.x, 5.0f) << int{state} << " " << figure;
+            EXPECT_FLOAT_EQ(unit.x, 5.0f) << int{spoil.bad} << " " << figure;
             EXPECT_EQ(unit.figureState[figure].state, kFigureStartState);
         }
     }
-    BattleEvent lastState = event;
-    lastState.snapshot().figureStates = {9, 9, 9};
+    BattleEvent last = event;
+    last.snapshot().figureStates = {9, 9, 9};
+    last.snapshot().figureVariants = {17, 0, 17};
     ValuedSquad unit(kRifleSquad, 0.0f);
-    unit.playSnapshot(lastState);
+    unit.playSnapshot(last);
     EXPECT_EQ(unit.figureState[2].state, 9);
+    EXPECT_EQ(unit.figureState[2].previous, 17);
 }
 
 TEST(Snapshot, WithoutABattleNothingIsRecorded) {
