@@ -96,6 +96,8 @@ void GameShell::start() {
     PString255 folder;
     app->dataPath(folder);
     Folders(folder.view()).ensureDataFolders();
+    applyOption(kSoundOption);
+    applyOption(kGammaOption);
     uint8_t& introMovie = options_[kIntroMovieOption];
     if (app->isShiftDown()) {
         introMovie = introMovie != 0 ? 0 : 1;  // kept for the next starts too
@@ -112,6 +114,17 @@ void GameShell::start() {
     screen->setFillColour(app->packColour(72, 78, 40));
     screen->invalidate();
     loadTables();
+}
+
+void GameShell::applyOption(size_t index) {
+    constexpr float kGammaStep = 0.1f;
+    if (index == kSoundOption) {
+        if (SoundManager* sound = SoundManager::instance()) {
+            sound->setEnabled(options_[kSoundOption] != 0);
+        }
+    } else if (index == kGammaOption) {
+        Application::instance()->setGamma(static_cast<float>(options_[kGammaOption]) * kGammaStep + 1.0f);
+    }
 }
 
 void GameShell::chooseDetailLevel(int32_t videoMemoryKB, bool agpTexturing) {

@@ -23,6 +23,10 @@ public:
     static constexpr size_t kOptionBytes = 40;
     /// The option byte that plays the introductory movie at start (Shift held at start inverts it).
     static constexpr size_t kIntroMovieOption = 19;
+    /// The option byte of the sound: 0 off, 1 on, 2 on with the battlefield's ambience.
+    static constexpr size_t kSoundOption = 0;
+    /// The option byte of the brightness, 0 lowest to 4 highest.
+    static constexpr size_t kGammaOption = 18;
     /// The options of a player without a preferences file.
     static constexpr std::array<uint8_t, kOptionBytes> kDefaultOptions = {2, 0, 2, 1, 2, 0, 0, 0, 1, 0, 2,
                                                                           1, 1, 0, 1, 2, 1, 1, 2, 1, 0};
@@ -42,9 +46,13 @@ public:
     void readPreferences() override;
     void getSettings(SettingsBlock& settings) override;
     void setSettings(const SettingsBlock& settings) override;
-    /// Makes the data folders, plays the introductory movie (as it is, centred) or else the start-up sound,
-    /// builds the title screen and loads the unit type tables.
+    /// Makes the data folders, puts the sound and brightness options into effect, plays the introductory
+    /// movie (as it is, centred) or else the start-up sound, builds the title screen and loads the unit
+    /// type tables.
     void start() override;
+    /// Puts one option byte into effect: the sound switches the sound manager, the brightness sets the
+    /// display's gamma; the others are read where they are used.
+    void applyOption(size_t index);
     /// Textures are halved once per step that the video memory falls short; large textures need plenty.
     void chooseDetailLevel(int32_t videoMemoryKB, bool agpTexturing) override;
     /// The texture reduction level chosen, 0 to 3.

@@ -177,6 +177,44 @@ TEST(GameShell, PreferencesOfAnotherFormatOrCutShortCountAsNone) {
     }
 }
 
+TEST(GameShell, TheFirstScreenPutsTheSavedSoundAndBrightnessIntoEffect) {
+    TestFolder folder("shell");
+    const std::string prefsFolder = folder.path().string() + "/";
+    const std::filesystem::path program = folder.path() / "program";
+    soundtest::writeFile(program / "WAV" / "00005010.wav",
+                         soundtest::waveBytes(2, soundtest::samplesToBytes(std::vector<int16_t>(8820, 900))));
+    const size_t options = 1 + sizeof(SettingsBlock);
+    {
+        // No preferences yet: sound on and the middle brightness, 1.2.
+        ProgramRun first(prefsFolder, program);
+        first.clickAccept();
+        first.runUntilAltQ();
+        EXPECT_TRUE(SoundManager::instance()->isEnabled());
+        EXPECT_FLOAT_EQ(first.app->gamma(), 1.2f);
+        EXPECT_EQ(ProgramRun::streamedSound(), GameShell::kStartupSound);
+    }
+    struct Case {
+        uint8_t sound;
+        uint8_t gamma;
+        float expectedGamma;
+    };
+    for (const Case& c : {Case{0, 4, 1.4f}, Case{1, 0, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << int{c.sound} << " " << int{c.gamma});
+        std::vector<uint8_t> bytes = fileBytes(folder.path() / kPreferencesName);
+        ASSERT_EQ(bytes.size(), GameShell::kPreferencesBytes);
+        bytes[options + GameShell::kSoundOption] = c.sound;
+        bytes[options + GameShell::kGammaOption] = c.gamma;
+        bytes[options + GameShell::kIntroMovieOption] = 0;
+        writeBytes(folder.path() / kPreferencesName, bytes);
+        ProgramRun run(prefsFolder, program);
+        run.runUntilAltQ();
+        EXPECT_EQ(SoundManager::instance()->isEnabled(), c.sound != 0);
+        EXPECT_FLOAT_EQ(run.app->gamma(), c.expectedGamma);
+        // With the sound off the start-up sound does not play either.
+        EXPECT_EQ(ProgramRun::streamedSound(), c.sound != 0 ? GameShell::kStartupSound : 0);
+    }
+}
+
 TEST(GameShell, TheFirstScreenPlaysTheMovieAsItIsCentredOrElseTheStartUpSound) {
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no ffmpeg tool to make the test movie";
