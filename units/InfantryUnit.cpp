@@ -408,10 +408,6 @@ bool InfantryUnit::hasWeapon92() {
     return row != nullptr && row->mainWeapon == kWeapon92;
 }
 
-int32_t InfantryUnit::iconIndex(int32_t style) {
-    return iconOfStyle(style, isHeadquarters(nullptr), isArtillerySpotter());
-}
-
 void InfantryUnit::assignDesignation() {
     DesignationCounters& counters = designationCounters(sideNumber());
     const InfantryType* row = type();
@@ -431,10 +427,6 @@ void InfantryUnit::assignDesignation() {
 
 void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {
     (void)value, (void)extra, (void)shell;
-}
-
-void InfantryUnit::contactLabel(PString& text, int32_t view) {
-    (void)text, (void)view;
 }
 
 void InfantryUnit::draw(int32_t pass) {

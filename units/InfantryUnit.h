@@ -18,6 +18,17 @@ inline constexpr int32_t kPoseValuesPerFigure = 20;
 /// `spotterAimX` and `spotterAimY` of a spotter without an area-fire point.
 inline constexpr float kNoSpotterAim = 999999.0f;
 
+/// What `Unit::experienceFor` is asked for.
+enum ExperiencePurpose : int32_t {
+    kPurposeMorale = 0,
+    kPurposeCombat = 1,
+    kPurposeStealth = 2,
+    kPurposeCommand = 3,
+};
+/// Movement modes of infantry (`movementMode`): the waypoint move kinds, and hiding in place.
+inline constexpr int32_t kModeOrdinaryMove = 3;
+inline constexpr int32_t kModeHiding = 6;
+
 /// A squad, team, headquarters or crew on foot (category 0).
 class InfantryUnit : public Unit {
 public:
@@ -113,6 +124,103 @@ public:
     /// stealth; 0 without a line of sight.
     float sightRangeFor(Unit& spotter) override;
 
+    // --- What the unit is, its leaders, labels and status (InfantryLabels.cpp) -------------------------
+
+    bool isEquipment() override;
+    /// No main weapon, or one that is no gun (mortars and antitank weapons are not guns here).
+    bool lacksGun() override;
+    bool hasAntitankWeapon() override;
+    /// No main weapon, no rounds of the first kind, and no artillery spotter.
+    bool isUnarmed() override;
+    bool hasUsableWeapon() override;
+    bool canAssault(bool anyWeapon) override;
+    /// A mortar cannot fire from inside a building.
+    bool canFireFromPosition(float px, float py) override;
+    /// A unit on the move engages only points within 25 degrees of its heading.
+    bool canEngageAt(float px, float py) override;
+    /// Within 100 m of the spotter's area-fire point.
+    bool canAreaFireAt(float px, float py) override;
+    /// A mortar team counts as seen only once the enemy has identified it.
+    bool isSeenByEnemy() override;
+    bool canSplit() override;
+    /// 3 artillery spotter, 1 headquarters, 2 gun or mortar, 0 squad, 10 any other team.
+    int32_t categoryCode() override;
+    /// The main weapon's gun model, its drawing scale to `scale` when given; 24 and 1.0 without one.
+    int32_t gunModel(float* scale) const;
+    /// The experience for a purpose (0 Morale, 1 Combat, 2 Stealth, 3 Command) with the leaders' bonuses,
+    /// at most 8.
+    int32_t experienceFor(int32_t purpose) override;
+    bool isInCommand() override;
+    /// Takes the unit's own headquarters when it qualifies, else the nearest headquarters that does.
+    void findCommander() override;
+    void drawCommandLinks() override;
+    /// Whether headquarters `hq` may command the unit now (its radius, line of fire and formation).
+    bool qualifiesAsCommander(Unit& hq);
+    /// "Eliminated"/"Abandoned" over a unit out of action; stress and ammunition over an own active unit.
+    void statusText() override;
+    /// No marker for a rider or for the crew template.
+    void drawBaseMarker(int32_t level, uint8_t flag, float px, float py) override;
+    /// Rides a vehicle; with `flag` only inside an armoured one that protects its passengers.
+    bool isRiding(int32_t flag) override;
+    /// Types of transport class 9 and up board nothing during the battle.
+    bool cannotEmbarkInBattle() const;
+
+    // --- Speed, fatigue and the figures' animation (InfantryMotion.cpp) -----------------------------
+
+    int32_t speedClass() override;
+    /// Speed class 1 of a type that can still embark: "Very Slow" rather than "Immobile".
+    bool movesVerySlowly();
+    bool canMove() override;
+    /// Metres per tick over the ground ahead of the point along the heading (where it is without the
+    /// look-ahead); 0 where the unit cannot go.
+    float speedOverTerrain(float px, float py) override;
+    /// The same; a water crossing may write the unit's new height value to `height` (may be null).
+    float speedOverTerrain(float px, float py, int32_t* height);
+    /// Tires the men by their move and the ground, or lets them recover; the level follows the value.
+    void updateFatigue() override;
+    bool isHiding() override;
+    /// Steps the figures' poses toward their key frames by the frame clock.
+    void advanceAnimation() override;
+    /// The buildings the viewing side sees the unit in (and the selected unit's waypoints in) are drawn as
+    /// occupied.
+    void markOccupiedBuildings();
+    /// The pose kind of figure 0-2 now: its small arm, or 12 surrendered, 13 captured, 14 out of action.
+    int32_t poseKind(int32_t figure);
+
+    // --- Firepower, casualties and value (InfantryFirepower.cpp) ------------------------------------
+
+    float firepower(float range, int32_t* fireClass, bool ignoreMovement, bool experienceScaled) override;
+    /// Whether the range lies within the weapons' reach (`moving` 1: as the unit moves now), x `scale`.
+    bool isWithinReach(float distance, int32_t moving, float scale) override;
+    /// Seconds to aim, with a random spread when `randomised`; `quick` skips a team's first long aim.
+    float aimTime(bool randomised, bool quick) override;
+    /// Seconds between shots, with a random spread when `randomised`; `skipRange` leaves out the range.
+    float reloadTime(bool randomised, bool skipRange) override;
+    /// A factor on the reload time by the distance to the target: close targets are quicker.
+    float rangeAccuracyFactor() override;
+    int32_t chooseAmmunition(Unit* against) override;
+    bool isRetargetDue() override;
+    /// Men come back between the battles of an operation (`randomised` 1: a random share of the losses).
+    void replenish(int32_t randomised) override;
+    int32_t casualtyCount() override;
+    /// The strength as a float.
+    float targetSize() override;
+    /// The purchase value; `fresh` values a new unit of the type instead of this one.
+    float pointValue(int32_t purpose, int32_t fresh) override;
+    /// Whether the unit works a crew weapon; whether it moves with the men and whether it is antitank to
+    /// the outputs (either may be null).
+    bool crewWeaponInfo(bool* movesWithMen, bool* antitank);
+    /// 0-2: how steadily the men pass on heavy weapons and grenades as others fall.
+    int32_t lossSteadiness();
+    /// The slot of the carrier a random man of `present` is (from the last slot); -1 for a man without a
+    /// slot weapon.
+    int32_t drawCarrierSlot(int32_t present);
+    /// Takes the carriers of `present - left` lost men off the slots, heavy weapons last while enough men
+    /// are left; the heavy weapons still carried come back.
+    int32_t loseWeaponCarriers(int32_t present, int32_t left, int32_t steadiness);
+    /// Grenades lost with the men, and no more kept than the men left can carry beside the heavy weapons.
+    void loseGrenades(int32_t present, int32_t left, int32_t heavy, int32_t steadiness);
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     Unit* transport = nullptr;             ///< the vehicle it rides; null on foot (not owned)
@@ -138,6 +246,7 @@ public:
     std::array<float, kPoseValuesPerFigure * kUnitFigures> poseState{};  ///< value j of figure b at b + 3 j
     std::array<float, kUnitFigures> animationTempo{};
     uint8_t lossesPending = 0;  ///< men lost since the last snapshot
+    uint8_t avoidsMinefields = 0;  ///< the movement step asks the speed to stop short of minefields
 
 private:
     /// Slots 1-6 of a texture set: the uniform of a country on a date.

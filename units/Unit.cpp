@@ -37,7 +37,7 @@ Unit::~Unit() {
 
 void Unit::initialize(float newX, float newY, float newHeading, int32_t newCountry, int32_t newExperience) {
     fatigue = 0;
-    storedFloat = 0.0f;
+    fatigueValue = 0.0f;
     exitAllowed = 1;
     x = newX;
     y = newY;
@@ -195,9 +195,7 @@ void Unit::releaseSideObjects() {
     }
 }
 
-void Unit::statusText(PString& text) {
-    (void)text;
-}
+void Unit::statusText() {}
 
 int32_t Unit::movementClass() const {
     return 0;

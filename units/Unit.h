@@ -335,8 +335,8 @@ public:
 
     // --- What the unit is ---------------------------------------------------------------------------
 
-    /// Appends the status words of the unit panel.
-    virtual void statusText(PString& text);
+    /// Draws the status lines floating over the unit in the 3-D view.
+    virtual void statusText();
     /// The cost grid the unit's routes are planned on.
     int32_t movementClass() const override;
     /// A gun or vehicle rather than men.
@@ -554,8 +554,10 @@ public:
     virtual int32_t chooseAmmunition(Unit* against);
     /// A hit of a shell or a blast.
     virtual void takeHit(float value, float extra, Projectile* shell) = 0;
-    /// The unit's firepower; its fire class to `fireClass` when given.
-    virtual float firepower(int32_t* fireClass, bool scaled);
+    /// The unit's small-arms firepower at a range in metres; its heaviest machine-gun class (0-2) to
+    /// `fireClass` when given. `ignoreMovement` judges it as if it stood still at its plain rate;
+    /// `experienceScaled` applies its combat experience.
+    virtual float firepower(float range, int32_t* fireClass, bool ignoreMovement, bool experienceScaled);
     /// Whether a target at the distance is within reach of the weapon.
     virtual bool isWithinReach(float distance, int32_t flag, float factor);
     /// Whether the unit can fight armour.
@@ -585,8 +587,8 @@ public:
     /// The kind's hit chances against armour for fire estimates.
     virtual void estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
                                     float* chance, int32_t* count);
-    /// Whether the unit may close-assault the other.
-    virtual bool canAssault(Unit& other);
+    /// Whether the unit's weapon may close-assault; `anyWeapon` lets every main weapon count.
+    virtual bool canAssault(bool anyWeapon);
     /// Whether the unit could fire from the point.
     virtual bool canFireFromPosition(float px, float py);
     /// While true the unit engages no target standing in a building.
@@ -733,7 +735,7 @@ public:
     uint8_t keepTimersOnInit = 0;          ///< initialisation leaves the aim and re-target timers alone
     uint8_t withdrawing = 0;               ///< a withdraw order is in force
     int32_t resolve = 0;                   ///< 0 not tested, 1 ordinary, 2 steadfast
-    float storedFloat = 0.0f;              ///< carried by the record; no use of its own
+    float fatigueValue = 0.0f;             ///< how tired the men are; `fatigue` is its level
     float timeToNextShot = 0.0f;           ///< seconds; `kWillNotFire`: will not fire
     int32_t experience = 0;                ///< 0-5
     KillTally kills;                       ///< what the unit has destroyed
@@ -771,6 +773,10 @@ public:
     uint8_t spotChanged = 1;           ///< cleared by the spot probe, set after it
     int8_t spottingCycle = 0;          ///< checks left before the next full spotting check
     uint8_t notReady = 0;              ///< replay copy of `readiness` at or below 0
+
+    // Infantry speed: whether a unit judges the ground a step ahead along its heading (the normal case) or
+    // where it stands.
+    uint8_t lookAhead = 1;
 
 protected:
     /// The time to the next shot of a new aim.

@@ -56,8 +56,8 @@ bool Unit::hasWeapon92() {
     return false;
 }
 
-float Unit::firepower(int32_t* fireClass, bool scaled) {
-    (void)fireClass, (void)scaled;
+float Unit::firepower(float range, int32_t* fireClass, bool ignoreMovement, bool experienceScaled) {
+    (void)range, (void)fireClass, (void)ignoreMovement, (void)experienceScaled;
     return 0.0f;
 }
 
@@ -107,8 +107,8 @@ void Unit::estimateHitChances(int32_t view, Unit& shooter, float reach, float hi
     (void)view, (void)shooter, (void)reach, (void)hitFactor, (void)armour, (void)chance, (void)count;
 }
 
-bool Unit::canAssault(Unit& other) {
-    (void)other;
+bool Unit::canAssault(bool anyWeapon) {
+    (void)anyWeapon;
     return false;
 }
 

@@ -272,7 +272,7 @@ double armourEffect(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targe
         result = std::max(result, floor);
     }
     if (fireClass == kWeaponNone && t.buttonedUp == 0 && t.spottedLevel >= 3 && !pillbox) {
-        result = std::max(result, static_cast<double>(u.firepower(nullptr, true)) * 0.0003);
+        result = std::max(result, static_cast<double>(u.firepower(d, nullptr, true, true)) * 0.0003);
     } else if (antitank || (fireClass == kWeaponRocketLauncher && reach)) {
         result *= 2.5;
     }
@@ -288,7 +288,7 @@ double softEffect(Unit& u, Unit& t, int32_t kind, bool useCover, bool reach, int
     double result = 0.0;
     switch (fireClass) {
         case kWeaponNone: {
-            double f = u.firepower(nullptr, true);
+            double f = u.firepower(d, nullptr, true, true);
             if (!infantryTarget) {
                 result = f * 0.007;
                 break;

@@ -48,12 +48,12 @@ float distance3(float x0, float y0, float z0, float x1, float y1, float z1) {
 }
 
 /// The replay's picture of a shot by its fire kind and weapon.
-int16_t visualKindOf(Unit& shooter, int32_t fireKind, const WeaponType* w, int32_t weapon) {
+int16_t visualKindOf(Unit& shooter, int32_t fireKind, const WeaponType* w, int32_t weapon, float distance) {
     const uint16_t flags = w != nullptr ? w->flags : 0;
     switch (fireKind) {
         case kWeaponNone: {
             int32_t heaviest = 0;
-            float f = shooter.firepower(&heaviest, true);
+            float f = shooter.firepower(distance, &heaviest, false, true);
             if (heaviest == 0) {
                 f *= 0.5f;
             }
@@ -321,7 +321,6 @@ void Unit::fireAtTarget(int32_t ammoKind) {
 
 BattleEvent* Unit::recordShot(int32_t fireKind, int32_t weapon, int32_t flightTicks, int32_t delayTicks,
                               float distance) {
-    (void)distance;
     BattleEvent* event = unitServices().scheduleEvent(delayTicks);
     if (event == nullptr) {
         return nullptr;
@@ -345,7 +344,7 @@ BattleEvent* Unit::recordShot(int32_t fireKind, int32_t weapon, int32_t flightTi
     shot.duration = fireKind == kWeaponSalvoGun ? 2 * flightTicks
                     : fireKind == kWeaponNone   ? static_cast<int32_t>(2.2 * flightTicks)
                                                 : flightTicks;
-    shot.visualKind = visualKindOf(*this, fireKind, weaponType(weapon), weapon);
+    shot.visualKind = visualKindOf(*this, fireKind, weaponType(weapon), weapon, distance);
     return event;
 }
 
@@ -442,7 +441,7 @@ void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float 
     if (fireKind == kWeaponNone) {
         const float d = distance3(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ);
         int32_t heaviest = 0;
-        shell->firepower = firepower(&heaviest, true);
+        shell->firepower = firepower(d, &heaviest, false, true);
         shell->heaviestSmallArm = heaviest;
         shell->closeAssault = static_cast<float>(closeAssaultValue(d));
         shell->heavyMg = smallArms == 2.0f ? 1 : 0;

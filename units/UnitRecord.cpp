@@ -168,7 +168,7 @@ void Unit::write(FileStream& stream) const {
     }
     stream.writeInt16(static_cast<int16_t>(recentFiring));
     stream.writeByte(static_cast<uint8_t>(country));
-    stream.writeScaled(storedFloat, kTenths);
+    stream.writeScaled(fatigueValue, kTenths);
     stream.writeInt16(static_cast<int16_t>(typeIndex));
     if (areaFire != 0) {
         writePoint(stream, areaX, areaY);
@@ -270,7 +270,7 @@ void Unit::read(FileStream& stream) {
     }
     recentFiring = stream.readInt16();
     country = stream.readByte();
-    storedFloat = stream.readScaled(kTenths);
+    fatigueValue = stream.readScaled(kTenths);
     typeIndex = stream.readInt16();
     // Everything after this may depend on the type row (the kind's part does), so a record naming no row
     // goes no further.

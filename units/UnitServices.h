@@ -204,6 +204,13 @@ public:
     /// The unit list as one array of `unitCount` entries, for the searches that walk it whole every tick;
     /// null when the list is not kept as one array (the searches then ask `unitAt`).
     virtual Unit* const* unitArray() const { return nullptr; }
+
+    // --- Losses and labels --------------------------------------------------------------------------
+
+    /// The unit whose shell's blast the impact code is resolving now; null when unknown (not owned).
+    virtual Unit* blastFirer() const { return nullptr; }
+    /// The editor is open with its setting that leaves the squad suffix off unit labels.
+    virtual bool squadSuffixSuppressed() const { return false; }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -307,6 +307,10 @@ public:
     }
     std::vector<MinefieldSquare> minefields;
     Unit* const* unitArray() const override { return units.data(); }
+    Unit* blastFirer() const override { return firer; }
+    bool squadSuffixSuppressed() const override { return noSquadSuffix; }
+    Unit* firer = nullptr;       ///< whose blast is being resolved (not owned)
+    bool noSquadSuffix = false;  ///< the editor's setting that leaves the squad suffix off
 };
 
 /// The fake battle with the list index of a unit found at once, as a battle's own list gives it, instead of

@@ -91,9 +91,9 @@ TEST(Nationality, TheIconTakesTheBattlesDate) {
     EXPECT_EQ(mortar.iconIndex(4), 16);
     EXPECT_EQ(observer.iconIndex(4), 5);
     EXPECT_EQ(panther.iconIndex(4), 16);
-    // The smaller styles show the nationality: a German vehicle's icon.
+    // The smaller styles show the nationality: a German vehicle's icon, and infantry's own icon of it.
     EXPECT_EQ(panther.iconIndex(3), 2);
-    EXPECT_EQ(observer.iconIndex(0), 0);
+    EXPECT_EQ(observer.iconIndex(0), 1);
 }
 
 TEST(Nationality, BothCountryMapsGiveBackTheirNationality) {

@@ -68,6 +68,7 @@ protected:
     Squad* squad(float px, float py, int32_t country = 0) {
         auto* s = new Squad();
         s->init(kRifleSquad, country, 2, 0.0f, 0.0f, 0.0f);
+        s->rounds[kAmmoHe] = 200;  // the small-arms ammunition that the fixture row leaves out
         return battle.add(s, px, py);
     }
     Tank* tank(int32_t row, float px, float py, int32_t country = 9) {

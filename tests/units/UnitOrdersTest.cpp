@@ -19,7 +19,7 @@ constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kAmerican = 0;
 constexpr int32_t kGerman = 6;
 
-/// A kind that may stand anywhere on the map.
+/// A kind that may stand anywhere on the map and moves at the fastest speed class.
 template <class Kind>
 class Mobile : public Kind {
 public:
@@ -27,6 +27,7 @@ public:
         Kind::init(type, countryCode, experienceLevel, 50.0f, 50.0f, 0.0f);
     }
     float speedOverTerrain(float px, float py) override { return px >= 0.0f && py >= 0.0f ? 1.0f : 0.0f; }
+    int32_t speedClass() override { return Kind::canMove() ? 4 : 0; }
 };
 using Squad = Mobile<InfantryUnit>;
 using Tank = Mobile<Vehicle>;
@@ -60,9 +61,9 @@ TEST_F(UnitOrders, OrdersPhaseOffersByKind) {
     for (Unit* unit : {static_cast<Unit*>(infantry), static_cast<Unit*>(sherman)}) {
         unit->rounds = {10, 10, 0, 0, 0};
     }
-    // Infantry walks, sneaks, crawls, runs and withdraws; a vehicle moves fast, reverses, moves and hunts,
-    // and a crew that shows itself at the hatches may close them.
-    EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 38}));
+    // Infantry walks, sneaks, crawls, runs, withdraws and splits; a vehicle moves fast, reverses, moves and
+    // hunts, and a crew that shows itself at the hatches may close them.
+    EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 38, 41}));
     EXPECT_EQ(offered(*sherman), (std::vector<int32_t>{20, 21, 22, 23, 29, 30, 31, 32, 33, 38, 40}));
 
     // With waypoints and a target the cancel commands join; with smoke rounds the smoke target.
@@ -119,9 +120,9 @@ TEST_F(UnitOrders, SetupPhaseOffers) {
     battle.setupPhase = true;
     Squad* infantry = squad();
     Tank* sherman = tank(kGerman);
-    EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{30, 38, 46, 47, 48}));
+    EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{30, 38, 41, 46, 47, 48}));
     infantry->setupZone = 7;
-    EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{30, 38, 48}));
+    EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{30, 38, 41, 48}));
 
     // A later battle of an operation: only what can move is moved.
     battle.laterBattle = true;
@@ -417,8 +418,9 @@ TEST_F(UnitOrders, TheFloorIsAskedInTallBuildingsOnly) {
     climber->addWaypoint(85.0f, 85.0f, kCommandMove, nullptr, false, false, false, false);
     battle.multiSelected = false;
     climber->addWaypoint(30.0f, 30.0f, kCommandMove, nullptr, false, false, false, false);
-    Squad* plain = squad();
-    plain->addWaypoint(85.0f, 85.0f, kCommandMove, nullptr, false, false, false, false);
+    constexpr int32_t kAtGun = 5;  // a gun team stays on the ground floor
+    Squad* gunTeam = battle.add(new Squad(kAtGun, kAmerican, 2), 50.0f, 50.0f);
+    gunTeam->addWaypoint(85.0f, 85.0f, kCommandMove, nullptr, false, false, false, false);
     EXPECT_EQ(battle.floorQuestions.size(), 1u);
 
     // A dragged point keeps an upper-floor mark only on a tall building's floor.

@@ -114,7 +114,7 @@ struct FullRecord {
         u.contactOffsetY = 40;
         u.recentFiring = 120;
         u.country = kUs;
-        u.storedFloat = 1.5f;
+        u.fatigueValue = 1.5f;
         u.areaX = 300.0f;
         u.areaY = 400.0f;
         u.previousAreaFire = 1;

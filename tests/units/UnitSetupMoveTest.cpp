@@ -101,11 +101,15 @@ TEST_F(UnitSetupMove, WhereASquadMayBeSetUp) {
     EXPECT_FALSE(infantry->canSetupAt(25.0f, 25.0f, nullptr));
     battle.multiSelected = false;
 
-    // In a later battle of an operation a unit that cannot move stays where it is.
+    // In a later battle of an operation a unit that cannot move stays where it is; infantry can always move
+    // in the setup phase.
     battle.laterBattle = true;
     EXPECT_TRUE(infantry->canSetupAt(40.0f, 40.0f, nullptr));
     infantry->immobilized = 1;
-    EXPECT_FALSE(infantry->canSetupAt(40.0f, 40.0f, nullptr));
+    EXPECT_TRUE(infantry->canSetupAt(40.0f, 40.0f, nullptr));
+    Tank* sherman = tank(40.0f, 40.0f);
+    sherman->immobilized = 1;
+    EXPECT_FALSE(sherman->mayRedeploy());
 }
 
 TEST_F(UnitSetupMove, BoardingAndPassengers) {

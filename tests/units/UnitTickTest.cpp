@@ -297,6 +297,8 @@ class AimingSquad : public ValuedSquad {
 public:
     AimingSquad() : ValuedSquad(kRifleSquad, 0.0f) {}
     using Unit::resetAimTime;
+    /// The root's fixed aim time, so that only the new aim's rules count.
+    float aimTime(bool full, bool estimate) override { return Unit::aimTime(full, estimate); }
 };
 
 TEST(AimTime, ByTargetReadinessAndWillNotFire) {
