@@ -348,6 +348,56 @@ TEST(InfantryMotion, OnlyTheFiguresShownMoveAndPoseKindsFollowTheUnitsState) {
     EXPECT_EQ(team.value(0, 9), poseTables().keyFrames[kPoseOutOfAction * kPoseActivities + 2][0][9]);
 }
 
+TEST(InfantryMotion, FiguresAndTheirWeaponsByKnowledgeLevel) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    constexpr int32_t kMortarTeam = 17;
+    const struct {
+        int32_t type;
+        int32_t casualties;
+        int32_t level;
+        int32_t figures;
+    } counts[] = {
+        {kRifleSquad, 3, 3, 3},  // 9 of 12 men: more than 0.74
+        {kRifleSquad, 3, 2, 1},  // seen as infantry only
+        {kRifleSquad, 4, 3, 2},  // 8 of 12
+        {kRifleSquad, 8, 4, 2},  // 4 men
+        {kRifleSquad, 9, 4, 1},
+        {kMachineGunTeam, 0, 4, 1},
+    };
+    for (const auto& c : counts) {
+        auto* unit = battle.make<InfantryUnit>(c.type, kUs, 0.0f, 0.0f);
+        unit->active = 1;
+        unit->casualties = c.casualties;
+        EXPECT_EQ(unit->figuresShown(c.level), c.figures) << c.type << " " << c.casualties << " " << c.level;
+    }
+    // Out of action a gun shows its men until its crew has come onto the field.
+    auto* gun = battle.make<InfantryUnit>(kInfantryGun, kUs, 0.0f, 0.0f);
+    gun->active = 0;
+    EXPECT_EQ(gun->figuresShown(4), 1);
+    battle.make<InfantryUnit>(kCrew, kUs, 3.0f, 0.0f)->originUnit = gun;
+    EXPECT_EQ(gun->figuresShown(4), 0);
+
+    const struct {
+        int32_t type;
+        int32_t figure;
+        std::array<int32_t, 5> byLevel;  // levels 0-4
+    } kinds[] = {
+        {kInfantryGun, 0, {7, 0, 7, 7, 7}},
+        {kMortarTeam, 0, {8, 0, 0, 7, 8}},  // a mortar shows as a served gun until fully known
+        {kMachineGunTeam, 0, {3, 0, 0, 3, 3}},
+        {kMachineGunTeam, 1, {4, 0, 0, 4, 4}},
+        {kRifleSquad, 1, {2, 0, 0, 0, 2}},
+    };
+    for (const auto& c : kinds) {
+        auto* unit = battle.make<InfantryUnit>(c.type, kUs, 0.0f, 0.0f);
+        for (int32_t level = 0; level <= 4; ++level) {
+            EXPECT_EQ(unit->weaponKindShown(c.figure, level), c.byLevel[static_cast<size_t>(level)])
+                << c.type << " figure " << c.figure << " at " << level;
+        }
+    }
+}
+
 TEST(InfantryMotion, OccupiedBuildingsWhereTheUnitIsSeenAndOnTheSelectedPath) {
     FixtureTables tables;
     FakeUnitBattle battle;
