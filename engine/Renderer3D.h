@@ -104,8 +104,8 @@ public:
     void swapLightLevel(const float* newLevel, float* oldLevel);
 
     // Drawing state taken by every following polygon.
-    void setColour(float r, float g, float b);
-    void setAlpha(float a);
+    void setColour(float r, float g, float b) override;
+    void setAlpha(float a) override;
     /// Binds the picture's texture; it stays bound until a colour, a frame start or a 2-D primitive.
     void setTexture(const Picture* picture);
     /// Binds the picture a texture handle is; a handle of another kind binds nothing.
@@ -126,16 +126,16 @@ public:
                       float z2);
     void drawTriangleFromArray(const float* points);
     void drawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
-                              float u1, float v1, float x2, float y2, float z2, float u2, float v2);
+                              float u1, float v1, float x2, float y2, float z2, float u2, float v2) override;
     void drawTexturedTriangleFromArrays(const float* points, const float* uvs);
     void drawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
-                  float x3, float y3, float z3);
+                  float x3, float y3, float z3) override;
     void drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
                           float u1, float v1, float x2, float y2, float z2, float u2, float v2, float x3,
                           float y3, float z3, float u3, float v3) override;
     void drawTexturedQuadFromArrays(const float* points, const float* uvs);
     /// `clip` false vouches that the whole object is in view (from `BoundingBox::isVisible`): the fast path.
-    void drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs);
+    void drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs) override;
     void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override;
     void drawStrip(bool clip, int32_t triangles, const float* points);
     void drawFan(bool clip, int32_t triangles, const float* points);
@@ -217,6 +217,14 @@ public:
 
     /// The device drawing the frame (not owned).
     platform::RasterDevice& device() { return mainDevice; }
+
+    bool backFaceCulling() const override { return cullBackFaces; }
+    void setBackFaceCulling(bool on) override { cullBackFaces = on; }
+    bool clippingToView() const override { return clipToView; }
+    void setClippingToView(bool on) override { clipToView = on; }
+    bool picking() const override { return pickState != kNotPicking; }
+    void clearPickedPolygon() override { pickedPolygonDrawn = false; }
+    bool pickedPolygonWasDrawn() const override { return pickedPolygonDrawn; }
 
     // Set directly by the models, figures and scene around what they draw.
     bool cullBackFaces = true;

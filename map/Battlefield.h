@@ -21,7 +21,7 @@
 class FileStream;
 struct HeardSound;
 class PString;
-class Renderer3D;
+class Drawing3D;
 struct MapGeneratorArrays;
 class MapUnit;
 struct RoutePath;
@@ -281,8 +281,8 @@ public:
     /// prepare theirs, from the last country to the first. keepStructureVariants is for the structures'
     /// textures, which join this load with the scene's.
     void loadTextures(bool keepStructureVariants);
-    /// Binds the rubble picture for what the renderer draws next, loading it the first time.
-    void bindRubbleTexture(Renderer3D& renderer);
+    /// Binds the rubble picture for what is drawn next, loading it the first time.
+    void bindRubbleTexture(Drawing3D& drawing);
     /// The pick pass found the structure under the pick point.
     void notePickedStructure(Structure* structure);
     /// Loads nation's picture and texture once each.

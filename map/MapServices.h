@@ -6,12 +6,11 @@
 // map reaches them only through `mapServices()`; while one is not installed the map does without it.
 
 class Battlefield;
-class Renderer3D;
 class PString;
 #include "app/toolkit/Streamable.h"
 
 /// A texture handle that the map keeps for the scene: an engine picture in the game. The map stores and
-/// destroys it and never draws with it, so it needs nothing of the engine.
+/// destroys it and binds it only through the toolkit's 3-D drawing, so it needs nothing of the engine.
 using MapTexture = Streamable;
 
 /// Where the map gets its numbered textures (the application's texture loading). The map owns every
@@ -23,13 +22,14 @@ public:
     virtual MapTexture* texture(int32_t number) = 0;
     /// As texture, one reduction step sharper, for pictures seen close up.
     virtual MapTexture* sharperTexture(int32_t number) = 0;
-    /// Binds a handle that this source gave as the texture of the polygons the renderer draws next.
-    virtual void bind(Renderer3D& renderer, const MapTexture* texture) { (void)renderer, (void)texture; }
     /// A new handle on texture `number` when its file exists, else null (a source without files has none).
     virtual MapTexture* tryTexture(int32_t number) {
         (void)number;
         return nullptr;
     }
+    /// Between on and off, the textures handed out are loaded with mipmaps where the display makes them (a
+    /// vehicle's model textures, seen at every distance).
+    virtual void setMipmapLoading(bool on) { (void)on; }
 };
 
 /// The game shell's battle view settings.

@@ -8,7 +8,7 @@
 
 class Battlefield;
 class FileStream;
-class Renderer3D;
+class Drawing3D;
 
 /// One building or bridge standing on a 20 m tile: its footprint in the terrain cells, its kind, the
 /// damage it has taken, whether it has fallen, and the pictures it is drawn with.
@@ -71,9 +71,9 @@ public:
 
     // --- Drawing ---------------------------------------------------------------------------------------
 
-    /// Draws the structure in its state through the renderer, inside the scene's frame or its pick pass;
+    /// Draws the structure in its state through the 3-D drawing, inside the scene's frame or its pick pass;
     /// notes a standing structure under the pick point with the map.
-    void draw(Renderer3D& renderer, Battlefield& map);
+    void draw(Drawing3D& drawing, Battlefield& map);
 
     /// Damage above which the structure falls.
     float collapseThreshold() const;
@@ -104,18 +104,18 @@ private:
     /// Copies every field but the picture handles.
     void copyStateTo(Structure& other) const;
     // The shapes, drawn from the base height up.
-    void drawBridge(Renderer3D& renderer, const DrawSettings& settings) const;
-    void drawBuilding(Renderer3D& renderer, const DrawSettings& settings) const;
-    void drawTallBuilding(Renderer3D& renderer, const DrawSettings& settings) const;
-    void drawChurch(Renderer3D& renderer, const DrawSettings& settings) const;
-    void drawRubble(Renderer3D& renderer, Battlefield& map, bool clip) const;
+    void drawBridge(Drawing3D& drawing, const DrawSettings& settings) const;
+    void drawBuilding(Drawing3D& drawing, const DrawSettings& settings) const;
+    void drawTallBuilding(Drawing3D& drawing, const DrawSettings& settings) const;
+    void drawChurch(Drawing3D& drawing, const DrawSettings& settings) const;
+    void drawRubble(Drawing3D& drawing, Battlefield& map, bool clip) const;
     /// The four outer walls up to top, the gable sides' pictures up to v vGableSides, the others' up to
     /// vOtherSides.
-    void drawWalls(Renderer3D& renderer, float top, float vGableSides, float vOtherSides) const;
+    void drawWalls(Drawing3D& drawing, float top, float vGableSides, float vOtherSides) const;
     /// Gables over P2P3 and P0P1 when asked, and the two roof planes from the eaves to the ridge; bothFaces
     /// turns the back-face test off for the planes.
-    void drawGableRoof(Renderer3D& renderer, const DrawSettings& settings, bool gables, bool bothFaces,
+    void drawGableRoof(Drawing3D& drawing, const DrawSettings& settings, bool gables, bool bothFaces,
                        float eave, float ridge) const;
-    /// Binds the picture of a slot (0-4) for what the renderer draws next.
-    void bindPicture(Renderer3D& renderer, int32_t slot) const;
+    /// Binds the picture of a slot (0-4) for what is drawn next.
+    void bindPicture(Drawing3D& drawing, int32_t slot) const;
 };

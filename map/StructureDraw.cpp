@@ -1,8 +1,8 @@
-// Drawing of buildings, bridges and rubble through the renderer: the shapes by kind, the walls cut down or
+// Drawing of buildings, bridges and rubble through the 3-D drawing: the shapes by kind, the walls cut down or
 // made translucent where the player must see the units inside, the roofs left off at high viewpoints.
 #include <array>
 
-#include "engine/Renderer3D.h"
+#include "app/toolkit/Drawing3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "map/MapServices.h"
@@ -82,64 +82,64 @@ GroundPoint midpoint(const GroundPoint& a, const GroundPoint& b) {
     return between(a, b, 0.5f);
 }
 
-void texturedQuad(Renderer3D& r, const std::array<Point3, 4>& p, const std::array<TexturePoint, 4>& t) {
+void texturedQuad(Drawing3D& r, const std::array<Point3, 4>& p, const std::array<TexturePoint, 4>& t) {
     r.drawTexturedQuad(p[0].x, p[0].y, p[0].z, t[0].u, t[0].v, p[1].x, p[1].y, p[1].z, t[1].u, t[1].v, p[2].x,
                        p[2].y, p[2].z, t[2].u, t[2].v, p[3].x, p[3].y, p[3].z, t[3].u, t[3].v);
 }
 
-void flatQuad(Renderer3D& r, const std::array<Point3, 4>& p) {
+void flatQuad(Drawing3D& r, const std::array<Point3, 4>& p) {
     r.drawQuad(p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x, p[2].y, p[2].z, p[3].x, p[3].y, p[3].z);
 }
 
 /// The outer face of a wall from footprint corner a to the next corner b (footprints run clockwise seen
 /// from above), texture u from u0 at a to u1 at b and v from 0 at the foot to vTop.
-void outerWall(Renderer3D& r, const GroundPoint& a, const GroundPoint& b, float top, float vTop, float u0 = 0.0f,
+void outerWall(Drawing3D& r, const GroundPoint& a, const GroundPoint& b, float top, float vTop, float u0 = 0.0f,
                float u1 = 1.0f) {
     texturedQuad(r, {raised(a, 0.0f), raised(b, 0.0f), raised(b, top), raised(a, top)},
                  {{{u0, 0.0f}, {u1, 0.0f}, {u1, vTop}, {u0, vTop}}});
 }
 
 /// The inner face of the same wall, flat-coloured.
-void innerWall(Renderer3D& r, const GroundPoint& a, const GroundPoint& b, float top) {
+void innerWall(Drawing3D& r, const GroundPoint& a, const GroundPoint& b, float top) {
     flatQuad(r, {raised(b, 0.0f), raised(a, 0.0f), raised(a, top), raised(b, top)});
 }
 
 /// A gable over the side from a to b: from the wall tops at height base (v vBase) to an apex above the
 /// side's midpoint (v 1).
-void gable(Renderer3D& r, const GroundPoint& a, const GroundPoint& b, float base, float apex, float vBase) {
+void gable(Drawing3D& r, const GroundPoint& a, const GroundPoint& b, float base, float apex, float vBase) {
     const GroundPoint m = midpoint(a, b);
     r.drawTexturedTriangle(a.x, a.y, base, 0.0f, vBase, b.x, b.y, base, 1.0f, vBase, m.x, m.y, apex, 0.5f, 1.0f);
 }
 
 /// A roof plane from the eave between a and b up to the ridge between ridgeB and ridgeA (above b's and a's
 /// ends), texture 0 to 2 both ways.
-void roofPlane(Renderer3D& r, const GroundPoint& a, const GroundPoint& b, float eave, const GroundPoint& ridgeA,
+void roofPlane(Drawing3D& r, const GroundPoint& a, const GroundPoint& b, float eave, const GroundPoint& ridgeA,
                const GroundPoint& ridgeB, float ridge) {
     texturedQuad(r, {raised(a, eave), raised(b, eave), raised(ridgeB, ridge), raised(ridgeA, ridge)},
                  {{{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 2.0f}, {0.0f, 2.0f}}});
 }
 
 /// A flat quad over the corners at a height, facing up.
-void floorQuad(Renderer3D& r, const Corners& c, float z) {
+void floorQuad(Drawing3D& r, const Corners& c, float z) {
     flatQuad(r, {raised(c[0], z), raised(c[1], z), raised(c[2], z), raised(c[3], z)});
 }
 
 /// Sets the back-face test for the life of the guard and puts the one it found back.
 class CullingGuard {
 public:
-    CullingGuard(Renderer3D& renderer, bool on) : renderer_(renderer), was_(renderer.cullBackFaces) {
-        renderer.cullBackFaces = on;
+    CullingGuard(Drawing3D& drawing, bool on) : drawing_(drawing), was_(drawing.backFaceCulling()) {
+        drawing.setBackFaceCulling(on);
     }
-    ~CullingGuard() { renderer_.cullBackFaces = was_; }
+    ~CullingGuard() { drawing_.setBackFaceCulling(was_); }
     CullingGuard(const CullingGuard&) = delete;
     CullingGuard& operator=(const CullingGuard&) = delete;
 
 private:
-    Renderer3D& renderer_;
+    Drawing3D& drawing_;
     bool was_;
 };
 
-void setColour(Renderer3D& r, const Colour& c) {
+void setColour(Drawing3D& r, const Colour& c) {
     r.setColour(c.r, c.g, c.b);
 }
 
@@ -170,7 +170,7 @@ namespace {
 
 /// The inside of a building that opens up: the inner faces of its walls and, except while picking, its
 /// floor and, for the tall buildings, the upper floor.
-void drawInterior(Renderer3D& r, const Corners& c, float wallTop, const Colour& walls, bool tall, bool picking) {
+void drawInterior(Drawing3D& r, const Corners& c, float wallTop, const Colour& walls, bool tall, bool picking) {
     r.setAlpha(1.0f);
     setColour(r, walls);
     for (size_t k = 0; k < 4; ++k) {
@@ -179,7 +179,7 @@ void drawInterior(Renderer3D& r, const Corners& c, float wallTop, const Colour& 
     if (picking) {
         return;
     }
-    const CullingGuard culling(r, tall ? false : r.cullBackFaces);
+    const CullingGuard culling(r, tall ? false : r.backFaceCulling());
     setColour(r, kFloorColour);
     floorQuad(r, c, kFloorLift);
     if (tall) {
@@ -194,7 +194,7 @@ void drawInterior(Renderer3D& r, const Corners& c, float wallTop, const Colour& 
 
 // --- The entry ------------------------------------------------------------------------------------------
 
-void Structure::draw(Renderer3D& renderer, Battlefield& map) {
+void Structure::draw(Drawing3D& drawing, Battlefield& map) {
     const int32_t block = map.blockViewOfTile(tileX, tileY);
     if (block == kBlockOutOfView) {
         return;
@@ -206,52 +206,50 @@ void Structure::draw(Renderer3D& renderer, Battlefield& map) {
         return;
     }
     const MapBattleServices& battle = mapBattleServices();
-    settings.picking = renderer.pickState != Renderer3D::kNotPicking;
+    settings.picking = drawing.picking();
     settings.hideRoofs = battle.hideRoofsOn();
     settings.transparency = battle.occupiedBuildingTransparencyOn() && battle.hardware3D();
     settings.heightUnit = map.heightUnit;
     const bool wholeInView = block == kBlockWhollyInView;
     if (wholeInView && !isBridge() && !settings.picking) {
-        renderer.clipToView = false;
+        drawing.setClippingToView(false);
     }
 
-    renderer.pickedPolygonDrawn = false;
-    renderer.pushMatrix();
-    renderer.translate(0.0f, 0.0f, baseHeight);
+    drawing.clearPickedPolygon();
+    drawing.pushMatrix();
+    drawing.translate(0.0f, 0.0f, baseHeight);
     if (isBridge()) {
-        drawBridge(renderer, settings);
+        drawBridge(drawing, settings);
     } else if (collapsed != 0) {
         if (!settings.picking) {
-            drawRubble(renderer, map, !wholeInView);
+            drawRubble(drawing, map, !wholeInView);
         }
     } else if (kind == kChurch) {
-        drawChurch(renderer, settings);
+        drawChurch(drawing, settings);
     } else if (tall != 0) {
-        drawTallBuilding(renderer, settings);
+        drawTallBuilding(drawing, settings);
     } else {
-        drawBuilding(renderer, settings);
+        drawBuilding(drawing, settings);
     }
-    renderer.setAlpha(1.0f);
-    renderer.popMatrix();
-    if (renderer.pickedPolygonDrawn && collapsed == 0) {
+    drawing.setAlpha(1.0f);
+    drawing.popMatrix();
+    if (drawing.pickedPolygonWasDrawn() && collapsed == 0) {
         map.notePickedStructure(this);
     }
     if (!settings.picking) {
-        renderer.clipToView = true;
+        drawing.setClippingToView(true);
     }
 }
 
-void Structure::bindPicture(Renderer3D& renderer, int32_t slot) const {
-    MapPictureSource* source = mapServices().pictures;
-    const MapTexture* picture = pictures[static_cast<size_t>(slot)];
-    if (source != nullptr && picture != nullptr) {
-        source->bind(renderer, picture);
+void Structure::bindPicture(Drawing3D& drawing, int32_t slot) const {
+    if (const MapTexture* picture = pictures[static_cast<size_t>(slot)]) {
+        drawing.setTextureHandle(picture);
     }
 }
 
 // --- The shapes -----------------------------------------------------------------------------------------
 
-void Structure::drawWalls(Renderer3D& r, float top, float vGableSides, float vOtherSides) const {
+void Structure::drawWalls(Drawing3D& r, float top, float vGableSides, float vOtherSides) const {
     const Corners& c = footprint;
     bindPicture(r, kWallSlot1);
     outerWall(r, c[0], c[1], top, vGableSides);
@@ -263,12 +261,12 @@ void Structure::drawWalls(Renderer3D& r, float top, float vGableSides, float vOt
     outerWall(r, c[3], c[0], top, vOtherSides);
 }
 
-void Structure::drawGableRoof(Renderer3D& r, const DrawSettings& settings, bool gables, bool bothFaces,
+void Structure::drawGableRoof(Drawing3D& r, const DrawSettings& settings, bool gables, bool bothFaces,
                               float eave, float ridge) const {
     const Corners& c = footprint;
     const bool translucent = settings.translucent(drawState);
     if (gables) {
-        const CullingGuard culling(r, translucent ? false : r.cullBackFaces);
+        const CullingGuard culling(r, translucent ? false : r.backFaceCulling());
         r.setAlpha(translucent ? kTranslucentAlpha : 1.0f);
         bindPicture(r, kWallSlot3);
         gable(r, c[2], c[3], eave, ridge, kGableWallShare);
@@ -278,7 +276,7 @@ void Structure::drawGableRoof(Renderer3D& r, const DrawSettings& settings, bool 
     if (settings.picking && translucent) {
         return;
     }
-    const CullingGuard culling(r, bothFaces ? false : r.cullBackFaces);
+    const CullingGuard culling(r, bothFaces ? false : r.backFaceCulling());
     r.setAlpha(settings.roofAlpha(translucent));
     bindPicture(r, kRoofSlot);
     const GroundPoint ridge01 = midpoint(c[0], c[1]);
@@ -287,7 +285,7 @@ void Structure::drawGableRoof(Renderer3D& r, const DrawSettings& settings, bool 
     roofPlane(r, c[1], c[2], eave, ridge01, ridge23, ridge);
 }
 
-void Structure::drawBuilding(Renderer3D& r, const DrawSettings& settings) const {
+void Structure::drawBuilding(Drawing3D& r, const DrawSettings& settings) const {
     const Corners& c = footprint;
     const bool translucent = settings.translucent(drawState);
     const bool cut = drawState == 0 && !translucent;
@@ -312,7 +310,7 @@ void Structure::drawBuilding(Renderer3D& r, const DrawSettings& settings) const 
     }
 }
 
-void Structure::drawTallBuilding(Renderer3D& r, const DrawSettings& settings) const {
+void Structure::drawTallBuilding(Drawing3D& r, const DrawSettings& settings) const {
     const Corners& c = footprint;
     const bool translucent = settings.translucent(drawState);
     const bool roofShown = settings.tallRoofShown(drawState, translucent);
@@ -335,7 +333,7 @@ void Structure::drawTallBuilding(Renderer3D& r, const DrawSettings& settings) co
     }
     if (roofShown && !skipWhilePicking) {
         const bool nearOpened = drawState != 1 && settings.viewpointLevel < 2;
-        const CullingGuard culling(r, nearOpened ? false : r.cullBackFaces);
+        const CullingGuard culling(r, nearOpened ? false : r.backFaceCulling());
         r.setAlpha(settings.roofAlpha(translucent));
         bindPicture(r, kRoofSlot);
         if (lightKind) {
@@ -363,7 +361,7 @@ void Structure::drawTallBuilding(Renderer3D& r, const DrawSettings& settings) co
     }
 }
 
-void Structure::drawChurch(Renderer3D& r, const DrawSettings& settings) const {
+void Structure::drawChurch(Drawing3D& r, const DrawSettings& settings) const {
     const Corners& c = footprint;
     const bool translucent = settings.translucent(drawState);
     const bool cut = drawState == 0 && !translucent;
@@ -381,7 +379,7 @@ void Structure::drawChurch(Renderer3D& r, const DrawSettings& settings) const {
         drawGableRoof(r, settings, drawState == 1 || (translucent && !settings.picking), nearOpened,
                       kChurchWallHeight, kNaveRidgeHeight);
         if (!skipWhilePicking) {
-            const CullingGuard culling(r, nearOpened ? false : r.cullBackFaces);
+            const CullingGuard culling(r, nearOpened ? false : r.backFaceCulling());
             r.setAlpha(settings.roofAlpha(translucent));
 
             // The tower: its corners in the footprint's own axes, so that it turns with the footprint.
@@ -409,7 +407,7 @@ void Structure::drawChurch(Renderer3D& r, const DrawSettings& settings) const {
     }
 }
 
-void Structure::drawBridge(Renderer3D& r, const DrawSettings& settings) const {
+void Structure::drawBridge(Drawing3D& r, const DrawSettings& settings) const {
     const Corners& c = footprint;
     const float deck = settings.heightUnit * kDeckUnits * (tall != 0 ? 2.0f : 1.0f);
     const bool standing = collapsed == 0;
@@ -425,16 +423,16 @@ void Structure::drawBridge(Renderer3D& r, const DrawSettings& settings) const {
     if (settings.picking) {
         return;
     }
-    r.cullBackFaces = standing;
+    r.setBackFaceCulling(standing);
     bindPicture(r, standing ? kWallSlot1 : kWallSlot2);
     const bool span = kind >= kWoodSpan && kind <= kTallSpan;
     // The sides run against the footprint's turn: corner 0 to 3, then corner 2 to 1.
     outerWall(r, c[3], c[0], deck, 1.0f, span ? 0.5f : 1.0f, 0.0f);
     outerWall(r, c[1], c[2], deck, 1.0f, span ? 1.0f : 0.0f, span ? 0.5f : 1.0f);
-    r.cullBackFaces = true;
+    r.setBackFaceCulling(true);
 }
 
-void Structure::drawRubble(Renderer3D& r, Battlefield& map, bool clip) const {
+void Structure::drawRubble(Drawing3D& r, Battlefield& map, bool clip) const {
     const Corners& c = footprint;
     map.bindRubbleTexture(r);
     // Corners 0, 3, 2, 1 and back to 0, each followed by its inner point.
@@ -468,7 +466,7 @@ void Structure::drawRubble(Renderer3D& r, Battlefield& map, bool clip) const {
 
 // --- The map's part -------------------------------------------------------------------------------------
 
-void Battlefield::bindRubbleTexture(Renderer3D& renderer) {
+void Battlefield::bindRubbleTexture(Drawing3D& drawing) {
     MapPictureSource* source = mapServices().pictures;
     if (source == nullptr) {
         return;
@@ -478,7 +476,7 @@ void Battlefield::bindRubbleTexture(Renderer3D& renderer) {
         rubble = source->texture(kRubblePicture);
     }
     if (rubble != nullptr) {
-        source->bind(renderer, rubble);
+        drawing.setTextureHandle(rubble);
     }
 }
 

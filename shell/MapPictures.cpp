@@ -24,12 +24,13 @@ MapTexture* MapPictures::sharperTexture(int32_t number) {
     return app != nullptr ? app->sharperTexture(number) : nullptr;
 }
 
-void MapPictures::bind(Renderer3D& renderer, const MapTexture* texture) {
-    // Every handle this source gives comes from the application's texture loading: a picture.
-    renderer.setTexture(static_cast<const Picture*>(texture));
-}
-
 MapTexture* MapPictures::tryTexture(int32_t number) {
     Application* app = Application::instance();
     return app != nullptr ? app->tryNewPicture(Picture::kTexture, number) : nullptr;
+}
+
+void MapPictures::setMipmapLoading(bool on) {
+    if (Renderer3D* renderer = Renderer3D::instance()) {
+        renderer->setMipmapLoading(on);
+    }
 }

@@ -14,7 +14,7 @@ public:
 
     MapTexture* texture(int32_t number) override;
     MapTexture* sharperTexture(int32_t number) override;
-    /// The handles are the application's pictures: bound as the renderer's texture.
-    void bind(Renderer3D& renderer, const MapTexture* texture) override;
     MapTexture* tryTexture(int32_t number) override;
+    /// Passed to the renderer of the current display, whose texture loading reads it.
+    void setMipmapLoading(bool on) override;
 };

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/Picture.h"
 #include "map/Battlefield.h"
 #include "units/InfantryUnit.h"
 #include "units/Nationality.h"

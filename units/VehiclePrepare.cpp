@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/Picture.h"
-#include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "units/PartTextures.h"
 #include "units/UnitServices.h"
@@ -39,16 +37,16 @@ int32_t runningGearTexture(const VehicleType& row, int32_t groundCondition) {
 void Vehicle::prepare() {
     Unit::prepare();
     UnitServices& services = unitServices();
-    Renderer3D* renderer = Renderer3D::instance();
-    if (renderer != nullptr) {
-        renderer->setMipmapLoading(true);
+    MapPictureSource* pictures = mapServices().pictures;
+    if (pictures != nullptr) {
+        pictures->setMipmapLoading(true);
     }
     const int32_t ground = services.groundCondition();
     prepareView(2, typeIndex, ground);
     prepareView(1, partlyIdentifiedType, ground);
     prepareView(0, genericType, ground);
-    if (renderer != nullptr) {
-        renderer->setMipmapLoading(false);
+    if (pictures != nullptr) {
+        pictures->setMipmapLoading(false);
     }
     if (services.battleExists() && services.battlefield() != nullptr) {
         services.battlefield()->ensureCrewTemplate(country);

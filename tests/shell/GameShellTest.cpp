@@ -324,6 +324,14 @@ TEST(GameShell, TheMapsTexturesComeThroughThePictureCacheWhileTheGameLives) {
     // One halving step fewer.
     EXPECT_GT(sharper->width() * sharper->height(), plain->width() * plain->height());
     EXPECT_EQ(source->texture(0), nullptr);
+    // The units' bracket around a vehicle's model textures reaches the renderer's texture loading.
+    Renderer3D& renderer = *Renderer3D::instance();
+    renderer.setMipmapping(true);
+    source->setMipmapLoading(true);
+    EXPECT_TRUE(renderer.mipmapsWanted());
+    source->setMipmapLoading(false);
+    EXPECT_FALSE(renderer.mipmapsWanted());
+    renderer.setMipmapping(false);
     plain->destroy();
     sharper->destroy();
     run.app->quit();

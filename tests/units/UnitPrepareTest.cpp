@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "FakeUnitBattle.h"
-#include "engine/Picture.h"
-#include "engine/RendererFixture.h"
 #include "map/MapServices.h"
 #include "units/CrewTemplates.h"
 #include "units/InfantryUnit.h"
@@ -29,8 +27,11 @@ constexpr int32_t kSherman = 10;
 constexpr int32_t kJeep = 43;
 constexpr int32_t kWeaponPictureBase = 1900;
 
-/// Hands out unloaded pictures, remembering the number behind each, which were tried and whether the
-/// renderer wanted mipmaps at the time. Only the numbers in `existing` are found by a try.
+/// A texture handle.
+struct Handle : Streamable {};
+
+/// Hands out handles, remembering the number behind each, which were tried and whether mipmaps were asked
+/// for at the time. Only the numbers in `existing` are found by a try.
 class RecordingPictures : public MapPictureSource {
 public:
     struct Request {
@@ -48,6 +49,7 @@ public:
     MapTexture* tryTexture(int32_t number) override {
         return existing.count(number) != 0 ? make(number, true) : (record(number, true), nullptr);
     }
+    void setMipmapLoading(bool on) override { mipmaps = on; }
 
     /// The number of the picture in a slot; -1 for an empty slot.
     int32_t numberIn(const Streamable* picture) const {
@@ -74,15 +76,15 @@ public:
 
     std::set<int32_t> existing;
     std::vector<Request> requests;
+    bool mipmaps = false;
 
 private:
     void record(int32_t number, bool tried) {
-        const Renderer3D* renderer = Renderer3D::instance();
-        requests.push_back({number, tried, renderer != nullptr && renderer->mipmapsWanted()});
+        requests.push_back({number, tried, mipmaps});
     }
     MapTexture* make(int32_t number, bool tried) {
         record(number, tried);
-        auto* picture = new Picture;
+        auto* picture = new Handle;
         numbers[picture] = number;
         return picture;
     }
@@ -235,8 +237,6 @@ TEST(VehiclePrepare, RunningGearByMobilityFlagsAndGround) {
 
 TEST(VehiclePrepare, PartSlotsFromTheRiderLayoutWithSnowVariantsInsideTheMipmapBracket) {
     FixtureTables tables;
-    RendererFixture screen;
-    screen.renderer->setMipmapping(true);
     for (int32_t ground : {2, 7}) {
         RecordingPictures pictures;
         pictures.existing = {14400, 14415};
@@ -261,7 +261,7 @@ TEST(VehiclePrepare, PartSlotsFromTheRiderLayoutWithSnowVariantsInsideTheMipmapB
                 EXPECT_TRUE(request.mipmaps) << request.number;
             }
         }
-        EXPECT_FALSE(screen.renderer->mipmapsWanted());
+        EXPECT_FALSE(pictures.mipmaps);
     }
 }
 

@@ -411,9 +411,22 @@ public:
     void rotateY(float degrees) override { turns.push_back({'y', degrees}); }
     void scale(float, float, float) override {}
     void setTextureHandle(const Streamable*) override {}
+    void setColour(float, float, float) override {}
+    void setAlpha(float) override {}
+    void drawQuad(float, float, float, float, float, float, float, float, float, float, float, float) override {}
+    void drawTexturedTriangle(float, float, float, float, float, float, float, float, float, float, float, float,
+                              float, float, float) override {}
     void drawTexturedQuad(float, float, float, float, float, float, float, float, float, float, float, float,
                           float, float, float, float, float, float, float, float) override {}
     void drawTexturedFan(bool, int32_t, const float*, const float*) override {}
+    void drawTexturedStrip(bool, int32_t, const float*, const float*) override {}
+    bool backFaceCulling() const override { return true; }
+    void setBackFaceCulling(bool) override {}
+    bool clippingToView() const override { return true; }
+    void setClippingToView(bool) override {}
+    bool picking() const override { return false; }
+    void clearPickedPolygon() override {}
+    bool pickedPolygonWasDrawn() const override { return false; }
     int32_t frustumTest(float, float, float, float, float, float) override { return 1; }
     bool projectToScreen(float&, float&, float, bool) const override { return false; }
     void toEyeSpace(float&, float&, float&) const override {}

@@ -1,5 +1,6 @@
-// Buildings, bridges and rubble as the renderer's draw trace records them: which faces, at which heights,
-// with which picture and texture coordinates, by kind, draw state, viewpoint and the player's options.
+// Buildings, bridges and rubble drawn through the engine's renderer, as its draw trace records them: which
+// faces, at which heights, with which picture and texture coordinates, by kind, draw state, viewpoint and
+// the player's options; the renderer's back-face test, clipping and picking at work on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeBattle.h"
-#include "MapFixtures.h"
 #include "engine/RendererFixture.h"
+#include "map/FakeBattle.h"
+#include "map/MapFixtures.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
 #include "map/Structure.h"
@@ -28,8 +29,19 @@ struct Handle : Streamable {
     int32_t number;
 };
 
-/// Hands out numbered handles and records each bind with the renderer's state at that moment.
-class BindingPictures : public MapPictureSource {
+/// Hands out numbered handles.
+class NumberedPictures : public MapPictureSource {
+public:
+    NumberedPictures() { mapServices().pictures = this; }
+    ~NumberedPictures() override { mapServices().pictures = nullptr; }
+    NumberedPictures(const NumberedPictures&) = delete;
+    NumberedPictures& operator=(const NumberedPictures&) = delete;
+    MapTexture* texture(int32_t number) override { return new Handle(number); }
+    MapTexture* sharperTexture(int32_t number) override { return new Handle(number); }
+};
+
+/// The renderer's drawing, which records each texture bind with the renderer's state at that moment.
+class BindRecordingDrawing : public Drawing3D {
 public:
     struct Bind {
         int32_t number;
@@ -37,19 +49,61 @@ public:
         bool cull, clip;
         uint32_t alpha;  ///< 0-255
     };
-    explicit BindingPictures(const std::vector<RasterDevice::TracedDraw>& trace) : trace_(trace) {
-        mapServices().pictures = this;
-    }
-    ~BindingPictures() override { mapServices().pictures = nullptr; }
-    MapTexture* texture(int32_t number) override { return new Handle(number); }
-    MapTexture* sharperTexture(int32_t number) override { return new Handle(number); }
-    void bind(Renderer3D& renderer, const MapTexture* texture) override {
-        binds.push_back({static_cast<const Handle*>(texture)->number, trace_.size(), renderer.cullBackFaces,
-                         renderer.clipToView, renderer.currentColour() >> 24});
+    BindRecordingDrawing(Renderer3D& renderer, const std::vector<RasterDevice::TracedDraw>& trace)
+        : r_(renderer), trace_(trace) {}
+
+    void setTextureHandle(const Streamable* texture) override {
+        binds.push_back({static_cast<const Handle*>(texture)->number, trace_.size(), r_.cullBackFaces,
+                         r_.clipToView, r_.currentColour() >> 24});
+        r_.setTextureHandle(texture);
     }
     std::vector<Bind> binds;
 
+    void pushMatrix() override { r_.pushMatrix(); }
+    void popMatrix() override { r_.popMatrix(); }
+    void translate(float x, float y, float z) override { r_.translate(x, y, z); }
+    void rotateX(float degrees) override { r_.rotateX(degrees); }
+    void rotateY(float degrees) override { r_.rotateY(degrees); }
+    void rotateZ(float degrees) override { r_.rotateZ(degrees); }
+    void scale(float x, float y, float z) override { r_.scale(x, y, z); }
+    void setColour(float red, float green, float blue) override { r_.setColour(red, green, blue); }
+    void setAlpha(float a) override { r_.setAlpha(a); }
+    void drawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                  float x3, float y3, float z3) override {
+        r_.drawQuad(x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3);
+    }
+    void drawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
+                              float u1, float v1, float x2, float y2, float z2, float u2, float v2) override {
+        r_.drawTexturedTriangle(x0, y0, z0, u0, v0, x1, y1, z1, u1, v1, x2, y2, z2, u2, v2);
+    }
+    void drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
+                          float u1, float v1, float x2, float y2, float z2, float u2, float v2, float x3, float y3,
+                          float z3, float u3, float v3) override {
+        r_.drawTexturedQuad(x0, y0, z0, u0, v0, x1, y1, z1, u1, v1, x2, y2, z2, u2, v2, x3, y3, z3, u3, v3);
+    }
+    void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override {
+        r_.drawTexturedFan(clip, triangles, points, uvs);
+    }
+    void drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs) override {
+        r_.drawTexturedStrip(clip, triangles, points, uvs);
+    }
+    bool backFaceCulling() const override { return r_.backFaceCulling(); }
+    void setBackFaceCulling(bool on) override { r_.setBackFaceCulling(on); }
+    bool clippingToView() const override { return r_.clippingToView(); }
+    void setClippingToView(bool on) override { r_.setClippingToView(on); }
+    bool picking() const override { return r_.picking(); }
+    void clearPickedPolygon() override { r_.clearPickedPolygon(); }
+    bool pickedPolygonWasDrawn() const override { return r_.pickedPolygonWasDrawn(); }
+    int32_t frustumTest(float cx, float cy, float cz, float hx, float hy, float hz) override {
+        return r_.frustumTest(cx, cy, cz, hx, hy, hz);
+    }
+    bool projectToScreen(float& x, float& y, float z, bool clamp) const override {
+        return r_.projectToScreen(x, y, z, clamp);
+    }
+    void toEyeSpace(float& x, float& y, float& z) const override { r_.toEyeSpace(x, y, z); }
+
 private:
+    Renderer3D& r_;
     const std::vector<RasterDevice::TracedDraw>& trace_;
 };
 
@@ -83,16 +137,16 @@ protected:
     /// Draws the structure with the trace and the binds emptied first.
     void draw() {
         fixture.trace.clear();
-        pictures.binds.clear();
-        structure.draw(*fixture.renderer, map);
+        drawing.binds.clear();
+        structure.draw(drawing, map);
     }
 
     /// Draws inside a frame, so that translucent faces reach the trace at its end.
     void drawInFrame() {
         fixture.trace.clear();
-        pictures.binds.clear();
+        drawing.binds.clear();
         ASSERT_TRUE(fixture.renderer->beginFrame());
-        structure.draw(*fixture.renderer, map);
+        structure.draw(drawing, map);
         fixture.renderer->endFrame();
     }
 
@@ -102,7 +156,7 @@ protected:
             return 0;
         }
         int32_t number = -1;
-        for (const BindingPictures::Bind& b : pictures.binds) {
+        for (const BindRecordingDrawing::Bind& b : drawing.binds) {
             number = b.traceSize <= i ? b.number : number;
         }
         return number;
@@ -162,13 +216,14 @@ protected:
     }
 
     int32_t bindsOf(int32_t number) const {
-        return static_cast<int32_t>(std::count_if(pictures.binds.begin(), pictures.binds.end(),
-                                                  [&](const BindingPictures::Bind& b) { return b.number == number; }));
+        return static_cast<int32_t>(std::count_if(drawing.binds.begin(), drawing.binds.end(),
+                                                  [&](const BindRecordingDrawing::Bind& b) { return b.number == number; }));
     }
 
     FakeBattle battle;
     RendererFixture fixture;
-    BindingPictures pictures{fixture.trace};
+    NumberedPictures pictures;
+    BindRecordingDrawing drawing{*fixture.renderer, fixture.trace};
     FixedViewScale viewScale;
     Battlefield map;
     Structure structure;
@@ -258,7 +313,7 @@ TEST_F(StructureDrawTest, ATallHeavyBuildingOnTheSelectedUnitsWay) {
         const int32_t roofFaces = k.roof ? 5 : 0;  // four planes and the flat top
         EXPECT_EQ(fixture.trace.size(), 10u + static_cast<size_t>(roofFaces));
         EXPECT_EQ(bindsOf(picture(3)), k.roof ? 1 : 0);
-        for (const BindingPictures::Bind& b : pictures.binds) {
+        for (const BindRecordingDrawing::Bind& b : drawing.binds) {
             EXPECT_EQ(b.alpha, b.number == picture(3) ? k.roofAlpha : k.wallAlpha) << b.number;
         }
         if (k.roof) {
@@ -342,8 +397,8 @@ TEST_F(StructureDrawTest, ACollapsedBuildingIsOnlyItsRubbleMound) {
     for (uint8_t block : {kBlockPartlyInView, kBlockWhollyInView}) {
         setBlock(block);
         draw();
-        ASSERT_EQ(pictures.binds.size(), 1u);
-        EXPECT_EQ(pictures.binds[0].number, 672);
+        ASSERT_EQ(drawing.binds.size(), 1u);
+        EXPECT_EQ(drawing.binds[0].number, 672);
         // The mound's eight triangles around the footprint, then its flat top 0.24 m up.
         int32_t triangles = 0;
         for (size_t i = 0; i + 1 < fixture.trace.size(); ++i) {
@@ -386,8 +441,8 @@ TEST_F(StructureDrawTest, BridgeDeckAndSides) {
             EXPECT_EQ(facesOver(south ? wall(kDeck, 0, 3, 0.0f, k.deck) : wall(kDeck, 2, 1, 0.0f, k.deck), picture(0)),
                       1);
             EXPECT_EQ(uvs(fixture.trace[1]), south ? k.first : k.second);
-            EXPECT_FALSE(pictures.binds[0].cull);  // the deck is seen from both faces
-            EXPECT_TRUE(pictures.binds[1].cull);
+            EXPECT_FALSE(drawing.binds[0].cull);  // the deck is seen from both faces
+            EXPECT_TRUE(drawing.binds[1].cull);
             EXPECT_TRUE(fixture.renderer->cullBackFaces);
         }
     }
@@ -399,8 +454,8 @@ TEST_F(StructureDrawTest, BridgeDeckAndSides) {
     draw();
     ASSERT_EQ(fixture.trace.size(), 2u);
     EXPECT_EQ(facesOver(wall(kDeck, 0, 3, 0.0f, 3.0f), picture(1)), 1);
-    EXPECT_EQ(pictures.binds.size(), 1u);
-    EXPECT_FALSE(pictures.binds[0].cull);
+    EXPECT_EQ(drawing.binds.size(), 1u);
+    EXPECT_FALSE(drawing.binds[0].cull);
     EXPECT_TRUE(fixture.renderer->cullBackFaces);
 }
 
@@ -425,7 +480,7 @@ TEST_F(StructureDrawTest, BlocksAndApparentSizeDecideWhetherAndHowItIsDrawn) {
         map.cameras[0].viewpointLevel = k.level;
         draw();
         EXPECT_EQ(!fixture.trace.empty(), k.drawn);
-        for (const BindingPictures::Bind& b : pictures.binds) {
+        for (const BindRecordingDrawing::Bind& b : drawing.binds) {
             EXPECT_EQ(b.clip, k.clip);
         }
         EXPECT_TRUE(fixture.renderer->clipToView);  // switched on again at the end
@@ -434,8 +489,8 @@ TEST_F(StructureDrawTest, BlocksAndApparentSizeDecideWhetherAndHowItIsDrawn) {
     make(Structure::kStoneBridge, kDeck);
     setBlock(kBlockWhollyInView);
     draw();
-    ASSERT_FALSE(pictures.binds.empty());
-    EXPECT_TRUE(pictures.binds[0].clip);
+    ASSERT_FALSE(drawing.binds.empty());
+    EXPECT_TRUE(drawing.binds[0].clip);
 }
 
 TEST_F(StructureDrawTest, WithTheBackFaceTestOnOnlyTheWallsFacingTheCameraAreDrawn) {
@@ -482,11 +537,11 @@ TEST_F(StructureDrawTest, APickIsNotedForStandingStructuresOnly) {
         r.pushMatrix();
         r.beginPick(F::kWidth / 2, F::kHeight / 2, F::kWidth, F::kHeight, F::kFov, F::kNear, F::kFar);
         r.lookAt(5.0f, -15.0f, 40.0f, 30.0f, 30.0f, 3.0f, 0.0f, 0.0f, 1.0f);
-        structure.draw(r, map);
+        structure.draw(drawing, map);
         r.markPickObject();
         r.endPick();
         r.lookAt(5.0f, -15.0f, 40.0f, 30.0f, 30.0f, 3.0f, 0.0f, 0.0f, 1.0f);
-        structure.draw(r, map);
+        structure.draw(drawing, map);
         r.leavePickMode();
         r.popMatrix();
         return map.battleScreen.pickedStructure;
