@@ -386,6 +386,100 @@ size_t strideOf(uint32_t layout) {
 
 }  // namespace
 
+namespace {
+
+// A long triangle list is drawn band of rows by band, so that the target's and the z-buffer's rows of a
+// band stay in the processor's cache while its triangles are drawn. A pixel sees the same triangles in
+// the same order as without bands (a triangle's rows start exactly at any row), so the picture is the same.
+constexpr int kBandRows = 32;
+constexpr int kBandedTriangles = 64;
+
+}  // namespace
+
+RasterDevice::Vertex RasterDevice::vertexAt(const unsigned char* base, size_t stride, uint32_t layout,
+                                            int i) {
+    const unsigned char* from = base + stride * static_cast<size_t>(i);
+    Vertex v{0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0u, 0.0f, 0.0f};
+    std::memcpy(&v.x, from, 4 * sizeof(float));
+    from += 4 * sizeof(float);
+    if (layout & kVertexDiffuse) {
+        std::memcpy(&v.diffuse, from, sizeof(uint32_t));
+        from += sizeof(uint32_t);
+    }
+    if (layout & kVertexSpecular) {
+        std::memcpy(&v.specular, from, sizeof(uint32_t));
+        from += sizeof(uint32_t);
+    }
+    if (layout & kVertexTexture) {
+        std::memcpy(&v.u, from, 2 * sizeof(float));
+    }
+    return v;
+}
+
+void RasterDevice::drawListInBands(const Pipeline& p, const unsigned char* vertices, size_t stride,
+                                   uint32_t layout, int triangles) {
+    const int top = viewY0, bottom = viewY1;
+    const int bands = (bottom - top + kBandRows - 1) / kBandRows;
+    // The bands each triangle may reach, from its corners' rows with a row to spare either way; a triangle
+    // that the set-up would drop (a corner outside the guard band or not a number) is in none.
+    auto bandRange = [&](int t, int& first, int& last) {
+        float low = 0.0f, high = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            float xy[2];
+            std::memcpy(xy, vertices + stride * static_cast<size_t>(3 * t + k), sizeof xy);
+            if (!(std::fabs(xy[0]) <= kGuardBand && std::fabs(xy[1]) <= kGuardBand)) {
+                return false;
+            }
+            low = k == 0 ? xy[1] : std::min(low, xy[1]);
+            high = k == 0 ? xy[1] : std::max(high, xy[1]);
+        }
+        const int rowLow = static_cast<int>(std::floor(low)) - 1,
+                  rowHigh = static_cast<int>(std::ceil(high)) + 1;
+        if (rowHigh < top || rowLow >= bottom) {
+            return false;
+        }
+        first = (std::max(rowLow, top) - top) / kBandRows;
+        last = (std::min(rowHigh, bottom - 1) - top) / kBandRows;
+        return true;
+    };
+    bandStarts.assign(static_cast<size_t>(bands) + 1, 0);
+    for (int t = 0; t < triangles; ++t) {
+        int first = 0, last = 0;
+        if (bandRange(t, first, last)) {
+            for (int b = first; b <= last; ++b) {
+                ++bandStarts[static_cast<size_t>(b) + 1];
+            }
+        }
+    }
+    for (size_t b = 1; b < bandStarts.size(); ++b) {
+        bandStarts[b] += bandStarts[b - 1];
+    }
+    bandTriangles.resize(bandStarts.back());
+    bandFill.assign(bandStarts.begin(), bandStarts.end() - 1);
+    for (int t = 0; t < triangles; ++t) {
+        int first = 0, last = 0;
+        if (bandRange(t, first, last)) {
+            for (int b = first; b <= last; ++b) {
+                bandTriangles[bandFill[static_cast<size_t>(b)]++] = static_cast<uint32_t>(t);
+            }
+        }
+    }
+    for (int b = 0; b < bands; ++b) {
+        viewY0 = top + b * kBandRows;
+        viewY1 = std::min(bottom, viewY0 + kBandRows);
+        for (uint32_t i = bandStarts[static_cast<size_t>(b)]; i < bandStarts[static_cast<size_t>(b) + 1];
+             ++i) {
+            const int first = 3 * static_cast<int>(bandTriangles[i]);
+            const Vertex a = vertexAt(vertices, stride, layout, first);
+            const Vertex bv = vertexAt(vertices, stride, layout, first + 1);
+            const Vertex c = vertexAt(vertices, stride, layout, first + 2);
+            drawTriangle(p, a, bv, c, a);
+        }
+    }
+    viewY0 = top;
+    viewY1 = bottom;
+}
+
 void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* vertices, int count) {
     ++drawCallCount;
     const size_t stride = strideOf(layout);
@@ -406,26 +500,13 @@ void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* ve
         return;
     }
     const unsigned char* base = static_cast<const unsigned char*>(vertices);
-    auto at = [&](int i) {
-        const unsigned char* from = base + stride * static_cast<size_t>(i);
-        Vertex v{0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu, 0u, 0.0f, 0.0f};
-        std::memcpy(&v.x, from, 4 * sizeof(float));
-        from += 4 * sizeof(float);
-        if (layout & kVertexDiffuse) {
-            std::memcpy(&v.diffuse, from, sizeof(uint32_t));
-            from += sizeof(uint32_t);
-        }
-        if (layout & kVertexSpecular) {
-            std::memcpy(&v.specular, from, sizeof(uint32_t));
-            from += sizeof(uint32_t);
-        }
-        if (layout & kVertexTexture) {
-            std::memcpy(&v.u, from, 2 * sizeof(float));
-        }
-        return v;
-    };
+    auto at = [&](int i) { return vertexAt(base, stride, layout, i); };
     switch (type) {
         case Primitive::TriangleList:
+            if (count / 3 >= kBandedTriangles && viewY1 - viewY0 > kBandRows) {
+                drawListInBands(p, base, stride, layout, count / 3);
+                break;
+            }
             for (int i = 0; i + 2 < count; i += 3) {
                 Vertex a = at(i), b = at(i + 1), c = at(i + 2);
                 drawTriangle(p, a, b, c, a);

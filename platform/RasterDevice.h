@@ -156,6 +156,11 @@ private:
     void prepareSpan(Pipeline& p) const;
     void drawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c,
                       const Vertex& flatSource);
+    /// Vertex i of a draw call's vertices in their layout, the fields it lacks at their defaults.
+    static Vertex vertexAt(const unsigned char* base, size_t stride, uint32_t layout, int i);
+    /// A long triangle list drawn band of rows by band, each band's triangles in their order.
+    void drawListInBands(const Pipeline& p, const unsigned char* vertices, size_t stride, uint32_t layout,
+                         int triangles);
 
     Surface* colourTarget = nullptr;
     IdSurface* idTarget = nullptr;
@@ -171,6 +176,10 @@ private:
     uint64_t drawCallCount = 0;
     std::unique_ptr<RasterTables> tables;  ///< owned; made once with the device
     std::unique_ptr<PipelineCache> cache;  ///< owned; the last pipeline and what it was made for
+    // Kept from call to call, so that a long list allocates nothing once they have grown.
+    std::vector<uint32_t> bandStarts;     ///< where each band's triangles begin in `bandTriangles`
+    std::vector<uint32_t> bandTriangles;  ///< the triangles of every band, band after band
+    std::vector<uint32_t> bandFill;       ///< while sorting: where each band's next triangle goes
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -286,6 +287,69 @@ TEST(RasterDevice, SpecialisedLoopsDrawTheSamePixelsAsTheGeneralOneAndRepeatExac
             EXPECT_EQ(fast, render(false, format, mode)) << mode.fog << mode.blend << mode.hardware;
             EXPECT_EQ(fast, render(true, format, mode)) << mode.fog << mode.blend << mode.hardware;
         }
+    }
+}
+
+TEST(RasterDevice, ALongTriangleListDrawsTheSamePixelsAsItsTrianglesDrawnOneByOne) {
+    // A long list is drawn band of rows by band: every pixel must still see the same triangles in the same
+    // order. Triangles of every size, some reaching past the viewport or the guard band, some not numbers,
+    // textured with holes and z-tested, opaque and blended, inside a viewport that starts off the origin.
+    Surface texture(16, 16, PixelFormat::rgb555());
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            texture.at(x, y) = static_cast<uint16_t>((x * 2) << 10 | (y * 2) << 5 | ((x ^ y) & 0x1F) |
+                                                     ((x + 3 * y) % 7 ? 0x8000 : 0));
+        }
+    }
+    constexpr int kWidth = 120, kHeight = 230;
+    std::vector<TexturedVertex> list;
+    Lcg rng{11};
+    for (int i = 0; i < 500; ++i) {
+        const float size = i % 50 == 0 ? 400.0f : i % 7 == 0 ? 80.0f : 3.0f + rng.next() * 20.0f;
+        const float cx = rng.next() * 140.0f - 10.0f, cy = rng.next() * 260.0f - 15.0f;
+        for (int k = 0; k < 3; ++k) {
+            float x = cx + (rng.next() - 0.5f) * size, y = cy + (rng.next() - 0.5f) * size;
+            if (i == 123 && k == 1) {
+                y = std::numeric_limits<float>::quiet_NaN();
+            }
+            if (i == 321 && k == 2) {
+                y = 1e9f;
+            }
+            list.push_back({x, y, rng.next(), 0.2f + rng.next(), rng.next() * 3.0f, rng.next() * 3.0f});
+        }
+    }
+    for (bool blended : {false, true}) {
+        auto render = [&](bool whole) {
+            Surface colour(kWidth, kHeight), depth(kWidth, kHeight);
+            RasterDevice d;
+            d.setTargets(&colour, &depth);
+            d.clear(0, 0, kWidth, kHeight, RasterDevice::kClearTarget | RasterDevice::kClearDepth, 0x1234,
+                    1.0f);
+            d.setViewport(3, 7, 110, 215);
+            d.states().alphaTest = true;
+            d.states().alphaFunc = CompareFunc::Greater;
+            d.states().alphaBlend = blended;
+            d.states().srcBlend = BlendFactor::SrcAlpha;
+            d.states().destBlend = BlendFactor::InvSrcAlpha;
+            d.states().textureFactor = 0x80FFFFFF;
+            d.stage().colourOp = TextureOp::SelectArg1;
+            d.stage().alphaOp = blended ? TextureOp::Modulate : TextureOp::SelectArg1;
+            d.stage().alphaArg2 = TextureArg::Factor;
+            d.setTexture(&texture);
+            if (whole) {
+                d.draw(Primitive::TriangleList, list.data(), static_cast<int>(list.size()));
+            } else {
+                for (size_t i = 0; i + 2 < list.size(); i += 3) {
+                    d.draw(Primitive::TriangleList, list.data() + i, 3);
+                }
+            }
+            return std::make_pair(colour.pixels, depth.pixels);
+        };
+        const auto one = render(false);
+        EXPECT_EQ(render(true), one) << blended;
+        // Something was drawn and the viewport's outside kept its clear colour.
+        EXPECT_GT(std::count(one.first.begin(), one.first.end(), 0x1234), 0);
+        EXPECT_LT(std::count(one.first.begin(), one.first.end(), 0x1234), kWidth * kHeight / 2);
     }
 }
 

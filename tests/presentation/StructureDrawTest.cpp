@@ -77,8 +77,8 @@ public:
         r_.drawTexturedTriangle(x0, y0, z0, u0, v0, x1, y1, z1, u1, v1, x2, y2, z2, u2, v2);
     }
     void drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
-                          float u1, float v1, float x2, float y2, float z2, float u2, float v2, float x3, float y3,
-                          float z3, float u3, float v3) override {
+                          float u1, float v1, float x2, float y2, float z2, float u2, float v2, float x3,
+                          float y3, float z3, float u3, float v3) override {
         r_.drawTexturedQuad(x0, y0, z0, u0, v0, x1, y1, z1, u1, v1, x2, y2, z2, u2, v2, x3, y3, z3, u3, v3);
     }
     void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override {
