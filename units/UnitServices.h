@@ -147,6 +147,8 @@ public:
     virtual void askFloor(Unit& unit) = 0;
     /// Asks for a redraw of the unit panel.
     virtual void refreshUnitPanel() = 0;
+    /// Asks the player whether the vehicle's main gun engages its soft target ("Y" or "N").
+    virtual void askMainGunUse(Unit& vehicle) { (void)vehicle; }
     /// Every unit finds its commander again.
     virtual void refreshCommandLinks() = 0;
     /// The system beep of a refused order.

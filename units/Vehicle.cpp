@@ -33,10 +33,6 @@ constexpr float kTrackTurnShare = 0.22f;
 constexpr float kTrackTextureShare = 0.44f;
 constexpr float kTrackOffsetLimit = 100.0f;
 
-bool poolHolds(const Vehicle& v, int32_t code) {
-    return v.machineGunAmmo[static_cast<size_t>(machineGunAmmoPool(code))] > 0;
-}
-
 }  // namespace
 
 int32_t machineGunAmmoPool(int32_t smallArmsCode) {
@@ -203,8 +199,6 @@ void Vehicle::interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t
     }
 }
 
-void Vehicle::rollRetargetDelay() {}
-
 const VehicleType* Vehicle::type() const {
     return vehicleType(typeIndex);
 }
@@ -233,54 +227,9 @@ bool Vehicle::isStabilized() const {
     return row != nullptr && (row->flags & (kVehiclePartialStabilizer | kVehicleFullStabilizer)) != 0;
 }
 
-int32_t Vehicle::coaxialMachineGunsReady(bool forFire) const {
-    const VehicleType* row = type();
-    if (row == nullptr || row->coaxialMg == kNoSmallArms || gunDestroyed != 0 ||
-        casualties >= row->crewCount || !poolHolds(*this, row->coaxialMg) ||
-        (forFire && mainGunEngaged != 0 && row->coaxialWithMainGun == 0)) {
-        return 0;
-    }
-    return row->coaxialMgCount;
-}
-
-int32_t Vehicle::flexibleMachineGunsReady(bool forFire) const {
-    const VehicleType* row = type();
-    if (row == nullptr || row->flexibleMg == kNoSmallArms || !poolHolds(*this, row->flexibleMg) ||
-        (forFire && buttonedUp != 0 && row->flexibleMgRemote == 0)) {
-        return 0;
-    }
-    return row->flexibleMgCount;
-}
-
-bool Vehicle::bowMachineGunReady() const {
-    const VehicleType* row = type();
-    return row != nullptr && row->bowMg != kNoSmallArms && casualties == 0 && dugIn == 0 &&
-           poolHolds(*this, row->bowMg);
-}
-
-bool Vehicle::hasMachineGunReady(bool forFire) const {
-    return bowMachineGunReady() || coaxialMachineGunsReady(forFire) > 0 ||
-           flexibleMachineGunsReady(forFire) > 0;
-}
-
 int32_t Vehicle::strength() {
     const VehicleType* row = type();
     return row != nullptr ? menLeft(row->crewCount) : 0;
-}
-
-void Vehicle::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult) {
-    Unit::mainWeapon(flag, index, fireKind, smallArmsResult);
-    const VehicleType* row = type();
-    const WeaponType* weapon = row != nullptr ? weaponType(row->mainWeapon) : nullptr;
-    if (weapon == nullptr || row->mainWeapon == kNoWeapon || secondaryWeaponsOnly != 0) {
-        return;
-    }
-    if (index != nullptr) {
-        *index = row->mainWeapon;
-    }
-    if (fireKind != nullptr) {
-        *fireKind = weapon->weaponClass;
-    }
 }
 
 bool Vehicle::hasMainWeapon(int32_t flag) {

@@ -10,6 +10,8 @@ struct VehicleType;
 
 /// The machine-gun ammunition pool (0-2) that a small-arms code draws from.
 int32_t machineGunAmmoPool(int32_t smallArmsCode);
+/// The small-arms group (0-2) of a machine-gun code: light, medium, heavy.
+int32_t smallArmsGroup(int32_t smallArmsCode);
 
 /// Generic rows shown for a vehicle the enemy has only spotted.
 inline constexpr int32_t kGenericPillboxRow = 222;
@@ -324,6 +326,94 @@ public:
     int32_t hitReportTime = -1;                        ///< ticks; -1 none
     std::array<int32_t, kUnitFigures> crewPhases{};    ///< crew animation phases, 0-9999
     std::array<float, kUnitFigures> crewPhaseRates{};  ///< 0.5 to 1.8
+
+    // --- Weapons and targets -------------------------------------------------------------------------
+
+    /// Whether the type has a main gun (weapon class 2 or 3), with `countMortars` a mortar too.
+    bool hasGun(bool countMortars);
+    /// A gun; mortars do not count.
+    bool hasAntitankWeapon() override;
+    /// Keeps the round in use against the engaged target while it lasts; smoke for a smoke order.
+    int32_t chooseAmmunition(Unit* against) override;
+    /// Takes the target and decides whether the main gun engages it or, for a soft target the machine
+    /// guns can take, asks the player.
+    void setTarget(Unit* newTarget, float px, float py, bool smoke, bool keepSecond) override;
+    /// The player's answer to the main-gun question.
+    void setMainGunEngaged(bool engaged);
+    /// The machine guns' firepower at the distance to the aim point, scaled by experience with `scaled`;
+    /// the small-arms group to `fireClass`.
+    float firepower(int32_t* fireClass, bool scaled) override;
+    /// The firepower of the machine gun in use at the range; `perBurst` leaves out the interval's share of
+    /// a minute.
+    float machineGunFirepower(float range, int32_t* group, bool perBurst, bool experienceScaled);
+    /// Metres the main weapon reaches: a gun's band starts at 8 m at the least.
+    void mainGunRangeBand(float& minimum, float& maximum) const;
+    bool isWithinReach(float distance, int32_t flag, float factor) override;
+    bool isTargetStillValid(int32_t* kind) override;
+    /// A vehicle that halts or hunts can engage anywhere; otherwise its gun must bear.
+    bool canEngageAt(float px, float py) override;
+    /// Whether the gun bears on the point without turning the hull (halved limits while turning).
+    bool mainGunBears(float px, float py, bool turning);
+    /// Whether the vehicle turns its hull to face what it fights.
+    bool willFaceTarget();
+    /// Seconds to lay the gun: ranging takes longer, a mortar's first round longest.
+    float aimTime(bool randomise, bool steady) override;
+    /// Seconds to reload the main weapon.
+    float reloadTime(bool randomise, bool estimate) override;
+    /// Only an intact gun fires.
+    bool canFireFromPosition(float px, float py) override;
+    /// 5 soft, 10 armoured, 15 armoured with a main weapon.
+    float targetSize() override;
+    /// No path, no speed, or orders still waiting to take effect.
+    bool isStationary() override;
+    /// A vehicle that may no longer be ordered to move drops its path.
+    void refreshOrderState() override;
+    /// Armour is immobilised and its crew shaken; anything else is wrecked and may burn.
+    void hitByMine(bool alreadyKnown) override;
+    /// Close points need a line of fire; beyond 50 m the main weapon of the type as the view knows it.
+    bool isInRange(int32_t view, Unit* other, float distance) override;
+
+    // --- Machine guns and ammunition ----------------------------------------------------------------
+
+    /// The per-tick fire of the bow, coaxial and flexible groups.
+    void fireMachineGuns();
+    /// Whether a group looking along the heading within the half-arc has something to fire at: the
+    /// area-fire point (`found` null) or the best unit scored.
+    bool findMachineGunTarget(float lookHeading, float halfArc, float range, Unit* preferred, Unit*& found,
+                              bool bowGun, bool atAircraft);
+    /// A machine gun ready keeps the vehicle armed; a destroyed gun leaves nothing else.
+    bool hasUsableWeapon() override;
+    /// The unit core's refit, then the machine-gun pools by the side's supply level.
+    void refitBetweenBattles() override;
+    /// The string ids of the two lines floated above the vehicle (0 none) and their colour codes; false
+    /// when nothing is shown.
+    bool statusLines(int32_t& first, int32_t& firstColour, int32_t& second, int32_t& secondColour);
+    /// Floats those lines above the vehicle through the map.
+    void drawStatusLines();
+
+    // --- The fighting update ------------------------------------------------------------------------
+
+    /// One tick of fighting: shock, bail-out, target, movement, machine guns, turret, main gun, close
+    /// defence, bogging and the engine sound.
+    void combatUpdate() override;
+    /// 0 cannot move, 1 halted, 2 hunting, 3 moving.
+    int32_t mobilityState();
+    /// 0 nothing to fight, 1 something, 2 worth stopping to fire at.
+    int32_t engagementState(int32_t mobility);
+    /// The action of the engagement and mobility states: 0 idle .. 5 stop to fire.
+    int32_t chooseAction(int32_t engagement, int32_t mobility);
+    /// Whether the halted vehicle turns its hull toward its aim point this tick.
+    bool wantsHullTurn(int32_t action);
+    /// A bogged, halted vehicle frees itself or is immobilised for good.
+    void resolveBogging();
+    /// The close-defence weapon against enemy infantry within 25 m.
+    void fireCloseDefence();
+    /// One tick of rolling to a halt.
+    void coastStep();
+    /// The engine's sound as the vehicle starts or stops.
+    void soundCallout(int32_t kind) override;
+    /// One tick of movement along the path.
+    void movementStep() override;
 
 private:
     /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.

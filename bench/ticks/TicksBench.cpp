@@ -17,6 +17,7 @@
 #include "bench/battlemap/BattleMap.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
+#include "bench/battlemap/SightTable.h"
 #include "map/LineTraceTap.h"
 #include "map/MapGeometry.h"
 #include "tests/units/FakeUnitBattle.h"
@@ -55,30 +56,13 @@ public:
     }
 };
 
-/// The first run's sight answers, in the order the lines were asked for, and the second run's replay.
-class SightTable : public LineTraceTap {
+/// The sight table with its own answers left out of the allocation count.
+class SightTable : public bench::SightTable {
 public:
-    bool replay(LineTraceAnswer& answer) override {
-        if (!replaying || next >= answers.size()) {
-            misses += replaying ? 1 : 0;
-            return false;
-        }
-        answer = answers[next++];
-        return true;
-    }
     void record(const LineTraceAnswer& answer) override {
         Uncounted harness;
-        ++traces;
-        if (!replaying) {
-            answers.push_back(answer);
-        }
+        bench::SightTable::record(answer);
     }
-
-    std::vector<LineTraceAnswer> answers;
-    size_t next = 0;
-    bool replaying = false;
-    int64_t traces = 0;
-    int64_t misses = 0;
 };
 
 /// The indexed fake battle of the unit tests with its event log left out of the count.

@@ -197,6 +197,7 @@ public:
     bool laterOperationBattle() const override { return laterBattle; }
     void askFloor(Unit& unit) override { floorQuestions.push_back(&unit); }
     void refreshUnitPanel() override { ++panelRefreshes; }
+    void askMainGunUse(Unit& unit) override { mainGunQuestions.push_back(&unit); }
     void refreshCommandLinks() override { ++linkRefreshes; }
     void beep() override { ++beeps; }
     void setBattleAside(bool aside) override { battleAside.push_back(aside); }
@@ -261,6 +262,7 @@ public:
     bool flagsToPlace = false;
     bool laterBattle = false;
     std::vector<Unit*> floorQuestions;  ///< units the player was asked the floor for (not owned)
+    std::vector<Unit*> mainGunQuestions;  ///< vehicles the main-gun question was asked for (not owned)
     int32_t panelRefreshes = 0;
     int32_t linkRefreshes = 0;
     int32_t beeps = 0;

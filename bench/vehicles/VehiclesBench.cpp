@@ -1,0 +1,203 @@
+// A minute of 100 vehicles and 100 infantry fighting on the bench battle map: targets, turrets, main guns
+// and machine guns, half the vehicles coasting. Each minute runs once to record its sight answers and then
+// again, timed, with each line of sight answered from that table, which leaves the units' own time. The
+// same units then run the unit core's base minute, the vehicles without their fighting update; the
+// difference is the update's cost per vehicle tick. The speed and turning-rate queries are timed apart.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/toolkit/Random.h"
+#include "bench/battlemap/BattleMap.h"
+#include "bench/common/BenchmarkRun.h"
+#include "bench/battlemap/SightTable.h"
+#include "map/LineTraceTap.h"
+#include "tests/units/FakeUnitBattle.h"
+#include "units/BattleEvent.h"
+#include "units/InfantryUnit.h"
+#include "units/Vehicle.h"
+
+namespace {
+
+constexpr int32_t kMapTiles = 100;  // 2 km
+constexpr int32_t kVehiclesASide = 50;
+constexpr int32_t kInfantryASide = 50;
+constexpr int32_t kTicks = 2400;
+constexpr uint32_t kSeed = 1945;
+constexpr int32_t kRifleSquad = 0;
+constexpr int32_t kAmericanCountry = 0;
+constexpr int32_t kGermanCountry = 6;
+/// Rows of the test tables: tanks with turrets, a tank with a close-defence weapon, half-tracks.
+constexpr int32_t kVehicleRows[2][4] = {{10, 10, 152, 190}, {6, 6, 6, 190}};
+
+/// A vehicle that runs only the unit core's part of the tick.
+class BaseVehicle : public Vehicle {
+public:
+    void combatUpdate() override { Unit::combatUpdate(); }
+};
+
+struct Minute {
+    Minute() { bench::buildBattleMap(battle.map, kMapTiles); }
+
+    /// The units as the minute starts, placed from the seed; each vehicle aims at the nearest enemy.
+    void deploy(bool fighting) {
+        for (Unit* unit : battle.units) {
+            unit->destroy();
+        }
+        battle.units.clear();
+        battle.events.clear();
+        battle.projectiles.clear();
+        battle.map.freeVisibilityCache();
+        seedRandom(kSeed);
+        const float extent = battle.map.widthMetres;
+        std::vector<Vehicle*> vehicles;
+        for (int32_t side = 0; side < 2; ++side) {
+            const int32_t country = side == 0 ? kAmericanCountry : kGermanCountry;
+            const float heading = side == 0 ? 0.0f : 180.0f;
+            for (int32_t k = 0; k < kVehiclesASide + kInfantryASide; ++k) {
+                const float x = (side == 0 ? 0.3f : 0.5f) * extent + randomScaled(0.2f * extent);
+                const float y = 0.1f * extent + randomScaled(0.8f * extent);
+                Unit* unit = nullptr;
+                if (k < kVehiclesASide) {
+                    Vehicle* v = fighting ? new Vehicle : new BaseVehicle;
+                    v->init(kVehicleRows[side][k % 4], country, 2, x, y, heading);
+                    if (k % 2 == 0) {
+                        v->speed = 0.15f;  // coasting to a halt
+                    }
+                    vehicles.push_back(v);
+                    unit = v;
+                } else {
+                    auto* squad = new InfantryUnit;
+                    squad->init(kRifleSquad, country, 2, x, y, heading);
+                    squad->timeToNextShot = kWillNotFire;
+                    unit = squad;
+                }
+                unit->active = 1;
+                unit->spottedLevel = 4;
+                battle.add(unit, x, y);
+            }
+        }
+        for (Vehicle* v : vehicles) {
+            Unit* nearest = nullptr;
+            float best = 1e9f;
+            for (Unit* other : battle.units) {
+                const float d = std::hypot(other->x - v->x, other->y - v->y);
+                if (other->sideByte != v->sideByte && d < best) {
+                    best = d;
+                    nearest = other;
+                }
+            }
+            v->target = nearest;
+            v->mainGunEngaged = nearest != nullptr && nearest->category == kCategoryVehicle ? 1 : 0;
+        }
+        battle.indexUnits();
+    }
+
+    void run() {
+        battle.time = -1;
+        for (Unit* unit : battle.units) {
+            unit->beginActionPhase();
+        }
+        for (int32_t t = 0; t < kTicks; ++t) {
+            battle.time = t;
+            for (Unit* unit : battle.units) {
+                unit->tick();
+            }
+        }
+    }
+
+    unittest::FixtureTables tables;
+    unittest::IndexedUnitBattle battle{kMapTiles, kMapTiles};
+};
+
+Minute& minute() {
+    static Minute instance;
+    return instance;
+}
+
+bench::SightTable sightTable;
+
+/// Records the minute's sight answers, then times its replays.
+void timeMinute(benchmark::State& state, bool fighting) {
+    Minute& m = minute();
+    setLineTraceTap(&sightTable);
+    sightTable.answers.clear();
+    sightTable.replaying = false;
+    m.deploy(fighting);
+    m.run();
+    sightTable.replaying = true;
+    sightTable.misses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.deploy(fighting);
+        sightTable.next = 0;
+        state.ResumeTiming();
+        m.run();
+    }
+    sightTable.replaying = false;
+    setLineTraceTap(nullptr);
+    state.counters["events"] = static_cast<double>(m.battle.events.size());
+    state.counters["shells"] = static_cast<double>(m.battle.projectiles.size());
+    state.counters["table_misses"] = static_cast<double>(sightTable.misses);
+}
+
+void BM_FightingMinute(benchmark::State& state) {
+    timeMinute(state, true);
+}
+BENCHMARK(BM_FightingMinute)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BaseMinute(benchmark::State& state) {
+    timeMinute(state, false);
+}
+BENCHMARK(BM_BaseMinute)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// The speed over the ground and the turning rate of every vehicle, as the movement step asks them.
+void BM_SpeedAndTurnRate(benchmark::State& state) {
+    Minute& m = minute();
+    m.deploy(true);
+    std::vector<Unit*> vehicles;
+    for (Unit* unit : m.battle.units) {
+        if (unit->category == kCategoryVehicle) {
+            vehicles.push_back(unit);
+        }
+    }
+    int64_t calls = 0;
+    for (auto _ : state) {
+        for (Unit* v : vehicles) {
+            benchmark::DoNotOptimize(v->speedOverTerrain(v->x, v->y));
+            benchmark::DoNotOptimize(v->maxTurnRate());
+        }
+        calls += static_cast<int64_t>(vehicles.size());
+    }
+    state.counters["calls"] = static_cast<double>(calls);
+}
+BENCHMARK(BM_SpeedAndTurnRate)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        constexpr double kVehicleTicks = 2.0 * kVehiclesASide * kTicks;
+        const auto fighting = m.secondsPerIteration("BM_FightingMinute");
+        const auto base = m.secondsPerIteration("BM_BaseMinute");
+        std::optional<double> perVehicleTick;
+        if (fighting && base) {
+            perVehicleTick = (*fighting - *base) / kVehicleTicks * 1e6;
+            std::printf("fighting minute of 200 units: %.3f s; base minute of the same units: %.3f s; ratio %.2f\n",
+                        *fighting, *base, *bench::ratio(fighting, base));
+            std::printf("the vehicles' fighting update: %.3f us per vehicle tick\n", *perVehicleTick);
+        }
+        std::optional<double> perCall;
+        const auto pair = m.secondsPerIteration("BM_SpeedAndTurnRate");
+        if (pair) {
+            // One iteration asks each of the 100 vehicles once for both; a call is the pair.
+            perCall = *pair / (2.0 * kVehiclesASide) * 1e6;
+        }
+        return std::vector<bench::Goal>{
+            {"goal: vehicle_fighting_update = %.3f us per vehicle tick, target < 1", perVehicleTick},
+            {"goal: vehicle_speed_and_turn_rate = %.3f us per call, target < 1", perCall},
+        };
+    });
+}
