@@ -10,6 +10,7 @@
 
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
+#include "app/toolkit/Angles.h"
 #include "app/toolkit/Random.h"
 #include "map/MapGeometry.h"
 #include "units/BattleEvent.h"
@@ -165,6 +166,66 @@ TEST_F(VehicleUpdate, TheMainGunFiresOnceLaidAndReloads) {
     ASSERT_GT(secondShot, firstShot);
     EXPECT_GT(firstReload, 0.0f);
     EXPECT_GE(secondShot - firstShot, static_cast<int32_t>(firstReload * 40.0f) - 1) << "waits for the reload";
+}
+
+TEST_F(VehicleUpdate, LayingTheGunOnTheMoveMarksTheAim) {
+    Vehicle* tank = vehicle(kSherman, kAmerican, 100.0f, 200.0f);
+    Vehicle* panther = vehicle(kPanther, kGerman, 400.0f, 200.0f);  // dead ahead
+    tank->target = panther;
+    tank->mainGunEngaged = 1;
+    tank->timeToNextShot = 4.5f;
+    tank->waypointCount = 1;
+    tank->waypoints[0] = {500.0f, 200.0f, 0.0f, kMoveFast};
+    tank->speed = 0.1f;
+    begin();
+    tick();
+    EXPECT_EQ(tank->movedSinceShot, 1) << "moving and engaging, it lays the gun on the move";
+    EXPECT_LT(tank->timeToNextShot, 4.5f);
+    tank->speed = 0.0f;
+    tank->waypointCount = 0;
+    tank->movedSinceShot = 0;
+    tick();
+    EXPECT_EQ(tank->movedSinceShot, 0) << "laid at a halt";
+}
+
+TEST_F(VehicleUpdate, WhenTheHaltedHullTurnsTowardItsTarget) {
+    constexpr int32_t kRearwardGun = 150;
+    struct Case {
+        const char* what;
+        int32_t type;
+        int32_t action;
+        float direction;  ///< of the target, degrees counter-clockwise from the hull heading 0
+        float reload;
+        float hullTurning;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a turretless gun whose gun does not bear", kRearwardGun, 3, 90.0f, 0.0f, 0.0f, true},
+        {"a turretless gun that bears already", kRearwardGun, 3, 175.0f, 0.0f, 0.0f, false},
+        {"stopping to fire, turretless", kRearwardGun, 5, 90.0f, 0.0f, 0.0f, true},
+        {"a turret, reload nearly done", kSherman, 5, 60.0f, 0.2f, 0.0f, false},
+        {"a turret, 30 degrees off with reload to spare", kSherman, 5, 30.0f, 1.0f, 0.0f, true},
+        {"a turret, 10 degrees off", kSherman, 5, 10.0f, 1.0f, 0.0f, false},
+        {"a turret, 10 degrees off with the hull already turning", kSherman, 5, 10.0f, 1.0f, 0.5f, true},
+        {"a turret, 3 degrees off and turning", kSherman, 5, 3.0f, 1.0f, 0.5f, false},
+        {"a turret engaging in place turns nothing", kSherman, 3, 90.0f, 1.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        Vehicle* v = vehicle(c.type, kAmerican, 200.0f, 200.0f);
+        const float r = c.direction * kDegreesToRadians;
+        v->areaFire = 1;
+        v->areaX = 200.0f + 100.0f * std::cos(r);
+        v->areaY = 200.0f + 100.0f * std::sin(r);
+        v->readiness = c.reload;
+        v->turnRate = c.hullTurning;
+        EXPECT_EQ(v->wantsHullTurn(c.action), c.turns) << c.what;
+        v->shotTimer = 1.0f;
+        EXPECT_FALSE(v->wantsHullTurn(c.action)) << c.what << ": not during the pause after a shot";
+        v->shotTimer = 0.0f;
+        v->immobilized = 1;
+        EXPECT_FALSE(v->wantsHullTurn(c.action)) << c.what << ": not when it cannot move";
+        v->active = 0;
+    }
 }
 
 TEST_F(VehicleUpdate, AStunnedLastCrewmanNeverFiresTheMainGunButTheMachineGunsDo) {
