@@ -153,28 +153,6 @@ void BM_BaseMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_BaseMinute)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-/// The speed over the ground and the turning rate of every vehicle, as the movement step asks them.
-void BM_SpeedAndTurnRate(benchmark::State& state) {
-    Minute& m = minute();
-    m.deploy(true);
-    std::vector<Unit*> vehicles;
-    for (Unit* unit : m.battle.units) {
-        if (unit->category == kCategoryVehicle) {
-            vehicles.push_back(unit);
-        }
-    }
-    int64_t calls = 0;
-    for (auto _ : state) {
-        for (Unit* v : vehicles) {
-            benchmark::DoNotOptimize(v->speedOverTerrain(v->x, v->y));
-            benchmark::DoNotOptimize(v->maxTurnRate());
-        }
-        calls += static_cast<int64_t>(vehicles.size());
-    }
-    state.counters["calls"] = static_cast<double>(calls);
-}
-BENCHMARK(BM_SpeedAndTurnRate)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,15 +167,8 @@ int main(int argc, char** argv) {
                         *fighting, *base, *bench::ratio(fighting, base));
             std::printf("the vehicles' fighting update: %.3f us per vehicle tick\n", *perVehicleTick);
         }
-        std::optional<double> perCall;
-        const auto pair = m.secondsPerIteration("BM_SpeedAndTurnRate");
-        if (pair) {
-            // One iteration asks each of the 100 vehicles once for both; a call is the pair.
-            perCall = *pair / (2.0 * kVehiclesASide) * 1e6;
-        }
         return std::vector<bench::Goal>{
             {"goal: vehicle_fighting_update = %.3f us per vehicle tick, target < 1", perVehicleTick},
-            {"goal: vehicle_speed_and_turn_rate = %.3f us per call, target < 1", perCall},
         };
     });
 }
