@@ -340,12 +340,9 @@ public:
     void setTarget(Unit* newTarget, float px, float py, bool smoke, bool keepSecond) override;
     /// The player's answer to the main-gun question.
     void setMainGunEngaged(bool engaged);
-    /// The machine guns' firepower at the distance to the aim point, scaled by experience with `scaled`;
-    /// the small-arms group to `fireClass`.
-    float firepower(int32_t* fireClass, bool scaled) override;
-    /// The firepower of the machine gun in use at the range; `perBurst` leaves out the interval's share of
-    /// a minute.
-    float machineGunFirepower(float range, int32_t* group, bool perBurst, bool experienceScaled);
+    /// The firepower of the machine gun in use at the range, its small-arms group to `fireClass`;
+    /// `perBurst` leaves out the interval's share of a minute.
+    float firepower(float range, int32_t* fireClass, bool perBurst, bool experienceScaled) override;
     /// Metres the main weapon reaches: a gun's band starts at 8 m at the least.
     void mainGunRangeBand(float& minimum, float& maximum) const;
     bool isWithinReach(float distance, int32_t flag, float factor) override;
@@ -389,7 +386,7 @@ public:
     /// when nothing is shown.
     bool statusLines(int32_t& first, int32_t& firstColour, int32_t& second, int32_t& secondColour);
     /// Floats those lines above the vehicle through the map.
-    void drawStatusLines();
+    void statusText() override;
 
     // --- The fighting update ------------------------------------------------------------------------
 

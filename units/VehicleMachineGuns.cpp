@@ -312,7 +312,7 @@ bool Vehicle::statusLines(int32_t& first, int32_t& firstColour, int32_t& second,
         first = abandoned != 0 ? kEliminatedText : kAbandonedText;
         return true;
     }
-    if (sideNumber() != unitServices().sidePlayed()) {
+    if (sideNumber() != unitServices().viewingSide()) {
         return false;
     }
     if (immobilized != 0 && !isPillbox()) {
@@ -337,7 +337,7 @@ bool Vehicle::statusLines(int32_t& first, int32_t& firstColour, int32_t& second,
     return first != 0 || second != 0;
 }
 
-void Vehicle::drawStatusLines() {
+void Vehicle::statusText() {
     int32_t first = 0;
     int32_t second = 0;
     int32_t firstColour = 0;

@@ -290,7 +290,7 @@ void Vehicle::soundCallout(int32_t kind) {
     if (active == 0 || immobilized != 0 || isBoat()) {
         return;
     }
-    const int32_t viewer = unitServices().sidePlayed() == 1 ? 1 : 0;
+    const int32_t viewer = unitServices().viewingSide() == 1 ? 1 : 0;
     for (const int32_t side : {viewer, 1 - viewer}) {
         if (knowledgeLevelFor(side, false) <= 0) {
             continue;

@@ -126,9 +126,9 @@ void Vehicle::setMainGunEngaged(bool engaged) {
     mainGunEngaged = engaged ? 1 : 0;
 }
 
-float Vehicle::machineGunFirepower(float range, int32_t* group, bool perBurst, bool experienceScaled) {
-    if (group != nullptr) {
-        *group = smallArmsGroup(machineGunInUse);
+float Vehicle::firepower(float range, int32_t* fireClass, bool perBurst, bool experienceScaled) {
+    if (fireClass != nullptr) {
+        *fireClass = smallArmsGroup(machineGunInUse);
     }
     const int32_t code = machineGunInUse == kNoSmallArms ? kStandInCode : machineGunInUse;
     float f = smallArmsFirepowerAt(code, range, 0);
@@ -136,13 +136,6 @@ float Vehicle::machineGunFirepower(float range, int32_t* group, bool perBurst, b
         f = f * machineGunInterval / kSecondsPerMinute;
     }
     return experienceScaled ? scaleByExperience(f, true) : f;
-}
-
-float Vehicle::firepower(int32_t* fireClass, bool scaled) {
-    float ax = x;
-    float ay = y;
-    aimPoint(ax, ay, nullptr);
-    return machineGunFirepower(distanceToPoint(ax, ay), fireClass, false, scaled);
 }
 
 void Vehicle::mainGunRangeBand(float& minimum, float& maximum) const {

@@ -253,7 +253,7 @@ TEST_F(VehicleMachineGuns, TheStatusAboveTheVehicle) {
     constexpr int32_t kImmobilized = 7122;
     constexpr int32_t kBogged = 7123;
     constexpr int32_t kGunDestroyed = 7124;
-    battle.playerSide = 1;  // the Allies view
+    battle.viewer = 1;  // the Allies view
     Vehicle* tank = vehicle(kCloseGunTank);  // a full main-gun load of 100
     struct Case {
         const char* what;
