@@ -291,6 +291,15 @@ public:
     /// Applies the rate once and keeps the angle within the traverse limits.
     void rotateTurret();
 
+    // --- Purchase price -------------------------------------------------------------------------------
+
+    /// The purchase cost in points, 0 or more; `asNew` (not 0) takes the reload and aim times of a fresh
+    /// vehicle of the same type, country and experience instead of this one's. The second argument is not
+    /// read.
+    float pointValue(int32_t asNew, int32_t flag) override;
+    /// The price's factor for an armour score: linear up to 55, a cubic up to 225, its tangent beyond.
+    static float armorFactor(float score);
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now

@@ -457,8 +457,9 @@ TEST(UnitFactory, ReadUnitMakesTheKindOfItsCategoryByte) {
         {{0, 9, 9}, -1, 0},
         // A vehicle record cut after its category byte is refused.
         {{1}, -1, 0},
-        // Fortifications and aircraft have no record form yet: refused, never misread.
-        {{2, 9}, -1, 1},
+        // A fortification record cut inside its unit part is refused.
+        {{2, 9}, -1, 0},
+        // Aircraft have no record form yet: refused, never misread.
         {{3}, -1, 0},
         // Outside 0-3, negative bytes too: no unit and nothing read past the category byte.
         {{4, 0, 0}, -1, 2},
