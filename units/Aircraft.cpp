@@ -1,4 +1,7 @@
 #include "units/Aircraft.h"
+
+#include <algorithm>
+
 #include "app/toolkit/FileStream.h"
 
 #include "units/Nationality.h"
@@ -36,5 +39,8 @@ void Aircraft::read(FileStream& stream) {
 }
 
 float Aircraft::aimPenaltyFromDamage() const {
-    return static_cast<float>(1.0 + static_cast<double>(damageThisTurn) * (14.0 - 2.0 * experience) / 1200.0);
+    // The pilot's level counts up to 5, so that damage never steadies a computer pilot's aim.
+    constexpr int32_t kHighestCountedLevel = 5;
+    const int32_t e = std::min(effectiveExperience(), kHighestCountedLevel);
+    return 1.0f + damageThisTurn * static_cast<float>(14 - 2 * e) * 0.0008333333333333334f;
 }

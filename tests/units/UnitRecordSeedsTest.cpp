@@ -16,6 +16,7 @@
 #include "app/toolkit/Random.h"
 #include "support/FileContents.h"
 #include "units/Designations.h"
+#include "units/Fortification.h"
 #include "units/InfantryUnit.h"
 #include "units/Vehicle.h"
 
@@ -118,6 +119,19 @@ const std::vector<Seed>& seeds() {
              auto& tank = static_cast<Vehicle&>(u);
              EXPECT_EQ(tank.passengers[1], at(b, kHeadquartersRef));
              EXPECT_GE(tank.apparentLabelKind, 0) << "drawn anew on reading";
+         }},
+        {"barbed_wire",
+         [](Battle& b) {
+             auto* wire = new Fortification;
+             wire->init(kFortWire, 0, 120.0f, 120.0f, 30.0f);
+             wire->halfLength = 2.35f;
+             wire->target = at(b, kJeepRef);
+             return wire;
+         },
+         true,
+         [](Battle& b, Unit& u) {
+             EXPECT_FLOAT_EQ(static_cast<Fortification&>(u).halfLength, 2.35f);
+             EXPECT_EQ(u.target, at(b, kJeepRef));
          }},
         // Refused when resolved: a vehicle as commander, and a vehicle carrying itself and a vehicle.
         {"squad_under_a_vehicle",
