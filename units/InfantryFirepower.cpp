@@ -82,7 +82,7 @@ float InfantryUnit::firepower(float range, int32_t* fireClass, bool ignoreMoveme
             movementMode == kModeHiding || movementMode == kModeCrawl) {
             return 0.0f;
         }
-        mode = movementMode == kModeRun ? kFireRunning : movementMode == kModeOrdinaryMove ? kFireMoving : kFireStanding;
+        mode = movementMode == kModeRun ? kFireRunning : movementMode == kModeMoving ? kFireMoving : kFireStanding;
     }
     float sum = 0.0f;
     const int32_t slots = std::clamp<int32_t>(row->slotCount, 0, 4);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "map/Battlefield.h"
 #include "units/InfantryUnit.h"
 #include "units/UncachedSight.h"
 #include "units/UnitServices.h"
@@ -11,26 +12,22 @@
 
 namespace {
 
-constexpr int32_t kHalted = 0;
-constexpr int32_t kMoving = 3;
-constexpr int32_t kSneaking = 4;
-constexpr int32_t kRunning = 5;
-constexpr int32_t kHidingInPlace = 6;
-constexpr int32_t kCrawling = 7;
 constexpr int32_t kStealthPurpose = 2;
 constexpr int32_t kFirstRefusingState = 5;
+/// The fire kind a spotted unit is looked at as, for the crater rule of its exposure.
+constexpr int32_t kSpottedFireKind = 2;
 
 float noticeRangeOf(int32_t mode) {
     switch (mode) {
-        case kHalted:
+        case kModeHalted:
             return 25.0f;
-        case kSneaking:
+        case kModeSneaking:
             return 30.0f;
-        case kRunning:
+        case kModeRunning:
             return 80.0f;
-        case kHidingInPlace:
+        case kModeHiding:
             return 20.0f;
-        case kCrawling:
+        case kModeCrawling:
             return 60.0f;
         default:
             return 50.0f;
@@ -73,13 +70,13 @@ float sizeOf(InfantryUnit& unit) {
 /// Metres at which a unit that shows the share of itself is seen, by how it moves.
 double sightRangeByMode(int32_t mode, double e) {
     switch (mode) {
-        case kHidingInPlace:
+        case kModeHiding:
             return 276.8 * e * e + 168.8 * e - 2.696;
-        case kSneaking:
-        case kCrawling:
+        case kModeSneaking:
+        case kModeCrawling:
             return 442.9 * e * e + 316.4 * e + 6.214;
-        case kMoving:
-        case kRunning:
+        case kModeMoving:
+        case kModeRunning:
             return -19.36 * e * e + 810.7 * e + 85.58;
         default:
             return 375.2 * e * e + 252.0 * e + 1.61;
@@ -96,18 +93,18 @@ int32_t InfantryUnit::enemySpottingLevel(int32_t mode, Unit* spotter) {
     std::optional<UncachedSight> uncached;
     if (mode == 1) {
         uncached.emplace();
-        movementMode = kHidingInPlace;
+        movementMode = kModeHiding;
         x = lastSeenX;
         y = lastSeenY;
         range = 20.0f;
     } else {
         if (unitServices().inSetupPhase()) {
-            movementMode = kHidingInPlace;
+            movementMode = kModeHiding;
         } else if ((active == 0 || suppressionState() >= kFirstRefusingState || hasSurrendered()) &&
-                   movementMode != kRunning) {
-            movementMode = kMoving;  // a unit that is not fighting gives itself away
-        } else if (movementMode == kHidingInPlace && spottedLevel >= 2) {
-            movementMode = kHalted;
+                   movementMode != kModeRunning) {
+            movementMode = kModeMoving;  // a unit that is not fighting gives itself away
+        } else if (movementMode == kModeHiding && spottedLevel >= 2) {
+            movementMode = kModeHalted;
         }
         range = noticeRangeOf(movementMode);
     }
@@ -121,12 +118,20 @@ int32_t InfantryUnit::enemySpottingLevel(int32_t mode, Unit* spotter) {
 }
 
 float InfantryUnit::sightRangeFor(Unit& spotter) {
-    // The open share of the spotter's line to the unit stands in for its exposure to that eye.
-    float exposed = 0.0f;
-    if (!spotter.hasLineOfFireTo(*this, &exposed) || exposed <= 0.0f) {
+    Battlefield* map = unitServices().battlefield();
+    if (map == nullptr) {
         return 0.0f;
     }
-    double v = sightRangeByMode(movementMode, exposed);
+    bool seen = false;
+    if (map->cachedLineOfSight(&spotter, this, seen, nullptr, nullptr, nullptr) && !seen) {
+        return 0.0f;
+    }
+    const int32_t fireKind = spottedLevel >= 2 ? kSpottedFireKind : 0;
+    const float e = exposure(spotter.x, spotter.y, spotter.centreHeight(), 0, false, true, fireKind);
+    if (e <= 0.0f) {
+        return 0.0f;
+    }
+    double v = sightRangeByMode(movementMode, e);
     const int32_t light = unitServices().lightCondition();
     if (light == 2) {
         v *= 0.333333;

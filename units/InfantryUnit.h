@@ -25,9 +25,15 @@ enum ExperiencePurpose : int32_t {
     kPurposeStealth = 2,
     kPurposeCommand = 3,
 };
-/// Movement modes of infantry (`movementMode`): the waypoint move kinds, and hiding in place.
-inline constexpr int32_t kModeOrdinaryMove = 3;
-inline constexpr int32_t kModeHiding = 6;
+/// `movementMode`: the way an infantry unit moves now (1 and 2 pass through from a waypoint's move kind).
+enum InfantryMovementMode : int32_t {
+    kModeHalted = 0,
+    kModeMoving = 3,
+    kModeSneaking = 4,
+    kModeRunning = 5,
+    kModeHiding = 6,
+    kModeCrawling = 7,
+};
 
 /// A squad, team, headquarters or crew on foot (category 0).
 class InfantryUnit : public Unit {
@@ -220,6 +226,63 @@ public:
     int32_t loseWeaponCarriers(int32_t present, int32_t left, int32_t steadiness);
     /// Grenades lost with the men, and no more kept than the men left can carry beside the heavy weapons.
     void loseGrenades(int32_t present, int32_t left, int32_t heavy, int32_t steadiness);
+    // --- Exposure, reach and the unit as observer ---------------------------------------------------
+
+    /// The ground under it, 6 m a floor up; below 0 (wading, under a deck) as any unit.
+    float centreHeight() override;
+    /// 0.005-1: how much of the unit a viewer at the point sees, by the line's openness, the cover under it,
+    /// a crater, the first hedge, bocage or wall on the line and, with `posture`, how it moves; a rider
+    /// shows 1 (1.5 from above); 0 without a line.
+    float exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
+                   int32_t fireKind) override;
+    /// Teams and headquarters that hold their ground and stand firm fire back; squads, units on the move,
+    /// rocket and flame teams do not.
+    bool mayReturnFire() override;
+    /// A squad reaches 50 m (its antitank grenades further); others the main weapon's range.
+    bool isInRange(float px, float py, int32_t view) override;
+    /// A mortar also fires where its commander sees.
+    bool canFireAtPoint(float px, float py) override;
+    /// Small arms alone give up on buttoned-up armour.
+    bool isTargetStillValid(int32_t* kind) override;
+    /// The unit as observer: its facing and how it moves narrow how far it sees and hears, and it watches
+    /// closely what in front of it could fire back.
+    void scalePerception(Unit& observed, float& sightRange, float& hearingRange) override;
+
+    // --- The fighting update ------------------------------------------------------------------------
+
+    /// Halted or hiding in place.
+    bool isStationary() override;
+    /// An active spotter keeps its area-fire point of the phase start.
+    void beginActionPhase() override;
+    /// A unit caught between floors also settles on the nearer one.
+    void stop() override;
+    /// Degrees a tick: men on the move by their stress, a gun by its size and mount, a mortar, men at rest
+    /// by their pace.
+    float maxTurnRate() override;
+    /// One tick: target, withdraw order, transport, movement, fire, activity, voice calls, changes.
+    void combatUpdate() override;
+    /// The movement mode for the coming tick from the first leg, stress, fatigue, cover and pace; with
+    /// `checkBoarding` a unit waits while the vehicle it walks to still moves.
+    int32_t chooseMovementMode(bool checkBoarding);
+    /// The fire step of one tick: gun set-up, a spotter's barrage, readiness, the shot.
+    void useWeapons();
+    /// The shot of one tick, once the weapon is ready and aimed.
+    void fireWhenReady();
+    /// A spotter's countdown to its barrage, its ranging rounds and the salvo of four.
+    void directArtillery();
+    /// At night a nervous unit takes a friend near its target, in its line of fire, for the enemy.
+    void targetFriendAtNight();
+    /// One tick along the first leg.
+    void movementStep() override;
+    /// Whether the unit walks to a vehicle that is still moving (and so waits); false until boarding comes.
+    bool chaseBoardingTarget();
+    /// A reaction to fire: routing, or taking cover away from the point; nothing until reactions come.
+    void reactToFire(bool rout, bool exposureTest, float px, float py);
+    /// Close combat and explosive work; nothing until they come.
+    void fireAntitankGrenade();
+    void closeAssault();
+    void throwCharge();
+    void clearMines();
 
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
@@ -259,6 +322,27 @@ private:
     void prepareGunTextures(bool snow);
     /// The class of the type's main weapon (not the antitank grenades); 0 without one.
     int32_t mainWeaponClass() const;
+
+    // The steps of the fighting update.
+    void chooseTargetThisTick();
+    void carryOutWithdrawOrder();
+    /// Follows the transport or boards the vehicle; true when the unit rides or boarded.
+    bool ridesOrBoards();
+    void moveThisTick();
+    void showActivity();
+    void callOutAndStepAside(bool wasMoving, int32_t state);
+    int32_t movingMode(int32_t state);
+    int32_t haltedMode(int32_t state) const;
+    void setUpGun();
+    /// Readiness counts down while the unit faces its aim point and, with a main weapon, stands.
+    void readyWeapon(bool aimOutsideArc);
+    bool rangingRoundDue(int32_t halfMinutes);
+    void fireRangingRound();
+    /// Turning one tick toward a point, true once facing it, and stopping the turn.
+    bool turnTowardPoint(float px, float py);
+    void stopTurningNow();
+    /// What the unit's small arms do at the distance on the move; above 0 when it can fire while moving.
+    float firepowerAt(float distance);
 
     /// The saved numbers of the six references, until they are resolved.
     std::array<int16_t, 6> storedLinks{};

@@ -532,8 +532,9 @@ public:
     virtual float weaponHeading();
     /// Ground height under the unit, lower below a bridge deck.
     virtual float centreHeight();
-    /// Whether the other unit lies within the weapon's range as a view sees it.
-    virtual bool isInRange(int32_t view, Unit* other, float distance);
+    /// Whether the unit can reach the point with its weapons, its type as the view (0 true, 1 as the enemy
+    /// knows it) sees it.
+    virtual bool isInRange(float px, float py, int32_t view);
     /// A factor on the accuracy by range.
     virtual float rangeAccuracyFactor();
     /// Line of fire to the point, or a mortar near its Target Reference Point.

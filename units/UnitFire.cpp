@@ -22,8 +22,8 @@ float Unit::weaponHeading() {
     return heading;
 }
 
-bool Unit::isInRange(int32_t view, Unit* other, float distance) {
-    (void)view, (void)other, (void)distance;
+bool Unit::isInRange(float px, float py, int32_t view) {
+    (void)px, (void)py, (void)view;
     return false;
 }
 

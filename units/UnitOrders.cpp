@@ -641,6 +641,7 @@ void Unit::setActivity(int32_t state) {
     }
     if (changed) {
         unitServices().requestRedraw();
+        snapshotFlag = 1;  // the playback must show the new activity
     }
 }
 

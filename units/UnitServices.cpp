@@ -189,6 +189,10 @@ bool UnitServices::rangingRoundFlag() const {
     return false;
 }
 
+void UnitServices::setRangingRoundFlag(bool raised) {
+    (void)raised;
+}
+
 void UnitServices::raiseIncomingFire(float loudness, float x, float y) {
     (void)loudness, (void)x, (void)y;
 }

@@ -102,6 +102,8 @@ public:
     virtual void addFireActivity(int32_t side, int32_t amount);
     /// Raised while the infantry's extra ranging shot is fired.
     virtual bool rangingRoundFlag() const;
+    /// Raised by an infantry spotter around its one ranging shot, lowered after it.
+    virtual void setRangingRoundFlag(bool raised);
     /// A shot's loudness at the point raises the incoming fire of the units near it.
     virtual void raiseIncomingFire(float loudness, float x, float y);
 

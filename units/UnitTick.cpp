@@ -12,14 +12,13 @@
 #include "map/MapBattleServices.h"
 #include "map/MapGeometry.h"
 #include "units/BattleEvent.h"
+#include "units/TickCountdown.h"
 #include "units/Unit.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
 
 namespace {
 
-/// Seconds of a tick, by which the countdowns kept in seconds fall.
-constexpr float kTickSeconds = 0.025f;
 constexpr int32_t kTicksPerSecond = 40;
 constexpr int32_t kRecoveryInterval = 160;
 constexpr int16_t kIncomingFireFade = 15;
@@ -31,11 +30,6 @@ constexpr int32_t kPhaseStartTick = -1;
 constexpr int32_t kMaxSpottedLevel = 4;
 constexpr int32_t kMaxOutOfPlay = 2;
 constexpr int32_t kFullyKnown = 4;
-
-/// A countdown in seconds one tick on; it stops at exactly 0.
-float countDown(float seconds) {
-    return seconds > kTickSeconds ? seconds - kTickSeconds : 0.0f;
-}
 
 /// trunc(value), held within 16 bits (and 0 for a value that is no number).
 int16_t truncToInt16(float value) {
@@ -111,8 +105,8 @@ void Unit::tick() {
     snapshotFlag = snapshotDue;
     snapshotDue = 0;
     if (active != 0) {
-        commandDelay = countDown(commandDelay);
-        shotTimer = countDown(shotTimer);
+        commandDelay = countDownOneTick(commandDelay);
+        shotTimer = countDownOneTick(shotTimer);
         retargetCounter =
             static_cast<int16_t>(std::min<int32_t>(retargetCounter + 1, std::numeric_limits<int16_t>::max()));
         if (recentFiring > 0) {
@@ -282,7 +276,7 @@ void Unit::playSnapshot(const BattleEvent& event) {
     const SnapshotRecord& s = event.snapshot();
     if (event.time >= 0) {
         if (shotTimer != 0.0f) {
-            shotTimer = std::max(0.0f, shotTimer - kTickSeconds * static_cast<float>(event.time - tickCount));
+            shotTimer = std::max(0.0f, shotTimer - kSecondsPerTick * static_cast<float>(event.time - tickCount));
         }
         tickCount = event.time;
     }

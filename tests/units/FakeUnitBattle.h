@@ -214,6 +214,7 @@ public:
         fireActivity[static_cast<size_t>(side & 1)] += amount;
     }
     bool rangingRoundFlag() const override { return rangingRound; }
+    void setRangingRoundFlag(bool raised) override { rangingRound = raised; }
     void raiseIncomingFire(float loudness, float px, float py) override {
         incomingFireCalls.push_back({loudness, px, py});
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "MinuteLog.h"
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
 #include "app/toolkit/Random.h"
@@ -167,68 +168,11 @@ void deploy(FakeUnitBattle& battle) {
     }
 }
 
-/// The whole action phase: its start, every tick, its end.
+/// The whole action phase, with the script's battle set for it.
 void runMinute(FakeUnitBattle& battle) {
     scriptBattle = &battle;
-    battle.time = -1;
-    for (Unit* unit : battle.units) {
-        unit->beginActionPhase();
-    }
-    for (int32_t t = 0; t < kTicks; ++t) {
-        battle.time = t;
-        for (Unit* unit : battle.units) {
-            unit->tick();
-        }
-    }
-    battle.time = kTicks + 1;
-    for (Unit* unit : battle.units) {
-        unit->endActionPhase(false);
-    }
+    unittest::runActionPhase(battle, kTicks);
     scriptBattle = nullptr;
-}
-
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
-}
-
-/// The log as text, one event a line in the order made; units by their saved numbers.
-std::string logText(const FakeUnitBattle& battle) {
-    std::ostringstream out;
-    for (const BattleEvent& e : battle.events) {
-        out << static_cast<int32_t>(e.kind) << ' ' << e.time << ' ' << number(e.x) << ' ' << number(e.y)
-            << ' ' << number(e.z);
-        if (e.kind == kEventUnitSnapshot) {
-            const SnapshotRecord& s = e.snapshot();
-            out << " u" << battle.unitReferenceOf(s.unit) << " s" << s.state << ' ' << number(s.heading)
-                << ' ' << number(s.speed) << ' ' << number(s.turnRate) << ' ' << number(s.suppression) << ' '
-                << number(s.lastSeenX) << ' ' << number(s.lastSeenY) << ' ' << number(s.verticalLevel) << ' '
-                << s.gunElevation << ' ' << s.gunElevationGoal << ' ' << int32_t{s.contactOffsetX} << ' '
-                << int32_t{s.contactOffsetY} << " t" << battle.unitReferenceOf(s.target) << ' '
-                << number(s.areaX) << ' ' << number(s.areaY);
-            for (size_t f = 0; f < 3; ++f) {
-                out << " f" << s.figureDurations[f] << '/' << int32_t{s.figureStates[f]} << '/'
-                    << int32_t{s.figureVariants[f]};
-            }
-            out << ' ' << s.timeToNextShot << " r";
-            for (const uint8_t r : s.rounds) {
-                out << ' ' << int32_t{r};
-            }
-            out << " b" << s.flagWord << ' ' << int32_t{s.flagByte1} << ' ' << int32_t{s.flagByte2};
-        } else if (e.kind == kEventSound) {
-            const SoundRecord& s = e.sound();
-            out << " n" << s.soundNumber << " c" << s.category << " l" << int32_t{s.looping} << " u"
-                << battle.unitReferenceOf(s.unit);
-            for (size_t side = 0; side < 2; ++side) {
-                out << " p" << number(s.points[side][0]) << ',' << number(s.points[side][1]) << ','
-                    << number(s.points[side][2]) << " h" << int32_t{s.heard[side]};
-            }
-            out << ' ' << number(s.level);
-        }
-        out << '\n';
-    }
-    return out.str();
 }
 
 std::string scriptedMinuteLog(uint32_t seed) {
@@ -236,7 +180,7 @@ std::string scriptedMinuteLog(uint32_t seed) {
     seedRandom(seed);  // making the units draws too (their ammunition)
     deploy(battle);
     runMinute(battle);
-    return logText(battle);
+    return unittest::logText(battle);
 }
 
 TEST(ScriptedMinute, TheSameSeedGivesTheStoredLog) {
@@ -244,20 +188,7 @@ TEST(ScriptedMinute, TheSameSeedGivesTheStoredLog) {
     const std::string log = scriptedMinuteLog(1944);
     EXPECT_EQ(scriptedMinuteLog(1944), log);
     EXPECT_NE(scriptedMinuteLog(1945), log);
-    if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
-        support::writeText(kGoldenFile, log);
-        GTEST_SKIP() << "wrote " << kGoldenFile;
-    }
-    const std::string stored = support::readText(kGoldenFile);
-    ASSERT_FALSE(stored.empty()) << "no stored log at " << kGoldenFile;
-    const std::vector<std::string> want = support::linesOf(stored);
-    const std::vector<std::string> got = support::linesOf(log);
-    for (size_t i = 0; i < std::min(want.size(), got.size()); ++i) {
-        ASSERT_EQ(got[i], want[i]) << "first difference at event " << i
-                                   << " (VELMORA_UPDATE_GOLDEN=1 writes the log anew when it is meant)";
-    }
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(log, stored);  // byte for byte
+    unittest::expectStoredLog(kGoldenFile, log);
 }
 
 TEST(ScriptedMinute, ItsEventsShowEnoughOfTheMinute) {

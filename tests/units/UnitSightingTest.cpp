@@ -21,6 +21,11 @@ constexpr float kRow = 100.0f;
 constexpr float kObserverX = 20.0f;
 constexpr int32_t kTilesLong = 46;
 
+/// Paves the whole map: nothing under a unit hides any of it.
+void pave(FakeUnitBattle& battle) {
+    battle.paint(0.0f, 0.0f, battle.map.widthMetres - 1.0f, battle.map.heightMetres - 1.0f, terrain::kPavement);
+}
+
 InfantryUnit* newSquad(int32_t country) {
     auto* squad = new InfantryUnit();
     squad->init(kRifleSquad, country, 2, 0.0f, 0.0f, 0.0f);
@@ -29,8 +34,8 @@ InfantryUnit* newSquad(int32_t country) {
 
 class UnitSighting : public ::testing::Test {
 protected:
-    /// An open map 920 m long and 200 m wide.
-    UnitSighting() : battle(kTilesLong, 10) {}
+    /// An open, paved map 920 m long and 200 m wide.
+    UnitSighting() : battle(kTilesLong, 10) { pave(battle); }
     /// A German observer at the west end and an American squad d metres east of it.
     void place(float d) {
         observer = battle.add(newSquad(kGerman), kObserverX, kRow);
@@ -56,6 +61,7 @@ TEST_F(UnitSighting, LevelsFallWithDistanceInTheOpen) {
     for (const Case c : {Case{60.0f, 4}, Case{150.0f, 4}, Case{165.0f, 3}, Case{310.0f, 3}, Case{320.0f, 2},
                          Case{810.0f, 2}, Case{830.0f, 0}}) {
         FakeUnitBattle fresh(kTilesLong, 10);
+        pave(fresh);
         auto* eye = fresh.add(newSquad(kGerman), kObserverX, kRow);
         auto* squad = fresh.add(newSquad(kAmerican), kObserverX + c.distance, kRow);
         (void)eye;
