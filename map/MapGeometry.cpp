@@ -48,7 +48,11 @@ float wrapDegrees(float angle) {
 }
 
 float relativeBearing(float heading, float x0, float y0, float x1, float y1, bool absolute) {
-    double b = foldHeading(heading) - headingTo(x1 - x0, y1 - y0);
+    return bearingAgainst(heading, headingTo(x1 - x0, y1 - y0), absolute);
+}
+
+float bearingAgainst(float heading, float direction, bool absolute) {
+    double b = foldHeading(heading) - direction;
     if (b > 180.0) {
         b -= 360.0;
     } else if (b < -180.0) {

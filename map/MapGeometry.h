@@ -10,6 +10,9 @@ float headingTo(float dx, float dy);
 float wrapDegrees(float angle);
 
 float relativeBearing(float heading, float x0, float y0, float x1, float y1, bool absolute);
+/// The same for a direction (a heading, 0 to 360) already known, so that a caller asking several questions of
+/// one point works out its direction once.
+float bearingAgainst(float heading, float direction, bool absolute);
 
 /// Scales a value by the blast fall-off at distance d of radius r: kept at the centre, 0 at r and beyond.
 void rangeFalloff(float& value, float d, float r);

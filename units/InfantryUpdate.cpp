@@ -531,14 +531,16 @@ void InfantryUnit::targetFriendAtNight() {
 bool InfantryUnit::turnTowardPoint(float px, float py) {
     // Turns one tick's worth toward the point: at most the turning rate, and faces it once within it.
     const float rate = maxTurnRate();
-    if (isWithinArc(heading, rate, px, py)) {
-        if (!isWithinArc(heading, 0.03f, px, py)) {
-            heading = headingTo(px - x, py - y);
+    const float toward = headingTo(px - x, py - y);
+    const float off = bearingAgainst(heading, toward, true);
+    if (off <= rate) {
+        if (off > 0.03f) {
+            heading = toward;
         }
         stopTurningNow();
         return true;
     }
-    const float d = heading - headingTo(px - x, py - y);
+    const float d = heading - toward;
     const float newRate = (d > 0.0f && d <= 180.0f) || d < -180.0f ? -rate : rate;
     if (turnRate != newRate) {
         turnRate = newRate;

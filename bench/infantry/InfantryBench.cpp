@@ -1,15 +1,23 @@
 // How far an observer sees an infantry unit, for 100 x 100 pairs 50-1500 m apart on the 2 km battle map of
 // woods, villages and hedgerows: with the visibility cache cold, with it warm (a pair cached as unseen is
-// answered from the cache), and against the bare line of sight of the same pairs.
+// answered from the cache), and against the bare line of sight of the same pairs. Then a computed minute of
+// 200 infantry units, 100 a side, fighting with their own update from a seed, and the same minute with
+// every line of sight answered from the table of the first run's answers, which leaves the units' own time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/BattleMap.h"
+#include "bench/battlemap/SightTable.h"
+#include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "tests/units/FakeUnitBattle.h"
+#include "tests/units/InfantryTestUnits.h"
+#include "units/BattleEvent.h"
 #include "units/InfantryUnit.h"
 
 namespace {
@@ -145,6 +153,161 @@ void BM_BareTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_BareTrace)->Unit(benchmark::kMillisecond);
 
+// --- A minute of 200 infantry units fighting ------------------------------------------------------------
+
+constexpr int32_t kTicks = 2400;
+constexpr uint32_t kSeed = 1944;
+constexpr int32_t kMachineGunTeam = 8;
+constexpr int32_t kBazookaTeam = 20;
+
+/// The indexed fake battle with its event log and its shells, the battle's own records, left out of the
+/// count of allocations.
+class FightBattle : public unittest::IndexedUnitBattle {
+public:
+    FightBattle() : IndexedUnitBattle(kMapTiles, kMapTiles) {}
+    BattleEvent* scheduleEvent(int32_t delay) override {
+        bench::UncountedAllocations log;
+        return IndexedUnitBattle::scheduleEvent(delay);
+    }
+    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
+        bench::UncountedAllocations shells;
+        return IndexedUnitBattle::launchProjectile(at, delay, sideByte, pending);
+    }
+};
+
+struct Fight {
+    Fight() { bench::buildBattleMap(battle.map, kMapTiles); }
+
+    /// Two lines of infantry 300-700 m apart, each unit aiming at the nearest enemy, some of them moving.
+    void deploy() {
+        for (Unit* unit : battle.units) {
+            unit->destroy();
+        }
+        battle.units.clear();
+        battle.events.clear();
+        battle.projectiles.clear();
+        battle.map.freeVisibilityCache();
+        seedRandom(kSeed);
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t k = 0; k < kUnitsASide; ++k) {
+                const int32_t row = k < 70 ? kRifleSquad : k < 90 ? kMachineGunTeam : kBazookaTeam;
+                const float x = (side == 0 ? 500.0f : 1000.0f) + randomScaled(200.0f);
+                const float y = 200.0f + randomScaled(1600.0f);
+                // Reach, the firing spot and the pace come from the test double until their own rules do.
+                auto* unit = battle.add(new unittest::Soldier, x, y);
+                unit->init(row, side == 0 ? kAmericanCountry : kGermanCountry, 2, x, y, side == 0 ? 0.0f : 180.0f);
+                unit->rounds[0] = 60;
+                unit->spottedLevel = 2;
+                if (k % 4 == 0) {
+                    unit->waypointCount = 1;
+                    unit->waypoints[0].x = x + (side == 0 ? 150.0f : -150.0f);
+                    unit->waypoints[0].y = y;
+                    unit->waypoints[0].moveKind = k % 8 == 0 ? kMoveRun : kMoveFast;
+                }
+            }
+        }
+        for (Unit* unit : battle.units) {
+            unit->target = nearestEnemy(*unit);
+        }
+        battle.indexUnits();
+    }
+    Unit* nearestEnemy(const Unit& unit) const {
+        Unit* best = nullptr;
+        float bestSquared = 1e12f;
+        for (Unit* other : battle.units) {
+            const float dx = other->x - unit.x;
+            const float dy = other->y - unit.y;
+            if (other->sideByte != unit.sideByte && dx * dx + dy * dy < bestSquared) {
+                bestSquared = dx * dx + dy * dy;
+                best = other;
+            }
+        }
+        return best;
+    }
+    void run() {
+        battle.time = -1;
+        for (Unit* unit : battle.units) {
+            unit->beginActionPhase();
+        }
+        bench::countingAllocations = true;
+        for (int32_t t = 0; t < kTicks; ++t) {
+            battle.time = t;
+            for (Unit* unit : battle.units) {
+                unit->tick();
+            }
+        }
+        bench::countingAllocations = false;
+    }
+
+    unittest::FixtureTables tables;
+    FightBattle battle;
+};
+
+Fight& fight() {
+    static Fight instance;
+    return instance;
+}
+
+/// The sight table with its own answers left out of the allocation count.
+class UncountedSightTable : public bench::SightTable {
+public:
+    void record(const LineTraceAnswer& answer) override {
+        bench::UncountedAllocations harness;
+        bench::SightTable::record(answer);
+    }
+};
+
+UncountedSightTable fightSights;
+size_t firstRunEvents = 0;
+
+void BM_InfantryMinute(benchmark::State& state) {
+    Fight& f = fight();
+    setLineTraceTap(&fightSights);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.deploy();
+        fightSights.answers.clear();
+        fightSights.replaying = false;
+        fightSights.traces = 0;
+        bench::allocations = 0;
+        state.ResumeTiming();
+        f.run();
+    }
+    setLineTraceTap(nullptr);
+    firstRunEvents = f.battle.events.size();
+    state.counters["events"] = static_cast<double>(f.battle.events.size());
+    state.counters["shots"] = static_cast<double>(f.battle.eventsOfKind(kEventShot).size());
+    state.counters["sight_traces"] = static_cast<double>(fightSights.traces);
+    state.counters["allocations"] = static_cast<double>(bench::allocations);
+}
+BENCHMARK(BM_InfantryMinute)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_InfantryMinuteReplayed(benchmark::State& state) {
+    Fight& f = fight();
+    setLineTraceTap(&fightSights);
+    if (fightSights.answers.empty()) {
+        f.deploy();
+        f.run();
+        firstRunEvents = f.battle.events.size();
+    }
+    fightSights.replaying = true;
+    fightSights.misses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.deploy();
+        fightSights.next = 0;
+        bench::allocations = 0;
+        state.ResumeTiming();
+        f.run();
+    }
+    fightSights.replaying = false;
+    setLineTraceTap(nullptr);
+    state.counters["allocations"] = static_cast<double>(bench::allocations);
+    state.counters["table_misses"] = static_cast<double>(fightSights.misses);
+    state.counters["same_event_count"] = f.battle.events.size() == firstRunEvents ? 1.0 : 0.0;
+}
+BENCHMARK(BM_InfantryMinuteReplayed)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,9 +320,31 @@ int main(int argc, char** argv) {
             std::printf("sight range per call: %.0f ns cold, %.0f ns warm; bare trace %.0f ns\n", *cold, *warm,
                         *bare);
         }
+        const auto traced = m.secondsPerIteration("BM_InfantryMinute");
+        const auto replayed = m.secondsPerIteration("BM_InfantryMinuteReplayed");
+        const auto events = m.counter("BM_InfantryMinute", "events");
+        const auto shots = m.counter("BM_InfantryMinute", "shots");
+        const auto traces = m.counter("BM_InfantryMinute", "sight_traces");
+        const auto firstAllocations = m.counter("BM_InfantryMinute", "allocations");
+        const auto replayAllocations = m.counter("BM_InfantryMinuteReplayed", "allocations");
+        const auto misses = m.counter("BM_InfantryMinuteReplayed", "table_misses");
+        if (traced && events && shots && traces) {
+            std::printf("minute of %d infantry units: %.3f s; %.0f sight traces, %.0f events, %.0f shots\n",
+                        2 * kUnitsASide, *traced, *traces, *events, *shots);
+        }
+        if (replayed && misses) {
+            std::printf("the same minute with the sight answers from a table: %.3f s (%.0f answers missing)\n",
+                        *replayed, *misses);
+        }
+        std::optional<double> tickAllocations = replayAllocations;
+        if (firstAllocations) {
+            tickAllocations = std::max(*firstAllocations, replayAllocations.value_or(0.0));
+        }
         return std::vector<bench::Goal>{
             {"goal: sight_range_cold_vs_bare_trace = %.3f x, target <= 1.15", bench::ratio(cold, bare)},
             {"goal: sight_range_cached_unseen = %.1f ns, target < 100", unseen},
+            {"goal: infantry_minute_replayed = %.3f s, target < 0.3", replayed},
+            {"goal: infantry_tick_allocations_besides_events = %.0f allocations, target <= 0", tickAllocations},
         };
     });
 }

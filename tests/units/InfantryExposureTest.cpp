@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeUnitBattle.h"
+#include "InfantryTestUnits.h"
 #include "UnitTestUnits.h"
 #include "app/toolkit/Random.h"
 #include "map/TerrainKind.h"
@@ -303,6 +304,37 @@ TEST_F(InfantryExposure, AMortarFiresWhereItsCommanderSees) {
     auto* squad = battle.make<InfantryUnit>(kRifleSquad, kAmerican, 20.0f, 120.0f);
     squad->commander = headquarters;
     EXPECT_FALSE(squad->canFireAtPoint(160.0f, 100.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InfantryTargetValidity, SmallArmsGiveUpOnButtonedUpArmour) {
+    struct Case {
+        const char* what;
+        int32_t row;
+        uint8_t buttonedUp;
+        uint8_t grenades;
+        bool valid;
+    };
+    for (const Case c : {Case{"rifles against an open tank", kRifleSquad, 0, 0, true},
+                         Case{"rifles against a closed tank", kRifleSquad, 1, 0, false},
+                         Case{"antitank grenades against a closed tank", kRifleSquad, 1, 1, true},
+                         Case{"a bazooka against a closed tank", kBazookaTeam, 1, 0, true}}) {
+        FixtureTables tables;
+        FakeUnitBattle battle;
+        auto* shooter = battle.add(new unittest::Soldier, 20.0f, 20.0f);
+        shooter->init(c.row, kAmerican, 2, 20.0f, 20.0f, 0.0f);
+        shooter->rounds = {10, 0, 0, 10, 0};
+        shooter->secondaryWeaponsOnly = c.grenades;
+        auto* tank = battle.add(new Vehicle, 90.0f, 60.0f);
+        tank->init(unittest::kSherman, kGerman, 2, 90.0f, 60.0f, 0.0f);
+        tank->spottedLevel = 3;
+        tank->buttonedUp = c.buttonedUp;
+        shooter->target = tank;
+        EXPECT_EQ(shooter->isTargetStillValid(nullptr), c.valid) << c.what;
+    }
 }
 
 }  // namespace
