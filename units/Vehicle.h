@@ -377,7 +377,7 @@ public:
     /// Armour is immobilised and its crew shaken; anything else is wrecked and may burn.
     void hitByMine(bool alreadyKnown) override;
     /// Close points need a line of fire; beyond 50 m the main weapon of the type as the view knows it.
-    bool isInRange(int32_t view, Unit* other, float distance) override;
+    bool isInRange(float px, float py, int32_t view) override;
 
     // --- Machine guns and ammunition ----------------------------------------------------------------
 

@@ -311,11 +311,12 @@ void Vehicle::hitByMine(bool alreadyKnown) {
     hitCrew(true, burns, false, 0.4f, false, false, 1.0f);
 }
 
-bool Vehicle::isInRange(int32_t view, Unit* other, float distance) {
+bool Vehicle::isInRange(float px, float py, int32_t view) {
     constexpr float kAlwaysInReach = 50.0f;
-    if (other == nullptr || !hasLineOfFireTo(*other, nullptr)) {
+    if (!hasLineOfFireToPoint(px, py)) {
         return false;
     }
+    const float distance = distanceToPoint(px, py);
     if (distance <= kAlwaysInReach) {
         return true;
     }
