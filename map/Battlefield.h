@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "app/toolkit/Grid2D.h"
 #include "app/toolkit/PointerList.h"
@@ -344,6 +345,9 @@ public:
     void forgetLinesOfSightNear(float x, float y, float radius);
     /// Destroys the cache; the next store makes it again, sized for the units then in the list.
     void freeVisibilityCache();
+    /// Makes the empty cache now, sized for the units in the list, unless one exists: the battle calls it
+    /// as a minute starts, so that no tick of the minute allocates it.
+    void makeVisibilityCache();
 
     // --- Movement cost grids and route planning --------------------------------------------------------
 
@@ -478,4 +482,13 @@ private:
     mutable TileBuckets structureIndex_;
     mutable const PointerList* indexedStructures_ = nullptr;  ///< the list the index was made from; not owned
     mutable int32_t indexedStructureCount_ = 0;
+
+    /// The list indices of the target reference points of the battle's unit list.
+    const std::vector<int32_t>& targetReferencePoints() const;
+    /// The list indices of the target reference points found by the last walk of the unit list, and what
+    /// that walk was of: within one tick of an action phase the set changes only when the list's length does.
+    mutable std::vector<int32_t> referencePoints_;
+    mutable const MapBattleServices* referencePointBattle_ = nullptr;  ///< not owned
+    mutable int32_t referencePointTick_ = -1;
+    mutable int32_t referencePointUnitCount_ = -1;
 };

@@ -90,12 +90,9 @@ void Battlefield::cacheLineOfSight(const MapUnit* unitA, const MapUnit* unitB, b
         return;
     }
     const MapBattleServices& battle = mapBattleServices();
+    makeVisibilityCache();
     if (visibilityCache == nullptr) {
-        visibilityCache = makeCacheGrid(battle.unitCount());
-        if (visibilityCache == nullptr) {
-            return;
-        }
-        visibilityUnitCount = battle.unitCount();
+        return;
     }
     int32_t low = 0;
     int32_t high = 0;
@@ -192,4 +189,13 @@ void Battlefield::forgetLinesOfSightNear(float x, float y, float radius) {
 void Battlefield::freeVisibilityCache() {
     disposeAndClear(visibilityCache);
     visibilityUnitCount = 0;
+}
+
+void Battlefield::makeVisibilityCache() {
+    if (visibilityCache != nullptr) {
+        return;
+    }
+    const int32_t n = mapBattleServices().unitCount();
+    visibilityCache = makeCacheGrid(n);
+    visibilityUnitCount = visibilityCache != nullptr ? n : 0;
 }

@@ -95,7 +95,6 @@ struct Minute {
         battle.units.clear();
         battle.events.clear();
         legs.clear();
-        battle.map.freeVisibilityCache();
         seedRandom(kSeed);
         const float extent = battle.map.widthMetres;
         for (int32_t side = 0; side < 2; ++side) {
@@ -151,10 +150,7 @@ struct Minute {
     }
 
     void run() {
-        battle.time = -1;
-        for (Unit* unit : battle.units) {
-            unit->beginActionPhase();
-        }
+        battle.beginMinute();
         countingAllocations = true;
         for (int32_t t = 0; t < kTicks; ++t) {
             battle.time = t;

@@ -39,4 +39,40 @@ TEST(TargetReferencePoint, OnlyReferencePointsWithinTwentyMetresInThreeDimension
     }
 }
 
+// The markers found by one walk of the list serve the rest of a tick; every change a tick or the time
+// between phases can make to the list must still show in the next answer.
+TEST(TargetReferencePoint, AnswersFollowTheUnitListWithinATickAndBetweenPhases) {
+    Battlefield map;
+    ASSERT_TRUE(map.allocateGrids(6, 6));
+    maptest::buildCells(map);
+    maptest::FakeBattle battle;
+    maptest::FakeUnit infantry(30.0f, 30.0f, kInfantryCategory);
+    maptest::FakeUnit trp(30.0f, 30.0f, kFortificationCategory);
+    trp.fortificationKind = 2;
+    maptest::FakeUnit other(90.0f, 90.0f, kFortificationCategory);
+    other.fortificationKind = 2;
+    for (const int32_t tick : {5, -1}) {
+        SCOPED_TRACE(tick);
+        battle.time = tick;
+        battle.unitList = {&infantry};
+        EXPECT_FALSE(map.targetReferencePointNear(30.0f, 30.0f, 0));
+        battle.unitList.push_back(&trp);  // joins the list
+        EXPECT_TRUE(map.targetReferencePointNear(30.0f, 30.0f, 0));
+        trp.x = 80.0f;  // moved by the editor: followed at once
+        EXPECT_FALSE(map.targetReferencePointNear(30.0f, 30.0f, 0));
+        EXPECT_TRUE(map.targetReferencePointNear(80.0f, 30.0f, 0));
+        battle.unitList = {&infantry, &other};  // another marker in its place, the length kept
+        EXPECT_FALSE(map.targetReferencePointNear(80.0f, 30.0f, 0));
+        EXPECT_TRUE(map.targetReferencePointNear(90.0f, 90.0f, 0));
+        battle.unitList = {&infantry};  // taken out
+        EXPECT_FALSE(map.targetReferencePointNear(90.0f, 90.0f, 0));
+        trp.x = 30.0f;
+    }
+    // Between phases a marker that takes a unit's place in the list counts at once.
+    battle.unitList = {&infantry, &infantry};
+    EXPECT_FALSE(map.targetReferencePointNear(30.0f, 30.0f, 0));
+    battle.unitList[0] = &trp;
+    EXPECT_TRUE(map.targetReferencePointNear(30.0f, 30.0f, 0));
+}
+
 }  // namespace

@@ -314,6 +314,17 @@ public:
     bool squadSuffixSuppressed() const override { return noSquadSuffix; }
     Unit* firer = nullptr;       ///< whose blast is being resolved (not owned)
     bool noSquadSuffix = false;  ///< the editor's setting that leaves the squad suffix off
+
+    /// What the battle does as it starts to compute a minute: the time before tick 0, a fresh visibility
+    /// cache made for the units now in the list, and each unit's action phase begun.
+    void beginMinute() {
+        time = -1;
+        map.freeVisibilityCache();
+        map.makeVisibilityCache();
+        for (Unit* unit : units) {
+            unit->beginActionPhase();
+        }
+    }
 };
 
 /// The fake battle with the list index of a unit found at once, as a battle's own list gives it, instead of

@@ -18,10 +18,7 @@ namespace unittest {
 
 /// The whole action phase: its start, every tick of every unit, its end.
 inline void runActionPhase(FakeUnitBattle& battle, int32_t ticks) {
-    battle.time = -1;
-    for (Unit* unit : battle.units) {
-        unit->beginActionPhase();
-    }
+    battle.beginMinute();
     for (int32_t t = 0; t < ticks; ++t) {
         battle.time = t;
         for (Unit* unit : battle.units) {
