@@ -45,8 +45,16 @@ bool cacheInUse(const Battlefield& map) {
     return map.lineOfSightCaching != 0 && !mapBattleServices().evasionProbe();
 }
 
-/// The pair's list indices, lower first; false when either unit is not cached.
-bool pairIndices(const MapUnit* a, const MapUnit* b, int32_t unitCount, int32_t& low, int32_t& high) {
+/// The list indices of a pair of units, as given and lower first.
+struct CachePair {
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t low = 0;
+    int32_t high = 0;
+};
+
+/// The pair's place in the cache; false when either unit is not cached.
+bool pairIndices(const MapUnit* a, const MapUnit* b, int32_t unitCount, CachePair& pair) {
     if (a == nullptr || b == nullptr) {
         return false;
     }
@@ -56,8 +64,7 @@ bool pairIndices(const MapUnit* a, const MapUnit* b, int32_t unitCount, int32_t&
     if (ia < 0 || ib < 0 || ia >= unitCount || ib >= unitCount) {
         return false;
     }
-    low = ia < ib ? ia : ib;
-    high = ia < ib ? ib : ia;
+    pair = {ia, ib, ia < ib ? ia : ib, ia < ib ? ib : ia};
     return true;
 }
 
@@ -94,15 +101,14 @@ void Battlefield::cacheLineOfSight(const MapUnit* unitA, const MapUnit* unitB, b
     if (visibilityCache == nullptr) {
         return;
     }
-    int32_t low = 0;
-    int32_t high = 0;
-    if (!pairIndices(unitA, unitB, visibilityUnitCount, low, high)) {
+    CachePair pair;
+    if (!pairIndices(unitA, unitB, visibilityUnitCount, pair)) {
         return;
     }
     // Bit 13 always belongs to the lower-index unit.
-    const bool lowerHullDown = battle.indexOfUnit(unitA) == low ? hullDownA : hullDownB;
-    const bool higherHullDown = battle.indexOfUnit(unitA) == low ? hullDownB : hullDownA;
-    uint32_t& cell = cacheCell(*visibilityCache, low, high);
+    const bool lowerHullDown = pair.first == pair.low ? hullDownA : hullDownB;
+    const bool higherHullDown = pair.first == pair.low ? hullDownB : hullDownA;
+    uint32_t& cell = cacheCell(*visibilityCache, pair.low, pair.high);
     uint32_t value = fraction < 0.0f ? cell & (kLowHalf << kFractionShift)
                                      : fractionBits(fraction) << kFractionShift;
     value |= seen ? kSeenBit : 0u;
@@ -118,12 +124,11 @@ bool Battlefield::cachedLineOfSight(const MapUnit* unitA, const MapUnit* unitB, 
     if (visibilityCache == nullptr || !cacheInUse(*this)) {
         return false;
     }
-    int32_t low = 0;
-    int32_t high = 0;
-    if (!pairIndices(unitA, unitB, visibilityUnitCount, low, high)) {
+    CachePair pair;
+    if (!pairIndices(unitA, unitB, visibilityUnitCount, pair)) {
         return false;
     }
-    const uint32_t cell = cacheCell(*visibilityCache, low, high);
+    const uint32_t cell = cacheCell(*visibilityCache, pair.low, pair.high);
     if (!isValidEntry(cell, *unitA, *unitB)) {
         return false;
     }
@@ -136,7 +141,7 @@ bool Battlefield::cachedLineOfSight(const MapUnit* unitA, const MapUnit* unitB, 
         *hullDownKnown = known;
     }
     if (known && hullDownB != nullptr) {
-        const bool bIsLower = mapBattleServices().indexOfUnit(unitB) == low;
+        const bool bIsLower = pair.second == pair.low;
         *hullDownB = (cell & (bIsLower ? kLowerHullDownBit : kHigherHullDownBit)) != 0;
     }
     return true;

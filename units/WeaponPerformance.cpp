@@ -62,7 +62,7 @@ struct Trajectory {
     /// Steps until the distance is reached or the flight time runs out; the step it stops at.
     size_t stepTo(double target) {
         if (s.back() >= target) {
-            return static_cast<size_t>(std::lower_bound(s.begin(), s.end(), target) - s.begin());
+            return firstReaching(target);
         }
         while (t.back() < kLongestFlight && s.back() < target) {
             const double velocity = v.back();
@@ -72,6 +72,18 @@ struct Trajectory {
             v.push_back(velocity - drag * velocity * velocity);
         }
         return s.size() - 1;
+    }
+    /// The first step whose distance reaches the target, which the last step does: a binary search whose
+    /// halving takes no branch, since every question of a battle asks another range.
+    size_t firstReaching(double target) const {
+        const double* first = s.data();
+        size_t count = s.size();
+        while (count > 1) {
+            const size_t half = count / 2;
+            first = first[half - 1] < target ? first + half : first;
+            count -= half;
+        }
+        return static_cast<size_t>(first - s.data()) + (*first < target ? 1 : 0);
     }
 };
 
