@@ -34,9 +34,12 @@ public:
 
 }  // namespace
 
-GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::move(preferencesFolder)) {}
+GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::move(preferencesFolder)) {
+    setBattleShell(this);
+}
 
 GameShell::~GameShell() {
+    setBattleShell(nullptr);
     writePreferences();
     freeUnitTables();
 }
@@ -165,4 +168,16 @@ void GameShell::quitGame() {
     }
     waitMs(kQuitDelayMs);
     Application::instance()->quit();
+}
+
+void GameShell::showCursor(bool show) {
+    if (Application* app = Application::instance()) {
+        app->showCursor(show);
+    }
+}
+
+void GameShell::redraw() {
+    if (Application* app = Application::instance()) {
+        app->redraw();
+    }
 }

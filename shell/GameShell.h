@@ -5,15 +5,16 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "battle/BattleShell.h"
 #include "shell/MapPictures.h"
 #include "units/CrewTemplates.h"
 
 class FileStream;
 class StreamRequest;
 
-/// The game object: what the application reaches through `AppDelegate`. For now it shows the title
-/// screen and quits on Alt-Q or the window's close.
-class GameShell : public AppDelegate {
+/// The game object: what the application reaches through `AppDelegate` and the battle through
+/// `BattleShell`. For now it shows the title screen and quits on Alt-Q or the window's close.
+class GameShell : public AppDelegate, public BattleShell {
 public:
     static constexpr int32_t kQuitSound = 171;
     static constexpr int32_t kQuitSoundPriority = 999;
@@ -27,6 +28,9 @@ public:
     static constexpr size_t kSoundOption = 0;
     /// The option byte of the brightness, 0 lowest to 4 highest.
     static constexpr size_t kGammaOption = 18;
+    /// The option bytes of the paths and target lines (0-3) and of the fog of war (0 none, 1 partial, 2 full).
+    static constexpr size_t kPathsAndTargetsOption = 7;
+    static constexpr size_t kFogOfWarOption = 10;
     /// The options of a player without a preferences file.
     static constexpr std::array<uint8_t, kOptionBytes> kDefaultOptions = {2, 0, 2, 1, 2, 0, 0, 0, 1, 0, 2,
                                                                           1, 1, 0, 1, 2, 1, 1, 2, 1, 0};
@@ -66,6 +70,22 @@ public:
     /// Plays the quit sound, lets it be heard and ends the main loop.
     void quitGame();
 
+    // BattleShell: the side, game and options the battle reads; the shell installs itself while it lives.
+    int32_t sidePlayed() const override { return sidePlayed_; }
+    int32_t gameType() const override { return gameType_; }
+    int32_t turnMode() const override { return turnMode_; }
+    int32_t orderMode() const override { return orderMode_; }
+    void setOrderMode(int32_t mode) override { orderMode_ = mode; }
+    int32_t soundOption() const override { return options_[kSoundOption]; }
+    int32_t fogOfWarOption() const override { return options_[kFogOfWarOption]; }
+    void setFogOfWarOption(int32_t option) override { options_[kFogOfWarOption] = static_cast<uint8_t>(option); }
+    int32_t pathsAndTargetsOption() const override { return options_[kPathsAndTargetsOption]; }
+    bool operationLoaded() const override { return false; }
+    void setScenarioName(std::string_view name) override { scenarioName_ = name; }
+    const std::string& scenarioName() const { return scenarioName_; }
+    void showCursor(bool show) override;
+    void redraw() override;
+
 private:
     /// Loads the unit type tables built into the program; a damaged block ends the program.
     void loadTables();
@@ -82,4 +102,9 @@ private:
     std::unique_ptr<StreamRequest> startupSound_;  // held while it plays
     int32_t detailLevel_ = 0;
     bool largeTextures_ = false;
+    int32_t sidePlayed_ = 0;
+    int32_t gameType_ = kOnePlayerGame;
+    int32_t turnMode_ = kOneMachineTurns;
+    int32_t orderMode_ = kOrderNone;
+    std::string scenarioName_;
 };

@@ -143,6 +143,33 @@ struct SoundRecord {
     float level;                                 ///< loudness or size; 0 the engine's default
 };
 
+// The payloads of the map's and the smoke's kinds, filled by the battle.
+
+/// Kind 5: a smoke cloud starts to show.
+struct SmokeStartRecord {
+    int32_t startTick;       ///< the tick from which the smoke shows
+    int32_t remainingTicks;  ///< counted from the moment the cloud was made
+    float radius;            ///< metres
+};
+
+/// Kind 7: a crater or scorch mark.
+struct GroundMarkRecord {
+    float size;          ///< metres
+    float rotation;      ///< degrees
+    float heightOffset;  ///< metres above the ground
+    uint8_t crater;      ///< the crater list, else the scorch list
+};
+
+/// Kind 10: a structure's damage at the end of the minute.
+struct StructureDamageRecord {
+    float damage;
+};
+
+/// Kind 12: a smoke cloud's remaining ticks at the end of the minute.
+struct SmokeRemainingRecord {
+    int32_t remainingTicks;
+};
+
 /// One timed event of the battle's log. A new event is all zero until its maker fills it.
 struct BattleEvent {
     BattleEvent();
@@ -160,6 +187,10 @@ struct BattleEvent {
         ShotRecord shot;
         SoundRecord sound;
         HitReport hitReport;  ///< kind 11
+        SmokeStartRecord smokeStart;
+        GroundMarkRecord groundMark;
+        StructureDamageRecord structureDamage;
+        SmokeRemainingRecord smokeRemaining;
     } payload;
 
     SnapshotRecord& snapshot() { return payload.snapshot; }
@@ -170,6 +201,14 @@ struct BattleEvent {
     const SoundRecord& sound() const { return payload.sound; }
     HitReport& hitReport() { return payload.hitReport; }
     const HitReport& hitReport() const { return payload.hitReport; }
+    SmokeStartRecord& smokeStart() { return payload.smokeStart; }
+    const SmokeStartRecord& smokeStart() const { return payload.smokeStart; }
+    GroundMarkRecord& groundMark() { return payload.groundMark; }
+    const GroundMarkRecord& groundMark() const { return payload.groundMark; }
+    StructureDamageRecord& structureDamage() { return payload.structureDamage; }
+    const StructureDamageRecord& structureDamage() const { return payload.structureDamage; }
+    SmokeRemainingRecord& smokeRemaining() { return payload.smokeRemaining; }
+    const SmokeRemainingRecord& smokeRemaining() const { return payload.smokeRemaining; }
 };
 
 /// The time of an event made at the battle time with a delay: never before tick 0, and within 16 bits.

@@ -352,3 +352,21 @@ TEST(GameShell, APipeAtThePreferencesNameCountsAsNoFileAndIsReplacedAtExit) {
     EXPECT_TRUE(std::filesystem::is_regular_file(file));
     EXPECT_EQ(fileBytes(file).size(), GameShell::kPreferencesBytes);
 }
+
+TEST(GameShell, TheBattleReadsTheSideGameAndOptionsOfTheShellWhileItLives) {
+    TestFolder folder("shell");
+    {
+        GameShell game(folder.path().string() + "/");
+        BattleShell& shell = battleShell();
+        EXPECT_EQ(&shell, static_cast<BattleShell*>(&game));
+        EXPECT_EQ(shell.fogOfWarOption(), GameShell::kDefaultOptions[GameShell::kFogOfWarOption]);
+        shell.setFogOfWarOption(0);
+        EXPECT_EQ(game.options()[GameShell::kFogOfWarOption], 0);
+        shell.setOrderMode(kOrderPlayback);
+        EXPECT_EQ(shell.orderMode(), kOrderPlayback);
+        shell.setScenarioName("Hill 112");
+        EXPECT_EQ(game.scenarioName(), "Hill 112");
+    }
+    // The stand-in once the shell is gone: its own order mode, not the shell's.
+    EXPECT_EQ(battleShell().orderMode(), kOrderNone);
+}

@@ -1,0 +1,120 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "app/toolkit/PointerList.h"
+#include "battle/BattleBase.h"
+#include "units/BattleEvent.h"
+
+class BattleUnitServices;
+struct MapEvent;
+struct Projectile;
+class Unit;
+
+/// Light and weather by day in the clear: metres at which 9% of visibility is left.
+inline constexpr float kClearDayVisibility = 6000.0f;
+/// The playback state of a battle whose minute is not being played.
+inline constexpr int32_t kPlaybackIdle = 13;
+/// Map edges: 0 West, 1 North, 2 East, 3 South; owners are side numbers or 2 nobody.
+inline constexpr int32_t kNoEdgeOwner = 2;
+
+/// One battle being played: its flags, light and weather, the setup phase, exit rules, edge owners,
+/// scoring and purchase settings, the selection, and the lists that the minute, the playback and the
+/// screen work on. At most one exists (`Battle::instance`); while it lives it answers the units' and the
+/// map's questions of the battle (`BattleUnitServices`).
+class Battle : public BattleBase {
+public:
+    /// The empty lists and the defaults of a battle not yet loaded; installs the battle's services.
+    Battle();
+    /// Destroys the flags, events, shells and effects; the base destroys the map and the units.
+    ~Battle() override;
+
+    /// The battle singleton; null when no battle exists.
+    static Battle* instance();
+
+    /// The last turn has passed or a side has surrendered.
+    bool isOver() const override;
+
+    // --- Events ---------------------------------------------------------------------------------------
+    /// A new event appended to the log, all zero but its time: the battle time plus the delay, at least
+    /// -1 (the snapshots a unit records as the minute begins keep tick -1) and within 16 bits. It stays in
+    /// place until the log is sorted or emptied.
+    BattleEvent& scheduleEvent(int32_t delay);
+
+    // --- The minute -----------------------------------------------------------------------------------
+    /// A unit made while units are ticked (a crew that bails out); it joins the unit list, which then owns
+    /// it, at the next merge.
+    void addNewUnit(Unit* unit);
+
+    // --- Selection and multi-selection orders ---------------------------------------------------------
+    uint8_t multiSelection = 0;  ///< several units are selected
+    float orderOriginX = 0.0f;   ///< the selected unit's position when a multi-selection order was given
+    float orderOriginY = 0.0f;
+    uint8_t propagateOrder = 0;     ///< an order is to be copied to the other selected units
+    int32_t propagatedCommand = 0;  ///< the command id being copied
+    Unit* selectedUnit = nullptr;   ///< the unit the player works on (not owned)
+    int32_t selectionIndex = -1;    ///< reset with every selection
+
+    // --- Objectives and the end of the battle ----------------------------------------------------------
+    OrderedPointerList flags;                  ///< owned `VictoryFlag`s
+    uint8_t objectiveChosenAutomatically = 1;  ///< 1 the active flag is drawn at random, 0 by the attacker
+    uint8_t sendResultToOpponent = 0;          ///< the opponent must still receive the final turn file
+
+    // --- Light, weather and the phases ----------------------------------------------------------------
+    int32_t season = 0;     ///< 0-3 of the date
+    int32_t timeOfDay = 0;  ///< 0 Day, 1 Dawn/Dusk, 2 Night
+    int32_t weather = 0;    ///< 0 Clear .. 5 Snow
+    float visibilityFactor = 0.0f;                     ///< share of visibility kept per metre
+    float visibilityDistance = kClearDayVisibility;  ///< metres at which 9% is left
+    uint8_t setupPhase = 1;
+    uint8_t vehiclesMayDigIn = 0;
+    uint8_t computingPhase = 0;  ///< the minute is being computed
+    uint8_t evasionProbe = 0;    ///< raised around a vehicle's evasion test
+
+    // --- Exits, edges and scoring ---------------------------------------------------------------------
+    std::array<uint8_t, 2> exitAllowed{};  ///< by side number: its units may exit for points
+    std::array<int32_t, 2> exitEdge{2, 0}; ///< by side number: the edge code, -1 "No Exit"
+    std::array<int32_t, 4> edgeOwner{1, kNoEdgeOwner, 0, kNoEdgeOwner};  ///< West, North, East, South
+    std::array<int32_t, 2> bonusPoints{};     ///< a positive value goes to the Axis, a negative to the Allies
+    std::array<float, 2> scoreFactor{1.0f, 1.0f};
+    int16_t flagPoints = 900;                 ///< the active flag's points in the one-active-flag mode
+    int32_t playBalanceChange = 0;            ///< signed, per cent
+    std::array<uint8_t, 2> playBalanceNotice{};
+
+    // --- The minute and its playback ------------------------------------------------------------------
+    /// Units made during a tick (crews that bail out), joining `units` at the next merge (not owned).
+    OrderedPointerList tickWork;
+    /// The event log in the order made, sorted when the minute ends. A deque keeps every event in place
+    /// while the minute appends to it, so that a shell may point at its shot.
+    std::deque<BattleEvent> events;
+    std::vector<std::unique_ptr<Projectile>> projectiles;         ///< shells in flight
+    std::vector<std::unique_ptr<Projectile>> pendingProjectiles;  ///< refresh markers waiting to join
+    OrderedPointerList effects;  ///< owned visual effects
+    OrderedPointerList clouds;   ///< owned smoke and dust clouds
+    int32_t battleTime = 0;      ///< the computation's clock, ticks
+    int32_t playbackState = kPlaybackIdle;
+
+    // --- Strength, activity and surrender --------------------------------------------------------------
+    std::array<float, 2> remainingStrength{};  ///< by side number: share of the weighted value fighting
+    std::array<int32_t, 2> surrenderStatus{};  ///< 0 none, 1 cease-fire prepared, 2 surrendered
+    std::array<int16_t, 2> quietTurns{};       ///< minutes in a row below the activity threshold
+    std::array<int32_t, 2> activityCount{};    ///< activity of the current minute
+    std::array<int32_t, 2> surrenderedCrews{};
+
+    // --- The force purchase ----------------------------------------------------------------------------
+    std::array<int32_t, 2> purchaseQuality{};    ///< 0 High, 1 Medium, 2 Low
+    std::array<int32_t, 2> purchaseForceType{};  ///< 0 Combined Arms .. 3 Armor
+    std::array<uint8_t, 2> purchaseNationality{};  ///< 0 none, else the force item + 1
+    std::array<int16_t, 2> purchasePoints{};
+    std::array<uint8_t, 2> purchasePending{};
+    std::array<uint8_t, 2> purchaseByComputer{};  ///< not saved
+
+private:
+    std::unique_ptr<BattleUnitServices> services_;  // installed for the units and the map while it lives
+};
+
+/// The log's form of a change the map recorded (its time already stamped).
+BattleEvent battleEventOf(const MapEvent& event);

@@ -1,0 +1,58 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/toolkit/PString.h"
+#include "app/toolkit/PointerList.h"
+#include "app/toolkit/Streamable.h"
+
+class Battlefield;
+class Unit;
+
+/// The unit list of a battle or an operation; it owns its units.
+class ForceList : public OrderedPointerList {};
+
+/// Battle dates as YYMM: the year less 1900, then the month.
+inline constexpr int32_t kDefaultBattleDate = 4411;
+inline constexpr int32_t kDefaultTurnCount = 30;
+/// Attacking sides: 0 Axis, 1 Allies, 2 none (a meeting engagement).
+inline constexpr int32_t kNoAttacker = 2;
+/// Ground condition "Dry".
+inline constexpr int32_t kDefaultGroundCondition = 1;
+/// The three briefings: [0] the Axis player's, [1] the Allied player's, [2] the overall one.
+inline constexpr int32_t kBriefings = 3;
+
+/// What a battle shares with an operation: date, turns, attacker, ground, the map, the unit list, the
+/// per-side reinforcement groups (owned `ReinforcementGroup`s), the briefings and the description.
+class BattleBase : public Streamable {
+public:
+    BattleBase();
+    /// Destroys the map, the units, the reinforcement groups with their units and the briefings.
+    ~BattleBase() override;
+    BattleBase(const BattleBase&) = delete;
+    BattleBase& operator=(const BattleBase&) = delete;
+
+    /// Whether the last turn has passed.
+    virtual bool isOver() const;
+
+    /// Back to an empty battle: editable, no experience bonus or fanaticism, no units, no reinforcement
+    /// groups, no briefings; the units and groups held before are destroyed.
+    void resetContents();
+
+    int32_t date = kDefaultBattleDate;  ///< YYMM
+    int32_t turn = 1;                   ///< from 1
+    int32_t turnCount = kDefaultTurnCount;
+    int32_t computerExperienceBonus = 0;  ///< 0-3
+    uint8_t editable = 1;                 ///< the editor may open the file
+    int32_t attacker = 1;                 ///< side number, or `kNoAttacker`
+    int32_t groundCondition = kDefaultGroundCondition;  ///< 0-8: Very Dry .. Deep Snow
+    Battlefield* battlefield = nullptr;                 ///< owned; null until made
+    ForceList units;                                    ///< every unit on the map (owned)
+    std::array<int32_t, 2> fanaticism{};                ///< by side number, 0-4
+    std::array<OrderedPointerList, 2> reinforcements;   ///< by side number, owned groups still to arrive
+    std::array<uint8_t, 2> sideHasUnits{};              ///< by side number: a unit was placed for the side
+    std::array<std::unique_ptr<char[]>, kBriefings> briefingText;  ///< null when absent
+    std::array<int32_t, kBriefings> briefingLength{};               ///< bytes
+    PString127 description;
+};

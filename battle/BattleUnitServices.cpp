@@ -1,0 +1,287 @@
+#include "battle/BattleUnitServices.h"
+
+#include <cmath>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "map/Battlefield.h"
+#include "units/Unit.h"
+
+namespace {
+
+/// The map's line-of-sight walk takes one sample every 2 m.
+constexpr float kSightSampleMetres = 2.0f;
+
+}  // namespace
+
+BattleUnitServices::BattleUnitServices(Battle& battle) : battle_(battle) {}
+
+// --- The battle and its settings ---------------------------------------------------------------------
+
+Battlefield* BattleUnitServices::operationMap() const {
+    return nullptr;  // no operation is played yet
+}
+
+const PointerList* BattleUnitServices::operationUnits() const {
+    return nullptr;
+}
+
+bool BattleUnitServices::battleExists() const {
+    return true;
+}
+
+Battlefield* BattleUnitServices::battlefield() const {
+    return battle_.battlefield;
+}
+
+int32_t BattleUnitServices::unitCount() const {
+    return battle_.units.count();
+}
+
+Unit* BattleUnitServices::unitAt(int32_t index) const {
+    return battle_.units.get<Unit>(index);
+}
+
+int32_t BattleUnitServices::indexOfUnit(const MapUnit* unit) const {
+    const int32_t count = battle_.units.count();
+    for (int32_t i = 0; i < count; ++i) {
+        if (static_cast<const MapUnit*>(battle_.units.get<Unit>(i)) == unit) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t BattleUnitServices::date() const {
+    return battle_.date;
+}
+
+int32_t BattleUnitServices::battleDate() const {
+    return battle_.date;
+}
+
+int32_t BattleUnitServices::groundCondition() const {
+    return battle_.groundCondition;
+}
+
+int32_t BattleUnitServices::attackingSide() const {
+    return battle_.attacker;
+}
+
+int32_t BattleUnitServices::computerExperienceBonus() const {
+    return battle_.computerExperienceBonus;
+}
+
+int32_t BattleUnitServices::weather() const {
+    return battle_.weather;
+}
+
+int32_t BattleUnitServices::season() const {
+    return battle_.season;
+}
+
+int32_t BattleUnitServices::lightCondition() const {
+    return battle_.timeOfDay;
+}
+
+float BattleUnitServices::visibilityLimit() const {
+    return battle_.visibilityDistance;
+}
+
+float BattleUnitServices::sightFactorPerStep() const {
+    return std::pow(battle_.visibilityFactor, kSightSampleMetres);
+}
+
+bool BattleUnitServices::inSetupPhase() const {
+    return battle_.setupPhase != 0;
+}
+
+bool BattleUnitServices::computingActionPhase() const {
+    return battle_.computingPhase != 0;
+}
+
+bool BattleUnitServices::evasionProbe() const {
+    return battle_.evasionProbe != 0;
+}
+
+bool BattleUnitServices::lookAhead() const {
+    return false;  // the vehicles raise no look-ahead through the battle yet
+}
+
+bool BattleUnitServices::battleIsOver() const {
+    return battle_.isOver();
+}
+
+int32_t BattleUnitServices::turnCount() const {
+    return battle_.turnCount;
+}
+
+int32_t BattleUnitServices::currentTurn() const {
+    return battle_.turn;
+}
+
+bool BattleUnitServices::diggingInAllowed() const {
+    return battle_.vehiclesMayDigIn != 0;
+}
+
+bool BattleUnitServices::laterOperationBattle() const {
+    return false;  // no operation is played yet
+}
+
+int32_t BattleUnitServices::edgeOwner(int32_t edge) const {
+    return battle_.edgeOwner[static_cast<size_t>(edge & 3)];
+}
+
+float BattleUnitServices::moraleFactor(int32_t side) const {
+    (void)side;
+    return 1.0f;
+}
+
+int32_t BattleUnitServices::moraleSetting(int32_t side) const {
+    (void)side;
+    return 0;
+}
+
+// --- Map edges and victory flags: until the flags' and edges' own answers land ----------------------
+
+bool BattleUnitServices::isAtExitEdge(float x, float y, int32_t sideByte) const {
+    (void)x, (void)y, (void)sideByte;
+    return false;
+}
+
+bool BattleUnitServices::isAtOwnEdge(float x, float y, int32_t sideByte) const {
+    (void)x, (void)y, (void)sideByte;
+    return false;
+}
+
+int32_t BattleUnitServices::homeEdge(int32_t side) const {
+    (void)side;
+    return 3;
+}
+
+bool BattleUnitServices::victoryFlagsToPlace() const {
+    return false;
+}
+
+// --- The game shell's side, game and options ----------------------------------------------------------
+
+int32_t BattleUnitServices::gameMode() const {
+    return battleShell().gameType();
+}
+
+int32_t BattleUnitServices::sidePlayed() const {
+    return battleShell().sidePlayed();
+}
+
+int32_t BattleUnitServices::viewingSide() const {
+    const int32_t side = battleShell().sidePlayed();
+    return side == kBothSides ? 0 : side;
+}
+
+int32_t BattleUnitServices::fogOfWarOption() const {
+    return battleShell().fogOfWarOption();
+}
+
+bool BattleUnitServices::fogOfWar() const {
+    return battleShell().fogOfWarOption() != 0;
+}
+
+bool BattleUnitServices::editorOpen() const {
+    return false;  // the scenario editor is not built yet
+}
+
+int32_t BattleUnitServices::orderMode() const {
+    return battleShell().orderMode();
+}
+
+// --- Selection and the battle screen: the screen is not built, so its requests change nothing ---------
+
+Unit* BattleUnitServices::selectedUnit() const {
+    return battle_.selectedUnit;
+}
+
+void BattleUnitServices::selectUnit(Unit* unit) {
+    battle_.selectedUnit = unit;
+    battle_.selectionIndex = -1;
+}
+
+bool BattleUnitServices::multiSelection() const {
+    return battle_.multiSelection != 0;
+}
+
+int32_t BattleUnitServices::selectedWaypoint() const {
+    return selectedWaypoint_;
+}
+
+void BattleUnitServices::setSelectedWaypoint(int32_t index) {
+    selectedWaypoint_ = index;
+}
+
+void BattleUnitServices::requestRedraw() {}
+
+void BattleUnitServices::askFloor(Unit& unit) {
+    (void)unit;
+}
+
+void BattleUnitServices::refreshUnitPanel() {}
+
+void BattleUnitServices::refreshCommandLinks() {
+    for (int32_t i = 0; i < battle_.units.count(); ++i) {
+        battle_.units.get<Unit>(i)->findCommander();
+    }
+}
+
+void BattleUnitServices::beep() {}
+
+void BattleUnitServices::setBattleAside(bool aside) {
+    (void)aside;  // no operation is played yet, so there is nothing to set aside for
+}
+
+// --- The minute: events, new units, activity ----------------------------------------------------------
+
+int32_t BattleUnitServices::battleTime() const {
+    return battle_.battleTime;
+}
+
+BattleEvent* BattleUnitServices::scheduleEvent(int32_t delay) {
+    return &battle_.scheduleEvent(delay);
+}
+
+void BattleUnitServices::recordEvent(const MapEvent& event) {
+    battle_.events.push_back(battleEventOf(event));
+}
+
+bool BattleUnitServices::addPendingUnit(Unit* unit) {
+    battle_.addNewUnit(unit);
+    return true;
+}
+
+void BattleUnitServices::addFireActivity(int32_t side, int32_t amount) {
+    battle_.activityCount[static_cast<size_t>(side & 1)] += amount;
+}
+
+// --- What the map asks of the units --------------------------------------------------------------------
+
+MapUnitView BattleUnitServices::unitView(int32_t index) const {
+    return mapUnitViewOf(*battle_.units.get<Unit>(index));
+}
+
+bool BattleUnitServices::unitHasLineOfFireTo(int32_t index, float x, float y) const {
+    return battle_.units.get<Unit>(index)->hasLineOfFireToPoint(x, y);
+}
+
+void BattleUnitServices::unitFallsWithBridge(int32_t index) {
+    (void)index;  // the units' answer to a falling bridge is not built yet
+}
+
+void BattleUnitServices::unitCaughtInCollapse(int32_t index) {
+    (void)index;  // the units' answer to a falling building is not built yet
+}
+
+void BattleUnitServices::dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) {
+    (void)tileX, (void)tileY;
+}
+
+void BattleUnitServices::addCollapseDust(float x, float y, bool tall, int32_t startTick) {
+    (void)x, (void)y, (void)tall, (void)startTick;  // dust clouds are visual effects, not built yet
+}
