@@ -18,6 +18,10 @@ class Unit;
 inline constexpr float kClearDayVisibility = 6000.0f;
 /// The playback state of a battle whose minute is not being played.
 inline constexpr int32_t kPlaybackIdle = 13;
+/// The last tick of an action phase: the minute is ticks 0-2400.
+inline constexpr int32_t kLastPhaseTick = 2400;
+/// Shells still in flight after the minute land while the clock is below this tick.
+inline constexpr int32_t kDrainLimit = 4800;
 /// Map edges: 0 West, 1 North, 2 East, 3 South; owners are side numbers or 2 nobody.
 inline constexpr int32_t kNoEdgeOwner = 2;
 
@@ -43,6 +47,20 @@ public:
     /// -1 (the snapshots a unit records as the minute begins keep tick -1) and within 16 bits. It stays in
     /// place until the log is sorted or emptied.
     BattleEvent& scheduleEvent(int32_t delay);
+    /// Carries out the event when the playback step has passed its tick (`previousTick` < time <=
+    /// `currentTick`): snapshots into their units, map changes into the map, sounds into `heardSounds`,
+    /// hit reports into their vehicles. Kinds past 12 are ignored.
+    void dispatchEvent(const BattleEvent& event);
+    /// The order of the log: below 0 when a plays first, above 0 when b does. Lower time first; at one
+    /// tick a sound after the other kinds and a crater reveal after sounds; of two snapshots the lower
+    /// active state first; all else is equal.
+    static int compareEvents(const BattleEvent& a, const BattleEvent& b);
+    /// Sorts the log by `compareEvents`; equal events keep the order they were made in.
+    void sortEvents();
+    /// The largest time in the log, raised to 2400 unless exact; 2400 for an empty log.
+    int32_t lastEventTime(bool exact) const;
+    /// A sound the viewing side hears joins `heardSounds`.
+    void hearSound(const BattleEvent& event);
 
     // --- The minute -----------------------------------------------------------------------------------
     /// A unit made while units are ticked (a crew that bails out); it joins the unit list, which then owns
@@ -96,6 +114,10 @@ public:
     OrderedPointerList clouds;   ///< owned smoke and dust clouds
     int32_t battleTime = 0;      ///< the computation's clock, ticks
     int32_t playbackState = kPlaybackIdle;
+    int32_t currentTick = -1;    ///< the playback's tick shown; -1 between phases
+    int32_t previousTick = -1;   ///< the tick up to which the playback has dispatched events
+    bool catchingUp = false;     ///< the playback runs forward in one step: one-shot sounds are not heard
+    std::vector<const BattleEvent*> heardSounds;  ///< sounds for the viewing side to play (not owned)
 
     // --- Strength, activity and surrender --------------------------------------------------------------
     std::array<float, 2> remainingStrength{};  ///< by side number: share of the weighted value fighting
@@ -118,3 +140,5 @@ private:
 
 /// The log's form of a change the map recorded (its time already stamped).
 BattleEvent battleEventOf(const MapEvent& event);
+/// The map's form of an event of one of the map's kinds, for its handlers.
+MapEvent mapEventOf(const BattleEvent& event);

@@ -1,0 +1,57 @@
+#pragma once
+// The real battle for the battle's tests: the fixture unit tables loaded and a flat map of 20 m tiles.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "battle/Battle.h"
+#include "map/Battlefield.h"
+#include "map/MapFixtures.h"
+#include "units/UnitDataBlock.h"
+#include "units/UnitFactory.h"
+#include "units/Unit.h"
+#include "units/UnitTables.h"
+
+namespace battletest {
+
+/// Fixture rows.
+constexpr int32_t kRifleSquad = 0;
+constexpr int32_t kSherman = 10;
+/// Countries: 0 American, 6 German.
+constexpr int32_t kAmerican = 0;
+constexpr int32_t kGerman = 6;
+
+/// Loads the fixture tables for a test's lifetime.
+class FixtureTables {
+public:
+    FixtureTables() {
+        std::string error;
+        EXPECT_TRUE(loadUnitTablesFrom(unitFixtureBlock(), error)) << error;
+    }
+    ~FixtureTables() { freeUnitTables(); }
+    FixtureTables(const FixtureTables&) = delete;
+    FixtureTables& operator=(const FixtureTables&) = delete;
+};
+
+/// A battle over a flat map of the size in tiles, with the fixture tables.
+class BattleOnFlatMap {
+public:
+    explicit BattleOnFlatMap(int32_t widthTiles = 6, int32_t heightTiles = 6) {
+        battle.battlefield = new Battlefield;
+        maptest::flatBuiltMap(*battle.battlefield, widthTiles, heightTiles);
+    }
+
+    /// A new unit of the category, type row and country at a point in the unit list; hands it back.
+    Unit* add(int32_t category, int32_t type, int32_t country, float x, float y) {
+        Unit* unit = createUnit(category, type, country, 2);
+        unit->x = x;
+        unit->y = y;
+        battle.units.append(unit);
+        return unit;
+    }
+
+    FixtureTables tables;
+    Battle battle;
+};
+
+}  // namespace battletest
