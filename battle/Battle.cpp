@@ -56,7 +56,3 @@ Battle* Battle::instance() {
 bool Battle::isOver() const {
     return BattleBase::isOver() || surrenderStatus[0] == 2 || surrenderStatus[1] == 2;
 }
-
-void Battle::addNewUnit(Unit* unit) {
-    tickWork.append(unit);
-}

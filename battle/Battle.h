@@ -66,6 +66,12 @@ public:
     /// A unit made while units are ticked (a crew that bails out); it joins the unit list, which then owns
     /// it, at the next merge.
     void addNewUnit(Unit* unit);
+    /// The units made during the last tick join the unit list in the order they were made.
+    void mergeNewUnits();
+    /// Each side's share of its weighted fighting value still fighting, into `remainingStrength`.
+    void updateSideStrengths();
+    /// At the end of the setup phase: a foxhole crater under every defending infantry unit on foot.
+    void markDugInPositions();
 
     // --- Selection and multi-selection orders ---------------------------------------------------------
     uint8_t multiSelection = 0;  ///< several units are selected

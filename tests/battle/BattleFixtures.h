@@ -2,15 +2,12 @@
 // The real battle for the battle's tests: the fixture unit tables loaded and a flat map of 20 m tiles.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "map/MapFixtures.h"
-#include "units/UnitDataBlock.h"
+#include "units/FakeUnitBattle.h"
 #include "units/UnitFactory.h"
 #include "units/Unit.h"
-#include "units/UnitTables.h"
 
 namespace battletest {
 
@@ -21,17 +18,7 @@ constexpr int32_t kSherman = 10;
 constexpr int32_t kAmerican = 0;
 constexpr int32_t kGerman = 6;
 
-/// Loads the fixture tables for a test's lifetime.
-class FixtureTables {
-public:
-    FixtureTables() {
-        std::string error;
-        EXPECT_TRUE(loadUnitTablesFrom(unitFixtureBlock(), error)) << error;
-    }
-    ~FixtureTables() { freeUnitTables(); }
-    FixtureTables(const FixtureTables&) = delete;
-    FixtureTables& operator=(const FixtureTables&) = delete;
-};
+using unittest::FixtureTables;
 
 /// A battle over a flat map of the size in tiles, with the fixture tables.
 class BattleOnFlatMap {
