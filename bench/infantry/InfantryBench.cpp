@@ -15,6 +15,7 @@
 #include "bench/battlemap/SightTable.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
+#include "tests/units/EventLogBytes.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "tests/units/InfantryTestUnits.h"
 #include "units/BattleEvent.h"
@@ -258,7 +259,7 @@ public:
 };
 
 UncountedSightTable fightSights;
-size_t firstRunEvents = 0;
+std::vector<std::vector<unsigned char>> firstRunLog;
 
 void BM_InfantryMinute(benchmark::State& state) {
     Fight& f = fight();
@@ -274,7 +275,7 @@ void BM_InfantryMinute(benchmark::State& state) {
         f.run();
     }
     setLineTraceTap(nullptr);
-    firstRunEvents = f.battle.events.size();
+    firstRunLog = unittest::eventLogBytes(f.battle);
     state.counters["events"] = static_cast<double>(f.battle.events.size());
     state.counters["shots"] = static_cast<double>(f.battle.eventsOfKind(kEventShot).size());
     state.counters["sight_traces"] = static_cast<double>(fightSights.traces);
@@ -288,7 +289,7 @@ void BM_InfantryMinuteReplayed(benchmark::State& state) {
     if (fightSights.answers.empty()) {
         f.deploy();
         f.run();
-        firstRunEvents = f.battle.events.size();
+        firstRunLog = unittest::eventLogBytes(f.battle);
     }
     fightSights.replaying = true;
     fightSights.misses = 0;
@@ -304,7 +305,8 @@ void BM_InfantryMinuteReplayed(benchmark::State& state) {
     setLineTraceTap(nullptr);
     state.counters["allocations"] = static_cast<double>(bench::allocations);
     state.counters["table_misses"] = static_cast<double>(fightSights.misses);
-    state.counters["same_event_count"] = f.battle.events.size() == firstRunEvents ? 1.0 : 0.0;
+    state.counters["log_differences"] =
+        static_cast<double>(unittest::eventLogDifferences(unittest::eventLogBytes(f.battle), firstRunLog));
 }
 BENCHMARK(BM_InfantryMinuteReplayed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -328,13 +330,16 @@ int main(int argc, char** argv) {
         const auto firstAllocations = m.counter("BM_InfantryMinute", "allocations");
         const auto replayAllocations = m.counter("BM_InfantryMinuteReplayed", "allocations");
         const auto misses = m.counter("BM_InfantryMinuteReplayed", "table_misses");
+        const auto differences = m.counter("BM_InfantryMinuteReplayed", "log_differences");
         if (traced && events && shots && traces) {
             std::printf("minute of %d infantry units: %.3f s; %.0f sight traces, %.0f events, %.0f shots\n",
                         2 * kUnitsASide, *traced, *traces, *events, *shots);
         }
-        if (replayed && misses) {
-            std::printf("the same minute with the sight answers from a table: %.3f s (%.0f answers missing)\n",
-                        *replayed, *misses);
+        if (replayed && misses && differences) {
+            std::printf(
+                "the same minute with the sight answers from a table: %.3f s (%.0f answers missing, %.0f events "
+                "differ)\n",
+                *replayed, *misses, *differences);
         }
         std::optional<double> tickAllocations = replayAllocations;
         if (firstAllocations) {

@@ -1,15 +1,14 @@
 // One computed minute of 200 units, 100 a side, infantry and vehicles of the test tables, on a 2 km map
-// with woods, villages and hedgerows: 2400 ticks of spotting, morale, voice calls and snapshots, no fire,
-// half the units walked along straight legs by the harness. The same minute then runs again from the same
-// seed with each line of sight answered from the table of the first run's answers, which leaves the unit
-// core's own time; its event log must be the first run's.
+// with woods, villages and hedgerows: 2400 ticks of spotting, morale, voice calls and snapshots, no main-weapon
+// fire (the vehicles' machine guns still fire), half the units walked along straight legs by the harness. The
+// same minute then runs again from the same seed with each line of sight answered from the table of the first
+// run's answers, which leaves the unit core's own time; its event log must be the first run's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "bench/battlemap/SightTable.h"
 #include "map/LineTraceTap.h"
 #include "map/MapGeometry.h"
+#include "tests/units/EventLogBytes.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/BattleEvent.h"
 #include "units/InfantryUnit.h"
@@ -166,34 +166,6 @@ struct Minute {
         }
     }
 
-    /// The log with each unit named by its place in the list, byte for byte, so two runs compare.
-    std::vector<std::vector<unsigned char>> logBytes() const {
-        std::map<const Unit*, uintptr_t> number;
-        for (size_t i = 0; i < battle.units.size(); ++i) {
-            number[battle.units[i]] = i + 1;
-        }
-        const auto named = [&](Unit* unit) {
-            return reinterpret_cast<Unit*>(unit != nullptr ? number.at(unit) : 0);
-        };
-        std::vector<std::vector<unsigned char>> log;
-        for (const BattleEvent& event : battle.events) {
-            BattleEvent copy;
-            std::memcpy(static_cast<void*>(&copy), &event, sizeof copy);
-            if (copy.kind == kEventUnitSnapshot) {
-                SnapshotRecord& s = copy.snapshot();
-                s.unit = named(s.unit);
-                s.target = named(s.target);
-                s.links = {named(s.links[0]), named(s.links[1])};
-                s.thirdLink = named(s.thirdLink);
-            } else if (copy.kind == kEventSound) {
-                copy.sound().unit = named(copy.sound().unit);
-            }
-            const auto* bytes = reinterpret_cast<const unsigned char*>(&copy);
-            log.emplace_back(bytes, bytes + sizeof copy);
-        }
-        return log;
-    }
-
     unittest::FixtureTables tables;
     TickBattle battle;
     std::vector<Leg> legs;
@@ -223,7 +195,7 @@ void BM_Minute(benchmark::State& state) {
         m.run();
     }
     setLineTraceTap(nullptr);
-    firstLog = m.logBytes();
+    firstLog = unittest::eventLogBytes(m.battle);
     state.counters["events"] = static_cast<double>(m.battle.events.size());
     state.counters["sight_traces"] = static_cast<double>(sightTable.traces);
     state.counters["spotting_evaluations"] = static_cast<double>(spottingEvaluations);
@@ -237,7 +209,7 @@ void recordFirstRun(Minute& m) {
     sightTable.answers.clear();
     sightTable.replaying = false;
     m.run();
-    firstLog = m.logBytes();
+    firstLog = unittest::eventLogBytes(m.battle);
 }
 
 void BM_MinuteWithSightTable(benchmark::State& state) {
@@ -258,12 +230,7 @@ void BM_MinuteWithSightTable(benchmark::State& state) {
     }
     sightTable.replaying = false;
     setLineTraceTap(nullptr);
-    const auto log = m.logBytes();
-    logDifferences =
-        static_cast<int64_t>(std::max(log.size(), firstLog.size()) - std::min(log.size(), firstLog.size()));
-    for (size_t i = 0; i < std::min(log.size(), firstLog.size()); ++i) {
-        logDifferences += log[i] != firstLog[i] ? 1 : 0;
-    }
+    logDifferences = static_cast<int64_t>(unittest::eventLogDifferences(unittest::eventLogBytes(m.battle), firstLog));
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["table_misses"] = static_cast<double>(sightTable.misses);
 }
