@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+#include "app/toolkit/PointerList.h"
+
+/// Units waiting off the map for their turn: from `firstArrival` on, each turn they come on with the
+/// group's chance at its entry point. A side's groups are the battle's reinforcements of that side.
+class ReinforcementGroup : public Streamable {
+public:
+    /// The first turn of a new group's arrival: in an operation a battle number, else a turn.
+    static constexpr int32_t kFirstArrivalInOperation = 4;
+    static constexpr int32_t kFirstArrivalInBattle = 10;
+
+    /// A group as `reset` makes it.
+    ReinforcementGroup();
+
+    /// Empty of units (destroying them), arriving from turn 10 (battle 4 in an operation) with certainty
+    /// at the map's corner; the caller then sets its own arrival values and point.
+    void reset(bool inOperation);
+    /// Empties the group, destroying its units, then takes over the units of the list, in its order. The
+    /// group owns them from now on: the caller's list must no longer destroy them.
+    void setUnits(const PointerList& newUnits);
+    /// Empties the group, destroying its units.
+    void clearUnits();
+
+    int32_t firstArrival = kFirstArrivalInBattle;  ///< negative: never arrives
+    float chance = 1.0f;                          ///< of arriving at each opportunity, 0-1
+    float x = 0.0f;                               ///< entry point, metres
+    float y = 0.0f;
+    OrderedPointerList units;  ///< owns its units while they wait
+};

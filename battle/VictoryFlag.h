@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "app/toolkit/Streamable.h"
+
+/// Flag kinds: what a flag is worth to the side holding it.
+inline constexpr int32_t kSmallFlag = 0;  ///< 100 points
+inline constexpr int32_t kLargeFlag = 1;  ///< 300 points
+
+/// An objective flag of the battle. The battle owns its flags; whoever holds a flag at the end scores it.
+class VictoryFlag : public Streamable {
+public:
+    /// A small neutral flag somewhere in the 50-150 m square from the map's corner, drawn at random.
+    VictoryFlag();
+    /// A neutral flag of the kind at a set point, drawing nothing.
+    VictoryFlag(float px, float py, int32_t flagKind);
+
+    float x = 0.0f;  ///< metres
+    float y = 0.0f;
+    int32_t kind = kSmallFlag;
+    uint8_t neutral = 1;           ///< neither side holds it
+    int32_t holderNationality = 0;  ///< of the side holding it: 0 the Axis, any other the Allies
+    uint8_t oneActiveMode = 0;     ///< the battle counts one active flag only (set on every flag alike)
+    uint8_t active = 0;            ///< in that mode, the flag that counts
+};
