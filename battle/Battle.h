@@ -140,6 +140,15 @@ public:
     std::array<uint8_t, 2> purchasePending{};
     std::array<uint8_t, 2> purchaseByComputer{};  ///< not saved
 
+    // --- Map edges (BattleEdges.cpp) ------------------------------------------------------------------
+
+    /// Whether the point lies at the exit edge of the side (side byte) and the side may exit.
+    bool isAtExitEdge(float x, float y, int32_t sideByte) const;
+    /// Whether the point lies at an edge the side (side byte) owns.
+    bool isAtOwnEdge(float x, float y, int32_t sideByte) const;
+    /// The edge the side (side number) counts as its own.
+    int32_t homeEdge(int32_t side) const;
+
 private:
     std::unique_ptr<BattleUnitServices> services_;  // installed for the units and the map while it lives
 };

@@ -142,22 +142,7 @@ int32_t BattleUnitServices::moraleSetting(int32_t side) const {
     return 0;
 }
 
-// --- Map edges and victory flags: until the flags' and edges' own answers land ----------------------
-
-bool BattleUnitServices::isAtExitEdge(float x, float y, int32_t sideByte) const {
-    (void)x, (void)y, (void)sideByte;
-    return false;
-}
-
-bool BattleUnitServices::isAtOwnEdge(float x, float y, int32_t sideByte) const {
-    (void)x, (void)y, (void)sideByte;
-    return false;
-}
-
-int32_t BattleUnitServices::homeEdge(int32_t side) const {
-    (void)side;
-    return 3;
-}
+// --- Victory flags: until the flags' own answers land -------------------------------------------------
 
 bool BattleUnitServices::victoryFlagsToPlace() const {
     return false;
@@ -284,4 +269,18 @@ void BattleUnitServices::dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) {
 
 void BattleUnitServices::addCollapseDust(float x, float y, bool tall, int32_t startTick) {
     (void)x, (void)y, (void)tall, (void)startTick;  // dust clouds are visual effects, not built yet
+}
+
+// --- Map edges ------------------------------------------------------------------------------------------
+
+bool BattleUnitServices::isAtExitEdge(float x, float y, int32_t sideByte) const {
+    return battle_.isAtExitEdge(x, y, sideByte);
+}
+
+bool BattleUnitServices::isAtOwnEdge(float x, float y, int32_t sideByte) const {
+    return battle_.isAtOwnEdge(x, y, sideByte);
+}
+
+int32_t BattleUnitServices::homeEdge(int32_t side) const {
+    return battle_.homeEdge(side);
 }

@@ -4,12 +4,12 @@
 
 int32_t edgeCodeOf(float x, float y, float mapHeight) {
     if (x <= 0.0f) {
-        return kEdgeWest;
+        return kEdgeLowX;
     }
     if (y <= 0.0f) {
-        return kEdgeSouth;
+        return kEdgeLowY;
     }
-    return y >= mapHeight ? kEdgeNorth : kEdgeEast;
+    return y >= mapHeight ? kEdgeHighY : kEdgeHighX;
 }
 
 int32_t homeEdgeOf(const std::array<int32_t, 4>& owners, int32_t side) {
@@ -17,7 +17,7 @@ int32_t homeEdgeOf(const std::array<int32_t, 4>& owners, int32_t side) {
     const auto owns = [&](int32_t edge, int32_t who) { return owners[static_cast<size_t>(edge)] == who; };
     // Opposite pairs in the order they are tried: the edge, then the one facing it.
     constexpr std::array<std::array<int32_t, 2>, 4> kFacingPairs{
-        {{kEdgeEast, kEdgeWest}, {kEdgeWest, kEdgeEast}, {kEdgeNorth, kEdgeSouth}, {kEdgeSouth, kEdgeNorth}}};
+        {{kEdgeHighX, kEdgeLowX}, {kEdgeLowX, kEdgeHighX}, {kEdgeHighY, kEdgeLowY}, {kEdgeLowY, kEdgeHighY}}};
     for (const auto& [edge, opposite] : kFacingPairs) {
         if (owns(edge, side) && owns(opposite, enemy)) {
             return edge;
@@ -29,5 +29,5 @@ int32_t homeEdgeOf(const std::array<int32_t, 4>& owners, int32_t side) {
             return pair[0];
         }
     }
-    return kEdgeSouth;
+    return kEdgeLowY;
 }

@@ -2,15 +2,10 @@
 #include <array>
 #include <cstdint>
 
-// The map edges as the battle counts them for exits and for each side's home: 0 West (x = 0), 1 North
-// (y = the map's height), 2 East, 3 South (y = 0). Owners are side numbers, 2 nobody.
+#include "map/Battlefield.h"
 
-enum MapEdge : int32_t {
-    kEdgeWest = 0,
-    kEdgeNorth = 1,
-    kEdgeEast = 2,
-    kEdgeSouth = 3,
-};
+// The map edges (`MapEdge`) as the battle counts them for exits and for each side's home: West (x = 0),
+// North (y = the map's height), East, South (y = 0). Owners are side numbers, 2 nobody.
 
 /// The edge a point counts as lying at: West at or left of x = 0, else South at or below y = 0, else North
 /// at or past the map's height, else East (also for a point in the middle of the map).

@@ -24,8 +24,8 @@ public:
     void clearUnits();
 
     int32_t firstArrival = kFirstArrivalInBattle;  ///< negative: never arrives
-    float chance = 1.0f;                          ///< of arriving at each opportunity, 0-1
-    float x = 0.0f;                               ///< entry point, metres
+    float chance = 1.0f;                           ///< of arriving at each opportunity, 0-1
+    float x = 0.0f;                                ///< entry point, metres
     float y = 0.0f;
     OrderedPointerList units;  ///< owns its units while they wait
 };

@@ -18,8 +18,8 @@ public:
     float x = 0.0f;  ///< metres
     float y = 0.0f;
     int32_t kind = kSmallFlag;
-    uint8_t neutral = 1;           ///< neither side holds it
+    uint8_t neutral = 1;            ///< neither side holds it
     int32_t holderNationality = 0;  ///< of the side holding it: 0 the Axis, any other the Allies
-    uint8_t oneActiveMode = 0;     ///< the battle counts one active flag only (set on every flag alike)
-    uint8_t active = 0;            ///< in that mode, the flag that counts
+    uint8_t oneActiveMode = 0;      ///< the battle counts one active flag only (set on every flag alike)
+    uint8_t active = 0;             ///< in that mode, the flag that counts
 };
