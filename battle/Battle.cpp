@@ -38,15 +38,8 @@ Battle::~Battle() {
     if (theBattle == this) {
         theBattle = nullptr;
     }
-    // Units made during a tick that never joined the list are the battle's to destroy.
-    tickWork.forEach([](Streamable* unit) { unit->destroy(); });
-    tickWork.clear(false);
-    events.clear();
-    projectiles.clear();
-    pendingProjectiles.clear();
-    flags.clear(true);
-    effects.clear(true);
-    clouds.clear(true);
+    emptyLists();
+    releaseMap();
 }
 
 Battle* Battle::instance() {
@@ -55,4 +48,13 @@ Battle* Battle::instance() {
 
 bool Battle::isOver() const {
     return BattleBase::isOver() || surrenderStatus[0] == 2 || surrenderStatus[1] == 2;
+}
+
+void Battle::selectUnit(Unit* unit) {
+    selectedUnit = unit;
+    selectionIndex = -1;
+}
+
+void Battle::updateCommandLinks() {
+    forEachUnit([](Unit& unit) { unit.findCommander(); });
 }

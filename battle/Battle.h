@@ -25,6 +25,14 @@ inline constexpr int32_t kDrainLimit = 4800;
 /// Map edges: 0 West, 1 North, 2 East, 3 South; owners are side numbers or 2 nobody.
 inline constexpr int32_t kNoEdgeOwner = 2;
 
+/// One of the computer player's force groups: the units it plans for together.
+struct ForceGroup {
+    std::vector<int32_t> storedIds;  ///< the units' stored references, as the game file gave them
+    std::vector<Unit*> units;        ///< the units they name once loaded; null where one names none (not owned)
+};
+/// The force groups of one side.
+using ForceGroups = std::vector<ForceGroup>;
+
 /// One battle being played: its flags, light and weather, the setup phase, exit rules, edge owners,
 /// scoring and purchase settings, the selection, and the lists that the minute, the playback and the
 /// screen work on. At most one exists (`Battle::instance`); while it lives it answers the units' and the
@@ -41,6 +49,20 @@ public:
 
     /// The last turn has passed or a side has surrendered.
     bool isOver() const override;
+
+    // --- Loading and the unit list (BattleLoad.cpp) -------------------------------------------------
+    /// Makes the battle blank: empty contents and lists, a blank map and, outside an operation, one large
+    /// flag at its middle; then `finishLoading` with the computer player's groups.
+    void load(std::array<std::unique_ptr<ForceGroups>, 2> groups = {});
+    /// The last steps of every load, once the units are in: the computer player's groups (either may be
+    /// null) are taken over with their stored references resolved (null where one names nothing); out of
+    /// the setup phase every unit is told that it is over.
+    void finishLoading(std::array<std::unique_ptr<ForceGroups>, 2> groups);
+    /// Puts a unit on the map near the point (an aircraft where it is) and appends it to the unit list,
+    /// which owns it from now on.
+    void addUnit(Unit* unit, float x, float y);
+    /// The first unit of the list of the side (side number); null when there is none.
+    Unit* firstUnitOfSide(int32_t side) const;
 
     // --- Events ---------------------------------------------------------------------------------------
     /// A new event appended to the log, all zero but its time: the battle time plus the delay, at least
@@ -72,6 +94,10 @@ public:
     void updateSideStrengths();
     /// At the end of the setup phase: a foxhole crater under every defending infantry unit on foot.
     void markDugInPositions();
+    /// Every unit finds its commander again; the unit panel shows it.
+    void updateCommandLinks();
+    /// Stores the selected unit (the unit panel shows it once the battle screen exists).
+    void selectUnit(Unit* unit);
 
     // --- Selection and multi-selection orders ---------------------------------------------------------
     uint8_t multiSelection = 0;  ///< several units are selected
@@ -139,6 +165,8 @@ public:
     std::array<int16_t, 2> purchasePoints{};
     std::array<uint8_t, 2> purchasePending{};
     std::array<uint8_t, 2> purchaseByComputer{};  ///< not saved
+    /// The computer player's force groups by side number, given to `load`; null when there are none.
+    std::array<std::unique_ptr<ForceGroups>, 2> computerGroups;
 
     // --- Map edges (BattleEdges.cpp) ------------------------------------------------------------------
 
@@ -150,6 +178,18 @@ public:
     int32_t homeEdge(int32_t side) const;
 
 private:
+    /// Empties the battle's own lists, destroying what they own.
+    void emptyLists();
+    /// Destroys the map, which the map's services then no longer name.
+    void releaseMap();
+    /// Calls visit for every unit of the list in list order.
+    template <class Visit>
+    void forEachUnit(Visit visit) {
+        for (int32_t i = 0; i < units.count(); ++i) {
+            visit(*units.get<Unit>(i));
+        }
+    }
+
     std::unique_ptr<BattleUnitServices> services_;  // installed for the units and the map while it lives
 };
 

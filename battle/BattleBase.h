@@ -40,6 +40,25 @@ public:
     /// groups, no briefings; the units and groups held before are destroyed.
     void resetContents();
 
+    /// The unit that a stored 16-bit reference names: 0 none, 1-9999 the unit list's entry id - 1, from
+    /// 10000 a unit of a reinforcement group (side id / 10000 - 1, group (id mod 10000) / 500, index
+    /// id mod 500). Null below 1 and from 30000, and for a group or unit past its list.
+    Unit* unitById(int32_t id) const;
+    /// The country (0-18) most of a side's units (side number) belong to, over the unit list and the side's
+    /// reinforcement groups, boats left out; a country's close relatives count with it, and ties keep the
+    /// earlier country.
+    int32_t dominantCountry(int32_t side) const;
+    /// Whether any vehicle of the side (side number) in the unit list or its groups is a boat.
+    bool sideHasBoats(int32_t side) const;
+    /// The units of a side's reinforcement group; null past the side's list.
+    const PointerList* groupUnits(int32_t side, int32_t group) const;
+
+private:
+    /// Calls visit for each unit of the side in the unit list, then for each unit of its groups.
+    template <class Visit>
+    void forEachUnitOfSide(int32_t side, Visit visit) const;
+
+public:
     int32_t date = kDefaultBattleDate;  ///< YYMM
     int32_t turn = 1;                   ///< from 1
     int32_t turnCount = kDefaultTurnCount;

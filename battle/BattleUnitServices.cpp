@@ -142,6 +142,30 @@ int32_t BattleUnitServices::moraleSetting(int32_t side) const {
     return 0;
 }
 
+// --- Stored references and reinforcement groups ------------------------------------------------------
+
+Unit* BattleUnitServices::unitById(int32_t id) const {
+    return battle_.unitById(id);
+}
+
+int32_t BattleUnitServices::reinforcementGroupCount(int32_t side) const {
+    return side == 0 || side == 1 ? battle_.reinforcements[static_cast<size_t>(side)].count() : 0;
+}
+
+int32_t BattleUnitServices::reinforcementGroupSize(int32_t side, int32_t group) const {
+    const PointerList* units = battle_.groupUnits(side, group);
+    return units != nullptr ? units->count() : 0;
+}
+
+Unit* BattleUnitServices::reinforcementUnitAt(int32_t side, int32_t group, int32_t index) const {
+    const PointerList* units = battle_.groupUnits(side, group);
+    return units != nullptr ? units->get<Unit>(index) : nullptr;
+}
+
+int32_t BattleUnitServices::currentTick() const {
+    return battle_.currentTick;
+}
+
 // --- Victory flags: until the flags' own answers land -------------------------------------------------
 
 bool BattleUnitServices::victoryFlagsToPlace() const {
@@ -186,8 +210,7 @@ Unit* BattleUnitServices::selectedUnit() const {
 }
 
 void BattleUnitServices::selectUnit(Unit* unit) {
-    battle_.selectedUnit = unit;
-    battle_.selectionIndex = -1;
+    battle_.selectUnit(unit);
 }
 
 bool BattleUnitServices::multiSelection() const {
@@ -211,9 +234,7 @@ void BattleUnitServices::askFloor(Unit& unit) {
 void BattleUnitServices::refreshUnitPanel() {}
 
 void BattleUnitServices::refreshCommandLinks() {
-    for (int32_t i = 0; i < battle_.units.count(); ++i) {
-        battle_.units.get<Unit>(i)->findCommander();
-    }
+    battle_.updateCommandLinks();
 }
 
 void BattleUnitServices::beep() {}

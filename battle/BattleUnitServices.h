@@ -51,6 +51,13 @@ public:
     int32_t moraleSetting(int32_t side) const override;
     bool victoryFlagsToPlace() const override;
 
+    // --- Stored references and reinforcement groups -----------------------------------------------------
+    Unit* unitById(int32_t id) const override;
+    int32_t reinforcementGroupCount(int32_t side) const override;
+    int32_t reinforcementGroupSize(int32_t side, int32_t group) const override;
+    Unit* reinforcementUnitAt(int32_t side, int32_t group, int32_t index) const override;
+    int32_t currentTick() const override;
+
     // --- The game shell's side, game and options --------------------------------------------------------
     int32_t gameMode() const override;
     int32_t sidePlayed() const override;

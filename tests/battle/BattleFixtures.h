@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/Battle.h"
+#include "battle/BattleShell.h"
 #include "map/Battlefield.h"
 #include "map/MapFixtures.h"
 #include "units/FakeUnitBattle.h"
@@ -39,6 +40,37 @@ public:
 
     FixtureTables tables;
     Battle battle;
+};
+
+/// A game shell the test sets, installed for its lifetime.
+class FakeShell : public BattleShell {
+public:
+    FakeShell() { setBattleShell(this); }
+    ~FakeShell() override { setBattleShell(nullptr); }
+    FakeShell(const FakeShell&) = delete;
+    FakeShell& operator=(const FakeShell&) = delete;
+
+    int32_t sidePlayed() const override { return side; }
+    int32_t gameType() const override { return game; }
+    int32_t turnMode() const override { return kOneMachineTurns; }
+    int32_t orderMode() const override { return mode; }
+    void setOrderMode(int32_t newMode) override { mode = newMode; }
+    int32_t soundOption() const override { return 2; }
+    int32_t fogOfWarOption() const override { return fog; }
+    void setFogOfWarOption(int32_t option) override { fog = option; }
+    int32_t pathsAndTargetsOption() const override { return 0; }
+    bool operationLoaded() const override { return operation; }
+    void setScenarioName(std::string_view name) override { (void)name; }
+    void showCursor(bool show) override { cursorShown = show; }
+    void redraw() override { ++redraws; }
+
+    int32_t side = 0;
+    int32_t game = kOnePlayerGame;
+    int32_t mode = kOrderNone;
+    int32_t fog = 2;
+    bool operation = false;
+    bool cursorShown = true;
+    int32_t redraws = 0;
 };
 
 }  // namespace battletest

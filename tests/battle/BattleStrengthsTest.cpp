@@ -24,8 +24,8 @@ constexpr int32_t kGermanSniper = 132;
 template <class Kind>
 class Valued : public Kind {
 public:
-    Valued(int32_t type, int32_t country, float points) : value(points) {
-        this->init(type, country, 2, 0.0f, 0.0f, 0.0f);
+    Valued(int32_t type, int32_t countryIndex, float points) : value(points) {
+        this->init(type, countryIndex, 2, 0.0f, 0.0f, 0.0f);
     }
     float pointValue(int32_t, int32_t) override { return value; }
     float value;
