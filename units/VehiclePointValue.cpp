@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/toolkit/Streamable.h"
 #include "units/HitReport.h"
 #include "units/UnitTables.h"
 #include "units/UnitTypes.h"
@@ -243,10 +242,9 @@ float Vehicle::pointValue(int32_t asNew, int32_t flag) {
     float rate = 0.0f;
     if (hasMainWeapon(0)) {
         if (asNew != 0) {
-            Vehicle* fresh = new Vehicle;
-            fresh->init(typeIndex, country, experience, 0.0f, 0.0f, 0.0f);
-            rate = mainGunRate(*fresh);
-            disposeAndClear(fresh);
+            Vehicle fresh;
+            fresh.init(typeIndex, country, experience, 0.0f, 0.0f, 0.0f);
+            rate = mainGunRate(fresh);
         } else {
             rate = mainGunRate(*this);
         }

@@ -7,7 +7,6 @@
 
 #include "app/toolkit/Random.h"
 #include "map/MapGeometry.h"
-#include "units/UnitFactory.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
 #include "units/UnitTypes.h"
@@ -417,11 +416,11 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
     constexpr int32_t kAxisCountry = 9;
     constexpr int32_t kAlliedCountry = 2;
     constexpr int32_t kTestExperience = 2;
-    Unit* unit = createUnit(kCategoryVehicle, kArmourTestRow, axisTarget ? kAxisCountry : kAlliedCountry,
-                            kTestExperience);
-    auto* test = static_cast<Vehicle*>(unit);
+    // The test vehicle lives on the stack: pricing a target in a tick takes nothing from the heap.
+    Vehicle test;
+    test.init(kArmourTestRow, axisTarget ? kAxisCountry : kAlliedCountry, kTestExperience, 0.0f, 0.0f, 0.0f);
     VehicleType row = testRowAtSlope(slope);
-    test->rowOverride = &row;
+    test.rowOverride = &row;
     double thickness = 0.0;
     double step = 50.0;
     double best = 0.0;
@@ -434,8 +433,8 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
         int32_t hardness = 0;
         float ratio = 0.0f;
         const float armour =
-            test->effectiveArmor(range, 0.0f, 0.0f, false, kPartUpperHull, kFacingFront, true, calibre,
-                                 w->weaponClass, ammoKind, 0, &hard, &hardness, &ratio, true);
+            test.effectiveArmor(range, 0.0f, 0.0f, false, kPartUpperHull, kFacingFront, true, calibre,
+                                w->weaponClass, ammoKind, 0, &hard, &hardness, &ratio, true);
         const float p = armorPenetration(false, range, weapon, ammoKind, hard != 0, hardness, ratio, nullptr);
         const bool penetrates = p >= armour;
         if (penetrates && thickness > best) {
@@ -450,8 +449,7 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
             break;
         }
     }
-    test->rowOverride = nullptr;
-    unit->destroy();
+    test.rowOverride = nullptr;
     return static_cast<float>(std::min(best, static_cast<double>(kThickestTestPlate)));
 }
 

@@ -65,13 +65,22 @@ public:
     }
 };
 
-/// The indexed fake battle of the unit tests with its event log left out of the count.
+/// The indexed fake battle of the unit tests with its event log, its shells and the incoming fire it was told
+/// of, the battle's own records, left out of the count.
 class TickBattle : public unittest::IndexedUnitBattle {
 public:
     TickBattle() : IndexedUnitBattle(kMapTiles, kMapTiles) {}
     BattleEvent* scheduleEvent(int32_t delay) override {
         Uncounted log;
         return IndexedUnitBattle::scheduleEvent(delay);
+    }
+    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
+        Uncounted shells;
+        return IndexedUnitBattle::launchProjectile(at, delay, sideByte, pending);
+    }
+    void raiseIncomingFire(float loudness, float px, float py) override {
+        Uncounted calls;
+        IndexedUnitBattle::raiseIncomingFire(loudness, px, py);
     }
 };
 
