@@ -1,7 +1,7 @@
 // One computed minute of 200 units, 100 a side, infantry and vehicles of the test tables, on a 2 km map
-// with woods, villages and hedgerows: 2400 ticks of spotting, morale, voice calls and snapshots, no main-weapon
-// fire (the vehicles' machine guns still fire), half the units walked along straight legs by the harness. The
-// same minute then runs again from the same seed with each line of sight answered from the table of the first
+// with woods, villages and hedgerows: 2400 ticks of spotting, morale, voice calls and snapshots, no fire (the
+// kinds' fighting updates are left out), half the units walked along straight legs by the harness. The same
+// minute then runs again from the same seed with each line of sight answered from the table of the first
 // run's answers, which leaves the unit core's own time; its event log must be the first run's.
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,8 @@ constexpr int32_t kGermanCountry = 6;
 
 int64_t spottingEvaluations = 0;
 
-/// A unit kind whose spotting checks are counted.
+/// A unit kind whose spotting checks are counted, running the unit core's part of the tick: its fighting
+/// update (aim, fire, the vehicles' machine guns) is timed by bench/infantry and bench/vehicles.
 template <class Kind>
 class Counted : public Kind {
 public:
@@ -54,6 +55,7 @@ public:
         ++spottingEvaluations;
         Kind::updateSpotting();
     }
+    void combatUpdate() override { Unit::combatUpdate(); }
 };
 
 /// The sight table with its own answers left out of the allocation count.
