@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 // Battle-wide questions that the vehicles ask of the battle's unit list and settings. They are answered
 // here over the installed battle services until the battle itself takes them over.
@@ -19,3 +20,6 @@ Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover);
 /// Whether an active unit of the side number (2: any side), other than `excluded`, stands closer than the
 /// radius to the ground at the point.
 bool anyUnitWithin(float px, float py, int32_t side, float radius, const Unit* excluded);
+
+/// The first unit of the battle's list, in list order, for which the test holds; null when none does.
+Unit* firstUnitWhere(const std::function<bool(Unit&)>& test);

@@ -107,7 +107,7 @@ public:
     void loadSnapshotLinks(const BattleEvent& event) override;
     /// The rider takes the vehicle's place.
     void followTransport();
-    /// After a rocket launcher fired from inside a building; nothing yet.
+    /// After a rocket launcher fired from inside a building: stress, a new reload delay, perhaps a fire.
     void afterFiringInBuilding();
 
     // --- Losses and withdrawal ----------------------------------------------------------------------
@@ -278,11 +278,26 @@ public:
     bool chaseBoardingTarget();
     /// A reaction to fire: routing, or taking cover away from the point; nothing until reactions come.
     void reactToFire(bool rout, bool exposureTest, float px, float py);
-    /// Close combat and explosive work; nothing until they come.
+    /// Close combat and explosive work: antitank grenades at armour (or soft targets), hand to hand,
+    /// thrown charges, and an engineer's mine clearing.
     void fireAntitankGrenade();
     void closeAssault();
     void throwCharge();
     void clearMines();
+
+    // --- Close combat, charges and firing from buildings (InfantryCloseCombat.cpp) --------------------
+
+    /// A main weapon of the class that may not fire from a building, while the unit stands in one.
+    bool isFireBlockedAtPosition() override;
+    /// Whether the ground under the unit is a building (terrain kinds 31-35).
+    bool standsInBuilding();
+    /// 0-1.2: the chance per tick of a hand-to-hand fight at the distance, before the men's fatigue.
+    static float closeAssaultChance(float distance);
+    /// The chance per tick of throwing at the target the distance away; `special` a Gammon bomb or a
+    /// demolition charge.
+    float chargeThrowChance(Unit& at, float distance, bool special);
+    /// Ticks a charge thrown the distance flies (14 m/s; a special charge 1.4 times as long).
+    static int32_t chargeFlightTicks(float distance, bool special);
 
     // --- Fields, in the record's order of roles -----------------------------------------------------
 

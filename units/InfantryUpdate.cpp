@@ -615,11 +615,3 @@ bool InfantryUnit::chaseBoardingTarget() {
 void InfantryUnit::reactToFire(bool rout, bool exposureTest, float px, float py) {
     (void)rout, (void)exposureTest, (void)px, (void)py;
 }
-
-void InfantryUnit::fireAntitankGrenade() {}
-
-void InfantryUnit::closeAssault() {}
-
-void InfantryUnit::throwCharge() {}
-
-void InfantryUnit::clearMines() {}

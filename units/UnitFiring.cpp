@@ -611,6 +611,3 @@ void Unit::aimWeapon() {
     }
     timeToNextShot = timeToNextShot > kTick ? timeToNextShot - kTick : 0.0f;
 }
-
-// A stand-in until firing from buildings comes with the close-combat rules: nothing follows the shot yet.
-void InfantryUnit::afterFiringInBuilding() {}

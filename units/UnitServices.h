@@ -213,6 +213,8 @@ public:
 
     /// The unit whose shell's blast the impact code is resolving now; null when unknown (not owned).
     virtual Unit* blastFirer() const { return nullptr; }
+    /// Names the unit whose attack the casualty code is resolving (a hand-to-hand fight); null ends it.
+    virtual void setBlastFirer(Unit* unit) { (void)unit; }
     /// The editor is open with its setting that leaves the squad suffix off unit labels.
     virtual bool squadSuffixSuppressed() const { return false; }
 };

@@ -311,6 +311,7 @@ public:
     std::vector<MinefieldSquare> minefields;
     Unit* const* unitArray() const override { return units.data(); }
     Unit* blastFirer() const override { return firer; }
+    void setBlastFirer(Unit* unit) override { firer = unit; }
     bool squadSuffixSuppressed() const override { return noSquadSuffix; }
     Unit* firer = nullptr;       ///< whose blast is being resolved (not owned)
     bool noSquadSuffix = false;  ///< the editor's setting that leaves the squad suffix off
