@@ -10,12 +10,16 @@
 #include "units/BattleEvent.h"
 
 class BattleUnitServices;
+struct BlastRecord;
+class Fortification;
 struct MapEvent;
 struct Projectile;
 class Unit;
 
 /// Light and weather by day in the clear: metres at which 9% of visibility is left.
 inline constexpr float kClearDayVisibility = 6000.0f;
+/// The most positional voices the sound manager makes (a fast machine).
+inline constexpr int32_t kMostPositionalVoices = 9;
 /// The playback state of a battle whose minute is not being played.
 inline constexpr int32_t kPlaybackIdle = 13;
 /// The last tick of an action phase: the minute is ticks 0-2400.
@@ -168,7 +172,60 @@ public:
     /// The computer player's force groups by side number, given to `load`; null when there are none.
     std::array<std::unique_ptr<ForceGroups>, 2> computerGroups;
 
-    // --- Map edges (BattleEdges.cpp) ------------------------------------------------------------------
+    // --- Shells in flight, blasts, smoke, light, sound thinning and map edges ------------------------
+    // (BattleShells.cpp, BattleBlasts.cpp, BattleSmoke.cpp, BattleLight.cpp, BattleSoundThinning.cpp,
+    // BattleEdges.cpp)
+
+    /// A new shell landing at the battle time plus the flight ticks, owned by the battle; the firer fills
+    /// in the rest. A pending one is a line-of-sight refresh marker: it waits in the pending list.
+    Projectile* launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool pending);
+    /// Lands and destroys, in list order, every shell in flight due at the tick; shells launched while
+    /// they land wait for the next tick.
+    void landDueProjectiles(int32_t tick);
+    /// The refresh markers waiting join the shells in flight.
+    void mergePendingProjectiles();
+    /// Lands one shell: its shot's final point, smoke, the armour hit, the blast and its mark.
+    void projectileImpact(Projectile& shell);
+    /// The steps of an impact: a smoke shell's cloud and mark; an explosive shell's burst, hit and mark;
+    /// the armour hit of the vehicle struck, with its report.
+    void landSmokeShell(const Projectile& shell);
+    void landExplosiveShell(Projectile& shell);
+    void resolveShellHit(Projectile& shell);
+    /// The blast of a landed shell on the units, the structures and as a fire.
+    void applyBlast(Projectile& shell);
+    /// The blast's effect on one unit.
+    void blastOnUnit(Unit& unit, const BlastRecord& blast);
+    /// The first active armoured vehicle in list order close enough to the impact point to take the burst.
+    Unit* findVehicleHitByBlast(const Projectile& shell);
+    /// Raises the recent incoming fire of the active infantry and vehicles near the point.
+    void alarmUnitsNear(float value, float x, float y);
+    /// The visual debris thrown off a hit vehicle: shots from the shot's target point.
+    void addDebrisShots(const BattleEvent& shot, bool heavy);
+    /// Whether a mine field of the sort that went off in this action phase covers the point.
+    bool isMinefieldAt(float x, float y, bool antitank) const;
+    /// Notes the unit list's mine fields, so that the minute's questions walk them alone; the list is
+    /// taken as it stands, so it is made again whenever a minute starts.
+    void noteMinefields();
+
+    /// Smoke at a point: shown after a delay, lasting by its radius (0 or less: a small puff).
+    void addSmokeCloud(float x, float y, float radius);
+    /// A smoke-starts event makes its cloud on the map.
+    void addSmokeCloudFromEvent(const BattleEvent& event);
+    /// A smoke-clears event removes the first cloud at exactly its point.
+    void clearSmokeCloudAt(const BattleEvent& event);
+    /// A smoke-remaining event sets the first cloud at exactly its point to its remaining ticks.
+    void setSmokeRemainingAt(const BattleEvent& event);
+    /// Every 40 ticks of the minute: each cloud loses 40 ticks; a cloud run out clears and goes.
+    void countDownSmoke();
+    /// At the end of the minute: a smoke-remaining event for every cloud still on the map.
+    void recordSmokeRemaining();
+
+    /// The visibility distance and the share kept per metre, from the weather and the time of day.
+    void updateVisibility();
+    /// Drops the one-shot sounds of crowded half-seconds from the log (of a minute not yet sorted).
+    void thinSoundEvents();
+    /// With a computed minute, the looping crackle of every burning tile, stamped at the minute's end.
+    void scheduleFireSounds(bool run);
 
     /// Whether the point lies at the exit edge of the side (side byte) and the side may exit.
     bool isAtExitEdge(float x, float y, int32_t sideByte) const;
@@ -176,6 +233,15 @@ public:
     bool isAtOwnEdge(float x, float y, int32_t sideByte) const;
     /// The edge the side (side number) counts as its own.
     int32_t homeEdge(int32_t side) const;
+
+    HitReport hitReport;              ///< the armour hit being resolved; its flags cleared at each impact
+    Unit* currentShooter = nullptr;   ///< the shooter of the shell being landed, else null (not owned)
+    /// Positional voices the thinning leaves room for: the sound manager's measured count (3-9), handed
+    /// over by the game shell; kept without a sound device, so that a log an opponent plays keeps its sounds.
+    int32_t positionalVoices = kMostPositionalVoices;
+    /// The mine fields of the unit list as `noteMinefields` found them (not owned); used while computing.
+    std::vector<const Fortification*> notedMinefields;
+    bool minefieldsNoted = false;
 
 private:
     /// Empties the battle's own lists, destroying what they own.

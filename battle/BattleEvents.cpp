@@ -215,6 +215,15 @@ void Battle::dispatchEvent(const BattleEvent& event) {
         case kEventStructureDamage:
             battlefield->setStructureDamage(mapEventOf(event));
             break;
+        case kEventSmokeStarts:
+            addSmokeCloudFromEvent(event);
+            break;
+        case kEventSmokeClears:
+            clearSmokeCloudAt(event);
+            break;
+        case kEventSmokeRemaining:
+            setSmokeRemainingAt(event);
+            break;
         default:
             break;  // kinds past 12 are ignored
     }

@@ -292,7 +292,31 @@ void BattleUnitServices::addCollapseDust(float x, float y, bool tall, int32_t st
     (void)x, (void)y, (void)tall, (void)startTick;  // dust clouds are visual effects, not built yet
 }
 
-// --- Map edges ------------------------------------------------------------------------------------------
+// --- Shells in flight, hits and blasts, mine fields, map edges -----------------------------------------
+
+Projectile* BattleUnitServices::launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) {
+    return battle_.launchProjectile(target, delay, sideByte, pending);
+}
+
+HitReport& BattleUnitServices::currentHitReport() {
+    return battle_.hitReport;
+}
+
+void BattleUnitServices::addDebrisShots(const BattleEvent& shot, bool heavy) {
+    battle_.addDebrisShots(shot, heavy);
+}
+
+Unit* BattleUnitServices::blastFirer() const {
+    return battle_.currentShooter;
+}
+
+void BattleUnitServices::raiseIncomingFire(float loudness, float x, float y) {
+    battle_.alarmUnitsNear(loudness, x, y);
+}
+
+bool BattleUnitServices::isMinefieldAt(float px, float py, bool antitank) const {
+    return battle_.isMinefieldAt(px, py, antitank);
+}
 
 bool BattleUnitServices::isAtExitEdge(float x, float y, int32_t sideByte) const {
     return battle_.isAtExitEdge(x, y, sideByte);

@@ -95,6 +95,14 @@ public:
     void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override;
     void addCollapseDust(float x, float y, bool tall, int32_t startTick) override;
 
+    // --- Shells in flight, hits and blasts, mine fields -------------------------------------------------
+    Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) override;
+    HitReport& currentHitReport() override;
+    void addDebrisShots(const BattleEvent& shot, bool heavy) override;
+    Unit* blastFirer() const override;
+    void raiseIncomingFire(float loudness, float x, float y) override;
+    bool isMinefieldAt(float px, float py, bool antitank) const override;
+
 private:
     Battle& battle_;
     int32_t selectedWaypoint_ = -1;
