@@ -310,6 +310,10 @@ Unit* BattleUnitServices::blastFirer() const {
     return battle_.currentShooter;
 }
 
+void BattleUnitServices::setBlastFirer(Unit* unit) {
+    battle_.currentShooter = unit;
+}
+
 void BattleUnitServices::raiseIncomingFire(float loudness, float x, float y) {
     battle_.alarmUnitsNear(loudness, x, y);
 }

@@ -100,6 +100,7 @@ public:
     HitReport& currentHitReport() override;
     void addDebrisShots(const BattleEvent& shot, bool heavy) override;
     Unit* blastFirer() const override;
+    void setBlastFirer(Unit* unit) override;
     void raiseIncomingFire(float loudness, float x, float y) override;
     bool isMinefieldAt(float px, float py, bool antitank) const override;
 

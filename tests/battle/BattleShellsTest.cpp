@@ -107,6 +107,11 @@ TEST_F(BattleShells, TheShotOfAShellAtAUnitComesDownWhereTheUnitIsNowPlusTheDrif
     EXPECT_EQ(shell.aimX, 152.0f);
     EXPECT_EQ(shell.aimY, 157.0f);
     EXPECT_EQ(battle.currentShooter, nullptr) << "the shooter is named only while the shell lands";
+    // A hand-to-hand fight names its attacker the same way.
+    unitServices().setBlastFirer(&shooter);
+    EXPECT_EQ(unitServices().blastFirer(), &shooter);
+    unitServices().setBlastFirer(nullptr);
+    EXPECT_EQ(battle.currentShooter, nullptr);
 }
 
 TEST_F(BattleShells, TheShotOfAShellAtAPointComesDownWhereTheFirerSentIt) {
