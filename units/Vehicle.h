@@ -421,6 +421,27 @@ public:
     /// One tick of movement along the path.
     void movementStep() override;
 
+    // --- Movement, the boundaries of the action phase and engine sounds ------------------------------
+
+    /// Pushes the other vehicle aside by twice this one's speed, never straight ahead; not off the map.
+    void shove(Vehicle& other);
+    /// Clears the phase's blocked flag; a vehicle that ended the last phase driving straight rolls on
+    /// straight for one more step.
+    void beginActionPhase() override;
+    /// Remembers whether the vehicle ends the phase both moving and turning.
+    void endActionPhase(bool draining) override;
+    void clearOrders() override;
+    /// A vehicle out of action rolls to a halt; a burning one clears the lines of sight its smoke hides.
+    void syncPosition() override;
+    void resetBattleState() override;
+    /// The crew is made whole.
+    void replenish(int32_t amount) override;
+    /// The engine's loop for the viewing side as the battle screen opens, played at once.
+    void startVehicleSound() override;
+    /// The engine's sound number for the side (side number): idling, or the model's engine of the type as
+    /// that side knows it.
+    int32_t engineSoundFor(int32_t side, bool moving);
+
 private:
     /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.
     void prepareView(int32_t view, int32_t typeRow, int32_t groundCondition);

@@ -251,72 +251,11 @@ void Vehicle::fireCloseDefence() {
     addExplosionSound(kCloseDefenceFlight, kCloseDefenceWeapon, kAmmoHe, ix, iy);
 }
 
-void Vehicle::coastStep() {
-    const VehicleType* row = type();
-    const float brake = (row != nullptr && row->mobility == kMobilityTracked ? 1.925f : 1.875f) * 0.000375f;
-    float v = std::fabs(speed) - brake;
-    if (v < 0.0f) {
-        v = 0.0f;
-        turnRate = 0.0f;
-    }
-    v = std::copysign(v, speed);
-    if (v != speed) {
-        speed = v;
-        snapshotFlag = 1;
-    }
-    if (turnRate != 0.0f) {
-        turnRate *= 0.988f;
-        snapshotFlag = 1;
-    }
-    const float radians = heading * kDegreesToRadians;
-    setPosition(x + std::cos(radians) * speed, y + std::sin(radians) * speed);
-    heading = wrapDegrees(heading + turnRate);
-}
-
 void Vehicle::movementStep() {
     // Following the path comes with the movement rules; until then a vehicle under way rolls on.
     if (speed != 0.0f) {
         const float radians = heading * kDegreesToRadians;
         setPosition(x + std::cos(radians) * speed, y + std::sin(radians) * speed);
-    }
-}
-
-void Vehicle::soundCallout(int32_t kind) {
-    constexpr uint16_t kIdleEngine = 133;
-    constexpr int16_t kMovingCategory = 12;
-    constexpr int16_t kIdleCategory = 3;
-    constexpr int32_t kStartStagger = 40;
-    const bool moving = kind != 0;
-    if (active == 0 || immobilized != 0 || isBoat()) {
-        return;
-    }
-    const int32_t viewer = unitServices().viewingSide() == 1 ? 1 : 0;
-    for (const int32_t side : {viewer, 1 - viewer}) {
-        if (knowledgeLevelFor(side, false) <= 0) {
-            continue;
-        }
-        uint16_t sound = kIdleEngine;
-        if (moving) {
-            const VehicleType* seen = vehicleType(typeAsSeen(side == viewer ? 2 : 1));
-            const RiderLayout* layout = seen != nullptr ? riderLayout(seen->modelId) : nullptr;
-            sound = layout != nullptr ? static_cast<uint16_t>(layout->engineSound) : kIdleEngine;
-        }
-        BattleEvent* event = unitServices().scheduleEvent(tickCount == 0 ? randomBelow(kStartStagger) : 0);
-        if (event == nullptr) {
-            return;
-        }
-        event->kind = kEventSound;
-        event->x = x;
-        event->y = y;
-        event->z = centreHeight();
-        SoundRecord& record = event->sound();
-        record.soundNumber = sound;
-        record.category = moving ? kMovingCategory : kIdleCategory;
-        record.looping = 1;
-        record.unit = this;
-        record.level = 0.0f;
-        record.points[static_cast<size_t>(side)] = {x, y, centreHeight()};
-        record.heard[static_cast<size_t>(side)] = 1;
     }
 }
 
