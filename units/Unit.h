@@ -581,6 +581,12 @@ public:
     virtual float pointValue(int32_t purpose, int32_t flag);
     /// What the unit is worth as a target to the viewer.
     virtual float targetValue(Unit* viewer);
+    /// What the unit is worth to an air attack of the kind (0 bombs, 1 rockets, 2 cannon, 3 machine guns);
+    /// a kind that armour does not change answers `targetValue`.
+    virtual float targetValueFor(int32_t attackKind) {
+        (void)attackKind;
+        return targetValue(nullptr);
+    }
     /// What a minute of the unit's fire with the ammunition kind is expected to do to the target, 0-2 (its
     /// machine guns too for a vehicle); the arguments as `estimateFireEffect`'s.
     virtual float expectedFireEffect(Unit& target, int32_t kind, bool reach, bool useCover, bool useSuppression,

@@ -442,6 +442,35 @@ public:
     /// that side knows it.
     int32_t engineSoundFor(int32_t side, bool moving);
 
+    // --- Sight of the crew, fire permission, target value and out of action ---------------------------
+
+    /// The unit core's spotting; then the passengers take the vehicle's level (at most 2 when protected), a
+    /// pillbox or boat once seen is identified, and a change of what the enemy knows sounds the engine again.
+    void updateSpotting() override;
+    /// The vehicle as observer: its crew sees toward the turret through slits when buttoned up, far better
+    /// from open hatches, a pillbox nothing past its traverse limit; motion dulls both ranges.
+    void scalePerception(Unit& observed, float& sightRange, float& hearingRange) override;
+    /// A line of fire; buttoned up in a computed minute with fog of war, also a spotting of level 2 or more.
+    bool canFireAtUnit(Unit& other) override;
+    /// The value for an attack of no kind that armour changes.
+    float targetValue(Unit* viewer) override;
+    /// The unit core's value scaled by the thinner top armour against cannon (2) and machine guns (3), by the
+    /// wreck's state, and doubled for everything but a pillbox.
+    float targetValueFor(int32_t attackKind) override;
+    /// Knocked out: the turret stops, a moving hull swerves on, a sunk boat takes its riders, the shooter
+    /// counts the kill and cheers; then the unit core's rule.
+    void putOutOfAction() override;
+    /// Out of action and not eliminated.
+    bool isAbandoned() override;
+    /// In play, or an armoured wreck that is neither burning, knocked out nor a pillbox.
+    bool isInPlay() override;
+    /// A wreck stays on the map; a boat does not.
+    bool remainsWhenOut() override;
+    /// Hatches open, and armoured or with a gun.
+    bool mayReturnFire() override;
+    /// Crew lost in this battle.
+    int32_t casualtyCount() override;
+
 private:
     /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.
     void prepareView(int32_t view, int32_t typeRow, int32_t groundCondition);
