@@ -299,6 +299,21 @@ public:
     /// Ticks a charge thrown the distance flies (14 m/s; a special charge 1.4 times as long).
     static int32_t chargeFlightTicks(float distance, bool special);
 
+    // --- Snapshots and the figures' frames (InfantrySnapshot.cpp) -----------------------------------
+
+    /// The unit's snapshot with the infantry's values and the figure that falls for men lost since the last.
+    BattleEvent* recordSnapshot() override;
+    /// Puts the infantry's values back (clamped to what the type allows), drops a falling figure, then the
+    /// unit's own values.
+    void playSnapshot(const BattleEvent& event) override;
+    /// Figure 0-2 drops, where the viewing side knows the unit fully.
+    void showFigureHit(int32_t figure);
+    /// A random start frame of figure 0-2's pose set (its frame count to `third`) and a random duration
+    /// for it in milliseconds.
+    void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third) override;
+    /// A random time for a frame that lasts `frameMs`: from a fifth of it + 2 to about all of it.
+    static int32_t randomFrameDuration(int32_t frameMs);
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     Unit* transport = nullptr;             ///< the vehicle it rides; null on foot (not owned)

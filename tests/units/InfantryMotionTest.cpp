@@ -245,11 +245,23 @@ TEST(InfantryMotion, PoseTablesHoldTheirForm) {
     }
 }
 
+/// A squad whose figures start at frame 0 of their set, the next frame due 1 ms later, as the stepping
+/// tests take it; the random start frames are tested with the snapshots.
+class FirstFrameSquad : public InfantryUnit {
+public:
+    void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third) override {
+        (void)figure;
+        *variant = 0;
+        *duration = 1;
+        *third = 2;
+    }
+};
+
 /// A unit whose figures all start from rest with the tempo 1.
 struct Figures {
     explicit Figures(int32_t type) {
         battle.viewer = 1;  // its own side sees every figure
-        unit = battle.make<InfantryUnit>(type, kUs, 50.0f, 50.0f);
+        unit = battle.make<FirstFrameSquad>(type, kUs, 50.0f, 50.0f);
         unit->active = 1;
         unit->animationTempo = {1.0f, 1.0f, 1.0f};
         unit->figureState.fill(FigureState{0, 0, 0});

@@ -462,6 +462,7 @@ TEST(Snapshot, FiguresCarryTheirAnimationAndAFiringFigureStartsTheShotTimer) {
     squad.figureState[0].state = 3;  // firing
     squad.figureState[1].state = 8;  // hit
     squad.figureState[2].state = 5;
+    seedRandom(8);
     const BattleEvent& event = *squad.recordSnapshot();
     const SnapshotRecord& s = event.snapshot();
     EXPECT_EQ(s.figureStates[0], 3);
@@ -471,6 +472,8 @@ TEST(Snapshot, FiguresCarryTheirAnimationAndAFiringFigureStartsTheShotTimer) {
     EXPECT_EQ(s.figureDurations[1], 700);
     int32_t variant = 0;
     int32_t duration = 0;
+    seedRandom(8);
+    (void)randomBelow(61);  // the firing figure's length, drawn first
     squad.figureAnimation(2, &variant, &duration, nullptr);
     EXPECT_EQ(s.figureDurations[2], duration);
     EXPECT_EQ(s.figureVariants[2], variant);
