@@ -29,6 +29,18 @@ inline constexpr int32_t kDrainLimit = 4800;
 /// Map edges: 0 West, 1 North, 2 East, 3 South; owners are side numbers or 2 nobody.
 inline constexpr int32_t kNoEdgeOwner = 2;
 
+/// Where a computed minute's time went, in seconds: filled while `Battle::minuteTimes` points at one (a
+/// benchmark's).
+struct MinuteTimes {
+    double ticks = 0.0;     ///< the ticks 0-2400, their landings included
+    double impacts = 0.0;   ///< the shells landing during the ticks
+    double drain = 0.0;     ///< the shells still in flight landing after the last tick
+    double sort = 0.0;      ///< the log's sort
+    double thinning = 0.0;  ///< the crowded sounds dropped
+    /// Told as tick 0 begins (true) and as tick 2400 has ended (false), when set.
+    void (*ticksRunning)(bool running) = nullptr;
+};
+
 /// One of the computer player's force groups: the units it plans for together.
 struct ForceGroup {
     std::vector<int32_t> storedIds;  ///< the units' stored references, as the game file gave them
@@ -98,6 +110,10 @@ public:
     void updateSideStrengths();
     /// At the end of the setup phase: a foxhole crater under every defending infantry unit on foot.
     void markDugInPositions();
+    /// The action phase: with run the whole minute is computed (ticks 0-2400, then the shells still in
+    /// flight land until tick 4800) into the sorted event log; without it a loaded minute's log is only
+    /// prepared for its playback.
+    void computeActionPhase(bool run);
     /// Every unit finds its commander again; the unit panel shows it.
     void updateCommandLinks();
     /// Stores the selected unit (the unit panel shows it once the battle screen exists).
@@ -154,6 +170,9 @@ public:
     int32_t previousTick = -1;   ///< the tick up to which the playback has dispatched events
     bool catchingUp = false;     ///< the playback runs forward in one step: one-shot sounds are not heard
     std::vector<const BattleEvent*> heardSounds;  ///< sounds for the viewing side to play (not owned)
+    MinuteTimes* minuteTimes = nullptr;  ///< filled by a computed minute when set (not owned)
+    int32_t progressLength = 0;  ///< pixels of the battle screen's progress bar; 0 while there is none
+    int32_t progressValue = 0;   ///< the bar's value last drawn
 
     // --- Strength, activity and surrender --------------------------------------------------------------
     std::array<float, 2> remainingStrength{};  ///< by side number: share of the weighted value fighting
@@ -248,6 +267,18 @@ private:
     void emptyLists();
     /// Destroys the map, which the map's services then no longer name.
     void releaseMap();
+    /// The steps of a computed minute: the ticks, the drain of the shells still in flight, the end
+    /// records, the quiet turns and the progress bar's redraws.
+    void computeMinute();
+    /// The due shells land, their time added to `seconds` when given.
+    void landShells(int32_t t, double* seconds);
+    /// One tick's work after the landings: the pending shells and new units join, every unit ticks, and
+    /// the periodic steps run.
+    void runTick(int32_t t);
+    void drainShells();
+    void recordStructureDamage();
+    void countQuietTurns();
+    void showProgress(int32_t t);
     /// Calls visit for every unit of the list in list order.
     template <class Visit>
     void forEachUnit(Visit visit) {

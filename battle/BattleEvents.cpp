@@ -43,9 +43,16 @@ BattleEvent battleEventOf(const MapEvent& mapEvent) {
             }
             break;
         }
-        case kGroundMarkEvent:
-            event.groundMark() = {mapEvent.value, mapEvent.heading, mapEvent.lift, mapEvent.large};
+        case kGroundMarkEvent: {
+            // Field by field: a whole record assigned would copy its padding, and two logs of one minute
+            // would no longer be the same bytes.
+            GroundMarkRecord& mark = event.groundMark();
+            mark.size = mapEvent.value;
+            mark.rotation = mapEvent.heading;
+            mark.heightOffset = mapEvent.lift;
+            mark.crater = mapEvent.large;
             break;
+        }
         case kStructureDamageEvent:
             event.structureDamage().damage = mapEvent.value;
             break;

@@ -1,6 +1,8 @@
 #include "battle/BattleUnitServices.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
@@ -42,14 +44,48 @@ Unit* BattleUnitServices::unitAt(int32_t index) const {
     return battle_.units.get<Unit>(index);
 }
 
+void BattleUnitServices::syncUnitTable(bool force) const {
+    const PointerList& units = battle_.units;
+    const auto count = static_cast<size_t>(units.count());
+    const bool same = unitCopy_.size() == count &&
+                      (count == 0 || (unitCopy_.front() == units.get<Unit>(0) &&
+                                      unitCopy_.back() == units.get<Unit>(static_cast<int32_t>(count) - 1)));
+    if (same && !force) {
+        return;
+    }
+    unitCopy_.clear();
+    unitIndex_.clear();
+    for (int32_t i = 0; i < units.count(); ++i) {
+        Unit* unit = units.get<Unit>(i);
+        unitCopy_.push_back(unit);
+        unitIndex_.emplace_back(static_cast<const MapUnit*>(unit), i);
+    }
+    std::sort(unitIndex_.begin(), unitIndex_.end(),
+              [](const auto& a, const auto& b) { return std::less<const MapUnit*>()(a.first, b.first); });
+}
+
 int32_t BattleUnitServices::indexOfUnit(const MapUnit* unit) const {
-    const int32_t count = battle_.units.count();
-    for (int32_t i = 0; i < count; ++i) {
+    syncUnitTable(false);
+    const auto found = std::lower_bound(unitIndex_.begin(), unitIndex_.end(), unit,
+                                        [](const auto& entry, const MapUnit* key) { return std::less<const MapUnit*>()(entry.first, key); });
+    if (found != unitIndex_.end() && found->first == unit &&
+        static_cast<const MapUnit*>(battle_.units.get<Unit>(found->second)) == unit) {
+        return found->second;
+    }
+    // Not in the table, or the list changed between its ends: the list itself answers, and a unit found in
+    // it has the table made again.
+    for (int32_t i = 0; i < battle_.units.count(); ++i) {
         if (static_cast<const MapUnit*>(battle_.units.get<Unit>(i)) == unit) {
+            syncUnitTable(true);
             return i;
         }
     }
     return -1;
+}
+
+Unit* const* BattleUnitServices::unitArray() const {
+    syncUnitTable(false);
+    return unitCopy_.data();
 }
 
 int32_t BattleUnitServices::date() const {

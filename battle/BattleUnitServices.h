@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "map/MapBattleServices.h"
 #include "units/Unit.h"
@@ -23,7 +25,10 @@ public:
     Battlefield* battlefield() const override;
     int32_t unitCount() const override;
     Unit* unitAt(int32_t index) const override;
+    /// By a table of the list, made again whenever the list is found changed.
     int32_t indexOfUnit(const MapUnit* unit) const override;
+    /// A copy of the list made again whenever the list is found changed.
+    Unit* const* unitArray() const override;
     int32_t date() const override;
     int32_t battleDate() const override;
     int32_t groundCondition() const override;
@@ -105,6 +110,12 @@ public:
     bool isMinefieldAt(float px, float py, bool antitank) const override;
 
 private:
+    /// Makes the copy of the unit list and its table of indices again when the list's count or ends
+    /// differ from the copy's; with `force` in any case.
+    void syncUnitTable(bool force) const;
+
     Battle& battle_;
+    mutable std::vector<Unit*> unitCopy_;
+    mutable std::vector<std::pair<const MapUnit*, int32_t>> unitIndex_;  // by address, for a binary search
     int32_t selectedWaypoint_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BattleFixtures.h"
 #include "battle/Battle.h"
 #include "map/MapBattleServices.h"
 #include "units/BattleEvent.h"
@@ -160,6 +161,33 @@ TEST(BattleState, AChangeTheMapRecordsJoinsTheLogWithItsValues) {
     EXPECT_EQ(first.groundMark().crater, 1);
     EXPECT_EQ(battle.events[1].kind, kEventStructureDamage);
     EXPECT_EQ(battle.events[1].structureDamage().damage, 0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleState, TheMapFindsAUnitsIndexAfterTheListChanges) {
+    battletest::FixtureTables tables;
+    Battle battle;
+    Unit* first = createUnit(0, 0, 0, 2);
+    Unit* second = createUnit(0, 0, 0, 2);
+    Unit* third = createUnit(0, 0, 0, 2);
+    battle.units.append(first);
+    battle.units.append(second);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(second), 1);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(third), -1);
+    battle.units.append(third);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(third), 2);
+    EXPECT_EQ(unitServices().unitArray()[2], third);
+    // The middle entry swapped for another: the ends and the count stay, the index follows the list.
+    Unit* other = createUnit(0, 0, 0, 2);
+    battle.units.replaceAt(1, other, true);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(other), 1);
+    battle.units.swap(0, 2);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(first), 2);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(third), 0);
+    EXPECT_EQ(mapBattleServices().indexOfUnit(other), 1);
 }
 
 }  // namespace

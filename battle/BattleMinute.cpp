@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <chrono>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "map/Battlefield.h"
+#include "map/Structure.h"
+#include "units/Projectile.h"
+#include "units/Unit.h"
+
+namespace {
+
+/// The periodic steps of a tick fall on the last tick of their periods.
+constexpr int32_t kCommandLinkPeriod = 160;
+constexpr int32_t kCraterRevealPeriod = 240;
+constexpr int32_t kSecondPeriod = 40;
+constexpr int32_t kPeriodOffset = 39;
+/// Activity below which a minute counts as quiet: for the side played here and in a two-player game,
+/// and for the computer's side.
+constexpr int32_t kQuietPlayerActivity = 7500;
+constexpr int32_t kQuietComputerActivity = 10000;
+/// The playback state of a minute being played.
+constexpr int32_t kPlaybackPlaying = 14;
+/// The scene draws nothing while the minute is computed, and the whole scene afterwards.
+constexpr int32_t kSceneHidden = 0;
+constexpr int32_t kSceneFull = 2;
+
+bool onPeriod(int32_t t, int32_t period) {
+    return t % period == kPeriodOffset;
+}
+
+/// Adds the time a step takes to a figure of the minute's times, when they are kept.
+class StepTimer {
+public:
+    explicit StepTimer(double* figure) : figure_(figure) {
+        if (figure_ != nullptr) {
+            start_ = std::chrono::steady_clock::now();
+        }
+    }
+    ~StepTimer() {
+        if (figure_ != nullptr) {
+            *figure_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        }
+    }
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+private:
+    double* figure_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+namespace {
+
+/// The progress bar's value at tick t.
+int32_t progressAt(int32_t t, int32_t length) {
+    return static_cast<int32_t>(static_cast<float>(std::min(t, kLastPhaseTick)) * static_cast<float>(length) /
+                                    static_cast<float>(kLastPhaseTick) +
+                                1.5f);
+}
+
+}  // namespace
+
+void Battle::computeActionPhase(bool run) {
+    updateSideStrengths();
+    scheduleFireSounds(run);
+    if (battlefield != nullptr) {
+        battlefield->takeReplaySnapshot();
+        battlefield->freeVisibilityCache();
+    }
+    if (run) {
+        computeMinute();
+    }
+    battleShell().setOrderMode(kOrderPlayback);
+    playbackState = kPlaybackPlaying;
+    computingPhase = 0;
+}
+
+void Battle::computeMinute() {
+    computingPhase = 1;
+    activityCount = {};
+    Unit* remembered = selectedUnit;
+    selectUnit(nullptr);
+    if (battlefield != nullptr) {
+        battlefield->scene.sceneState = kSceneHidden;
+    }
+    BattleShell& shell = battleShell();
+    shell.showCursor(false);
+    progressValue = progressAt(0, progressLength);
+    shell.redraw();
+
+    battleTime = -1;
+    if (battlefield != nullptr) {
+        battlefield->makeVisibilityCache();
+    }
+    noteMinefields();
+    forEachUnit([](Unit& unit) { unit.beginActionPhase(); });
+    showProgress(0);
+
+    MinuteTimes* times = minuteTimes;
+    if (times != nullptr && times->ticksRunning != nullptr) {
+        times->ticksRunning(true);
+    }
+    {
+        StepTimer ticks(times != nullptr ? &times->ticks : nullptr);
+        for (int32_t t = 0; t <= kLastPhaseTick; ++t) {
+            battleTime = t;
+            landShells(t, times != nullptr ? &times->impacts : nullptr);
+            runTick(t);
+        }
+    }
+    if (times != nullptr && times->ticksRunning != nullptr) {
+        times->ticksRunning(false);
+    }
+    {
+        StepTimer drain(times != nullptr ? &times->drain : nullptr);
+        drainShells();
+    }
+    projectiles.clear();
+    forEachUnit([](Unit& unit) { unit.forceScheduledAction(); });
+    recordStructureDamage();
+    {
+        StepTimer thinning(times != nullptr ? &times->thinning : nullptr);
+        thinSoundEvents();
+    }
+    selectUnit(remembered);
+    {
+        StepTimer sort(times != nullptr ? &times->sort : nullptr);
+        sortEvents();
+    }
+    battleTime = lastEventTime(true) + 1;
+    recordSmokeRemaining();
+    if (battlefield != nullptr) {
+        battlefield->scene.sceneState = kSceneFull;
+    }
+    shell.showCursor(true);
+    countQuietTurns();
+}
+
+void Battle::landShells(int32_t t, double* seconds) {
+    StepTimer impacts(seconds);
+    landDueProjectiles(t);
+}
+
+void Battle::runTick(int32_t t) {
+    mergePendingProjectiles();
+    mergeNewUnits();
+    forEachUnit([](Unit& unit) { unit.tick(); });
+    if (onPeriod(t, kCommandLinkPeriod)) {
+        updateCommandLinks();
+    }
+    if (onPeriod(t, kCraterRevealPeriod) && battlefield != nullptr) {
+        battlefield->revealGroundMarks();
+    }
+    if (onPeriod(t, kSecondPeriod)) {
+        countDownSmoke();
+        showProgress(t);
+    }
+}
+
+void Battle::drainShells() {
+    battleTime = kLastPhaseTick + 1;
+    forEachUnit([](Unit& unit) { unit.endActionPhase(false); });
+    // Refresh markers made now wait in the pending list for the next minute.
+    for (++battleTime; !projectiles.empty() && battleTime < kDrainLimit; ++battleTime) {
+        landShells(battleTime, nullptr);
+        mergeNewUnits();
+        forEachUnit([](Unit& unit) { unit.endActionPhase(true); });
+    }
+}
+
+void Battle::recordStructureDamage() {
+    if (battlefield == nullptr || !battlefield->live.structures) {
+        return;
+    }
+    battlefield->live.structures->forEach([this](Streamable* item) {
+        const auto& structure = *static_cast<const Structure*>(item);
+        BattleEvent& event = scheduleEvent(0);
+        event.kind = kEventStructureDamage;
+        event.x = (static_cast<float>(structure.tileX) + 0.5f) * kTileMetres;
+        event.y = (static_cast<float>(structure.tileY) + 0.5f) * kTileMetres;
+        event.structureDamage().damage = structure.damage;
+    });
+}
+
+void Battle::countQuietTurns() {
+    const BattleShell& shell = battleShell();
+    for (int32_t side = 0; side < 2; ++side) {
+        const bool player = side == shell.sidePlayed() || shell.gameType() == kTwoPlayerGame;
+        const int32_t threshold = player ? kQuietPlayerActivity : kQuietComputerActivity;
+        int16_t& quiet = quietTurns[static_cast<size_t>(side)];
+        quiet = activityCount[static_cast<size_t>(side)] < threshold ? static_cast<int16_t>(quiet + 1) : int16_t{0};
+    }
+}
+
+void Battle::showProgress(int32_t t) {
+    const int32_t value = progressAt(t, progressLength);
+    if (value != progressValue) {
+        progressValue = value;
+        battleShell().redraw();
+    }
+}
