@@ -36,6 +36,7 @@ BattleEvent battleEventOf(const MapEvent& mapEvent) {
             event.z = mapEvent.z;
             sound.soundNumber = static_cast<uint16_t>(mapEvent.soundNumber);
             sound.category = mapEvent.soundCategory;
+            sound.looping = mapEvent.looping;
             sound.level = mapEvent.value;
             for (size_t side = 0; side < 2; ++side) {
                 sound.points[side] = {mapEvent.x, mapEvent.y, mapEvent.z};

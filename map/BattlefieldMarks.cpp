@@ -29,6 +29,7 @@ constexpr float kFireSightRadius = 14.142f;
 
 constexpr int16_t kFireSound = 300;
 constexpr int32_t kFireSoundLead = 40;
+constexpr int16_t kFireSoundCategory = 5;
 
 constexpr int32_t kRainWeather = 2;
 constexpr int32_t kSummer = 1;
@@ -293,7 +294,8 @@ void Battlefield::scheduleFireSound(int32_t tileX, int32_t tileY) {
     MapEvent sound = mapEventAt(kMapSoundEvent, 0, x, y);
     sound.z = groundElevationAt(x, y);
     sound.soundNumber = kFireSound;
-    sound.value = 1.0f;
+    sound.soundCategory = kFireSoundCategory;
+    sound.looping = 1;  // the crackle goes on until the fire's sounds are stopped
     sound.time -= randomOneTo(kFireSoundLead);
     mapBattleServices().recordEvent(sound);
 }

@@ -30,6 +30,7 @@ struct MapEvent {
     float z = 0.0f;             ///< a sound's height, metres (both sides hear it there)
     int16_t soundNumber = 0;    ///< of a sound
     int16_t soundCategory = 0;  ///< of a sound
+    uint8_t looping = 0;        ///< a sound that plays on until stopped (a fire's crackle)
 };
 
 /// What the map reads of a unit of the battle, by its index in the battle's unit list.

@@ -122,6 +122,9 @@ TEST_F(SoundThinning, AMinuteShownAgainSchedulesNoCrackleAComputedOneAtItsEnd) {
     for (const BattleEvent& event : battle.events) {
         EXPECT_EQ(event.kind, kEventSound);
         EXPECT_EQ(event.sound().soundNumber, 300);
+        EXPECT_EQ(event.sound().category, 5);
+        EXPECT_EQ(event.sound().looping, 1) << "a fire crackles on; the thinning never drops it";
+        EXPECT_EQ(event.sound().level, 0.0f);
         EXPECT_GE(event.time, 2361);
         EXPECT_LE(event.time, 2400);
         EXPECT_EQ(event.sound().heard[0] & event.sound().heard[1], 1);

@@ -339,6 +339,9 @@ TEST_F(MapChangesTest, ATileFireTakesItsValueFromWhatStandsAtTheTileCentre) {
     const auto sounds = battle.eventsOfKind(kMapSoundEvent);
     ASSERT_EQ(sounds.size(), 3u);
     EXPECT_EQ(sounds[0].soundNumber, 300);
+    EXPECT_EQ(sounds[0].soundCategory, 5);
+    EXPECT_EQ(sounds[0].looping, 1);
+    EXPECT_EQ(sounds[0].value, 0.0f);
     EXPECT_FLOAT_EQ(sounds[0].x, 10.0f);
     EXPECT_FLOAT_EQ(sounds[0].y, 10.0f);
     EXPECT_FLOAT_EQ(sounds[0].z, map.groundElevationAt(10, 10));
