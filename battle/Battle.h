@@ -7,6 +7,7 @@
 
 #include "app/toolkit/PointerList.h"
 #include "battle/BattleBase.h"
+#include "battle/BattleShell.h"
 #include "units/BattleEvent.h"
 
 class BattleUnitServices;
@@ -18,8 +19,6 @@ class Unit;
 
 /// Light and weather by day in the clear: metres at which 9% of visibility is left.
 inline constexpr float kClearDayVisibility = 6000.0f;
-/// The most positional voices the sound manager makes (a fast machine).
-inline constexpr int32_t kMostPositionalVoices = 9;
 /// The playback state of a battle whose minute is not being played.
 inline constexpr int32_t kPlaybackIdle = 13;
 /// The last tick of an action phase: the minute is ticks 0-2400.
@@ -257,7 +256,7 @@ public:
     Unit* currentShooter = nullptr;   ///< the shooter of the shell being landed, else null (not owned)
     /// Positional voices the thinning leaves room for: the sound manager's measured count (3-9), handed
     /// over by the game shell; kept without a sound device, so that a log an opponent plays keeps its sounds.
-    int32_t positionalVoices = kMostPositionalVoices;
+    int32_t positionalVoices = battleShell().positionalVoiceCount();
     /// The mine fields of the unit list as `noteMinefields` found them (not owned); used while computing.
     std::vector<const Fortification*> notedMinefields;
     bool minefieldsNoted = false;

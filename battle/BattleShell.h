@@ -23,6 +23,8 @@ inline constexpr int32_t kTwoPlayerGame = 2;
 /// Turn modes of the game shell.
 inline constexpr int32_t kOneMachineTurns = 0;
 inline constexpr int32_t kEmailTurns = 1;
+/// The most positional voices the sound manager makes (a fast machine).
+inline constexpr int32_t kMostPositionalVoices = 9;
 /// The side played at a machine when one player plays both sides.
 inline constexpr int32_t kBothSides = 2;
 
@@ -58,6 +60,9 @@ public:
     virtual void showCursor(bool show) = 0;
     /// Draws one full frame at once (the progress bar of a long computation).
     virtual void redraw() = 0;
+    /// The positional voices the sound manager measured (3-9), also on a machine without sound: a new
+    /// battle thins its minutes' sounds for them. A fast machine's count unless the shell knows better.
+    virtual int32_t positionalVoiceCount() const { return kMostPositionalVoices; }
 };
 
 /// The installed game shell, or the stand-in while none is installed.

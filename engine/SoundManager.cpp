@@ -154,6 +154,7 @@ int SoundManager::measureVoiceCount() {
 
 void SoundManager::init() {
     const int wanted3D = measureVoiceCount();
+    measuredVoices_ = wanted3D;
     output_ = host_.openAudio();
     if (output_ == nullptr) {
         return;

@@ -61,6 +61,9 @@ public:
     bool isEnabled() const { return soundOn_; }
     /// Whether any plain or 3-D voice could be made.
     bool hasDevice() const { return devicePresent_; }
+    /// The 3-D voices the processor test measured at init (3-9), kept also without a device: the battle
+    /// thins a computed minute's sounds for them, so that a log played on another machine keeps its sounds.
+    int32_t measuredVoiceCount() const { return measuredVoices_; }
     /// Ends every sound (a turn handed over); pending requests are forgotten.
     void stopAllSounds();
 
@@ -118,6 +121,7 @@ private:
     bool updating_ = false;
     std::vector<std::unique_ptr<Sample>> sampleCache_;
     bool devicePresent_ = false;
+    int32_t measuredVoices_ = 0;
     bool soundOn_ = false;
     std::vector<std::unique_ptr<SoundRequest>> activeRequests_;
     std::vector<std::unique_ptr<SoundVoice>> plainVoices_;

@@ -181,3 +181,10 @@ void GameShell::redraw() {
         app->redraw();
     }
 }
+
+int32_t GameShell::positionalVoiceCount() const {
+    const SoundManager* sound = SoundManager::instance();
+    const int32_t measured = sound != nullptr ? sound->measuredVoiceCount() : 0;
+    // Before the sound manager has measured, the battle keeps a fast machine's count.
+    return measured > 0 ? measured : BattleShell::positionalVoiceCount();
+}

@@ -85,6 +85,7 @@ public:
     const std::string& scenarioName() const { return scenarioName_; }
     void showCursor(bool show) override;
     void redraw() override;
+    int32_t positionalVoiceCount() const override;
 
 private:
     /// Loads the unit type tables built into the program; a damaged block ends the program.

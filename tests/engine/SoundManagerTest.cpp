@@ -86,6 +86,7 @@ TEST_F(SoundManagerTest, InitMakesVoicesByMeasuredSpeed) {
     EXPECT_TRUE(manager->isEnabled());
     EXPECT_EQ(manager->plainVoices().size(), 2u);
     EXPECT_EQ(manager->voices3D().size(), 9u);
+    EXPECT_EQ(manager->measuredVoiceCount(), 9);
     ASSERT_NE(manager->streamVoice(), nullptr);
     EXPECT_EQ(manager->streamVoice()->buffer()->size(), kStreamBufferBytes);
     EXPECT_EQ(manager->plainVoices()[0]->buffer()->size(), kVoiceBufferBytes);
@@ -94,6 +95,7 @@ TEST_F(SoundManagerTest, InitMakesVoicesByMeasuredSpeed) {
     host->callsPerMs = 1;  // a slow machine still gets three
     start();
     EXPECT_EQ(manager->voices3D().size(), 3u);
+    EXPECT_EQ(manager->measuredVoiceCount(), 3);
 }
 
 TEST_F(SoundManagerTest, WithoutADeviceTheGameRunsSilent) {
@@ -102,6 +104,8 @@ TEST_F(SoundManagerTest, WithoutADeviceTheGameRunsSilent) {
     start();
     EXPECT_FALSE(manager->hasDevice());
     EXPECT_FALSE(manager->isEnabled());
+    EXPECT_EQ(manager->measuredVoiceCount(), 9) << "measured all the same, for the battle's sound thinning";
+    EXPECT_TRUE(manager->voices3D().empty());
     manager->playSound(1, 5);
     EXPECT_EQ(manager->activeRequestCount(), 0u);
     auto stream = manager->playStream(1, 0, false);

@@ -366,6 +366,9 @@ TEST(GameShell, TheBattleReadsTheSideGameAndOptionsOfTheShellWhileItLives) {
         EXPECT_EQ(shell.orderMode(), kOrderPlayback);
         shell.setScenarioName("Hill 112");
         EXPECT_EQ(game.scenarioName(), "Hill 112");
+        // No sound manager has measured the machine: a battle thins its sounds for a fast one's voices.
+        ASSERT_EQ(SoundManager::instance(), nullptr);
+        EXPECT_EQ(shell.positionalVoiceCount(), 9);
     }
     // The stand-in once the shell is gone: its own order mode, not the shell's.
     EXPECT_EQ(battleShell().orderMode(), kOrderNone);
