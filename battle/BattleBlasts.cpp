@@ -20,6 +20,8 @@ namespace {
 constexpr int32_t kNight = 2;
 /// A blast reaches past its radius to twice it: there units only feel the stress.
 constexpr float kStressReach = 2.0f;
+/// The most any unit's exposure answers (riding infantry seen from above); below 1 it only adds distance.
+constexpr float kMostExposure = 1.5f;
 /// Infantry without a main weapon stands spread: the blast is averaged over 5 m either side.
 constexpr float kSquadSpread = 5.0f;
 /// A burst within this of a pillbox, or 1.75 silhouettes of another armoured vehicle, strikes it.
@@ -141,6 +143,11 @@ void Battle::blastOnUnit(Unit& unit, const BlastRecord& blast) {
         return;
     }
     float d = distance3(shell.aimX, shell.aimY, shell.aimZ, unit.x, unit.y, unit.centreHeight());
+    // Exposure never brings a unit nearer than this share of its distance, so a unit this far is out of
+    // reach whatever its cover: its line to the blast need not be traced.
+    if (d > kStressReach * blast.radius * kMostExposure) {
+        return;
+    }
     float e = blast.strength;
     if (shell.fireKind == kWeaponSniperRifle) {
         if (unit.category == kCategoryInfantry) {

@@ -50,10 +50,13 @@ TEST_F(BattleBlasts, AUnitAtTheRadiusIsHitOneWithinTwiceItOnlyReactsOneFartherFe
     for (const Case& c : cases) {
         probes.push_back(&addProbe(kCategoryInfantry, kAlliedByte, 100.0f + c.distance, 200.0f));
     }
+    ProbeUnit& farAway = addProbe(kCategoryInfantry, kAlliedByte, 100.0f, 280.0f);
     Projectile& shell = shellAt(kWeaponNone, 100.0f, 200.0f, kAxisByte, 100.0f, 100.0f);
     shell.firepower = 80.0f;
     shell.closeAssault = 3.0f;
     battle.applyBlast(shell);
+    EXPECT_TRUE(farAway.hits.empty());
+    EXPECT_EQ(farAway.exposurePosture, -1) << "a unit beyond any reach is not traced for its exposure";
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << cases[i].distance << " m");
         const ProbeUnit& probe = *probes[i];
