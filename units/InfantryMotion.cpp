@@ -239,6 +239,7 @@ float InfantryUnit::speedOverTerrain(float px, float py, int32_t* height) {
     if (height != nullptr) {
         *height = level;
     }
+    crossingLevel = level;
     if (!map->fireAt(px, py, nullptr) && map->fireAt(aheadX, aheadY, nullptr)) {
         result = 0.0f;
     }

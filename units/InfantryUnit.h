@@ -121,6 +121,30 @@ public:
     /// A unit that can move on foot orders a short move away to a random spot, trying until it holds a
     /// waypoint (at most 11 tries).
     void seekSafety();
+
+    // --- Walking, floors and spacing (InfantryMovement.cpp) ----------------------------------------
+
+    /// Metres the unit takes up: a squad one a man up to 8, any other unit 4; two thirds of that outside
+    /// buildings.
+    float footprintRadius();
+    /// The nearest halted friendly infantry unit at exactly the height that crowds the point; null when
+    /// none does, or when this unit is on the move, rides, boards or cannot move.
+    InfantryUnit* crowdingUnitAt(float px, float py, float height);
+    bool isBlockedAt(float px, float py, int32_t level, bool flag) override;
+    /// Steps aside from the unit that crowds the point, or lets that one step aside.
+    bool overlaps(float px, float py) override;
+    /// Orders this unit a step to a free spot away from the other; with `allowOtherToMove` the other may
+    /// step aside instead. False when no spot is found and both stay.
+    bool stepAsideFrom(bool allowOtherToMove, InfantryUnit& other);
+    /// The nearest free spot around the unit, ahead first, farther than `minimumDistance` from the other
+    /// and of the terrain kind (-1: any spot the unit may stand on); false when none lies within 24 m.
+    bool findSpotAside(InfantryUnit& other, int32_t kind, float minimumDistance, float& spotX, float& spotY);
+    /// The floor menu's answer for a tall building: the upper floor at once in the setup phase, else at
+    /// the last waypoint.
+    void chooseUpperFloor(bool upper);
+    /// A crew weapon that the men carry: fewer men carry fewer rounds.
+    void limitCarriedAmmunition();
+
     // --- Spotting -------------------------------------------------------------------------------------
 
     /// How well the enemy perceives the squad: its notice range by what it is doing, its size by its type,
@@ -340,6 +364,7 @@ public:
     std::array<float, kUnitFigures> animationTempo{};
     uint8_t lossesPending = 0;  ///< men lost since the last snapshot
     uint8_t avoidsMinefields = 0;  ///< the movement step asks the speed to stop short of minefields
+    int32_t crossingLevel = 0;  ///< the height value that the last speed query's water crossing gave
 
 private:
     /// Slots 1-6 of a texture set: the uniform of a country on a date.

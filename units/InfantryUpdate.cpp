@@ -571,43 +571,6 @@ float InfantryUnit::firepowerAt(float distance) {
     return total;
 }
 
-void InfantryUnit::movementStep() {
-    // One tick along the first leg: a turn in place completes at once; the speed comes from the ground and
-    // the unit walks straight to the point, the leg ending once within a step of it.
-    if (waypointCount == 0) {
-        stop();
-        return;
-    }
-    const Waypoint& leg = waypoints[0];
-    if (leg.moveKind != kMoveRotateTo) {
-        const float v = speedOverTerrain(x, y);
-        if (v != speed) {
-            hiding = 0;
-            speed = v;
-            snapshotFlag = 1;
-        }
-        const float dx = leg.x - x;
-        const float dy = leg.y - y;
-        if (speed * speed < 0.9f * (dx * dx + dy * dy)) {
-            if (turnRate == 0.0f) {
-                heading = headingTo(dx, dy);
-            }
-            x += speed * std::cos(heading * kDegreesToRadians);
-            y += speed * std::sin(heading * kDegreesToRadians);
-            hasMoved = 1;
-            return;
-        }
-        if (leg.hide != 0) {
-            hiding = 1;
-        }
-    }
-    x = leg.x;
-    y = leg.y;
-    std::copy(waypoints.begin() + 1, waypoints.begin() + waypointCount, waypoints.begin());
-    --waypointCount;
-    snapshotFlag = 1;
-}
-
 bool InfantryUnit::chaseBoardingTarget() {
     return false;
 }

@@ -15,6 +15,7 @@ struct BattleEvent;
 struct Projectile;
 class FuzzySet;
 class Vehicle;
+struct RoutePath;
 
 /// Unit categories; the category field tells a unit's kind.
 enum UnitCategory : int32_t {
@@ -428,6 +429,13 @@ public:
     virtual bool isBlockedAt(float px, float py, int32_t level, bool flag);
     /// Whether the unit at the point would overlap another.
     virtual bool overlaps(float px, float py);
+    /// Repairs a blocked path: re-plans the route (`detour` clear) or searches a fan of headings, to 90
+    /// degrees with `narrowFan`, for a clear 15 m step around the obstacle; true when it handled the step.
+    bool moveStep(bool detour, bool narrowFan, bool allowBackStep);
+    /// Looks a short way toward the first waypoint and repairs the path when the unit cannot stand there.
+    void checkPathAhead();
+    /// Puts a planned route in place of the first waypoint, its points of the move kind.
+    void insertRoute(const RoutePath& route, int32_t moveKind);
     /// Tilts the unit to the ground under it.
     virtual void alignToGround(int32_t mode);
     /// The pitch of the ground under the unit, degrees.

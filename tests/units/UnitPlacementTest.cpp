@@ -227,8 +227,9 @@ TEST_F(UnitPlacement, NoSpotAnywhereEndsAfterFourteenPassesInsideTheMargins) {
 
 TEST_F(UnitPlacement, CrowdedPointIsTakenInTheLastPass) {
     seedRandom(9);
-    // Only a 2 m square is passable, and another unit stands in it: spacing gives way in the last pass.
-    addSquad(100.0f, 100.0f);
+    // Only a 2 m square is passable, and another unit stands in it: spacing gives way in the last pass. The
+    // other is an enemy, so that it keeps the spot apart but does not crowd it as a friend would.
+    addSquad(100.0f, 100.0f)->sideByte = 1;
     PlacedSquad* squad = addSquad(0.0f, 0.0f);
     squad->impassable = {{0.0f, 0.0f, 99.0f, 200.0f},
                          {101.0f, 0.0f, 200.0f, 200.0f},
