@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 
 #include "battle/Battle.h"
@@ -368,4 +369,33 @@ bool BattleUnitServices::isAtOwnEdge(float x, float y, int32_t sideByte) const {
 
 int32_t BattleUnitServices::homeEdge(int32_t side) const {
     return battle_.homeEdge(side);
+}
+
+// --- A squad's halves -----------------------------------------------------------------------------------
+
+bool BattleUnitServices::insertUnitAfter(Unit* existing, Unit* added) {
+    const int32_t index = battle_.units.indexOf(existing);
+    if (index < 0 || added == nullptr) {
+        return false;
+    }
+    battle_.units.insertAt(added, index + 1);
+    return true;
+}
+
+void BattleUnitServices::removeFromForceGroups(Unit* unit) {
+    for (const std::unique_ptr<ForceGroups>& side : battle_.computerGroups) {
+        if (side == nullptr) {
+            continue;
+        }
+        for (ForceGroup& group : *side) {
+            for (size_t i = group.units.size(); i-- > 0;) {
+                if (group.units[i] == unit) {
+                    group.units.erase(group.units.begin() + static_cast<std::ptrdiff_t>(i));
+                    if (i < group.storedIds.size()) {
+                        group.storedIds.erase(group.storedIds.begin() + static_cast<std::ptrdiff_t>(i));
+                    }
+                }
+            }
+        }
+    }
 }

@@ -109,6 +109,10 @@ public:
     void raiseIncomingFire(float loudness, float x, float y) override;
     bool isMinefieldAt(float px, float py, bool antitank) const override;
 
+    // --- A squad's halves: the second joins the list, a rejoined one leaves the computer's groups -------
+    bool insertUnitAfter(Unit* existing, Unit* added) override;
+    void removeFromForceGroups(Unit* unit) override;
+
 private:
     /// Makes the copy of the unit list and its table of indices again when the list's count or ends
     /// differ from the copy's; with `force` in any case.

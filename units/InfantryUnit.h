@@ -338,6 +338,15 @@ public:
     /// A random time for a frame that lasts `frameMs`: from a fifth of it + 2 to about all of it.
     static int32_t randomFrameDuration(int32_t frameMs);
 
+    // --- Squad split and rejoin (SquadSplit.cpp) ----------------------------------------------------
+
+    /// Splits off a second half, linked to this one (now the first half), inserted right after it in the
+    /// battle's list, which owns it. Null when there is no battle to take it.
+    InfantryUnit* splitSquad();
+    /// Takes the partner back into this first half, weighting what they differ in by their men; the
+    /// partner's references go to this half. The caller then takes the partner out of the battle.
+    void rejoinSquad();
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     Unit* transport = nullptr;             ///< the vehicle it rides; null on foot (not owned)

@@ -273,6 +273,9 @@ public:
     void moveIntoArea(float x0, float y0, float x1, float y1);
     /// An infantry unit riding a vehicle gets off it.
     void leaveTransport();
+    /// Takes over every field of the other's unit part but what the other owns (its own name and
+    /// pictures): the kill tally's entries are copied, never shared.
+    void copyFrom(const Unit& other);
 
     int32_t activity = 0;                     ///< the activity its figures show
     std::array<int32_t, 2> activityBySide{};  ///< the activity as each side (side number) was shown it

@@ -215,6 +215,14 @@ public:
     virtual Unit* blastFirer() const { return nullptr; }
     /// Names the unit whose attack the casualty code is resolving (a hand-to-hand fight); null ends it.
     virtual void setBlastFirer(Unit* unit) { (void)unit; }
+    /// Puts a new unit into the battle's list right after `existing`; true when the battle took it (and owns
+    /// it), false when there is no battle or `existing` is not in its list.
+    virtual bool insertUnitAfter(Unit* existing, Unit* added) {
+        (void)existing, (void)added;
+        return false;
+    }
+    /// The unit leaves the computer player's force groups.
+    virtual void removeFromForceGroups(Unit* unit) { (void)unit; }
     /// The editor is open with its setting that leaves the squad suffix off unit labels.
     virtual bool squadSuffixSuppressed() const { return false; }
 };

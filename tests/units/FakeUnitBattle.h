@@ -312,6 +312,16 @@ public:
     Unit* const* unitArray() const override { return units.data(); }
     Unit* blastFirer() const override { return firer; }
     void setBlastFirer(Unit* unit) override { firer = unit; }
+    bool insertUnitAfter(Unit* existing, Unit* added) override {
+        const auto at = std::find(units.begin(), units.end(), existing);
+        if (at == units.end()) {
+            return false;
+        }
+        units.insert(at + 1, added);
+        return true;
+    }
+    void removeFromForceGroups(Unit* unit) override { leftForceGroups.push_back(unit); }
+    std::vector<Unit*> leftForceGroups;  ///< units taken out of the computer player's groups (not owned)
     bool squadSuffixSuppressed() const override { return noSquadSuffix; }
     Unit* firer = nullptr;       ///< whose blast is being resolved (not owned)
     bool noSquadSuffix = false;  ///< the editor's setting that leaves the squad suffix off

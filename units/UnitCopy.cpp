@@ -1,0 +1,103 @@
+// A unit takes over another's unit part: the squad split makes its second half so.
+
+#include "units/Unit.h"
+
+void Unit::copyFrom(const Unit& other) {
+    if (&other == this) {
+        return;
+    }
+    centreX = other.centreX;
+    centreY = other.centreY;
+    centreZ = other.centreZ;
+    halfX = other.halfX;
+    halfY = other.halfY;
+    halfZ = other.halfZ;
+    activity = other.activity;
+    activityBySide = other.activityBySide;
+    target = other.target;
+    previousTarget = other.previousTarget;
+    orderedTarget = other.orderedTarget;
+    x = other.x;
+    y = other.y;
+    heading = other.heading;
+    gunElevation = other.gunElevation;
+    gunElevationGoal = other.gunElevationGoal;
+    scheduledActionTick = other.scheduledActionTick;
+    verticalLevel = other.verticalLevel;
+    casualties = other.casualties;
+    startCasualties = other.startCasualties;
+    suppression = other.suppression;
+    active = other.active;
+    immobilized = other.immobilized;
+    abandoned = other.abandoned;
+    snapshotDue = other.snapshotDue;
+    areaFire = other.areaFire;
+    previousAreaFire = other.previousAreaFire;
+    areaFireOrdered = other.areaFireOrdered;
+    previousAreaFireOrdered = other.previousAreaFireOrdered;
+    targetFlag = other.targetFlag;
+    keepInactiveTarget = other.keepInactiveTarget;
+    hiding = other.hiding;
+    hidingAtPhaseStart = other.hidingAtPhaseStart;
+    ambushMode = other.ambushMode;
+    exitAllowed = other.exitAllowed;
+    costModifier = other.costModifier;
+    rounds = other.rounds;
+    tickCount = other.tickCount;
+    pauseSteps = other.pauseSteps;
+    commandDelay = other.commandDelay;
+    retargetCounter = other.retargetCounter;
+    spottedLevel = other.spottedLevel;
+    contactLost = other.contactLost;
+    contactMasked = other.contactMasked;
+    lastSeenX = other.lastSeenX;
+    lastSeenY = other.lastSeenY;
+    contactOffsetX = other.contactOffsetX;
+    contactOffsetY = other.contactOffsetY;
+    recentFiring = other.recentFiring;
+    lastMovedTick = other.lastMovedTick;
+    setupZone = other.setupZone;
+    nameIndex = other.nameIndex;
+    incomingFire = other.incomingFire;
+    outOfPlay = other.outOfPlay;
+    keepTimersOnInit = other.keepTimersOnInit;
+    withdrawing = other.withdrawing;
+    resolve = other.resolve;
+    fatigueValue = other.fatigueValue;
+    timeToNextShot = other.timeToNextShot;
+    experience = other.experience;
+    kills = other.kills;  // the entries are copied, never shared
+    category = other.category;
+    figureVariants = other.figureVariants;
+    country = other.country;
+    fatigue = other.fatigue;
+    ammoInUse = other.ammoInUse;
+    sideByte = other.sideByte;
+    hasMoved = other.hasMoved;
+    rerouteAttemptsLeft = other.rerouteAttemptsLeft;
+    lastRerouteTick = other.lastRerouteTick;
+    targetStage = other.targetStage;
+    areaX = other.areaX;
+    areaY = other.areaY;
+    previousAreaX = other.previousAreaX;
+    previousAreaY = other.previousAreaY;
+    waypointCount = other.waypointCount;
+    waypoints = other.waypoints;
+    turnStartWaypoints = other.turnStartWaypoints;
+    typeIndex = other.typeIndex;
+    figureState = other.figureState;
+    designation = other.designation;
+    speed = other.speed;
+    turnRate = other.turnRate;
+    shotTimer = other.shotTimer;
+    readiness = other.readiness;
+    spottingCountdown = other.spottingCountdown;
+    threatCountdown = other.threatCountdown;
+    movedSinceShot = other.movedSinceShot;
+    secondaryWeaponsOnly = other.secondaryWeaponsOnly;
+    spotChanged = other.spotChanged;
+    spottingCycle = other.spottingCycle;
+    notReady = other.notReady;
+    lookAhead = other.lookAhead;
+    storedTargets = other.storedTargets;
+}
