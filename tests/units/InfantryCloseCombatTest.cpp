@@ -442,3 +442,22 @@ TEST(CloseCombatGrenades, AtSoftTargets) {
         }
     }
 }
+
+// A rocket fired from inside a building may set it on fire; one fired outside never does.
+TEST(CloseCombatBuildings, ARocketFiredInsideMaySetTheBuildingOnFire) {
+    FixtureTables tables;
+    FakeUnitBattle battle(10, 10);
+    seedRandom(21);
+    battle.paint(90.0f, 90.0f, 110.0f, 110.0f, terrain::kLightBuilding);
+    InfantryUnit* inside = battle.make<InfantryUnit>(kBazookaTeam, kAmerican, 100.0f, 100.0f);
+    InfantryUnit* outside = battle.make<InfantryUnit>(kBazookaTeam, kAmerican, 150.0f, 150.0f);
+    int32_t shots = 0;
+    while (!battle.map.fireAt(inside->x, inside->y, nullptr) && shots < 3000) {
+        inside->afterFiringInBuilding();
+        outside->afterFiringInBuilding();
+        ++shots;
+    }
+    EXPECT_TRUE(battle.map.fireAt(inside->x, inside->y, nullptr));
+    EXPECT_GT(shots, 5) << "a small chance each shot";
+    EXPECT_FALSE(battle.map.fireAt(outside->x, outside->y, nullptr));
+}
