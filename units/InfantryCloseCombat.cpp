@@ -129,8 +129,8 @@ bool isGrenadeSoftTarget(Unit& candidate, InfantryUnit& unit, const GrenadeSearc
         return false;
     }
     const float seen = candidate.exposure(unit.x, unit.y, unit.centreHeight(), 0, false, false, kWeaponNone);
-    const float score = static_cast<float>(candidate.strength()) * 1.25f - static_cast<float>(unit.strength()) -
-                        20.0f * std::sqrt(std::max(seen, 0.0f));
+    const float score = static_cast<float>(candidate.strength()) * 1.25f -
+                        static_cast<float>(unit.strength()) - 20.0f * std::sqrt(std::max(seen, 0.0f));
     if (score < search.margin) {
         return false;
     }
@@ -153,7 +153,8 @@ bool isMinefieldToClear(Unit& candidate, const InfantryUnit& unit) {
 }
 
 /// The shot of a thrown charge: its replay event, the shell, the throwing pose and the figures' activity.
-void throwAt(InfantryUnit& unit, int32_t weapon, int32_t flight, float distance, float ax, float ay, float az) {
+void throwAt(InfantryUnit& unit, int32_t weapon, int32_t flight, float distance, float ax, float ay,
+             float az) {
     BattleEvent* event = unit.recordShot(kThrowFireKind, weapon, flight, kShotDelayTicks, distance);
     unit.fireShot(event, kThrowFireKind, weapon, 0.0f, 0, flight, flight + kLandingExtraTicks, ax, ay, az);
     // The activity before the pose timer: a running timer would hold the old activity.
@@ -183,7 +184,8 @@ void InfantryUnit::fireAntitankGrenade() {
     if (antitankGrenades <= 0 || tickCount % kGrenadeTickInterval != 0) {
         return;
     }
-    if ((target != nullptr && target->category == kCategoryFortification && target->typeIndex == kAmbushMarker) ||
+    if ((target != nullptr && target->category == kCategoryFortification &&
+         target->typeIndex == kAmbushMarker) ||
         suppressionState() > kMostStressForGrenades) {
         return;
     }

@@ -93,7 +93,9 @@ void InfantryUnit::showFigureHit(int32_t figure) {
     if (figure < 0 || figure >= kUnitFigures || knowledgeLevel(false) != kFullyKnown) {
         return;
     }
-    auto value = [&](int32_t j) -> float& { return poseState[static_cast<size_t>(figure + kUnitFigures * j)]; };
+    auto value = [&](int32_t j) -> float& {
+        return poseState[static_cast<size_t>(figure + kUnitFigures * j)];
+    };
     value(kDropValue) += kDrop;
     value(kBendValueA) -= kBend;
     value(kBendValueB) -= kBend;

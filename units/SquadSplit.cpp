@@ -31,8 +31,9 @@ bool isUpperFloorKind(int32_t kind) {
 
 /// Where the new half may stand: a valid spot on the map, on the ground or on an upper floor.
 bool acceptsSpot(InfantryUnit& half, const Battlefield& map) {
-    return half.isValidSpot(half.x, half.y, true) && half.x >= 0.0f && half.y >= 0.0f && half.x < map.widthMetres &&
-           half.y < map.heightMetres && (half.verticalLevel <= 0.0f || isUpperFloorKind(half.terrainUnder(nullptr)));
+    return half.isValidSpot(half.x, half.y, true) && half.x >= 0.0f && half.y >= 0.0f &&
+           half.x < map.widthMetres && half.y < map.heightMetres &&
+           (half.verticalLevel <= 0.0f || isUpperFloorKind(half.terrainUnder(nullptr)));
 }
 
 int8_t jitteredOffset(int8_t offset) {
@@ -208,8 +209,10 @@ void InfantryUnit::rejoinSquad() {
     lastMovedTick = std::min(lastMovedTick, q.lastMovedTick);
     fatigueValue = weighted(q.fatigueValue, fatigueValue, w);
     updateFatigue();
-    antitankGrenades = static_cast<int8_t>(std::min(antitankGrenades + q.antitankGrenades, kMostGrenadesAfterRejoin));
-    specialGrenades = static_cast<int8_t>(std::min(specialGrenades + q.specialGrenades, kMostGrenadesAfterRejoin));
+    antitankGrenades =
+        static_cast<int8_t>(std::min(antitankGrenades + q.antitankGrenades, kMostGrenadesAfterRejoin));
+    specialGrenades =
+        static_cast<int8_t>(std::min(specialGrenades + q.specialGrenades, kMostGrenadesAfterRejoin));
     kills.add(q.kills);
     for (size_t i = 0; i < weaponCounts.size(); ++i) {
         weaponCounts[i] = static_cast<int8_t>(std::clamp(weaponCounts[i] + q.weaponCounts[i], 0, men));

@@ -63,7 +63,8 @@ TEST(CloseCombatFormulas, AssaultChanceByDistance) {
         float distance;
         float chance;
     };
-    for (const Case c : {Case{0.0f, 1.2f}, Case{7.5f, 1.2f}, Case{10.0f, 0.8f}, Case{12.0f, 0.48f}, Case{15.0f, 0.0f}}) {
+    for (const Case c :
+         {Case{0.0f, 1.2f}, Case{7.5f, 1.2f}, Case{10.0f, 0.8f}, Case{12.0f, 0.48f}, Case{15.0f, 0.0f}}) {
         EXPECT_NEAR(InfantryUnit::closeAssaultChance(c.distance), c.chance, 1e-5f) << c.distance;
     }
 }
@@ -87,8 +88,8 @@ TEST(CloseCombatAssault, NeedsRangeAndOneFloor) {
         bool fights;
     };
     const Case cases[] = {
-        {5.0f, false, 0.0f, 0.0f, true},   {7.5f, false, 0.0f, 0.0f, true},  {15.0f, false, 0.0f, 0.0f, false},
-        {16.0f, false, 0.0f, 0.0f, false}, {6.0f, true, 1.0f, 1.0f, true},   {6.0f, true, 0.0f, 1.0f, false},
+        {5.0f, false, 0.0f, 0.0f, true},   {7.5f, false, 0.0f, 0.0f, true}, {15.0f, false, 0.0f, 0.0f, false},
+        {16.0f, false, 0.0f, 0.0f, false}, {6.0f, true, 1.0f, 1.0f, true},  {6.0f, true, 0.0f, 1.0f, false},
     };
     for (const Case& c : cases) {
         FakeUnitBattle local(10, 10);
@@ -96,7 +97,8 @@ TEST(CloseCombatAssault, NeedsRangeAndOneFloor) {
             local.paint(0.0f, 0.0f, 200.0f, 200.0f, terrain::kTallLightFloor);
         }
         InfantryUnit* attacker = local.make<InfantryUnit>(kRifleSquad, kGerman, 100.0f, 100.0f);
-        InfantryUnit* defender = local.make<InfantryUnit>(kRifleSquad, kAmerican, 100.0f + c.distance, 100.0f);
+        InfantryUnit* defender =
+            local.make<InfantryUnit>(kRifleSquad, kAmerican, 100.0f + c.distance, 100.0f);
         attacker->verticalLevel = c.attackerFloor;
         defender->verticalLevel = c.defenderFloor;
         attacker->target = defender;
@@ -109,7 +111,8 @@ TEST(CloseCombatAssault, NeedsRangeAndOneFloor) {
             }
         }
         const bool fought = attacker->hiding == 0;
-        EXPECT_EQ(fought, c.fights) << c.distance << " m, floors " << c.attackerFloor << "/" << c.defenderFloor;
+        EXPECT_EQ(fought, c.fights) << c.distance << " m, floors " << c.attackerFloor << "/"
+                                    << c.defenderFloor;
         EXPECT_EQ(defender->target == attacker, c.fights) << c.distance;
         if (c.distance <= 7.5f && c.fights) {
             EXPECT_EQ(tries, 0) << "a sure fight at " << c.distance << " m";
@@ -182,11 +185,13 @@ TEST_F(CloseCombat, ThrowChanceByMenAndKind) {
         int32_t men;
         float manFactor;
     };
-    for (const Case c : {Case{kRifleSquad, 3, 2.125f}, Case{kRifleSquad, 4, 4.0f}, Case{kRifleSquad, 12, 12.0f}}) {
+    for (const Case c :
+         {Case{kRifleSquad, 3, 2.125f}, Case{kRifleSquad, 4, 4.0f}, Case{kRifleSquad, 12, 12.0f}}) {
         InfantryUnit* thrower = squad(c.row, kGerman, 100.0f, 100.0f);
         thrower->rounds[0] = 20;
         thrower->casualties = 12 - c.men;
-        EXPECT_NEAR(thrower->chargeThrowChance(*enemy, 20.0f, false), 0.000475f * c.manFactor, 1e-7f) << c.men;
+        EXPECT_NEAR(thrower->chargeThrowChance(*enemy, 20.0f, false), 0.000475f * c.manFactor, 1e-7f)
+            << c.men;
         // 30 m: 1.5 - 0.75 = 0.75 of it.
         EXPECT_NEAR(thrower->chargeThrowChance(*enemy, 30.0f, false), 0.75f * 0.000475f * c.manFactor, 1e-7f);
     }
@@ -372,7 +377,8 @@ TEST_F(CloseCombat, AntitankGrenadeThresholdsByGrenadesCarried) {
     };
     for (const Case c : {Case{1, true, false}, Case{2, true, true}, Case{2, false, false}}) {
         grenadier->target = c.atCurrentTarget ? tank : nullptr;
-        EXPECT_EQ(grenadeTry(*grenadier, c.carried), c.fires) << c.carried << (c.atCurrentTarget ? " target" : "");
+        EXPECT_EQ(grenadeTry(*grenadier, c.carried), c.fires)
+            << c.carried << (c.atCurrentTarget ? " target" : "");
         EXPECT_EQ(grenadier->secondaryWeaponsOnly, 0);
         EXPECT_EQ(grenadier->target, c.atCurrentTarget ? tank : nullptr) << "the target is put back";
     }

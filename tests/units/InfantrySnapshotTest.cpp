@@ -123,7 +123,9 @@ TEST_F(InfantrySnapshot, OneFallingFigurePerSnapshot) {
         replayed->playSnapshot(hit);
         const int32_t figure = hit.snapshot().figureHit - 1;
         for (int32_t b = 0; b < kUnitFigures; ++b) {
-            auto value = [&](int32_t j) { return replayed->poseState[static_cast<size_t>(b + kUnitFigures * j)]; };
+            auto value = [&](int32_t j) {
+                return replayed->poseState[static_cast<size_t>(b + kUnitFigures * j)];
+            };
             const bool falls = b == figure;
             EXPECT_FLOAT_EQ(value(19), falls ? 40.0f : 0.0f) << lost << " lost, figure " << b;
             EXPECT_FLOAT_EQ(value(2), falls ? -30.0f : 0.0f);
@@ -173,7 +175,8 @@ TEST_F(InfantrySnapshot, StartFrameFromTheSteppedPoseSet) {
         uint8_t captured;
         int32_t activity;
     };
-    for (const Case c : {Case{1, 0, 0, 1}, Case{1, 1, 0, 2}, Case{1, 0, 1, 5}, Case{0, 0, 0, 2}, Case{0, 1, 0, 9}}) {
+    for (const Case c :
+         {Case{1, 0, 0, 1}, Case{1, 1, 0, 2}, Case{1, 0, 1, 5}, Case{0, 0, 0, 2}, Case{0, 1, 0, 9}}) {
         unit->active = c.active;
         unit->surrendered = c.surrendered;
         unit->captured = c.captured;
@@ -212,7 +215,8 @@ void closeQuarters(FakeUnitBattle& battle) {
     std::vector<InfantryUnit*> sides[2];
     for (int32_t i = 0; i < 3; ++i) {
         const float y = 100.0f + 25.0f * static_cast<float>(i);
-        sides[0].push_back(battle.make<InfantryUnit>(i == 2 ? kEngineerSquad : kRifleSquad, kAmerican, 100.0f, y));
+        sides[0].push_back(
+            battle.make<InfantryUnit>(i == 2 ? kEngineerSquad : kRifleSquad, kAmerican, 100.0f, y));
         sides[1].push_back(battle.make<InfantryUnit>(kRifleSquad, kGerman, 130.0f, y));
     }
     for (int32_t side = 0; side < 2; ++side) {
@@ -246,7 +250,8 @@ TEST(InfantrySnapshotReplay, AMinuteReplayedEndsWhereItWasComputed) {
     for (const BattleEvent& e : battle.events) {
         log.push_back(&e);
     }
-    std::stable_sort(log.begin(), log.end(), [](const BattleEvent* a, const BattleEvent* b) { return a->time < b->time; });
+    std::stable_sort(log.begin(), log.end(),
+                     [](const BattleEvent* a, const BattleEvent* b) { return a->time < b->time; });
     int32_t lost = 0;
     int32_t charges = 0;
     for (Unit* unit : battle.units) {

@@ -244,7 +244,8 @@ TEST_F(SquadSplit, RejoinedFanaticismAndHiddenState) {
         int32_t partner;
         int32_t joined;
     };
-    for (const Case c : {Case{1, 2, 1}, Case{2, 1, 1}, Case{0, 2, 0}, Case{2, 0, 0}, Case{2, 2, 2}, Case{0, 1, 1}}) {
+    for (const Case c :
+         {Case{1, 2, 1}, Case{2, 1, 1}, Case{0, 2, 0}, Case{2, 0, 0}, Case{2, 2, 2}, Case{0, 1, 1}}) {
         InfantryUnit* p = squad(kRifleSquad, 100.0f + 10.0f * static_cast<float>(battle.units.size()));
         InfantryUnit* q = p->splitSquad();
         ASSERT_NE(q, nullptr);
