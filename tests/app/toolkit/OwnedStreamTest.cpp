@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -28,6 +29,32 @@ bool writeHeld(const std::string& path, const std::vector<uint8_t>& bytes, bool 
     return true;
 }
 
+/// Points the temporary folder at a folder of the test's own while it lives: other test programs make
+/// scratch files with the same name sequence in the shared one, and may reuse a name this test has let go.
+class PrivateTemporaryFolder {
+public:
+    explicit PrivateTemporaryFolder(const std::filesystem::path& folder) {
+        if (const char* old = std::getenv("TMPDIR")) {
+            old_ = old;
+            hadOld_ = true;
+        }
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~PrivateTemporaryFolder() {
+        if (hadOld_) {
+            setenv("TMPDIR", old_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
 }  // namespace
 
 TEST(OwnedStream, AWrittenStreamIsCommittedOnEveryPathOut) {
@@ -47,12 +74,15 @@ TEST(OwnedStream, AWrittenStreamIsCommittedOnEveryPathOut) {
 }
 
 TEST(OwnedStream, AHeldScratchFileLeavesNoNameBehindAndStillReadsBack) {
+    TestFolder folder("owned_stream");
+    const PrivateTemporaryFolder temporary(folder.path());
     std::string scratchPath;
     {
         const OwnedFileStream scratch(createScratchStream());
         ASSERT_NE(scratch, nullptr);
         scratch->writeInt32(42);
         scratchPath = std::string(scratch->path().view());
+        EXPECT_NE(scratchPath.find("AHeldScratchFileLeavesNoNameBehind"), std::string::npos) << scratchPath;
         // Gone from the folder while held, so a killed program cannot leave it there.
         EXPECT_FALSE(platform::fileExists(scratchPath));
         scratch->rewind();
@@ -60,5 +90,6 @@ TEST(OwnedStream, AHeldScratchFileLeavesNoNameBehindAndStillReadsBack) {
         EXPECT_TRUE(scratch->ok());
     }
     EXPECT_FALSE(platform::fileExists(scratchPath));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     EXPECT_EQ(OwnedFileStream(nullptr), nullptr);  // no stream opened: nothing to release
 }
