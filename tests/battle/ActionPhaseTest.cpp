@@ -7,6 +7,7 @@
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
+#include "map/SmokeCloud.h"
 #include "units/Projectile.h"
 #include "units/UnitServices.h"
 #include "units/UnitTestUnits.h"
@@ -212,6 +213,84 @@ TEST(ActionPhase, WithoutRunTheLogTheUnitsAndTheCountersAreLeftAndThePlaybackPre
     EXPECT_EQ(battle.quietTurns[1], 2);
     EXPECT_EQ(battle.battleTime, 1501);
     EXPECT_EQ(shell.mode, kOrderPlayback);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ActionPhase, AShellFiredInATickLandsNoEarlierThanTheNextAndAMarkerOfTheDrainWaits) {
+    BattleOnFlatMap fixture;
+    Battle& battle = fixture.battle;
+    Probe* probe = addProbe(battle);
+    std::vector<size_t> inFlight;
+    probe->action = [&](int32_t t) {
+        if (t == 100) {
+            // Due at once, and a refresh marker due at once.
+            unitServices().launchProjectile(nullptr, 0, 1, false);
+            unitServices().launchProjectile(nullptr, 0, 1, true);
+        }
+        if (t >= 100 && t <= 102) {
+            inFlight.push_back(battle.projectiles.size() + battle.pendingProjectiles.size());
+        }
+    };
+    battle.computeActionPhase(true);
+    // Tick 100 made both; tick 101's landing step landed the shell before the marker joined, tick 102's
+    // landed the marker.
+    EXPECT_EQ(inFlight, (std::vector<size_t>{2, 1, 0}));
+}
+
+/// A probe that lays a refresh marker at the first tick of the drain.
+class DrainMarker : public Probe {
+public:
+    void endActionPhase(bool draining) override {
+        Probe::endActionPhase(draining);
+        if (draining && !laid) {
+            laid = true;
+            unitServices().launchProjectile(nullptr, 5, 1, true);
+        }
+    }
+    bool laid = false;
+};
+
+TEST(ActionPhase, ARefreshMarkerMadeInTheDrainWaitsForTheNextMinute) {
+    BattleOnFlatMap fixture;
+    Battle& battle = fixture.battle;
+    auto* marker = new DrainMarker;
+    battle.units.append(marker);
+    marker->action = [](int32_t t) {
+        if (t == 2400) {
+            unitServices().launchProjectile(nullptr, 20, 1, false);  // keeps the drain going
+        }
+    };
+    battle.computeActionPhase(true);
+    EXPECT_EQ(marker->drains.size(), 19u) << "2402 to 2420";
+    ASSERT_EQ(battle.pendingProjectiles.size(), 1u) << "not merged during the drain";
+    EXPECT_EQ(battle.pendingProjectiles.front()->impactTick, 2407);
+    // The next minute takes it in at tick 0 and, its tick counted on the last minute's clock, lands it in
+    // that minute's drain.
+    marker->action = nullptr;
+    marker->drains.clear();
+    battle.computeActionPhase(true);
+    EXPECT_TRUE(battle.pendingProjectiles.empty());
+    EXPECT_TRUE(battle.projectiles.empty());
+    EXPECT_EQ(marker->drains.size(), 6u) << "2402 to 2407";
+}
+
+TEST(ActionPhase, TheSmokeCountsDownOnceASecondAndItsStateIsRecordedAtTheEnd) {
+    BattleOnFlatMap fixture;
+    Battle& battle = fixture.battle;
+    addProbe(battle);
+    auto* cloud = new SmokeCloud(40.0f, 40.0f, 0, 10.0f);
+    cloud->remainingTicks = 100000;
+    battle.battlefield->live.smokeClouds->append(cloud);
+    battle.computeActionPhase(true);
+    EXPECT_EQ(cloud->remainingTicks, 100000 - 60 * 40) << "on ticks 39, 79, ..., 2399";
+    ASSERT_FALSE(battle.events.empty());
+    const BattleEvent& last = battle.events.back();
+    EXPECT_EQ(last.kind, kEventSmokeRemaining);
+    EXPECT_EQ(last.time, battle.battleTime);
+    EXPECT_EQ(last.smokeRemaining().remainingTicks, cloud->remainingTicks);
 }
 
 }  // namespace

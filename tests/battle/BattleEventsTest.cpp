@@ -8,6 +8,8 @@
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
 #include "map/MapObjectList.h"
+#include "map/Structure.h"
+#include "map/TerrainKind.h"
 #include "units/BattleEvent.h"
 #include "units/Unit.h"
 #include "units/Vehicle.h"
@@ -153,6 +155,27 @@ TEST(BattleEvents, EachKindGoesToItsHandlerAndKindsPastTwelveAreIgnored) {
     // A report naming a unit that is not a vehicle changes nothing.
     report.hitReport().reportVehicle = squad;
     battle.dispatchEvent(report);
+
+    BattleEvent reveal = eventAt(kEventCraterRevealed, 25, 50.0f);
+    reveal.y = 50.0f;
+    battle.dispatchEvent(reveal);
+    EXPECT_EQ(findGroundMarkAt(map.live.craters.get(), 50.0f, 50.0f)->revealed, 1);
+
+    auto* house = new Structure;
+    const std::array<GroundPoint, 4> corners{{{85, 85}, {85, 95}, {95, 95}, {95, 85}}};
+    house->init(terrain::kLightBuilding, 3.0f, 0, corners);
+    house->stampFootprint(map);
+    map.live.structures->append(house);
+    map.forgetStructureIndex();
+    BattleEvent damage = eventAt(kEventStructureDamage, 35, 90.0f);
+    damage.y = 90.0f;
+    damage.structureDamage().damage = 0.4f;
+    battle.dispatchEvent(damage);
+    EXPECT_EQ(house->damage, 0.4f);
+    BattleEvent collapse = eventAt(kEventStructureCollapse, 36, 90.0f);
+    collapse.y = 90.0f;
+    battle.dispatchEvent(collapse);
+    EXPECT_EQ(house->collapsed, 1);
 
     for (const int8_t kind : {int8_t{13}, int8_t{-1}, int8_t{100}}) {
         battle.dispatchEvent(eventAt(kind, 40, 70.0f));
