@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -31,13 +32,31 @@ inline constexpr int32_t kNoEdgeOwner = 2;
 /// Where a computed minute's time went, in seconds: filled while `Battle::minuteTimes` points at one (a
 /// benchmark's).
 struct MinuteTimes {
-    double ticks = 0.0;     ///< the ticks 0-2400, their landings included
-    double impacts = 0.0;   ///< the shells landing during the ticks
-    double drain = 0.0;     ///< the shells still in flight landing after the last tick
-    double sort = 0.0;      ///< the log's sort
-    double thinning = 0.0;  ///< the crowded sounds dropped
+    double strengths = 0.0;  ///< the sides' strengths taken first
+    double start = 0.0;      ///< the replay snapshot, the visibility cache and every unit's start
+    double ticks = 0.0;      ///< the ticks 0-2400, their landings included
+    double impacts = 0.0;    ///< the shells landing during the ticks
+    double drain = 0.0;      ///< the shells still in flight landing after the last tick
+    double end = 0.0;        ///< the shells left destroyed, the units' scheduled actions, the structures
+    double sort = 0.0;       ///< the log's sort
+    double thinning = 0.0;   ///< the crowded sounds dropped
     /// Told as tick 0 begins (true) and as tick 2400 has ended (false), when set.
     void (*ticksRunning)(bool running) = nullptr;
+};
+
+/// Adds the time from its making to its stop (or its end) to a figure of the minute's times; nothing for
+/// a null figure.
+class MinuteStepTimer {
+public:
+    explicit MinuteStepTimer(double* figure);
+    ~MinuteStepTimer();
+    MinuteStepTimer(const MinuteStepTimer&) = delete;
+    MinuteStepTimer& operator=(const MinuteStepTimer&) = delete;
+    void stop();
+
+private:
+    double* figure_;
+    std::chrono::steady_clock::time_point start_{};
 };
 
 /// One of the computer player's force groups: the units it plans for together.
@@ -268,7 +287,7 @@ private:
     void releaseMap();
     /// The steps of a computed minute: the ticks, the drain of the shells still in flight, the end
     /// records, the quiet turns and the progress bar's redraws.
-    void computeMinute();
+    void computeMinute(MinuteStepTimer& start);
     /// The due shells land, their time added to `seconds` when given.
     void landShells(int32_t t, double* seconds);
     /// One tick's work after the landings: the pending shells and new units join, every unit ticks, and

@@ -29,26 +29,6 @@ bool onPeriod(int32_t t, int32_t period) {
     return t % period == kPeriodOffset;
 }
 
-/// Adds the time a step takes to a figure of the minute's times, when they are kept.
-class StepTimer {
-public:
-    explicit StepTimer(double* figure) : figure_(figure) {
-        if (figure_ != nullptr) {
-            start_ = std::chrono::steady_clock::now();
-        }
-    }
-    ~StepTimer() {
-        if (figure_ != nullptr) {
-            *figure_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        }
-    }
-    StepTimer(const StepTimer&) = delete;
-    StepTimer& operator=(const StepTimer&) = delete;
-
-private:
-    double* figure_;
-    std::chrono::steady_clock::time_point start_;
-};
 
 }  // namespace
 
@@ -63,22 +43,44 @@ int32_t progressAt(int32_t t, int32_t length) {
 
 }  // namespace
 
+MinuteStepTimer::MinuteStepTimer(double* figure) : figure_(figure) {
+    if (figure_ != nullptr) {
+        start_ = std::chrono::steady_clock::now();
+    }
+}
+
+MinuteStepTimer::~MinuteStepTimer() {
+    stop();
+}
+
+void MinuteStepTimer::stop() {
+    if (figure_ != nullptr) {
+        *figure_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        figure_ = nullptr;
+    }
+}
+
 void Battle::computeActionPhase(bool run) {
-    updateSideStrengths();
+    MinuteTimes* times = minuteTimes;
+    {
+        MinuteStepTimer strengths(times != nullptr ? &times->strengths : nullptr);
+        updateSideStrengths();
+    }
+    MinuteStepTimer start(times != nullptr ? &times->start : nullptr);
     scheduleFireSounds(run);
     if (battlefield != nullptr) {
         battlefield->takeReplaySnapshot();
         battlefield->freeVisibilityCache();
     }
     if (run) {
-        computeMinute();
+        computeMinute(start);
     }
     battleShell().setOrderMode(kOrderPlayback);
     playbackState = kPlaybackPlaying;
     computingPhase = 0;
 }
 
-void Battle::computeMinute() {
+void Battle::computeMinute(MinuteStepTimer& start) {
     computingPhase = 1;
     activityCount = {};
     Unit* remembered = selectedUnit;
@@ -98,13 +100,14 @@ void Battle::computeMinute() {
     noteMinefields();
     forEachUnit([](Unit& unit) { unit.beginActionPhase(); });
     showProgress(0);
+    start.stop();
 
     MinuteTimes* times = minuteTimes;
     if (times != nullptr && times->ticksRunning != nullptr) {
         times->ticksRunning(true);
     }
     {
-        StepTimer ticks(times != nullptr ? &times->ticks : nullptr);
+        MinuteStepTimer ticks(times != nullptr ? &times->ticks : nullptr);
         for (int32_t t = 0; t <= kLastPhaseTick; ++t) {
             battleTime = t;
             landShells(t, times != nullptr ? &times->impacts : nullptr);
@@ -115,19 +118,22 @@ void Battle::computeMinute() {
         times->ticksRunning(false);
     }
     {
-        StepTimer drain(times != nullptr ? &times->drain : nullptr);
+        MinuteStepTimer drain(times != nullptr ? &times->drain : nullptr);
         drainShells();
     }
-    projectiles.clear();
-    forEachUnit([](Unit& unit) { unit.forceScheduledAction(); });
-    recordStructureDamage();
     {
-        StepTimer thinning(times != nullptr ? &times->thinning : nullptr);
+        MinuteStepTimer end(times != nullptr ? &times->end : nullptr);
+        projectiles.clear();
+        forEachUnit([](Unit& unit) { unit.forceScheduledAction(); });
+        recordStructureDamage();
+    }
+    {
+        MinuteStepTimer thinning(times != nullptr ? &times->thinning : nullptr);
         thinSoundEvents();
     }
     selectUnit(remembered);
     {
-        StepTimer sort(times != nullptr ? &times->sort : nullptr);
+        MinuteStepTimer sort(times != nullptr ? &times->sort : nullptr);
         sortEvents();
     }
     battleTime = lastEventTime(true) + 1;
@@ -140,7 +146,7 @@ void Battle::computeMinute() {
 }
 
 void Battle::landShells(int32_t t, double* seconds) {
-    StepTimer impacts(seconds);
+    MinuteStepTimer impacts(seconds);
     landDueProjectiles(t);
 }
 

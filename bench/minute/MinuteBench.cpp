@@ -254,6 +254,8 @@ void BM_MinuteSightReplayed(benchmark::State& state) {
         sights.next = 0;
         state.PauseTiming();
         auto minute = std::make_unique<MinuteBattle>(100);
+        lastRun[4] = {};
+        minute->battle.minuteTimes = &lastRun[4].times;
         setLineTraceTap(&sights);
         state.ResumeTiming();
         minute->battle.computeActionPhase(true);
@@ -261,6 +263,7 @@ void BM_MinuteSightReplayed(benchmark::State& state) {
         setLineTraceTap(nullptr);
         lastRun[4].digest = battletest::logDigest(minute->battle);
         lastRun[4].events = static_cast<int64_t>(minute->battle.events.size());
+        lastRun[4].shells = minute->services.shells;
         minute.reset();
         state.ResumeTiming();
     }
@@ -272,11 +275,11 @@ void printRun(const char* what, int32_t units, const RunFigures& f, std::optiona
     if (!seconds) {
         return;
     }
-    std::printf("%s, %d units: %.3f s (ticks %.3f, of which impacts %.3f; drain %.3f; sort %.4f; thinning %.4f); "
-                "%lld traces, %lld events, %lld shells, %lld allocations besides events, shells and units; "
-                "digest: %s\n",
-                what, units, *seconds, f.times.ticks, f.times.impacts, f.times.drain, f.times.sort,
-                f.times.thinning, static_cast<long long>(f.traces), static_cast<long long>(f.events),
+    std::printf("%s, %d units: %.3f s (strengths %.3f; start %.3f; ticks %.3f, of which impacts %.3f; drain %.3f; "
+                "end %.3f; sort %.4f; thinning %.4f); %lld traces, %lld events, %lld shells, %lld allocations besides "
+                "events, shells and units; digest: %s\n",
+                what, units, *seconds, f.times.strengths, f.times.start, f.times.ticks, f.times.impacts,
+                f.times.drain, f.times.end, f.times.sort, f.times.thinning, static_cast<long long>(f.traces), static_cast<long long>(f.events),
                 static_cast<long long>(f.shells), static_cast<long long>(f.allocations),
                 battletest::digestText(f.digest).c_str());
 }
