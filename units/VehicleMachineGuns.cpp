@@ -85,7 +85,7 @@ bool skipsCandidate(const MachineGunSearch& s, Unit& u) {
     return &u == &v || (s.preferred != nullptr && &u != s.preferred) || u.sideByte == v.sideByte ||
            u.active == 0 || !u.isSpotted() || (u.category == kCategoryAircraft && !s.atAircraft) ||
            u.category == kCategoryFortification || u.hasSurrendered() || u.isRiding(1) ||
-           beyondOnThePlan(v, u, s.range) || !(v.distanceTo(u) < s.range) || !v.isWithinArc(s.heading, s.halfArc, u.x, u.y) ||
+           beyondOnThePlan(v, u, s.range) || !v.isWithinArc(s.heading, s.halfArc, u.x, u.y) || !(v.distanceTo(u) < s.range) ||
            !v.canFireAtUnit(u) || (s.bowGun && v.isHullDownTo(u)) ||
            (s.flame && anyUnitWithin(u.x, u.y, v.sideNumber(), kFriendlyFlameRadius, &v));
 }
@@ -265,9 +265,19 @@ bool Vehicle::findMachineGunTarget(float lookHeading, float halfArc, float range
     const uint8_t savedFlag = targetFlag;
     const uint8_t savedKeep = keepInactiveTarget;
     const UnitServices& battle = unitServices();
-    for (int32_t i = 0; i < battle.unitCount(); ++i) {
-        if (Unit* u = battle.unitAt(i)) {
-            considerMachineGunTarget(search, *u);
+    const int32_t count = battle.unitCount();
+    // Every group of every vehicle walks the whole list: read it as one array where the battle keeps one.
+    if (Unit* const* list = battle.unitArray(); list != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (list[i] != nullptr) {
+                considerMachineGunTarget(search, *list[i]);
+            }
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            if (Unit* u = battle.unitAt(i)) {
+                considerMachineGunTarget(search, *u);
+            }
         }
     }
     target = savedTarget;
