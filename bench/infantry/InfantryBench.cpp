@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/battlemap/BattleMap.h"
 #include "bench/battlemap/SightTable.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
+#include "bench/unitbattle/UnitBattle.h"
 #include "tests/units/EventLogBytes.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "tests/units/InfantryTestUnits.h"
@@ -31,8 +31,7 @@ constexpr int32_t kGermanCountry = 6;
 
 /// Observers in a strip to the west, the observed spread east of them: every pair lies 60-1350 m apart.
 struct Pairs {
-    Pairs() : battle(kMapTiles, kMapTiles) {
-        bench::buildBattleMap(battle.map, kMapTiles);
+    Pairs() {
         seedRandom(1944);
         for (int32_t k = 0; k < kUnitsASide; ++k) {
             observers.push_back(place(kGermanCountry, 300.0f + randomScaled(100.0f)));
@@ -72,7 +71,7 @@ struct Pairs {
     }
 
     unittest::FixtureTables tables;
-    unittest::IndexedUnitBattle battle;
+    bench::UnitBattle<> battle{kMapTiles};
     std::vector<InfantryUnit*> observers;
     std::vector<InfantryUnit*> observed;
 };
@@ -161,34 +160,10 @@ constexpr uint32_t kSeed = 1944;
 constexpr int32_t kMachineGunTeam = 8;
 constexpr int32_t kBazookaTeam = 20;
 
-/// The indexed fake battle with its event log and its shells, the battle's own records, left out of the
-/// count of allocations.
-class FightBattle : public unittest::IndexedUnitBattle {
-public:
-    FightBattle() : IndexedUnitBattle(kMapTiles, kMapTiles) {}
-    BattleEvent* scheduleEvent(int32_t delay) override {
-        bench::UncountedAllocations log;
-        return IndexedUnitBattle::scheduleEvent(delay);
-    }
-    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
-        bench::UncountedAllocations shells;
-        return IndexedUnitBattle::launchProjectile(at, delay, sideByte, pending);
-    }
-};
-
 struct Fight {
-    Fight() { bench::buildBattleMap(battle.map, kMapTiles); }
-
     /// Two lines of infantry 300-700 m apart, each unit aiming at the nearest enemy, some of them moving.
     void deploy() {
-        for (Unit* unit : battle.units) {
-            unit->destroy();
-        }
-        battle.units.clear();
-        battle.events.clear();
-        battle.projectiles.clear();
-        battle.map.freeVisibilityCache();
-        seedRandom(kSeed);
+        battle.clearUnits(kSeed);
         for (int32_t side = 0; side < 2; ++side) {
             for (int32_t k = 0; k < kUnitsASide; ++k) {
                 const int32_t row = k < 70 ? kRifleSquad : k < 90 ? kMachineGunTeam : kBazookaTeam;
@@ -208,28 +183,12 @@ struct Fight {
             }
         }
         for (Unit* unit : battle.units) {
-            unit->target = nearestEnemy(*unit);
+            unit->target = battle.nearestEnemy(*unit);
         }
         battle.indexUnits();
     }
-    Unit* nearestEnemy(const Unit& unit) const {
-        Unit* best = nullptr;
-        float bestSquared = 1e12f;
-        for (Unit* other : battle.units) {
-            const float dx = other->x - unit.x;
-            const float dy = other->y - unit.y;
-            if (other->sideByte != unit.sideByte && dx * dx + dy * dy < bestSquared) {
-                bestSquared = dx * dx + dy * dy;
-                best = other;
-            }
-        }
-        return best;
-    }
     void run() {
-        battle.time = -1;
-        for (Unit* unit : battle.units) {
-            unit->beginActionPhase();
-        }
+        battle.beginMinute();
         bench::countingAllocations = true;
         for (int32_t t = 0; t < kTicks; ++t) {
             battle.time = t;
@@ -241,7 +200,7 @@ struct Fight {
     }
 
     unittest::FixtureTables tables;
-    FightBattle battle;
+    bench::UnitBattle<> battle{kMapTiles};
 };
 
 Fight& fight() {

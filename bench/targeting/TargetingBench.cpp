@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/battlemap/BattleMap.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
+#include "bench/unitbattle/UnitBattle.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/BattleEvent.h"
 #include "units/FuzzySet.h"
@@ -40,9 +40,9 @@ constexpr float kNearest = 50.0f;
 constexpr float kFarthest = 1500.0f;
 
 /// The fake battle with one reused event, so that hits and scores record without growing a log.
-class QuietBattle : public unittest::FakeUnitBattle {
+class QuietBattle : public bench::UnitBattle<unittest::FakeUnitBattle> {
 public:
-    QuietBattle() : FakeUnitBattle(kMapTiles, kMapTiles) {}
+    QuietBattle() : UnitBattle(kMapTiles) {}
     BattleEvent* scheduleEvent(int32_t delay) override {
         (void)delay;
         scratch = BattleEvent{};
@@ -60,7 +60,6 @@ public:
 
 struct Battle {
     Battle() {
-        bench::buildBattleMap(battle.map, kMapTiles);
         seedRandom(kSeed);
         const float extent = battle.map.widthMetres;
         for (int32_t side = 0; side < 2; ++side) {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/battlemap/BattleMap.h"
+#include "bench/battlemap/SightTable.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
-#include "bench/battlemap/SightTable.h"
+#include "bench/unitbattle/UnitBattle.h"
 #include "map/LineTraceTap.h"
 #include "map/MapGeometry.h"
 #include "tests/units/EventLogBytes.h"
@@ -67,25 +67,6 @@ public:
     }
 };
 
-/// The indexed fake battle of the unit tests with its event log, its shells and the incoming fire it was told
-/// of, the battle's own records, left out of the count.
-class TickBattle : public unittest::IndexedUnitBattle {
-public:
-    TickBattle() : IndexedUnitBattle(kMapTiles, kMapTiles) {}
-    BattleEvent* scheduleEvent(int32_t delay) override {
-        Uncounted log;
-        return IndexedUnitBattle::scheduleEvent(delay);
-    }
-    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
-        Uncounted shells;
-        return IndexedUnitBattle::launchProjectile(at, delay, sideByte, pending);
-    }
-    void raiseIncomingFire(float loudness, float px, float py) override {
-        Uncounted calls;
-        IndexedUnitBattle::raiseIncomingFire(loudness, px, py);
-    }
-};
-
 /// A unit the harness walks to and fro along a straight leg.
 struct Leg {
     Unit* unit;
@@ -93,20 +74,12 @@ struct Leg {
 };
 
 struct Minute {
-    Minute() {
-        bench::buildBattleMap(battle.map, kMapTiles);
-        battle.dateYymm = 4408;
-    }
+    Minute() { battle.dateYymm = 4408; }
 
     /// The units as the minute starts, placed and stressed from the seed.
     void deploy() {
-        for (Unit* unit : battle.units) {
-            unit->destroy();
-        }
-        battle.units.clear();
-        battle.events.clear();
+        battle.clearUnits(kSeed);
         legs.clear();
-        seedRandom(kSeed);
         const float extent = battle.map.widthMetres;
         for (int32_t side = 0; side < 2; ++side) {
             for (int32_t k = 0; k < kUnitsASide; ++k) {
@@ -178,7 +151,7 @@ struct Minute {
     }
 
     unittest::FixtureTables tables;
-    TickBattle battle;
+    bench::UnitBattle<> battle{kMapTiles};
     std::vector<Leg> legs;
 };
 

@@ -5,14 +5,13 @@
 // difference is the update's cost per vehicle tick. The speed and turning-rate queries are timed apart.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/battlemap/BattleMap.h"
-#include "bench/common/BenchmarkRun.h"
 #include "bench/battlemap/SightTable.h"
+#include "bench/common/BenchmarkRun.h"
+#include "bench/unitbattle/UnitBattle.h"
 #include "map/LineTraceTap.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/BattleEvent.h"
@@ -39,18 +38,9 @@ public:
 };
 
 struct Minute {
-    Minute() { bench::buildBattleMap(battle.map, kMapTiles); }
-
     /// The units as the minute starts, placed from the seed; each vehicle aims at the nearest enemy.
     void deploy(bool fighting) {
-        for (Unit* unit : battle.units) {
-            unit->destroy();
-        }
-        battle.units.clear();
-        battle.events.clear();
-        battle.projectiles.clear();
-        battle.map.freeVisibilityCache();
-        seedRandom(kSeed);
+        battle.clearUnits(kSeed);
         const float extent = battle.map.widthMetres;
         std::vector<Vehicle*> vehicles;
         for (int32_t side = 0; side < 2; ++side) {
@@ -80,15 +70,7 @@ struct Minute {
             }
         }
         for (Vehicle* v : vehicles) {
-            Unit* nearest = nullptr;
-            float best = 1e9f;
-            for (Unit* other : battle.units) {
-                const float d = std::hypot(other->x - v->x, other->y - v->y);
-                if (other->sideByte != v->sideByte && d < best) {
-                    best = d;
-                    nearest = other;
-                }
-            }
+            Unit* nearest = battle.nearestEnemy(*v);
             v->target = nearest;
             v->mainGunEngaged = nearest != nullptr && nearest->category == kCategoryVehicle ? 1 : 0;
         }
@@ -96,10 +78,7 @@ struct Minute {
     }
 
     void run() {
-        battle.time = -1;
-        for (Unit* unit : battle.units) {
-            unit->beginActionPhase();
-        }
+        battle.beginMinute();
         for (int32_t t = 0; t < kTicks; ++t) {
             battle.time = t;
             for (Unit* unit : battle.units) {
@@ -109,7 +88,7 @@ struct Minute {
     }
 
     unittest::FixtureTables tables;
-    unittest::IndexedUnitBattle battle{kMapTiles, kMapTiles};
+    bench::UnitBattle<> battle{kMapTiles};
 };
 
 Minute& minute() {

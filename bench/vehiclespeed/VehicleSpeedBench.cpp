@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
-#include "bench/battlemap/BattleMap.h"
 #include "bench/common/BenchmarkRun.h"
+#include "bench/unitbattle/UnitBattle.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
 #include "units/Vehicle.h"
@@ -27,8 +27,7 @@ constexpr int32_t kJeep = 43;
 constexpr int32_t kRounds = 2000;
 
 struct Battle {
-    Battle() : battle(kMapTiles, kMapTiles) {
-        bench::buildBattleMap(battle.map, kMapTiles);
+    Battle() {
         seedRandom(kSeed);
         const float extent = battle.map.widthMetres;
         const int32_t rows[] = {kSherman, kPanther, kHalfTrack, kJeep};
@@ -61,7 +60,7 @@ struct Battle {
         }
     }
     unittest::FixtureTables tables;
-    unittest::FakeUnitBattle battle;
+    bench::UnitBattle<unittest::FakeUnitBattle> battle{kMapTiles};
     std::vector<Vehicle*> vehicles;  ///< not owned
 };
 
