@@ -291,6 +291,9 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
     const int32_t season = std::clamp(battle.season(), 0, kSeasons - 1);
     const WalkRules rules{&kSeasonSightFactors[static_cast<size_t>(season)], kSightEnterFar, kSightEnterFar};
     const float stepFactor = lineOfFire ? 1.0f : battle.sightFactorPerStep();
+    // Every later sample multiplies the share by a finite number: once it is 0 the rest of the line cannot
+    // change the answer.
+    const bool zeroStays = std::isfinite(stepFactor);
     const bool checkBounds = !isInsideMap(map, x0, y0) || !isInsideMap(map, x1, y1);
 
     const float stepX = (x1 - x0) * kSampleStep / d;
@@ -328,6 +331,9 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
                                   smokeFactor);
         if (stopWhenBlocked && visibility < kBlockedBelow) {
             block = {x, y, std::max(height - kEyeHeight, map.groundElevationAt(x, y))};
+            return 0.0f;
+        }
+        if (visibility == 0.0f && zeroStays) {
             return 0.0f;
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "FakeBattle.h"
@@ -105,6 +106,18 @@ TEST_F(LineOfSightTest, ARetryThatFindsTheLineOpenReportsThePointJustShortOfTheT
     const Trace fromWest = trace(98.0f, 100.0f, 300.0f, 100.0f);
     EXPECT_EQ(fromWest.visibility, 0.0f) << "the same cells walked the same way";
     EXPECT_FLOAT_EQ(fromWest.blockX, 102.0f);
+}
+
+TEST_F(LineOfSightTest, AWalkToTheEndStaysShutPastABlockAndWritesNoBlockPoint) {
+    small.paint(110, 96, 112, 104, kHeavyFloor);  // shuts the line near its start; open ground beyond
+    for (const auto& [x0, x1] : {std::pair{100.0f, 300.0f}, std::pair{300.0f, 100.0f}}) {
+        const Trace t = trace(x0, 100.0f, x1, 100.0f, false);
+        EXPECT_TRUE(t.traced) << x0;
+        EXPECT_EQ(t.visibility, 0.0f) << x0;
+        EXPECT_FLOAT_EQ(t.distance, 200.0f) << x0;
+        EXPECT_EQ(t.blockX, -1.0f) << "a walk to the end reports no block point, from " << x0;
+    }
+    EXPECT_GT(along(120.0f, 300.0f), 0.0f) << "the ground past the block is open";
 }
 
 TEST_F(LineOfSightTest, BuildingsAreSeenIntoButNotThrough) {
