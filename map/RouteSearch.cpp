@@ -146,9 +146,13 @@ void siftUp(std::vector<RouteOpenEntry>& heap, size_t at) {
     heap[at] = entry;
 }
 
-void siftDown(std::vector<RouteOpenEntry>& heap, size_t at) {
+/// Fills the hole at the root with entry: the hole first sinks along the least children to a leaf, then
+/// entry rises from there. Entry came from the bottom, so it seldom rises far, and the way down compares
+/// children only. Keys are unique (a node is put back only at a lower cost), so the heap pops the same
+/// sequence whatever its inner order.
+void fillRoot(std::vector<RouteOpenEntry>& heap, const RouteOpenEntry& entry) {
     const size_t size = heap.size();
-    const RouteOpenEntry entry = heap[at];
+    size_t at = 0;
     for (;;) {
         const size_t first = at * kHeapWays + 1;
         if (first >= size) {
@@ -161,16 +165,29 @@ void siftDown(std::vector<RouteOpenEntry>& heap, size_t at) {
                 least = child;
             }
         }
-        if (entry.key <= heap[least].key) {
-            break;
-        }
         heap[at] = heap[least];
         at = least;
     }
     heap[at] = entry;
+    siftUp(heap, at);
 }
 
 }  // namespace
+
+void pushRouteOpenEntry(std::vector<RouteOpenEntry>& heap, const RouteOpenEntry& entry) {
+    heap.push_back(entry);
+    siftUp(heap, heap.size() - 1);
+}
+
+RouteOpenEntry popRouteOpenEntry(std::vector<RouteOpenEntry>& heap) {
+    const RouteOpenEntry top = heap.front();
+    const RouteOpenEntry last = heap.back();
+    heap.pop_back();
+    if (!heap.empty()) {
+        fillRoot(heap, last);
+    }
+    return top;
+}
 
 bool RouteSearch::pushOpen(uint32_t index) {
     RouteNode& node = pool_[index];
@@ -179,24 +196,19 @@ bool RouteSearch::pushOpen(uint32_t index) {
     if ((open.size() + 1) * sizeof(RouteOpenEntry) + pool_.bytesTaken() > pool_.budget()) {
         return false;
     }
-    open.push_back({openKey(node.costSoFar + heuristic(node.row, node.column), node.row, node.column), index});
-    siftUp(open, open.size() - 1);
+    pushRouteOpenEntry(
+        open, {openKey(node.costSoFar + heuristic(node.row, node.column), node.row, node.column), index,
+               node.costSoFar});
     return true;
 }
 
 uint32_t RouteSearch::popOpen() {
     std::vector<RouteOpenEntry>& open = work_.open;
     while (!open.empty()) {
-        const RouteOpenEntry top = open.front();
-        open.front() = open.back();
-        open.pop_back();
-        if (!open.empty()) {
-            siftDown(open, 0);
-        }
+        const RouteOpenEntry top = popRouteOpenEntry(open);
         const RouteNode& node = pool_[top.node];
         // Entries left behind by a node that was lowered or closed since are passed over.
-        if (node.state == kOpen &&
-            top.key == openKey(node.costSoFar + heuristic(node.row, node.column), node.row, node.column)) {
+        if (node.state == kOpen && top.costSoFar == node.costSoFar) {
             return top.node;
         }
     }

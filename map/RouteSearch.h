@@ -18,11 +18,19 @@ struct RouteNode {
 };
 static_assert(sizeof(RouteNode) == 16, "a power of two, so that a pool index splits into block and slot");
 
-/// An entry of the open heap: the node's key (f, then row, then column) in one word, and the node.
+/// An entry of the open heap: the node's key (f, then row, then column) in one word, the node, and its cost
+/// so far when it was put on the heap (an entry whose node has been reached more cheaply since is stale).
 struct RouteOpenEntry {
     uint64_t key;
     uint32_t node;
+    int32_t costSoFar;
 };
+static_assert(sizeof(RouteOpenEntry) == 16, "the cost fills what was padding: the heap's memory is unchanged");
+
+/// The open heap of a route search (least key on top, keys unique): puts an entry on it.
+void pushRouteOpenEntry(std::vector<RouteOpenEntry>& heap, const RouteOpenEntry& entry);
+/// Takes the entry of least key off a heap that is not empty.
+RouteOpenEntry popRouteOpenEntry(std::vector<RouteOpenEntry>& heap);
 
 constexpr uint32_t kNoRouteNode = 0xFFFFFFFFu;
 
