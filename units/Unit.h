@@ -701,6 +701,49 @@ public:
     /// Multiplies the scale and the installed drawing's current frame by the unit's drawing scale.
     virtual void drawScale(float& scale);
 
+    // --- Target choice, target orders, turning, blocked paths and markers ------------------------------
+
+    /// Whether the other unit is worth aiming at at all: an enemy still in the fight, a wreck still in play
+    /// for a unit with a main weapon, or an ambush marker of the unit's own side.
+    bool isTargetCandidate(Unit& other);
+    /// The next-target command: the unit takes, as an ordered target, the enemy unit after its present
+    /// target among those it could engage now, best first (wrapping to the best).
+    void engageableTargets();
+    /// Whether an ambush marker may be placed at the point: the unit can ambush, fire at the point within
+    /// its range, and its side has fewer than 30 markers.
+    bool canPlaceAmbushMarker(float px, float py);
+    /// Whether the unit can cover the ambush marker with its fire.
+    bool canCoverAmbushMarker(Unit& marker);
+    /// Picks the main weapon's ammunition kind for the current target (after a target order).
+    void chooseWeaponForTarget();
+    /// The search of a due target choice over the battle's units and its outcome; true when it changed
+    /// the target in a way the aim must start again for.
+    bool searchForTarget();
+    /// Turns one tick toward the point (with `reversing` the rear toward it) at the unit's turning rate;
+    /// true when the unit now faces it.
+    bool turnToward(float px, float py, bool reversing);
+    /// The turning rate in use becomes 0.
+    void stopTurning();
+    /// Repairs a blocked path: a re-planned route (or with `detour` a clear detour of a few waypoints);
+    /// true when the movement is settled for this tick (orders may have been cleared).
+    bool moveStep(bool detour, bool narrowFan, bool allowBackStep);
+    /// Tests the ground a short way toward the first waypoint and repairs the path when it is blocked.
+    void checkPathAhead();
+    /// Puts a planned route in place of the first waypoint, every point with the move kind.
+    void insertRoute(const RoutePath& route, int32_t moveKind);
+    /// Replaces the waypoints with the route's points, each with the ground height and the move kind.
+    void setWaypointsFromRoute(const RoutePath& route, int32_t moveKind);
+    /// Removes the last plotted waypoint (with only one, the orders are cleared).
+    void eraseLastWaypoint();
+    /// The sign standing in the current frame in place of an enemy unit that is only remembered.
+    void drawLastSeenMarker();
+    /// The vehicle that the last terrain speed test found in the way; the detour search clears it before
+    /// each walk (not owned).
+    static inline Unit* blockingVehicle = nullptr;
+    /// The vehicle testing the ground ahead of itself, so that moving vehicles do not count as obstacles
+    /// meanwhile; null otherwise (not owned).
+    static inline Unit* lookingAhead = nullptr;
+
     // --- Fields -------------------------------------------------------------------------------------
 
     Unit* target = nullptr;          ///< fired at; null: none or area fire (not owned)

@@ -6,10 +6,6 @@
 
 void Unit::drawCommandLinks() {}
 
-void Unit::drawBaseMarker(int32_t level, uint8_t flag, float px, float py) {
-    (void)level, (void)flag, (void)px, (void)py;
-}
-
 void Unit::figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third) {
     (void)figure;
     if (variant != nullptr) {

@@ -93,10 +93,6 @@ bool Unit::canEngageAt(float px, float py) {
     return true;
 }
 
-void Unit::considerTarget(Unit& candidate, bool flag) {
-    (void)candidate, (void)flag;
-}
-
 float Unit::pointValue(int32_t purpose, int32_t flag) {
     (void)purpose, (void)flag;
     return 0.0f;
@@ -114,12 +110,6 @@ bool Unit::canAssault(bool anyWeapon) {
 
 bool Unit::canFireFromPosition(float px, float py) {
     (void)px, (void)py;
-    return false;
-}
-
-void Unit::rollRetargetDelay() {}
-
-bool Unit::isRetargetDue() {
     return false;
 }
 

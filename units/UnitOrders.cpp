@@ -544,10 +544,6 @@ bool Unit::canBeOrderedToMove() {
     return canMove();
 }
 
-void Unit::setTarget(Unit* newTarget, float px, float py, bool smoke, bool keepSecond) {
-    (void)newTarget, (void)px, (void)py, (void)smoke, (void)keepSecond;
-}
-
 void Unit::hitByMine(bool alreadyKnown) {
     (void)alreadyKnown;
 }
@@ -570,10 +566,6 @@ void Unit::syncPosition() {}
 void Unit::combatUpdate() {}
 
 void Unit::evadeThreats() {}
-
-void Unit::interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t elapsed) {
-    (void)cappedTick, (void)currentTick, (void)elapsed;
-}
 
 void Unit::refreshOrderState() {}
 

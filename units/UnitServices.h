@@ -182,6 +182,12 @@ public:
     virtual int32_t nationalityOfSide(int32_t sideByte) const;
     /// The player's "Show Bases" option.
     virtual bool showBases() const { return false; }
+    /// Appends a unit made by an order (an ambush marker) to the battle's unit list at once; true when the
+    /// battle took it (and owns it), false when there is no battle to take it.
+    virtual bool appendUnit(Unit* unit) {
+        (void)unit;
+        return false;
+    }
     /// The operation's supply level of a side (side number), 0 (full) to 5; 0 without an operation.
     virtual int32_t supplyLevel(int32_t side) const {
         (void)side;

@@ -160,6 +160,9 @@ public:
     bool armorHitLabel(PString& line1, PString& line2);
     /// The same from the hit-report event (kind 11) that the playback carries out.
     void takeHitReport(const BattleEvent& event);
+    /// Draws the last armour hit's two lines over the vehicle through the map's floating text while
+    /// they are shown (lifted aside from a far viewpoint).
+    void drawArmorHitLabel();
     /// Where a shell that strikes the vehicle lands: the part, and with an armour hit its facing; parts 5
     /// and 6 meet no armour and do their damage by blast here.
     int32_t resolveHitLocation(Projectile& shell, int32_t& facing, bool& armourHit);

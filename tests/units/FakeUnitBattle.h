@@ -284,6 +284,10 @@ public:
     int32_t frameTime() const override { return frameNow; }
     int32_t frameInterval() const override { return frameStep; }
     void forgetSoundsOf(const Unit* unit) override { soundsForgotten.push_back(unit); }
+    bool appendUnit(Unit* unit) override {
+        units.push_back(unit);
+        return true;
+    }
     int32_t frameNow = 0;   ///< milliseconds of the frame being drawn
     int32_t frameStep = 0;  ///< milliseconds since the previous frame
     std::vector<const Unit*> soundsForgotten;  ///< units whose loops the battle forgot, in order

@@ -62,9 +62,9 @@ TEST_F(UnitOrders, OrdersPhaseOffersByKind) {
         unit->rounds = {10, 10, 0, 0, 0};
     }
     // Infantry walks, sneaks, crawls, runs, withdraws and splits; a vehicle moves fast, reverses, moves and
-    // hunts, and a crew that shows itself at the hatches may close them.
+    // hunts, with its gun it may lie in ambush, and a crew that shows itself at the hatches may close them.
     EXPECT_EQ(offered(*infantry), (std::vector<int32_t>{20, 24, 25, 26, 27, 29, 30, 31, 32, 33, 38, 41}));
-    EXPECT_EQ(offered(*sherman), (std::vector<int32_t>{20, 21, 22, 23, 29, 30, 31, 32, 33, 38, 40}));
+    EXPECT_EQ(offered(*sherman), (std::vector<int32_t>{20, 21, 22, 23, 29, 30, 31, 32, 33, 37, 38, 40}));
 
     // With waypoints and a target the cancel commands join; with smoke rounds the smoke target.
     for (Unit* unit : {static_cast<Unit*>(infantry), static_cast<Unit*>(sherman)}) {
