@@ -2,6 +2,7 @@
 // level, and the round each shot spends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <numeric>
@@ -132,6 +133,37 @@ TEST(AmmoLoadout, ARoundSpentAndTheSpotterOutOfFireOrders) {
     tank->expendRound(kAmmoAp);
     EXPECT_EQ(tank->rounds[kAmmoAp], 0);
     EXPECT_EQ(tank->target, enemy);
+}
+
+/// Fixture vehicles whose guns show one rule of the split each.
+constexpr int32_t kApOnlyGun = 155;        // 40 rounds, AP share 100
+constexpr int32_t kHollowChargeGun = 156;  // 200 rounds, anti-armour round 5 (hollow charge), share 50
+constexpr int32_t kTungstenGun = 157;      // 40 rounds, AP share 5, tungsten class 4
+
+TEST(AmmoLoadout, TheRulesOfTheSplitOverManyDraws) {
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    int32_t mostTungsten = 0;
+    bool tungstenCutToTheAp = false;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        seedRandom(seed);
+        // A share of 100 is never varied: 40 AP and no HE.
+        ASSERT_EQ(made<Vehicle>(kApOnlyGun, kUs)->rounds, (std::array<uint8_t, 5>{0, 40, 0, 0, 0}));
+        // 50 % of 200 would be 100 hollow-charge rounds; the second kind is held to 50-60.
+        const auto hollow = made<Vehicle>(kHollowChargeGun, kUs)->rounds;
+        ASSERT_GE(hollow[kAmmoHollowCharge], 50) << seed;
+        ASSERT_LE(hollow[kAmmoHollowCharge], 60) << seed;
+        ASSERT_EQ(hollow[kAmmoAp], 0);
+        ASSERT_EQ(sum(hollow), 200);
+        // AP 1-15 % of 40 is 0-6 rounds; class 4 draws 0-8 tungsten, taken out of the AP and never more.
+        const auto tungsten = made<Vehicle>(kTungstenGun, kGerman)->rounds;
+        ASSERT_LE(tungsten[kAmmoAp] + tungsten[kAmmoTungsten], 6) << seed;
+        ASSERT_EQ(sum(tungsten), 40) << seed;
+        mostTungsten = std::max<int32_t>(mostTungsten, tungsten[kAmmoTungsten]);
+        tungstenCutToTheAp = tungstenCutToTheAp || (tungsten[kAmmoAp] == 0 && tungsten[kAmmoTungsten] > 0);
+    }
+    EXPECT_GE(mostTungsten, 4);
+    EXPECT_TRUE(tungstenCutToTheAp);
 }
 
 }  // namespace
