@@ -247,7 +247,15 @@ float barelySpottedFloor(Unit& unit) {
     return weaponClassOf(mainWeaponIndex(unit)) == kWeaponRocketLauncher ? 0.6f : 0.4f;
 }
 
-/// Whether the candidate filter lets the unit through to scoring.
+/// Whether the candidate lies within the searcher's reach (an aircraft counts 900 m nearer).
+bool isInReach(Unit& searcher, Unit& other, float d) {
+    const float reach = other.category == kCategoryAircraft ? std::max(d - 900.0f, 1.0f) : d;
+    return searcher.isWithinReach(reach, 1, 1.0f);
+}
+
+/// Whether the candidate filter lets the unit through to scoring. Every test only rejects, so the cheap ones
+/// come first and the line of fire last; the scoring's own reach test comes before it too, since a
+/// candidate out of reach is never scored either way.
 bool passesFilter(Unit& searcher, Unit& other) {
     if (&other == &searcher || other.category == kCategoryFortification || !other.isSpotted()) {
         return false;
@@ -258,17 +266,14 @@ bool passesFilter(Unit& searcher, Unit& other) {
     if (other.active == 0 && !(searcher.keepInactiveTarget != 0 && searcher.target == &other)) {
         return false;
     }
-    if (!searcher.canFireAtUnit(other)) {
-        return false;
-    }
     if (search.excludeBuildings && terrain::isBuildingKind(other.terrainUnder(nullptr))) {
         return false;
     }
-    if (searcher.canEngageAt(other.x, other.y)) {
-        return true;
-    }
-    return isInfantry(searcher) && isInfantry(other) && searcher.distanceTo(other) <= 15.0f &&
-           searcher.bearingFrom(searcher.heading, other.x, other.y, true) < 85.0f;
+    const float d = searcher.distanceTo(other);
+    const bool engageable = searcher.canEngageAt(other.x, other.y) ||
+                            (isInfantry(searcher) && isInfantry(other) && d <= 15.0f &&
+                             searcher.bearingFrom(searcher.heading, other.x, other.y, true) < 85.0f);
+    return engageable && isInReach(searcher, other, d) && searcher.canFireAtUnit(other);
 }
 
 /// The point at which smoke blinds the target: 8 m, else 4 m in front of its gun, else the target itself.
@@ -409,7 +414,7 @@ void Unit::considerTarget(Unit& candidate, bool selecting) {
         selecting = false;
     }
     const float d = distanceTo(other);
-    if (!isWithinReach(aircraft ? std::max(d - 900.0f, 1.0f) : d, 1, 1.0f)) {
+    if (!isInReach(*this, other, d)) {
         return;
     }
     const bool hasMain = !mgMode && hasMainWeapon(0);
@@ -572,12 +577,20 @@ bool Unit::isRetargetDue() {
     }
     int32_t elapsed = retargetCounter;
     if (elapsed % kTicksPerSecond == 0) {
+        // Only an enemy nearer than 100 m counts; one that is not that near on the ground plan is never
+        // nearer in a straight line, so its heights are not looked up.
         float nearest = kNearestStart;
         UnitServices& services = unitServices();
         for (int32_t i = 0; i < services.unitCount(); ++i) {
             Unit* other = services.unitAt(i);
-            if (other != nullptr && other->active != 0 && other->sideByte != sideByte &&
-                (other->category == kCategoryInfantry || other->category == kCategoryVehicle)) {
+            if (other == nullptr || other->active == 0 || other->sideByte == sideByte ||
+                (other->category != kCategoryInfantry && other->category != kCategoryVehicle)) {
+                continue;
+            }
+            const float dx = other->x - x;
+            const float dy = other->y - y;
+            const float bound = std::min(nearest, 100.0f);
+            if (dx * dx + dy * dy < bound * bound) {
                 nearest = std::min(nearest, distanceTo(*other));
             }
         }
