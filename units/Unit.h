@@ -729,6 +729,8 @@ public:
     bool moveStep(bool detour, bool narrowFan, bool allowBackStep);
     /// Tests the ground a short way toward the first waypoint and repairs the path when it is blocked.
     void checkPathAhead();
+    /// The speed over the terrain at the point with the unit standing there.
+    float speedAt(float px, float py);
     /// Puts a planned route in place of the first waypoint, every point with the move kind.
     void insertRoute(const RoutePath& route, int32_t moveKind);
     /// Replaces the waypoints with the route's points, each with the ground height and the move kind.
@@ -737,12 +739,6 @@ public:
     void eraseLastWaypoint();
     /// The sign standing in the current frame in place of an enemy unit that is only remembered.
     void drawLastSeenMarker();
-    /// The vehicle that the last terrain speed test found in the way; the detour search clears it before
-    /// each walk (not owned).
-    static inline Unit* blockingVehicle = nullptr;
-    /// The vehicle testing the ground ahead of itself, so that moving vehicles do not count as obstacles
-    /// meanwhile; null otherwise (not owned).
-    static inline Unit* lookingAhead = nullptr;
 
     // --- Fields -------------------------------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 #include "map/RoutePath.h"
 #include "units/Unit.h"
 #include "units/UnitServices.h"
+#include "units/Vehicle.h"
+#include "units/VehicleMotion.h"
 
 namespace {
 
@@ -50,6 +52,19 @@ Waypoint plainWaypoint(const Battlefield& map, float px, float py, int32_t moveK
 }
 
 }  // namespace
+
+/// The unit's speed over the ground at the point, asked with the unit standing there (the kinds judge the
+/// ground under their own position).
+float Unit::speedAt(float px, float py) {
+    const float keptX = x;
+    const float keptY = y;
+    x = px;
+    y = py;
+    const float s = speedOverTerrain(px, py);
+    x = keptX;
+    y = keptY;
+    return s;
+}
 
 bool Unit::turnToward(float px, float py, bool reversing) {
     const float facing = reversing ? wrapDegrees(heading + 180.0f) : heading;
@@ -105,7 +120,7 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
         if (category == kCategoryVehicle && !reversing) {
             const float bx = x - kLookBehindMetres * std::cos(radians(heading));
             const float by = y - kLookBehindMetres * std::sin(radians(heading));
-            if (speedOverTerrain(bx, by) != 0.0f && isInsideMap(*map, bx, by)) {
+            if (speedAt(bx, by) != 0.0f && isInsideMap(*map, bx, by)) {
                 startX = bx;
                 startY = by;
                 backStep = true;
@@ -124,11 +139,12 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
                 float px = startX;
                 float py = startY;
                 int32_t clear = 0;
-                blockingVehicle = nullptr;
+                VehicleSpeedReport& report = vehicleSpeedReport();
+                report.blocker = nullptr;
                 for (; clear < kDetourSteps; ++clear) {
                     px += dx;
                     py += dy;
-                    if (!isInsideMap(*map, px, py) || speedOverTerrain(px, py) == 0.0f || blockingVehicle != nullptr) {
+                    if (!isInsideMap(*map, px, py) || speedAt(px, py) == 0.0f || report.blocker != nullptr) {
                         break;
                     }
                 }
@@ -220,9 +236,16 @@ void Unit::checkPathAhead() {
     const float dy = waypoints[0].y - y;
     const float distance = std::sqrt(dx * dx + dy * dy);
     const float share = distance > 0.0f ? std::min(look / distance, 0.5f) : 0.0f;
-    lookingAhead = vehicle ? this : nullptr;
+    // While a vehicle looks ahead, vehicles moving under their own orders do not count as obstacles.
+    Vehicle* looking = vehicle ? static_cast<Vehicle*>(this) : nullptr;
+    const uint8_t wasReplanning = looking != nullptr ? looking->replanning : 0;
+    if (looking != nullptr) {
+        looking->replanning = 1;
+    }
     const bool clear = isValidSpot(x + dx * share, y + dy * share, true);
-    lookingAhead = nullptr;
+    if (looking != nullptr) {
+        looking->replanning = wasReplanning;
+    }
     if (!clear) {
         moveStep(false, false, false);
     }
