@@ -3,8 +3,12 @@
 // the re-targeting clock. Scores come from a table the test sets, so that the search is tested on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "FakeUnitBattle.h"
 #include "TargetTestKinds.h"
@@ -274,6 +278,73 @@ TEST_F(TargetSelection, RetargetDelayGivesExperiencedUnitsAHeadStart) {
         most = std::max<int32_t>(most, veteran->retargetCounter);
     }
     EXPECT_GT(most, 200);
+}
+
+/// Half a minute of a small battle with the fuzzy scores: a tank in ambush on a marker, a tank with smoke, a
+/// mortar, squads that cycle their targets, everyone choosing on its own clock. The log of every change of
+/// target, area point and ammunition kind, tick by tick.
+std::string scriptedMinute(uint32_t seed) {
+    FixtureTables tables;
+    FakeUnitBattle battle{10, 10};
+    seedRandom(seed);
+    std::vector<Unit*> fighters;
+    const auto spot = [&fighters](Unit* unit) {
+        unit->spottedLevel = 2;
+        fighters.push_back(unit);
+    };
+    spot(battle.make<Tank>(unittest::kSherman, kAmerican, 30.0f, 40.0f));
+    spot(battle.make<Tank>(unittest::kSherman, kAmerican, 30.0f, 120.0f));
+    spot(battle.make<Squad>(unittest::kMortarTeam, kAmerican, 20.0f, 80.0f));
+    spot(battle.make<Squad>(kRifleSquad, kAmerican, 60.0f, 90.0f));
+    spot(battle.make<Tank>(kPanther, kGerman, 170.0f, 60.0f));
+    spot(battle.make<Squad>(kRifleSquad, kGerman, 150.0f, 100.0f));
+    spot(battle.make<Squad>(unittest::kMortarTeam, kGerman, 180.0f, 140.0f));
+    fighters[0]->spottedLevel = 0;  // unseen, it waits on its marker
+    fighters[0]->ambushMode = 1;
+    fighters[0]->setTarget(nullptr, 120.0f, 40.0f, false, false);
+    fighters[3]->engageableTargets();
+    std::ostringstream log;
+    const auto indexOf = [&battle](const Unit* unit) {
+        const auto found = std::find(battle.units.begin(), battle.units.end(), unit);
+        return found == battle.units.end() ? -1 : static_cast<int>(found - battle.units.begin());
+    };
+    std::vector<std::string> last(fighters.size());
+    for (int32_t tick = 0; tick < 1200; ++tick) {
+        battle.time = tick;
+        for (size_t i = 0; i < fighters.size(); ++i) {
+            Unit* unit = fighters[i];
+            ++unit->retargetCounter;
+            if (tick == 600) {
+                unit->spottedLevel = 3;  // the ambush is found out
+            }
+            if (tick % 400 == 200 && unit->category == kCategoryInfantry) {
+                unit->engageableTargets();
+            }
+            // The Panther drives west, so that distances and the clocks change.
+            if (i == 4) {
+                unit->x -= 0.02f;
+            }
+            unit->selectTarget(false);
+            std::ostringstream state;
+            state << indexOf(unit->target) << " " << int{unit->areaFire} << " " << unit->areaX << " " << unit->areaY
+                  << " " << unit->ammoInUse;
+            if (state.str() != last[i]) {
+                last[i] = state.str();
+                log << tick << " u" << i << " " << last[i] << "\n";
+            }
+        }
+    }
+    return log.str();
+}
+
+TEST(TargetSelectionMinute, TheSameSeedGivesTheSameTargets) {
+    const std::string first = scriptedMinute(44);
+    EXPECT_EQ(first, scriptedMinute(44));
+    // Something happened: more than the opening choices; the ambush tank waited on its marker until found.
+    EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 10) << first;
+    EXPECT_NE(first.find("0 u0 7 0"), std::string::npos) << first;
+    EXPECT_NE(first.find("600 u0 "), std::string::npos) << first;
+    EXPECT_NE(first, scriptedMinute(45)) << "the seed draws the re-targeting clocks";
 }
 
 }  // namespace
