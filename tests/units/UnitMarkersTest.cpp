@@ -37,6 +37,8 @@ public:
     void popMatrix() override {}
     void translate(float, float, float) override {}
     void rotateZ(float) override {}
+    void rotateX(float) override {}
+    void rotateY(float) override {}
     void scale(float, float, float) override {}
     void setTextureHandle(const Streamable* texture) override { bound.push_back(texture); }
     void drawTexturedQuad(float x0, float, float z0, float, float, float, float, float, float, float, float x2,
