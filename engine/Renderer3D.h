@@ -139,8 +139,6 @@ public:
     void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override;
     void drawStrip(bool clip, int32_t triangles, const float* points);
     void drawFan(bool clip, int32_t triangles, const float* points) override;
-    void setCullBackFaces(bool cull) override { cullBackFaces = cull; }
-    bool isPicking() const override { return pickState != kNotPicking; }
 
     // Frame.
     /// Empties the queues and clears the z-buffer; false when the device refuses a scene.

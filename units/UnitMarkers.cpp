@@ -89,7 +89,7 @@ void Unit::drawBaseMarker(int32_t level, uint8_t flag, float px, float py) {
         return;
     }
     const bool setup = services.inSetupPhase();
-    if (!services.showBases() && !setup && !(drawing->isPicking() && knowledgeLevel(false) >= 2)) {
+    if (!services.showBases() && !setup && !(drawing->picking() && knowledgeLevel(false) >= 2)) {
         return;
     }
     Colour colour{};
@@ -124,7 +124,7 @@ void Unit::drawLastSeenMarker() {
     if (drawing == nullptr || map == nullptr) {
         return;
     }
-    drawing->setCullBackFaces(false);
+    drawing->setBackFaceCulling(false);
     const auto& slots = map->scene.pictures.slots;
     const int32_t nation = nationality();
     drawing->setTextureHandle(nation >= 0 && static_cast<size_t>(nation) < slots.size()
@@ -136,7 +136,7 @@ void Unit::drawLastSeenMarker() {
     }
     drawing->drawTexturedQuad(-b, 0.0f, 0.0f, 0.0f, 0.0f, -b, 0.0f, 2.0f * b, 0.0f, 1.0f, b, 0.0f, 2.0f * b, 1.0f,
                               1.0f, b, 0.0f, 0.0f, 1.0f, 0.0f);
-    drawing->setCullBackFaces(true);
+    drawing->setBackFaceCulling(true);
 }
 
 void Vehicle::drawArmorHitLabel() {

@@ -66,12 +66,6 @@ public:
     virtual bool projectToScreen(float& x, float& y, float z, bool clamp) const = 0;
     /// Replaces a point of the current frame by its eye x, y and depth (positive in front).
     virtual void toEyeSpace(float& x, float& y, float& z) const = 0;
-    /// The colour (each 0..1) of the untextured polygons that follow.
-    virtual void setColour(float r, float g, float b) = 0;
     /// An untextured fan of x, y, z points; `clip` false vouches that the whole fan is in view.
     virtual void drawFan(bool clip, int32_t triangles, const float* points) = 0;
-    /// Whether back faces are left out; a sign seen from both sides clears it while it draws.
-    virtual void setCullBackFaces(bool cull) = 0;
-    /// Whether this frame is a pick pass, which draws what a click may select.
-    virtual bool isPicking() const = 0;
 };

@@ -87,6 +87,7 @@ public:
     void drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs) override {
         r_.drawTexturedStrip(clip, triangles, points, uvs);
     }
+    void drawFan(bool clip, int32_t triangles, const float* points) override { r_.drawFan(clip, triangles, points); }
     bool backFaceCulling() const override { return r_.backFaceCulling(); }
     void setBackFaceCulling(bool on) override { r_.setBackFaceCulling(on); }
     bool clippingToView() const override { return r_.clippingToView(); }

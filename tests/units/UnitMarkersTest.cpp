@@ -51,11 +51,21 @@ public:
     bool projectToScreen(float&, float&, float, bool) const override { return true; }
     void toEyeSpace(float&, float&, float&) const override {}
     void setColour(float r, float g, float b) override { colour = {r, g, b}; }
+    void setAlpha(float) override {}
+    void drawQuad(float, float, float, float, float, float, float, float, float, float, float, float) override {}
+    void drawTexturedTriangle(float, float, float, float, float, float, float, float, float, float, float, float,
+                              float, float, float) override {}
+    void drawTexturedStrip(bool, int32_t, const float*, const float*) override {}
     void drawFan(bool, int32_t triangles, const float* points) override {
         fans.push_back({colour, std::vector<float>(points, points + 3 * (triangles + 2))});
     }
-    void setCullBackFaces(bool on) override { cull = on; }
-    bool isPicking() const override { return picking; }
+    bool backFaceCulling() const override { return cull; }
+    void setBackFaceCulling(bool on) override { cull = on; }
+    bool clippingToView() const override { return true; }
+    void setClippingToView(bool) override {}
+    bool picking() const override { return pickPass; }
+    void clearPickedPolygon() override {}
+    bool pickedPolygonWasDrawn() const override { return false; }
 
     std::array<float, 3> colour{};
     std::vector<Fan> fans;
@@ -63,7 +73,7 @@ public:
     std::vector<bool> quadCulled;
     std::vector<const Streamable*> bound;
     bool cull = true;
-    bool picking = false;
+    bool pickPass = false;
 };
 
 class UnitMarkers : public ::testing::Test {
@@ -113,7 +123,7 @@ TEST_F(UnitMarkers, ShowBasesOffDrawsOnlyInThePickPass) {
     unit->spottedLevel = 2;  // an enemy of the viewing side (the Axis), seen
     unit->drawBaseMarker(2, 0, unit->x, unit->y);
     EXPECT_TRUE(trace.fans.empty());
-    trace.picking = true;
+    trace.pickPass = true;
     unit->drawBaseMarker(2, 0, unit->x, unit->y);
     EXPECT_EQ(trace.fans.size(), 1u);
     unit->spottedLevel = 1;  // known only by sound

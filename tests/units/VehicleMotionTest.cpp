@@ -430,10 +430,7 @@ public:
     int32_t frustumTest(float, float, float, float, float, float) override { return 1; }
     bool projectToScreen(float&, float&, float, bool) const override { return false; }
     void toEyeSpace(float&, float&, float&) const override {}
-    void setColour(float, float, float) override {}
     void drawFan(bool, int32_t, const float*) override {}
-    void setCullBackFaces(bool) override {}
-    bool isPicking() const override { return false; }
     std::vector<std::pair<char, float>> turns;
 };
 
