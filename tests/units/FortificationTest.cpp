@@ -398,7 +398,11 @@ TEST(FortificationAmbush, SpringsAt29MetresNotAt31) {
         enemy->spottedLevel = 4;
         marker->tickCount = 40;
         marker->combatUpdate();
-        EXPECT_EQ(ambusher->target == nullptr, sprung) << distance;
+        // Sprung, the ambusher drops the marker and chooses a real target at once (the enemy, or none).
+        EXPECT_EQ(ambusher->target != marker, sprung) << distance;
+        if (sprung) {
+            EXPECT_TRUE(ambusher->target == nullptr || ambusher->target == enemy) << distance;
+        }
         // An enemy that is not spotted, or the marker's own side, does not spring it.
         if (!sprung) {
             continue;

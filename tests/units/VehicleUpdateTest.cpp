@@ -326,12 +326,17 @@ TEST_F(VehicleUpdate, TheCloseDefenceWeaponNeverLandsOnTheVehicle) {
     EXPECT_GT(shells, 0);
     EXPECT_EQ(tank->buttonedUp, 1) << "fired from inside";
 
+    // The tank's guns may still fire at the squad 40 m off; only the close-defence weapon keeps to 25 m.
     near->x = 240.0f;
-    const size_t before = battle.projectiles.size();
+    const auto closeDefenceShells = [&] {
+        return std::count_if(battle.projectiles.begin(), battle.projectiles.end(),
+                             [](const Projectile& p) { return p.weaponIndex == 93; });
+    };
+    const auto before = closeDefenceShells();
     for (int32_t t = 0; t < 4800; ++t) {
         tick();
     }
-    EXPECT_EQ(battle.projectiles.size(), before) << "nothing within 25 m";
+    EXPECT_EQ(closeDefenceShells(), before) << "nothing within 25 m";
 }
 
 TEST_F(VehicleUpdate, TheEngineSoundStartsOnTheFirstTick) {

@@ -194,14 +194,18 @@ TEST_F(VehicleWeapons, AButtonedUpTankLooksRoundLater) {
     Vehicle* box = vehicle(kGenericPillbox);
     ASSERT_TRUE(box->isPillbox());
     ASSERT_EQ(box->buttonedUp, 1);
+    ASSERT_EQ(tank->effectiveExperience(), box->effectiveExperience());
+    // The delay is drawn from the shared random stream: the same seed before each roll gives the same draw.
     for (Vehicle* v : {tank, box}) {
         v->retargetCounter = 0;
+        seedRandom(11);
         v->rollRetargetDelay();
     }
     const int16_t open = tank->retargetCounter;
     EXPECT_EQ(box->retargetCounter, open) << "a pillbox is not delayed";
     tank->buttonedUp = 1;
     tank->retargetCounter = 0;
+    seedRandom(11);
     tank->rollRetargetDelay();
     EXPECT_EQ(tank->retargetCounter, open - 240);
 }
