@@ -399,3 +399,11 @@ void BattleUnitServices::removeFromForceGroups(Unit* unit) {
         }
     }
 }
+
+// --- Units made by orders --------------------------------------------------------------------------------
+
+bool BattleUnitServices::appendUnit(Unit* unit) {
+    // Made between ticks (an ambush marker of a target order): it joins the list, which owns it, at once.
+    battle_.units.append(unit);
+    return true;
+}

@@ -113,6 +113,9 @@ public:
     bool insertUnitAfter(Unit* existing, Unit* added) override;
     void removeFromForceGroups(Unit* unit) override;
 
+    // --- Units made by orders ---------------------------------------------------------------------------
+    bool appendUnit(Unit* unit) override;
+
 private:
     /// Makes the copy of the unit list and its table of indices again when the list's count or ends
     /// differ from the copy's; with `force` in any case.
