@@ -724,15 +724,8 @@ public:
     bool turnToward(float px, float py, bool reversing);
     /// The turning rate in use becomes 0.
     void stopTurning();
-    /// Repairs a blocked path: a re-planned route (or with `detour` a clear detour of a few waypoints);
-    /// true when the movement is settled for this tick (orders may have been cleared).
-    bool moveStep(bool detour, bool narrowFan, bool allowBackStep);
-    /// Tests the ground a short way toward the first waypoint and repairs the path when it is blocked.
-    void checkPathAhead();
     /// The speed over the terrain at the point with the unit standing there.
     float speedAt(float px, float py);
-    /// Puts a planned route in place of the first waypoint, every point with the move kind.
-    void insertRoute(const RoutePath& route, int32_t moveKind);
     /// Replaces the waypoints with the route's points, each with the ground height and the move kind.
     void setWaypointsFromRoute(const RoutePath& route, int32_t moveKind);
     /// Removes the last plotted waypoint (with only one, the orders are cleared).
