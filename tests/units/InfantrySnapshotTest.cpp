@@ -243,7 +243,9 @@ void closeQuarters(FakeUnitBattle& battle) {
 TEST(InfantrySnapshotReplay, AMinuteReplayedEndsWhereItWasComputed) {
     FixtureTables tables;
     FakeUnitBattle battle(10, 10);
-    seedRandom(1944);
+    // A seed under which charges go and men fall within the minute (the squads' re-targeting delays draw
+    // from the same stream).
+    seedRandom(2);
     closeQuarters(battle);
     unittest::runActionPhase(battle, 2400);
     std::vector<const BattleEvent*> log;

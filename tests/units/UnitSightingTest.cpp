@@ -222,9 +222,9 @@ void runTicks(FakeUnitBattle& battle, int32_t ticks, const std::function<void(in
 }
 
 TEST_F(UnitSighting, ASquadWalkingIntoSightIsSpottedAndLostBehindCover) {
-    seedRandom(7);
     place(350.0f);  // behind the wall, out of earshot
     wallAt(300.0f);
+    seedRandom(7);  // after the set-up, which draws the units' first re-targeting delays
     int32_t levelInTheOpen = 0;
     int32_t levelAtTheStart = -1;
     runTicks(battle, 2400, [&](int32_t t) {
