@@ -535,14 +535,13 @@ void Battlefield::buildCellsOfTile(int32_t tileX, int32_t tileY) {
     const int32_t firstI = tileX * kCellsPerTile;
     const int32_t firstJ = tileY * kCellsPerTile;
     const CellMask& covered = terrainStencilMask(stencil, tile.stencilOrientation, tile.stencilMirrored != 0);
-    const HeightCoder coder(heightUnit);
     for (int32_t i = 0; i < kCellsPerTile && firstI + i < cellsAcross; ++i) {
         TerrainCell* column = &cell(firstI + i, firstJ);
         for (int32_t j = 0; j < kCellsPerTile && firstJ + j < cellsDown; ++j) {
             // Each cell's height is sampled at its low corner.
             const float z = static_cast<float>(heightOnQuarter(planes, 2.0 * i, 2.0 * j));
             const bool mine = (covered[static_cast<size_t>(i)] >> j & 1u) != 0;
-            column[j] = makeCell(mine ? kind : 0, coder.code(z));
+            column[j] = makeCell(mine ? kind : 0, heightCodeFor(z, heightUnit));
         }
     }
 }

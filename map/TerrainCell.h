@@ -37,37 +37,6 @@ inline int32_t heightCodeFor(float metres, float heightUnit) {
     return static_cast<int32_t>(1024.0 * units / kHeightCodeSpan);
 }
 
-/// The codes heightCodeFor gives for many heights of one height unit, by multiplications instead of its two
-/// divisions: the products stray from the quotients by far less than a millionth of a code, so a product
-/// that lies farther than that from a whole code (or from either end of the range) truncates to the same
-/// code, and only the rest are divided.
-class HeightCoder {
-public:
-    explicit HeightCoder(float heightUnit)
-        : heightUnit_(heightUnit), perHeightUnit_(1.0 / static_cast<double>(heightUnit)) {}
-
-    int32_t code(float metres) const {
-        const double scaled =
-            (static_cast<double>(metres) * perHeightUnit_ + kHeightCodeFloor) * kCodesPerHeightUnit;
-        if (scaled > kSafeMargin && scaled < kCodeRange - kSafeMargin) {
-            const auto whole = static_cast<int32_t>(scaled);
-            const double fraction = scaled - whole;
-            if (fraction > kSafeMargin && fraction < 1.0 - kSafeMargin) {
-                return whole;
-            }
-        }
-        return heightCodeFor(metres, heightUnit_);
-    }
-
-private:
-    static constexpr double kCodeRange = 1024.0;
-    static constexpr double kCodesPerHeightUnit = kCodeRange / kHeightCodeSpan;
-    static constexpr double kSafeMargin = 1e-6;
-
-    float heightUnit_;
-    double perHeightUnit_;
-};
-
 /// Metres above the map datum of a height code.
 inline float heightOfCode(int32_t code, float heightUnit) {
     return (static_cast<float>(code) * 57.0f / 1023.0f - 3.0f) * heightUnit;

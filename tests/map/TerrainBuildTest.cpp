@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
-#include <vector>
 
 #include "MapFixtures.h"
 #include "app/toolkit/Random.h"
@@ -273,36 +271,6 @@ TEST(TerrainBuildTest, CellHeightsFollowTheTileSurfaceAndNeverSpillIntoTheKind) 
             for (int32_t j = 0; j < kCellsPerTile; ++j) {
                 ASSERT_EQ(high.cell(i, j), makeCell(terrain::kWoods, code)) << height;
             }
-        }
-    }
-}
-
-// The cell build codes heights by multiplication; every code must be the one the divisions give, above all
-// for the heights that fall on a boundary between two codes or at either end of the range.
-TEST(TerrainBuildTest, TheHeightCoderGivesTheCodesOfTheDivisions) {
-    const float inf = std::numeric_limits<float>::infinity();
-    for (const float unit : {kDefaultHeightUnit, 1.0f, 0.5f, 0.3f, 2.75f, 1e-30f, 1e30f}) {
-        const HeightCoder coder(unit);
-        std::vector<float> heights{0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                                   1e30f, -1e30f};
-        for (int32_t code = 0; code <= kMaxHeightCode + 1; ++code) {
-            // The height where code begins, and the floats either side of it.
-            const float boundary = static_cast<float>((57.0 * code / 1024.0 - 3.0) * unit);
-            float below = boundary;
-            float above = boundary;
-            for (int32_t step = 0; step < 3; ++step) {
-                heights.push_back(below);
-                heights.push_back(above);
-                below = std::nextafter(below, -inf);
-                above = std::nextafter(above, inf);
-            }
-        }
-        seedRandom(5);
-        for (int32_t k = 0; k < 20000; ++k) {
-            heights.push_back((randomScaled(70.0f) - 5.0f) * unit);
-        }
-        for (const float z : heights) {
-            ASSERT_EQ(coder.code(z), heightCodeFor(z, unit)) << z << " m, height unit " << unit;
         }
     }
 }
