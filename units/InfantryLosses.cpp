@@ -198,6 +198,7 @@ void InfantryUnit::seekSafety() {
     if (speedClass() < kSlowestWalker) {
         return;
     }
+    reactToFire(false, false, 0.0f, 0.0f);
     const int32_t command = spottedLevel >= kSeenLevel ? kFastMoveCommand : kSneakCommand;
     for (int32_t i = 0; i < kSafetyTries && waypointCount == 0; ++i) {
         heading = randomScaled(360.0f);

@@ -497,9 +497,3 @@ int32_t InfantryUnit::weaponKindShown(int32_t figure) {
     return weaponKindShown(figure, knowledgeLevel(false));
 }
 
-void InfantryUnit::followTransport() {
-    if (transport != nullptr) {
-        x = transport->x;
-        y = transport->y;
-    }
-}

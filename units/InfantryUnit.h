@@ -375,6 +375,40 @@ public:
     uint8_t avoidsMinefields = 0;  ///< the movement step asks the speed to stop short of minefields
     int32_t crossingLevel = 0;  ///< the height value that the last speed query's water crossing gave
 
+    // --- Transport and crews (InfantryTransport.cpp) -----------------------------------------------
+
+    /// A move order onto a unit ends at it as the path's one point and boards it when the move ends; any
+    /// other order forgets the vehicle to board.
+    void addWaypoint(float px, float py, int32_t command, Unit* picked, bool noFloorQuestion, bool replaceFirst,
+                     bool restartDelay, bool planRoute) override;
+    /// Also forgets the vehicle to board.
+    void clearOrders() override;
+    /// Boards the vehicle to board when it takes the unit now; true when it did.
+    bool embark(Unit* carrier) override;
+    /// Takes the transport's place, height and heading (a gun rides facing backward); with `checkDismount`
+    /// the rider may get off. False when the unit rides nothing.
+    bool followTransport(bool checkDismount);
+    /// A rider of a slow or halted vehicle gets off in order, forced off a vehicle that cannot go on, or in
+    /// panic.
+    void considerDisembarking();
+    /// Whether getting off the vehicle now is orderly: always while placing, else by the rider's path.
+    bool dismountsInOrder(Vehicle& vehicle);
+    /// The gun's readiness falls to minus its set-up time, by its transport class.
+    void startSettingUp();
+    /// A gun (mortars aside) that is towed rather than carried.
+    bool hasTowedGun();
+    /// A rider lies as its vehicle lies; a towed gun is turned about to do so.
+    void alignToGround(int32_t mode) override;
+    /// A crew team comes onto the field beside the vehicle or gun it left.
+    void runScheduledAction() override;
+    /// A crew team due to come comes now, its snapshot dated to the tick it was due.
+    void forceScheduledAction() override;
+    /// A crew not yet on the field while its vehicle or gun still fights, or until the playback reaches the
+    /// tick it came.
+    bool isAbsorbed() override;
+    /// A crew still inside its vehicle rides along with it.
+    void syncPosition() override;
+
 private:
     /// Slots 1-6 of a texture set: the uniform of a country on a date.
     void prepareUniform(int32_t set, int32_t uniformCountry, int32_t date, bool snow);

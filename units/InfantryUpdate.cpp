@@ -229,7 +229,7 @@ void InfantryUnit::carryOutWithdrawOrder() {
 
 bool InfantryUnit::ridesOrBoards() {
     if (transport != nullptr) {
-        followTransport();
+        followTransport(true);
         return true;
     }
     return boardingTarget != nullptr && embark(boardingTarget);
@@ -569,10 +569,6 @@ float InfantryUnit::firepowerAt(float distance) {
                  static_cast<float>(weaponCounts[static_cast<size_t>(slot)]);
     }
     return total;
-}
-
-bool InfantryUnit::chaseBoardingTarget() {
-    return false;
 }
 
 void InfantryUnit::reactToFire(bool rout, bool exposureTest, float px, float py) {
