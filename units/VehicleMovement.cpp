@@ -32,6 +32,26 @@ constexpr int16_t kIdleEngineCategory = 3;
 /// Ticks over which the engines of a phase's first tick start, so that they do not all start at once.
 constexpr int32_t kEngineStartStagger = 40;
 
+/// Ticks of travel between the looks ahead for mine fields.
+constexpr int32_t kMinefieldLookEvery = 40;
+constexpr int32_t kMovementActivity = 1;
+/// A waypoint nearer than this and this far off the hull's line is taken at a share of the speed.
+constexpr float kSharpCornerReach = 30.0f;
+constexpr float kSharpCornerBearing = 85.0f;
+constexpr float kSharpCornerShare = 0.75f;
+/// Arrival: one tick's travel squared covers this share of the squared distance left.
+constexpr float kArrivalShare = 0.9f;
+constexpr float kBlockedWaitSeconds = 4.0f;
+/// A still friend with orders not yet started is waited for when it will drive within this of our way.
+constexpr float kSameWayArc = 100.0f;
+/// A friend asked to make room goes this far aside, at least this many degrees off our line.
+constexpr float kMakeRoomMetres = 5.0f;
+constexpr float kMakeRoomArc = 40.0f;
+constexpr int32_t kLegEnd = 1;
+constexpr int32_t kNoCollision = 0;
+constexpr int32_t kBoggedSound = 17;
+constexpr float kSecondsPerTick = 0.025f;
+
 bool isInsideMap(const Battlefield* map, float px, float py) {
     return map != nullptr && px >= 0.0f && py >= 0.0f && px < map->widthMetres && py < map->heightMetres;
 }
@@ -42,7 +62,228 @@ void advance(Vehicle& vehicle) {
     vehicle.setPosition(vehicle.x + std::cos(radians) * vehicle.speed, vehicle.y + std::sin(radians) * vehicle.speed);
 }
 
+
+bool isUnderWay(const Unit& unit) {
+    return unit.speed != 0.0f || (unit.verticalLevel > 0.0f && unit.verticalLevel < 1.0f);
+}
+
+/// The heading the vehicle drives along: the hull's, turned about while it reverses.
+float drivingHeading(const Vehicle& v) {
+    return v.isReversing() ? wrapDegrees(v.heading + 180.0f) : v.heading;
+}
+
+// Stand-ins for the unit core's turning and path repair, until they come: the hull turns toward a point at
+// its turning rate, and a blocked path is left as it is.
+
+/// Turns the hull toward the point (the rear first when reversing); true when it faces it.
+bool steerToward(Vehicle& v, float px, float py, bool rearFirst) {
+    const float b = v.bearingFrom(rearFirst ? v.heading + 180.0f : v.heading, px, py, false);
+    const float rate = v.maxTurnRate();
+    // The bearing is the heading less the direction: a positive one lies clockwise.
+    const float wanted = std::fabs(b) <= rate ? 0.0f : (b > 0.0f ? -rate : rate);
+    if (wanted == 0.0f && b != 0.0f) {
+        const float toward = headingTo(px - v.x, py - v.y);
+        v.heading = rearFirst ? wrapDegrees(toward + 180.0f) : toward;
+    }
+    if (v.turnRate != wanted) {
+        v.turnRate = wanted;
+        Unit::snapshotFlag = 1;
+    }
+    return wanted == 0.0f;
+}
+/// Plans a way around a blockage; true when the movement is settled for this tick.
+bool repairPath(Vehicle& v, bool detour, bool narrowFan, bool allowBackStep) {
+    (void)v, (void)detour, (void)narrowFan, (void)allowBackStep;
+    return false;
+}
+/// Tests the way a short distance ahead.
+void checkWayAhead(Vehicle& v) {
+    (void)v;
+}
+
+/// W is reached: the vehicle stands on it and the next waypoint becomes the first.
+void reachFirstWaypoint(Vehicle& v) {
+    const Waypoint reached = v.waypoints[0];
+    const bool wasReverse = reached.moveKind == kMoveReverse;
+    if (reached.linkState == kLegEnd && v.waypointCount > 1) {
+        v.startCommandDelay(true);  // the next order's leg waits for the delay again
+    }
+    v.setPosition(reached.x, reached.y);
+    dropWaypoint(v, 0);
+    if (v.waypointCount > 0 && (v.waypoints[0].moveKind == kMoveReverse) != wasReverse) {
+        v.speed = 0.0f;  // forward and reverse legs meet at a halt
+    }
+    Unit::snapshotFlag = 1;
+    checkWayAhead(v);
+}
+
+/// A friend that is asked to make room gets a spot 5 m aside as its only waypoint; false when there is no
+/// such spot.
+bool askToMakeRoom(Vehicle& v, Vehicle& obstacle, float way) {
+    float d = wrapDegrees(headingTo(obstacle.x - v.x, obstacle.y - v.y) - way + 180.0f) - 180.0f;
+    if (d > 0.0f && d < kMakeRoomArc) {
+        d = kMakeRoomArc;
+    } else if (d <= 0.0f && d > -kMakeRoomArc) {
+        d = -kMakeRoomArc;
+    }
+    const float radians = (way + d) * kDegreesToRadians;
+    const float px = obstacle.x + kMakeRoomMetres * std::cos(radians);
+    const float py = obstacle.y + kMakeRoomMetres * std::sin(radians);
+    const Battlefield* map = unitServices().battlefield();
+    if (!isInsideMap(map, px, py) || !obstacle.isValidSpot(px, py, true)) {
+        return false;
+    }
+    Waypoint aside;
+    aside.x = px;
+    aside.y = py;
+    aside.groundHeight = map->groundElevationAt(px, py);
+    aside.moveKind = v.collisionWith(obstacle) != kNoCollision ? kMoveReverse : kMoveFast;
+    aside.linkState = kLegEnd;
+    obstacle.waypoints[0] = aside;
+    obstacle.waypointCount = 1;
+    return true;
+}
+
+/// Whether the blocked vehicle waits for the vehicle in its way (a friend moving, or about to move its
+/// way, or an idle friend it asked to make room).
+bool waitsFor(Vehicle& v, Vehicle* obstacle) {
+    if (obstacle == nullptr || obstacle->active == 0 || obstacle->sideByte != v.sideByte || !obstacle->canMove()) {
+        return false;
+    }
+    if (isUnderWay(*obstacle) || obstacle->turnRate != 0.0f) {
+        return true;
+    }
+    const float way = drivingHeading(v);
+    if (hasOrdersOfItsOwn(*obstacle)) {
+        if (v.collisionWith(*obstacle) != kNoCollision || !(obstacle->commandDelay > 0.0f)) {
+            return false;
+        }
+        const Waypoint& next = obstacle->waypoints[0];
+        const float apart = std::fabs(way - headingTo(next.x - obstacle->x, next.y - obstacle->y));
+        return apart < kSameWayArc || apart > 360.0f - kSameWayArc;
+    }
+    if (obstacle->target != nullptr || obstacle->areaFire != 0) {
+        return false;
+    }
+    return askToMakeRoom(v, *obstacle, way);
+}
+
+void rollForBogging(Vehicle& v, float groundFactor) {
+    if (!(groundFactor < 1.0f)) {
+        return;
+    }
+    if (randomUnit() < boggingChance(groundFactor, v.speed)) {
+        v.bogged = 1;
+        v.accumulateMovementRisk();
+        v.addSoundEvent(kBoggedSound);
+        Unit::snapshotFlag = 1;
+    }
+}
+
 }  // namespace
+
+float boggingChance(float groundFactor, float speed) {
+    constexpr float kSoftest = 0.04f;
+    constexpr float kFirmest = 0.09f;
+    constexpr float kSecondsPerMinute = 60.0f;
+    constexpr float kSpeedScale = 37.037037f;
+    return ((kSoftest / groundFactor - kFirmest) / kSecondsPerMinute) * kSecondsPerTick * (speed * kSpeedScale);
+}
+
+// --- Driving along the path --------------------------------------------------------------------------
+
+void Vehicle::movementStep() {
+    VehicleSpeedReport& report = vehicleSpeedReport();
+    VehicleSpeedSwitches& switches = vehicleSpeedSwitches();
+    report.blocker = nullptr;
+    if (waypointCount == 0) {
+        return;
+    }
+    if (waypoints[0].moveKind == kMoveRotateTo) {
+        stop();
+        steerToward(*this, waypoints[0].x, waypoints[0].y, false);
+        if (turnRate != 0.0f) {
+            return;
+        }
+        waypoints[0].x = x;
+        waypoints[0].y = y;
+        reachFirstWaypoint(*this);
+        return;
+    }
+    UnitServices& services = unitServices();
+    services.addFireActivity(sideNumber(), kMovementActivity);
+    hasMoved = 1;
+    const bool cornerCut = cutCorner();
+    steerToward(*this, waypoints[0].x, waypoints[0].y, waypoints[0].moveKind == kMoveReverse);
+
+    // The look ahead for mine fields serves this one query.
+    switches.avoidMinefields = tickCount % kMinefieldLookEvery == 0 && !services.isMinefieldAt(x, y, true);
+    float height = verticalLevel;
+    float s = speedOverTerrain(&height);
+    switches.avoidMinefields = false;
+    Vehicle* const obstacle = report.blocker;
+    const float groundFactor = report.groundFactor;
+    if (waypointCount == 0) {
+        return;
+    }
+    const Waypoint& w = waypoints[0];
+    if (s != 0.0f && std::hypot(w.x - x, w.y - y) < kSharpCornerReach &&
+        bearingFrom(drivingHeading(*this), w.x, w.y, true) >= kSharpCornerBearing) {
+        s *= kSharpCornerShare;
+    }
+    if (height != verticalLevel) {
+        verticalLevel = height;
+        snapshotFlag = 1;
+    }
+    if (w.moveKind == kMoveReverse) {
+        s = -s;
+    }
+    if (speed != s) {
+        speed = s;
+        snapshotFlag = 1;
+    }
+    const float dx = w.x - x;
+    const float dy = w.y - y;
+    bool arrived = speed * speed >= kArrivalShare * (dx * dx + dy * dy);
+    if (!arrived && s == 0.0f) {
+        const Battlefield* map = services.battlefield();
+        if (map != nullptr && map->fireAt(w.x, w.y, nullptr)) {
+            waypoints[0].x = x;  // a point on a burning tile is given up
+            waypoints[0].y = y;
+            arrived = true;
+        }
+    }
+    if (arrived) {
+        reachFirstWaypoint(*this);
+        return;
+    }
+    if (s == 0.0f && turnRate == 0.0f) {
+        if (waitsFor(*this, obstacle)) {
+            commandDelay += kBlockedWaitSeconds;
+        } else {
+            repairPath(*this, obstacle != nullptr, false, true);
+        }
+        checkWayAhead(*this);
+        return;
+    }
+    if (obstacle != nullptr) {
+        if (obstacle->collisionWith(*this) == kShovedAside) {
+            shove(*obstacle);
+        } else if (blockedThisPhase == 0) {
+            blockedThisPhase = 1;
+            if (repairPath(*this, true, true, true)) {
+                return;
+            }
+        }
+    }
+    if (turnRate == 0.0f && !cornerCut && waypointCount > 0) {
+        const float toward = headingTo(waypoints[0].x - x, waypoints[0].y - y);
+        heading = waypoints[0].moveKind == kMoveReverse ? wrapDegrees(toward + 180.0f) : toward;
+    }
+    advance(*this);
+    rollForBogging(*this, groundFactor);
+    checkWayAhead(*this);
+}
 
 // --- Rolling to a halt and shoving ----------------------------------------------------------------------
 

@@ -251,14 +251,6 @@ void Vehicle::fireCloseDefence() {
     addExplosionSound(kCloseDefenceFlight, kCloseDefenceWeapon, kAmmoHe, ix, iy);
 }
 
-void Vehicle::movementStep() {
-    // Following the path comes with the movement rules; until then a vehicle under way rolls on.
-    if (speed != 0.0f) {
-        const float radians = heading * kDegreesToRadians;
-        setPosition(x + std::cos(radians) * speed, y + std::sin(radians) * speed);
-    }
-}
-
 void Vehicle::combatUpdate() {
     // 1. Crew shock: the gun crew recovers only while two men are fit.
     const bool wasShaken = gunCrewStun != 0.0f || driverShock != 0.0f;

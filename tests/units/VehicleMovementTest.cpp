@@ -14,6 +14,7 @@
 #include "map/TerrainKind.h"
 #include "units/BattleEvent.h"
 #include "units/Vehicle.h"
+#include "units/VehicleMotion.h"
 
 namespace {
 
@@ -346,6 +347,152 @@ TEST_F(VehicleMovement, TheBattleScreenStartsTheViewersEngineWithoutAnEvent) {
     EXPECT_EQ(second->soundNumber(), 133);
     EXPECT_EQ(second->priority(), 3);
     EXPECT_TRUE(battle.eventsOfKind(kEventSound).empty());
+}
+
+/// The fake battle as it computes a minute: vehicles under orders of their own collide as in the minute.
+class MinuteBattle : public FakeUnitBattle {
+public:
+    MinuteBattle() : FakeUnitBattle(20, 20) {}
+    bool computingActionPhase() const override { return true; }
+};
+
+class VehicleDriving : public ::testing::Test {
+protected:
+    void SetUp() override { seedRandom(17); }
+    Vehicle* vehicle(int32_t type, float px, float py, float heading = 0.0f) {
+        Vehicle* v = battle.make<Vehicle>(type, kAmerican, px, py);
+        v->heading = heading;
+        v->active = 1;
+        v->spottedLevel = 4;
+        return v;
+    }
+    static void order(Vehicle& v, float px, float py, int32_t kind = kMoveFast) {
+        v.waypoints[static_cast<size_t>(v.waypointCount++)] = Waypoint{px, py, 0.0f, kind};
+    }
+    FixtureTables tables;
+    MinuteBattle battle;
+};
+
+TEST_F(VehicleDriving, RotateToStopsTheVehicleAndEndsOnceTheHullStopsTurning) {
+    Vehicle* v = vehicle(kSherman, 100.0f, 100.0f);
+    v->speed = 0.1f;
+    order(*v, 100.0f, 200.0f, kMoveRotateTo);
+    order(*v, 150.0f, 200.0f);
+    int32_t steps = 0;
+    while (v->waypointCount == 2 && steps < 4000) {
+        v->movementStep();
+        EXPECT_EQ(v->speed, 0.0f);
+        v->heading = wrapDegrees(v->heading + v->turnRate);  // as the tick turns it
+        ++steps;
+    }
+    EXPECT_GT(steps, 5) << "the hull turned first";
+    ASSERT_EQ(v->waypointCount, 1);
+    EXPECT_NEAR(v->heading, 90.0f, 0.01f);
+    EXPECT_EQ(v->x, 100.0f) << "it turned in place";
+    EXPECT_EQ(v->waypoints[0].x, 150.0f);
+}
+
+TEST_F(VehicleDriving, ASharpCornerNearbyIsTakenAtThreeQuartersSpeed) {
+    // Both waypoints lie 90 degrees off the hull, one nearer than 30 m.
+    Vehicle* near = vehicle(kSherman, 100.0f, 100.0f);
+    Vehicle* far = vehicle(kSherman, 200.0f, 100.0f);
+    near->speed = 0.1f;
+    far->speed = 0.1f;
+    order(*near, 100.0f, 129.0f);
+    order(*far, 200.0f, 131.0f);
+    near->movementStep();
+    far->movementStep();
+    EXPECT_GT(far->speed, 0.0f);
+    EXPECT_NEAR(near->speed, 0.75f * far->speed, 1e-6f);
+}
+
+TEST_F(VehicleDriving, ArrivalPlacesTheVehicleOnItsWaypoint) {
+    Vehicle* v = vehicle(kSherman, 100.0f, 100.0f);
+    v->speed = 0.2f;
+    order(*v, 100.5f, 100.0f);
+    order(*v, 200.0f, 100.0f);
+    int32_t steps = 0;
+    while (v->waypointCount == 2 && steps < 10) {
+        const float left = 100.5f - v->x;
+        v->movementStep();
+        ++steps;
+        if (v->waypointCount == 2) {
+            EXPECT_LT(v->speed * v->speed, 0.9f * left * left) << "no arrival while a step covers too little";
+        } else {
+            EXPECT_GE(v->speed * v->speed, 0.9f * left * left);
+        }
+    }
+    ASSERT_EQ(v->waypointCount, 1);
+    EXPECT_EQ(v->x, 100.5f) << "exactly on the point";
+    EXPECT_EQ(v->y, 100.0f);
+    EXPECT_GT(v->speed, 0.0f) << "a forward leg after a forward leg keeps the speed";
+    EXPECT_EQ(battle.fireActivity[1], steps) << "each driving step counts for its side";
+}
+
+TEST_F(VehicleDriving, AReverseLegFollowedByAForwardLegStopsOnArrival) {
+    Vehicle* v = vehicle(kSherman, 100.0f, 100.0f);
+    v->speed = -0.2f;
+    order(*v, 99.95f, 100.0f, kMoveReverse);
+    order(*v, 150.0f, 100.0f);
+    v->movementStep();
+    ASSERT_EQ(v->waypointCount, 1);
+    EXPECT_EQ(v->x, 99.95f);
+    EXPECT_EQ(v->speed, 0.0f);
+}
+
+TEST_F(VehicleDriving, ABlockedVehicleWaitsMakesRoomOrLooksForAWay) {
+    struct Case {
+        const char* what;
+        float obstacleSpeed;
+        int32_t obstacleOrders;  // 0 none, 1 the same way, 2 the opposite way
+        float obstacleDelay;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"a moving friend", 0.0005f, 2, 0.0f, true},
+        {"a still friend about to drive the same way", 0.0f, 1, 5.0f, true},
+        {"a still friend about to drive the other way", 0.0f, 2, 5.0f, false},
+        {"a still friend whose orders have started", 0.0f, 1, 0.0f, false},
+        {"an idle friend, asked to make room", 0.0f, 0, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        MinuteBattle local;
+        auto* v = local.make<Vehicle>(kSherman, kAmerican, 100.0f, 100.0f);
+        v->active = 1;
+        order(*v, 150.0f, 100.0f);
+        auto* friendly = local.make<Vehicle>(kSherman, kAmerican, 102.0f, 100.0f);
+        friendly->active = 1;
+        friendly->heading = 90.0f;
+        friendly->speed = c.obstacleSpeed;
+        friendly->commandDelay = c.obstacleDelay;
+        if (c.obstacleOrders == 1) {
+            order(*friendly, 180.0f, 110.0f);
+        } else if (c.obstacleOrders == 2) {
+            order(*friendly, 20.0f, 100.0f);
+        }
+        v->movementStep();
+        EXPECT_EQ(v->speed, 0.0f) << c.what;
+        EXPECT_EQ(v->x, 100.0f) << c.what;
+        EXPECT_FLOAT_EQ(v->commandDelay, c.waits ? 4.0f : 0.0f) << c.what;
+        if (c.obstacleOrders == 0) {
+            ASSERT_EQ(friendly->waypointCount, 1);
+            const Waypoint& aside = friendly->waypoints[0];
+            EXPECT_NEAR(std::hypot(aside.x - 102.0f, aside.y - 100.0f), 5.0f, 1e-4f);
+            EXPECT_NEAR(relativeBearing(0.0f, 100.0f, 100.0f, aside.x, aside.y, true), 0.0f, 90.0f);
+            EXPECT_GE(std::fabs(relativeBearing(0.0f, 102.0f, 100.0f, aside.x, aside.y, false)), 40.0f - 1e-3f)
+                << "at least 40 degrees off the blocked vehicle's line";
+            EXPECT_EQ(aside.linkState, 1);
+        }
+    }
+}
+
+TEST(VehicleBogging, TheChanceGrowsOnSofterGroundAndWithSpeed) {
+    const float speed = 0.1f;
+    EXPECT_NEAR(boggingChance(0.2f, speed), (0.11f / 60.0f) * 0.025f * 3.7037037f, 1e-9f);
+    EXPECT_GT(boggingChance(0.2f, 2.0f * speed), boggingChance(0.2f, speed));
+    EXPECT_GT(boggingChance(0.1f, speed), boggingChance(0.2f, speed));
+    EXPECT_LE(boggingChance(4.0f / 9.0f, speed), 0.0f) << "none from 4/9 up";
+    EXPECT_LE(boggingChance(0.2f, -speed), 0.0f) << "none while reversing";
 }
 
 }  // namespace

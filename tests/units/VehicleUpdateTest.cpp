@@ -268,10 +268,11 @@ TEST_F(VehicleUpdate, AHelplessImmobileVehicleBailsOutOnce) {
 }
 
 TEST_F(VehicleUpdate, ABoggedVehicleFreesItselfOrIsImmobilised) {
-    constexpr int32_t kVehicles = 12;
+    constexpr int32_t kVehicles = 24;  // two rows: enough that two in three freed shows over the draws
     std::vector<Vehicle*> bogged;
     for (int32_t i = 0; i < kVehicles; ++i) {
-        Vehicle* v = vehicle(kSherman, kAmerican, 50.0f + 30.0f * static_cast<float>(i), 100.0f);
+        Vehicle* v = vehicle(kSherman, kAmerican, 50.0f + 30.0f * static_cast<float>(i % 12),
+                             100.0f + 100.0f * static_cast<float>(i / 12));
         v->bogged = 1;
         v->waypointCount = 1;
         v->waypoints[0] = {300.0f, 300.0f, 0.0f, kMoveFast};
@@ -284,21 +285,20 @@ TEST_F(VehicleUpdate, ABoggedVehicleFreesItselfOrIsImmobilised) {
     int32_t freed = 0;
     int32_t lost = 0;
     for (Vehicle* v : bogged) {
-        int32_t cries = 0;
-        for (const BattleEvent* e : battle.eventsOfKind(kEventSound)) {
-            const auto& own = e->sound().points[1];  // as the Allies place it
-            cries += own[0] == v->x && own[1] == v->y && e->sound().category == 18 ? 1 : 0;
-        }
         if (v->immobilized != 0) {
             ++lost;
-            EXPECT_EQ(cries, 1) << "immobilised with the sound of kind 18";
             EXPECT_EQ(v->waypointCount, 0) << "its orders cleared";
         } else {
             EXPECT_EQ(v->bogged, 0) << "after 12000 ticks nearly every vehicle has settled";
-            EXPECT_EQ(cries, 0);
             ++freed;
         }
     }
+    // Counted over the battle: a vehicle bogged on the move rolls on after its cry.
+    int32_t cries = 0;
+    for (const BattleEvent* e : battle.eventsOfKind(kEventSound)) {
+        cries += e->sound().category == 18 ? 1 : 0;
+    }
+    EXPECT_EQ(cries, lost) << "each immobilised with one sound of kind 18";
     EXPECT_GT(freed, lost) << "two draws in three free the vehicle";
     EXPECT_GT(lost, 0);
 }
