@@ -234,9 +234,7 @@ void InfantryUnit::considerDisembarking() {
     }
     if (orderly && !placing) {
         vehicle.stop();
-        if (vehicle.turnRate != 0.0f) {
-            vehicle.turnRate = 0.0f;
-        }
+        vehicle.stopTurning();
         vehicle.commandDelay += gunTeam ? kGunTeamDismountWait : kDismountWait;
         vehicle.snapshotDue = 1;
     }

@@ -62,7 +62,6 @@ void advance(Vehicle& vehicle) {
     vehicle.setPosition(vehicle.x + std::cos(radians) * vehicle.speed, vehicle.y + std::sin(radians) * vehicle.speed);
 }
 
-
 bool isUnderWay(const Unit& unit) {
     return unit.speed != 0.0f || (unit.verticalLevel > 0.0f && unit.verticalLevel < 1.0f);
 }
@@ -70,35 +69,6 @@ bool isUnderWay(const Unit& unit) {
 /// The heading the vehicle drives along: the hull's, turned about while it reverses.
 float drivingHeading(const Vehicle& v) {
     return v.isReversing() ? wrapDegrees(v.heading + 180.0f) : v.heading;
-}
-
-// Stand-ins for the unit core's turning and path repair, until they come: the hull turns toward a point at
-// its turning rate, and a blocked path is left as it is.
-
-/// Turns the hull toward the point (the rear first when reversing); true when it faces it.
-bool steerToward(Vehicle& v, float px, float py, bool rearFirst) {
-    const float b = v.bearingFrom(rearFirst ? v.heading + 180.0f : v.heading, px, py, false);
-    const float rate = v.maxTurnRate();
-    // The bearing is the heading less the direction: a positive one lies clockwise.
-    const float wanted = std::fabs(b) <= rate ? 0.0f : (b > 0.0f ? -rate : rate);
-    if (wanted == 0.0f && b != 0.0f) {
-        const float toward = headingTo(px - v.x, py - v.y);
-        v.heading = rearFirst ? wrapDegrees(toward + 180.0f) : toward;
-    }
-    if (v.turnRate != wanted) {
-        v.turnRate = wanted;
-        Unit::snapshotFlag = 1;
-    }
-    return wanted == 0.0f;
-}
-/// Plans a way around a blockage; true when the movement is settled for this tick.
-bool repairPath(Vehicle& v, bool detour, bool narrowFan, bool allowBackStep) {
-    (void)v, (void)detour, (void)narrowFan, (void)allowBackStep;
-    return false;
-}
-/// Tests the way a short distance ahead.
-void checkWayAhead(Vehicle& v) {
-    (void)v;
 }
 
 /// W is reached: the vehicle stands on it and the next waypoint becomes the first.
@@ -114,7 +84,7 @@ void reachFirstWaypoint(Vehicle& v) {
         v.speed = 0.0f;  // forward and reverse legs meet at a halt
     }
     Unit::snapshotFlag = 1;
-    checkWayAhead(v);
+    v.checkPathAhead();
 }
 
 /// A friend that is asked to make room gets a spot 5 m aside as its only waypoint; false when there is no
@@ -201,7 +171,7 @@ void Vehicle::movementStep() {
     }
     if (waypoints[0].moveKind == kMoveRotateTo) {
         stop();
-        steerToward(*this, waypoints[0].x, waypoints[0].y, false);
+        turnToward(waypoints[0].x, waypoints[0].y, false);
         if (turnRate != 0.0f) {
             return;
         }
@@ -214,7 +184,7 @@ void Vehicle::movementStep() {
     services.addFireActivity(sideNumber(), kMovementActivity);
     hasMoved = 1;
     const bool cornerCut = cutCorner();
-    steerToward(*this, waypoints[0].x, waypoints[0].y, waypoints[0].moveKind == kMoveReverse);
+    turnToward(waypoints[0].x, waypoints[0].y, waypoints[0].moveKind == kMoveReverse);
 
     // The look ahead for mine fields serves this one query.
     switches.avoidMinefields = tickCount % kMinefieldLookEvery == 0 && !services.isMinefieldAt(x, y, true);
@@ -261,9 +231,9 @@ void Vehicle::movementStep() {
         if (waitsFor(*this, obstacle)) {
             commandDelay += kBlockedWaitSeconds;
         } else {
-            repairPath(*this, obstacle != nullptr, false, true);
+            moveStep(obstacle != nullptr, false, true);
         }
-        checkWayAhead(*this);
+        checkPathAhead();
         return;
     }
     if (obstacle != nullptr) {
@@ -271,7 +241,7 @@ void Vehicle::movementStep() {
             shove(*obstacle);
         } else if (blockedThisPhase == 0) {
             blockedThisPhase = 1;
-            if (repairPath(*this, true, true, true)) {
+            if (moveStep(true, true, true)) {
                 return;
             }
         }
@@ -282,7 +252,7 @@ void Vehicle::movementStep() {
     }
     advance(*this);
     rollForBogging(*this, groundFactor);
-    checkWayAhead(*this);
+    checkPathAhead();
 }
 
 // --- Rolling to a halt and shoving ----------------------------------------------------------------------

@@ -267,6 +267,8 @@ TEST_F(InfantryTransport, ACrewComesOntoTheFieldBesideWhatItLeft) {
         auto* distant = local.make<InfantryUnit>(kRifleSquad, kAmerican, 300.0f, 100.0f);
         watcher->active = 1;
         distant->active = 1;
+        watcher->retargetCounter = 5;
+        distant->retargetCounter = 5;
         crew->active = 0;
         crew->originUnit = origin;
         crew->scheduledActionTick = 250;
@@ -278,7 +280,7 @@ TEST_F(InfantryTransport, ACrewComesOntoTheFieldBesideWhatItLeft) {
         EXPECT_NEAR(crew->x, 100.0f, 1e-4f) << "toward its first waypoint";
         EXPECT_NEAR(crew->y, 100.0f + c.reach, 1e-4f) << c.originType;
         EXPECT_EQ(watcher->retargetCounter, 800) << "an enemy within 100 m looks again";
-        EXPECT_EQ(distant->retargetCounter, 0);
+        EXPECT_EQ(distant->retargetCounter, 5);
         crew->x = 0.0f;
         crew->runScheduledAction();
         EXPECT_EQ(crew->x, 0.0f) << "only once";

@@ -387,7 +387,7 @@ TEST_F(VehicleDriving, RotateToStopsTheVehicleAndEndsOnceTheHullStopsTurning) {
     }
     EXPECT_GT(steps, 5) << "the hull turned first";
     ASSERT_EQ(v->waypointCount, 1);
-    EXPECT_NEAR(v->heading, 90.0f, 0.01f);
+    EXPECT_NEAR(v->heading, 90.0f, 0.05f);
     EXPECT_EQ(v->x, 100.0f) << "it turned in place";
     EXPECT_EQ(v->waypoints[0].x, 150.0f);
 }

@@ -268,7 +268,8 @@ TEST_F(VehicleUpdate, AHelplessImmobileVehicleBailsOutOnce) {
 }
 
 TEST_F(VehicleUpdate, ABoggedVehicleFreesItselfOrIsImmobilised) {
-    constexpr int32_t kVehicles = 24;  // two rows: enough that two in three freed shows over the draws
+    constexpr int32_t kVehicles = 48;  // four rows: enough that two in three freed shows over the draws
+    battle.ground = 0;  // firm ground: a freed vehicle drives on without bogging again
     std::vector<Vehicle*> bogged;
     for (int32_t i = 0; i < kVehicles; ++i) {
         Vehicle* v = vehicle(kSherman, kAmerican, 50.0f + 30.0f * static_cast<float>(i % 12),
