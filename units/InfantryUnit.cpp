@@ -425,10 +425,6 @@ void InfantryUnit::assignDesignation() {
     }
 }
 
-void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {
-    (void)value, (void)extra, (void)shell;
-}
-
 void InfantryUnit::draw(int32_t pass) {
     (void)pass;
 }

@@ -145,6 +145,36 @@ public:
     /// A crew weapon that the men carry: fewer men carry fewer rounds.
     void limitCarriedAmmunition();
 
+    // --- Fire, stress and withdrawal (InfantryHits.cpp, InfantryStress.cpp) ---------------------------
+
+    /// A hit may knock out the unit's gun or mortar: its crew leaves it.
+    void checkGunHit(float value, const Projectile* shell);
+    /// Small arms from a seen firer well off its heading turn a unit at rest, with no target, toward it.
+    void faceTheFire(const Projectile& shell);
+    /// A little stress (above 6) is raised at once to 16.
+    void reactToStress() override;
+    /// A man lost and a fright, less of one when the field was already known.
+    void hitByMine(bool alreadyKnown) override;
+    /// Also leaves its vehicle and credits the firer with the men and the gun.
+    void putOutOfAction() override;
+    bool isAbandoned() override;
+    /// A gun team stays in play while its gun is not abandoned.
+    bool isInPlay() override;
+    void resetBattleState() override;
+    /// Antitank and special grenades come back by the side's supply level.
+    void refitBetweenBattles() override;
+    /// Orders a move to the best cover within 60 m (better than a casual search's threshold), unless the
+    /// unit is concealed from the point or already heads for cover.
+    void seekCover(bool serious, bool exposureTest, float px, float py);
+    /// Orders a move toward the unit's own map edge, to cover with no enemy near the way; true when the
+    /// unit withdraws (or already did). A committed withdrawal moves even without a spot found.
+    bool withdrawToSafety(bool commit, bool shoutOut);
+    /// One waypoint at a plain pace, with no delay, toward an edge of its own side, and no enemy near.
+    bool isWithdrawingToOwnEdge();
+    /// The spot at the distance along the heading, when it gives cover, may be stood on, no enemy lies
+    /// near the way and (unless committing) it lies inside the map.
+    bool withdrawalSpot(float heading0, float distance, bool commit, float& spotX, float& spotY);
+
     // --- Spotting -------------------------------------------------------------------------------------
 
     /// How well the enemy perceives the squad: its notice range by what it is doing, its size by its type,
@@ -445,3 +475,7 @@ private:
     /// The saved numbers of the six references, until they are resolved.
     std::array<int16_t, 6> storedLinks{};
 };
+
+/// Whether an active unit not of the side (side number) lies within `distance` + 80 m of (x0, y0) and
+/// within 45 degrees of the way from there to (x1, y1).
+bool enemyNearPath(int32_t side, float distance, float x0, float y0, float x1, float y1);

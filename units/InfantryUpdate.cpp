@@ -570,7 +570,3 @@ float InfantryUnit::firepowerAt(float distance) {
     }
     return total;
 }
-
-void InfantryUnit::reactToFire(bool rout, bool exposureTest, float px, float py) {
-    (void)rout, (void)exposureTest, (void)px, (void)py;
-}

@@ -34,6 +34,7 @@ struct Projectile {
     uint8_t areaShot = 0;     ///< area fire, or from an aircraft
     uint8_t fromAircraft = 0;
     int32_t heaviestSmallArm = 0;  ///< 0 rifles, 1 machine guns, 2 heavy machine guns
+    uint8_t softExposure = 0;      ///< the blast takes the square root of a partial exposure; lets small arms hit guns
 
     /// The explosive strength at impact: small arms their firepower (the close-assault value to `extra`),
     /// shells the blast of their weapon and ammunition kind (of HE with `ignoreAmmoKind`), flame by its
