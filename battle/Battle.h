@@ -14,6 +14,7 @@
 class BattleUnitServices;
 struct BlastRecord;
 class Fortification;
+class MapUnit;
 struct MapEvent;
 struct Projectile;
 class Unit;
@@ -240,9 +241,11 @@ public:
     void addDebrisShots(const BattleEvent& shot, bool heavy);
     /// Whether a mine field of the sort that went off in this action phase covers the point.
     bool isMinefieldAt(float x, float y, bool antitank) const;
-    /// Notes the unit list's mine fields, so that the minute's questions walk them alone; the list is
-    /// taken as it stands, so it is made again whenever a minute starts.
-    void noteMinefields();
+    /// Notes the unit list's mine fields and vehicles, so that the minute's questions (mine fields ahead,
+    /// burning vehicles by a line of sight) walk them alone; taken as the list stands when a minute starts.
+    void noteShortLists();
+    /// Whether the noted lists still hold: a minute is computed and no unit has joined since.
+    bool shortListsHold() const;
 
     /// Smoke at a point: shown after a delay, lasting by its radius (0 or less: a small puff).
     void addSmokeCloud(float x, float y, float radius);
@@ -276,9 +279,11 @@ public:
     /// Positional voices the thinning leaves room for: the sound manager's measured count (3-9), handed
     /// over by the game shell; kept without a sound device, so that a log an opponent plays keeps its sounds.
     int32_t positionalVoices = battleShell().positionalVoiceCount();
-    /// The mine fields of the unit list as `noteMinefields` found them (not owned); used while computing.
+    /// The mine fields and vehicles of the unit list as `noteShortLists` found them (not owned), used while
+    /// computing and while the list holds as many units as then.
     std::vector<const Fortification*> notedMinefields;
-    bool minefieldsNoted = false;
+    std::vector<const MapUnit*> notedVehicles;
+    int32_t notedUnitCount = -1;
 
 private:
     /// Empties the battle's own lists, destroying what they own.

@@ -232,19 +232,28 @@ void Battle::alarmUnitsNear(float value, float x, float y) {
     }
 }
 
-void Battle::noteMinefields() {
+void Battle::noteShortLists() {
     notedMinefields.clear();
+    notedVehicles.clear();
     for (int32_t i = 0; i < units.count(); ++i) {
         const Unit& unit = *units.get<Unit>(i);
         if (unit.category == kCategoryFortification && isMinefieldKind(unit.typeIndex)) {
             notedMinefields.push_back(static_cast<const Fortification*>(&unit));
+        } else if (unit.category == kCategoryVehicle) {
+            notedVehicles.push_back(&unit);
         }
     }
-    minefieldsNoted = true;
+    notedUnitCount = units.count();
+}
+
+bool Battle::shortListsHold() const {
+    // Units only join the list during a minute (crews that bail out), so an unchanged count is the list
+    // as noted.
+    return computingPhase != 0 && notedUnitCount == units.count();
 }
 
 bool Battle::isMinefieldAt(float x, float y, bool antitank) const {
-    if (minefieldsNoted && computingPhase != 0) {
+    if (shortListsHold()) {
         return std::any_of(notedMinefields.begin(), notedMinefields.end(), [&](const Fortification* field) {
             return minefieldCovers(*field, x, y, antitank);
         });

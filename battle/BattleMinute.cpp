@@ -97,7 +97,7 @@ void Battle::computeMinute(MinuteStepTimer& start) {
     if (battlefield != nullptr) {
         battlefield->makeVisibilityCache();
     }
-    noteMinefields();
+    noteShortLists();
     forEachUnit([](Unit& unit) { unit.beginActionPhase(); });
     showProgress(0);
     start.stop();

@@ -359,6 +359,15 @@ bool BattleUnitServices::isMinefieldAt(float px, float py, bool antitank) const 
     return battle_.isMinefieldAt(px, py, antitank);
 }
 
+const MapUnit* const* BattleUnitServices::vehicleList(int32_t& count) const {
+    if (!battle_.shortListsHold()) {
+        count = 0;
+        return nullptr;
+    }
+    count = static_cast<int32_t>(battle_.notedVehicles.size());
+    return battle_.notedVehicles.data();
+}
+
 bool BattleUnitServices::isAtExitEdge(float x, float y, int32_t sideByte) const {
     return battle_.isAtExitEdge(x, y, sideByte);
 }

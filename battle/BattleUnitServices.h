@@ -108,6 +108,7 @@ public:
     void setBlastFirer(Unit* unit) override;
     void raiseIncomingFire(float loudness, float x, float y) override;
     bool isMinefieldAt(float px, float py, bool antitank) const override;
+    const MapUnit* const* vehicleList(int32_t& count) const override;
 
     // --- A squad's halves: the second joins the list, a rejoined one leaves the computer's groups -------
     bool insertUnitAfter(Unit* existing, Unit* added) override;

@@ -185,17 +185,24 @@ void collectBurningVehicles(std::vector<SmokeSource>& out, float x0, float y0, f
                             float widen) {
     const MapBattleServices& battle = mapBattleServices();
     const SpannedBox box(x0, y0, x1, y1, widen);
-    const int32_t count = battle.unitCount();
-    for (int32_t k = 0; k < count; ++k) {
-        const MapUnit* unit = battle.unitAt(k);
+    const auto consider = [&](const MapUnit* unit) {
         if (unit == nullptr || unit->mapCategory() != kVehicleCategory || !unit->mapBurning()) {
-            continue;
+            return;
         }
         const float x = unit->mapX();
         const float y = unit->mapY();
         if (box.contains(x, y)) {
             out.push_back({x, y, unit->mapSizeFigure()});
         }
+    };
+    int32_t vehicles = 0;
+    if (const MapUnit* const* list = battle.vehicleList(vehicles); list != nullptr) {
+        std::for_each(list, list + vehicles, consider);
+        return;
+    }
+    const int32_t count = battle.unitCount();
+    for (int32_t k = 0; k < count; ++k) {
+        consider(battle.unitAt(k));
     }
 }
 

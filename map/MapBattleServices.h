@@ -118,6 +118,13 @@ public:
     virtual bool occupiedBuildingTransparencyOn() const { return false; }
     /// Whether the 3-D device is a hardware device (the application's device kind).
     virtual bool hardware3D() const { return true; }
+    /// The battle's vehicles in unit-list order, kept while a minute is computed so that the sight trace's
+    /// search for burning vehicles walks them alone; null (count 0) when no such list is kept, and the
+    /// search walks every unit.
+    virtual const MapUnit* const* vehicleList(int32_t& count) const {
+        count = 0;
+        return nullptr;
+    }
     /// Where a side believes the unit is (fog of war); the stand-in leaves the unit's own place, height 0.
     virtual void unitApparentPosition(const MapUnit& unit, int32_t side, float& x, float& y, float& z) const {
         (void)unit, (void)side, (void)x, (void)y, (void)z;

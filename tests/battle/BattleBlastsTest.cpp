@@ -4,6 +4,7 @@
 
 #include "ShellTestBattle.h"
 #include "battle/BlastRecord.h"
+#include "map/MapBattleServices.h"
 #include "map/MapGeometry.h"
 #include "units/Fortification.h"
 #include "units/UnitTables.h"
@@ -227,7 +228,7 @@ TEST_F(BattleBlasts, AMineFieldCountsOnlyOnceItWentOffAndOnlyForItsSort) {
     for (const bool computing : {false, true}) {
         battle.computingPhase = computing ? 1 : 0;
         if (computing) {
-            battle.noteMinefields();
+            battle.noteShortLists();
             ASSERT_EQ(battle.notedMinefields.size(), 3u);
         }
         for (Fortification* field : {&personnel, &tanks, &chain}) {
@@ -242,6 +243,41 @@ TEST_F(BattleBlasts, AMineFieldCountsOnlyOnceItWentOffAndOnlyForItsSort) {
                 << c.x << ", " << c.y << (c.antitank ? " antitank" : "") << (computing ? " computing" : "");
         }
     }
+}
+
+}  // namespace
+}  // namespace battletest
+
+namespace battletest {
+namespace {
+
+TEST_F(BattleBlasts, WhileAMinuteIsComputedTheSightTraceWalksTheNotedVehiclesInListOrder) {
+    auto addTank = [&](float px) {
+        auto* tank = new unittest::ValuedVehicle(unittest::kSherman, 100.0f);
+        tank->x = px;
+        tank->y = 100.0f;
+        battle.units.append(tank);
+        return tank;
+    };
+    Unit* first = addTank(50.0f);
+    addProbe(kCategoryInfantry, kAlliedByte, 60.0f, 100.0f);
+    Unit* second = addTank(70.0f);
+    int32_t count = -1;
+    EXPECT_EQ(mapBattleServices().vehicleList(count), nullptr) << "no minute is computed";
+    EXPECT_EQ(count, 0);
+
+    battle.computingPhase = 1;
+    battle.noteShortLists();
+    const MapUnit* const* list = mapBattleServices().vehicleList(count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0], first);
+    EXPECT_EQ(list[1], second);
+
+    // A unit that joins the list makes the whole list walked again.
+    addProbe(kCategoryInfantry, kAlliedByte, 80.0f, 100.0f);
+    EXPECT_EQ(mapBattleServices().vehicleList(count), nullptr);
+    EXPECT_FALSE(battle.shortListsHold());
 }
 
 }  // namespace
