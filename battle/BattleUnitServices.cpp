@@ -416,3 +416,13 @@ bool BattleUnitServices::appendUnit(Unit* unit) {
     battle_.units.append(unit);
     return true;
 }
+
+// --- A vehicle's evasion ---------------------------------------------------------------------------------
+
+void BattleUnitServices::addSmokeCloud(float px, float py, float size) {
+    battle_.addSmokeCloud(px, py, size);
+}
+
+void BattleUnitServices::setEvasionProbe(bool raised) {
+    battle_.evasionProbe = raised ? 1 : 0;
+}

@@ -117,6 +117,10 @@ public:
     // --- Units made by orders ---------------------------------------------------------------------------
     bool appendUnit(Unit* unit) override;
 
+    // --- A vehicle's evasion: its device's smoke and the flag its escape search raises ------------------
+    void addSmokeCloud(float px, float py, float size) override;
+    void setEvasionProbe(bool raised) override;
+
 private:
     /// Makes the copy of the unit list and its table of indices again when the list's count or ends
     /// differ from the copy's; with `force` in any case.

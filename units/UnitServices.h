@@ -231,6 +231,15 @@ public:
     virtual void removeFromForceGroups(Unit* unit) { (void)unit; }
     /// The editor is open with its setting that leaves the squad suffix off unit labels.
     virtual bool squadSuffixSuppressed() const { return false; }
+
+    // --- A vehicle's evasion ------------------------------------------------------------------------
+
+    /// The small smoke cloud of a vehicle's smoke device at the point (size 0), or a cloud of the size.
+    /// None here.
+    virtual void addSmokeCloud(float px, float py, float size) { (void)px, (void)py, (void)size; }
+    /// Raised while a vehicle searches for an escape: the map then leaves its visibility cache aside. Here
+    /// it changes nothing.
+    virtual void setEvasionProbe(bool raised) { (void)raised; }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -474,6 +474,19 @@ public:
     /// Crew lost in this battle.
     int32_t casualtyCount() override;
 
+    // --- Evasion --------------------------------------------------------------------------------------
+
+    /// Looks for the most dangerous enemy and reacts: drives on faster out of its reach, turns to face it,
+    /// hunts, or flees under smoke; and flees a fire under it while it stands.
+    void evadeThreats() override;
+    /// Whether the route's next point within 100 m lies out of the threat's reach.
+    bool routeLeavesReach(Unit& threat);
+    /// Smoke, then a search for a spot out of the threat's reach ahead or behind and orders to drive there,
+    /// or a run away when `weak` (the vehicle cannot hurt the threat); `facingHelps` lets the search face the
+    /// threat (heading in degrees). True when new orders were given; a failed escape waits longer for the
+    /// next look.
+    bool escapeFrom(Unit& threat, bool weak, bool facingHelps, float headingToThreat);
+
 private:
     /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.
     void prepareView(int32_t view, int32_t typeRow, int32_t groundCondition);

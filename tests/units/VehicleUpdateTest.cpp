@@ -139,6 +139,9 @@ TEST_F(VehicleUpdate, TheMainGunFiresOnceLaidAndReloads) {
     tank->mainGunEngaged = 1;
     tank->timeToNextShot = 4.5f;
     tank->ammoInUse = kNoMainGunRound;  // no round chosen yet
+    // Neither looks for threats: the hull stays where the test puts it.
+    tank->threatCountdown = 1 << 30;
+    panther->threatCountdown = 1 << 30;
     begin();
     const float bearing = headingTo(panther->x - tank->x, panther->y - tank->y);
     int32_t firstShot = -1;
@@ -308,6 +311,9 @@ TEST_F(VehicleUpdate, TheCloseDefenceWeaponNeverLandsOnTheVehicle) {
     Vehicle* tank = vehicle(kCloseGunTank, kAmerican, 200.0f, 200.0f);
     tank->machineGunAmmo = {0, 0, 0};
     InfantryUnit* near = squad(kGerman, 206.0f, 203.0f);
+    // The tank does not look for threats (it would drive off the squad); the countdown still clocks its
+    // close-defence weapon.
+    tank->threatCountdown = 1 << 30;
     begin();
     for (int32_t t = 0; t < 9600; ++t) {
         tick();
