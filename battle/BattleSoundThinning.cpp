@@ -20,8 +20,9 @@ constexpr int32_t kBins = 160;
 constexpr int32_t kCategories = 26;
 /// A bin whose sounds all fit the voices has no limit.
 constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::min();
-/// The fires' crackle is stamped as at the tick after the minute's last.
-constexpr int32_t kAfterLastTick = 2401;
+/// The fires' crackle is stamped as at the minute's first tick, so that each fire crackles from the start of
+/// the minute shown (the clock may still stand where the last minute's log ended).
+constexpr int32_t kFirstTick = 0;
 
 int32_t binOf(int16_t time) {
     return static_cast<int32_t>(time * 2 * 0.025);  // toward zero, as the bins were always counted
@@ -135,7 +136,7 @@ void Battle::scheduleFireSounds(bool run) {
     int32_t columns = 0;
     fires.dimensions(rows, columns);
     const int32_t clock = battleTime;
-    battleTime = kAfterLastTick;
+    battleTime = kFirstTick;
     for (int32_t i = rows - 1; i >= 0; --i) {
         for (int32_t j = columns - 1; j >= 0; --j) {
             if (*fires.cell(i, j) != 0) {

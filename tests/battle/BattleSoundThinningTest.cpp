@@ -130,17 +130,17 @@ TEST_F(SoundThinning, SoundsOutsideTheTimelineStay) {
     EXPECT_EQ(categoriesLeft().size(), 5u);
 }
 
-TEST_F(SoundThinning, AMinuteShownAgainSchedulesNoCrackleAComputedOneAtItsEnd) {
+TEST_F(SoundThinning, AMinuteShownAgainSchedulesNoCrackleAComputedOneFromItsStart) {
     Grid2D& fires = battle.battlefield->live.fireGrid;
     *fires.cell(3, 4) = 1;
     *fires.cell(12, 0) = 3;
-    battle.battleTime = 0;
+    battle.battleTime = 2417;  // where the last minute's log ended
     battle.scheduleFireSounds(false);
     EXPECT_TRUE(battle.events.empty());
 
     seedRandom(5);
     battle.scheduleFireSounds(true);
-    EXPECT_EQ(battle.battleTime, 0);
+    EXPECT_EQ(battle.battleTime, 2417);
     ASSERT_EQ(battle.events.size(), 2u);
     // The tiles are walked from the last column and row down.
     const BattleEvent& first = battle.events[0];
@@ -155,8 +155,7 @@ TEST_F(SoundThinning, AMinuteShownAgainSchedulesNoCrackleAComputedOneAtItsEnd) {
         EXPECT_EQ(event.sound().category, 5);
         EXPECT_EQ(event.sound().looping, 1) << "a fire crackles on; the thinning never drops it";
         EXPECT_EQ(event.sound().level, 0.0f);
-        EXPECT_GE(event.time, 2361);
-        EXPECT_LE(event.time, 2400);
+        EXPECT_EQ(event.time, -1) << "1-40 ticks before the first tick, held at the earliest time";
         EXPECT_EQ(event.sound().heard[0] & event.sound().heard[1], 1);
     }
 }
