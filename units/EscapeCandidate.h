@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "app/toolkit/Streamable.h"
@@ -34,6 +35,10 @@ public:
     ~EscapeCandidate() override;
     EscapeCandidate(const EscapeCandidate&) = delete;
     EscapeCandidate& operator=(const EscapeCandidate&) = delete;
+    /// Children come from a list of freed ones: a search grows up to a thousand of them and every vehicle
+    /// under threat searches every few seconds, so the minute reuses them instead of asking the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     /// A new child one leg from the parent along the heading (radians); owned by the caller until attached.
     static EscapeCandidate* make(EscapeCandidate& parent, float legHeading);
