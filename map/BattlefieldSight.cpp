@@ -254,8 +254,12 @@ bool fireOnTilesAlong(const Battlefield& map, float x0, float y0, float x1, floa
     return false;
 }
 
-LineSmoke gatherSmoke(const Battlefield& map, float x0, float y0, float x1, float y1) {
-    LineSmoke smoke;
+/// Fills the smoke near the line into `smoke`, emptied first: a walk reuses one so that tracing allocates
+/// nothing once its lists have grown.
+void gatherSmoke(const Battlefield& map, float x0, float y0, float x1, float y1, LineSmoke& smoke) {
+    smoke.vehicles.clear();
+    smoke.clouds.clear();
+    smoke.fireNearby = false;
     collectBurningVehicles(smoke.vehicles, x0, y0, x1, y1, kVehicleSmokeReach);
     const PointerList* clouds = map.live.smokeClouds.get();
     if (clouds != nullptr && clouds->count() > 0) {
@@ -275,7 +279,6 @@ LineSmoke gatherSmoke(const Battlefield& map, float x0, float y0, float x1, floa
         }
     }
     smoke.fireNearby = fireOnTilesAlong(map, x0, y0, x1, y1);
-    return smoke;
 }
 
 /// Where a blocked line stopped.
@@ -293,7 +296,15 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
         return 1.0f;
     }
     const MapBattleServices& battle = mapBattleServices();
-    const LineSmoke smoke = lineOfFire ? LineSmoke{} : gatherSmoke(map, x0, y0, x1, y1);
+    // The minute is traced on one thread, and a walk starts no other walk.
+    static LineSmoke smoke;
+    if (lineOfFire) {
+        smoke.vehicles.clear();
+        smoke.clouds.clear();
+        smoke.fireNearby = false;
+    } else {
+        gatherSmoke(map, x0, y0, x1, y1, smoke);
+    }
     const bool withSmoke = smoke.any();
     const int32_t season = std::clamp(battle.season(), 0, kSeasons - 1);
     const WalkRules rules{&kSeasonSightFactors[static_cast<size_t>(season)], kSightEnterFar, kSightEnterFar};
