@@ -414,8 +414,9 @@ public:
     virtual int32_t defaultMoveCommand();
     /// Whether orders are taken now.
     virtual bool canTakeOrders();
-    /// Finishes a re-planned path from the start waypoint.
-    virtual bool setPath(int32_t start, int32_t moveKind, bool backStep, float startX, float startY);
+    /// Gives a re-planned path's legs their move kinds, facing the threat (null: the kind's own choice);
+    /// with `insert` a first waypoint at (px, py) goes in front. Nothing in the base.
+    virtual void setPath(Unit* threat, int32_t moveKind, bool insert, float px, float py);
     /// Whether the unit may stand at the point.
     bool isValidSpot(float px, float py, bool fireCheck) override;
     /// 0 immobile .. 4 fast.

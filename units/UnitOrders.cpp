@@ -554,9 +554,8 @@ int32_t Unit::speedClass() {
 
 void Unit::findCommander() {}
 
-bool Unit::setPath(int32_t start, int32_t moveKind, bool backStep, float startX, float startY) {
-    (void)start, (void)moveKind, (void)backStep, (void)startX, (void)startY;
-    return false;
+void Unit::setPath(Unit* threat, int32_t moveKind, bool insert, float px, float py) {
+    (void)threat, (void)moveKind, (void)insert, (void)px, (void)py;
 }
 
 void Unit::reactToStress() {}

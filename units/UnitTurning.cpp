@@ -208,13 +208,19 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
             map->findRoute(*this, startX, startY, waypoints[0].x, waypoints[0].y, route) == kRouteFound) {
             map->freeCostGrids();
             insertRoute(route, kind);
-            return allowBackStep ? setPath(0, kind, backStep, startX, startY) : true;
+            if (allowBackStep) {
+                setPath(nullptr, kind, backStep, startX, startY);
+            }
+            return true;
         }
         const Waypoint& last = waypoints[static_cast<size_t>(waypointCount - 1)];
         if (waypointCount > 1 && map->findRoute(*this, startX, startY, last.x, last.y, route) == kRouteFound) {
             map->freeCostGrids();
             setWaypointsFromRoute(route, kind);
-            return allowBackStep ? setPath(0, kind, backStep, startX, startY) : true;
+            if (allowBackStep) {
+                setPath(nullptr, kind, backStep, startX, startY);
+            }
+            return true;
         }
         rerouteAttemptsLeft = std::min<uint8_t>(rerouteAttemptsLeft, 1);
         if (!(backStep && rerouteAttemptsLeft > 0)) {

@@ -272,8 +272,7 @@ public:
     float groundPitch() override;
     /// Gives the path's legs the move kind, those that lead away from the threat (or target) the reverse
     /// one; with `insert` a first waypoint at (px, py) goes in front.
-    void setPath(Unit* threat, int32_t moveKind, bool insert, float px, float py);
-    using Unit::setPath;
+    void setPath(Unit* threat, int32_t moveKind, bool insert, float px, float py) override;
     /// Drops the first waypoint early when the corner can be taken at speed; true when it did.
     bool cutCorner();
     /// What happens when the other vehicle drives into this one: 0 nothing, 1 this one is shoved aside, 2

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "FakeUnitBattle.h"
+#include "UnitTestUnits.h"
 #include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
+#include "units/Vehicle.h"
 
 namespace {
 
@@ -108,6 +110,58 @@ TEST_F(UnitPathRepair, LooksAheadOnlyWhenItCanRepair) {
         EXPECT_EQ(unit->waypointCount, 1) << c.what;
         EXPECT_EQ(unit->waypoints[0].x, c.goalX) << c.what;
         EXPECT_EQ(unit->rerouteAttemptsLeft, c.attempts) << c.what;
+    }
+}
+
+TEST_F(UnitPathRepair, AVehiclesFirstReplanBacksOffNineMetresFirst) {
+    // A cliff across the way east; the re-plan succeeds from the start, and on a vehicle's first attempt of
+    // the phase that start lies 9 m behind it, which the path then begins with as a reverse leg. With the
+    // first waypoint itself on the cliff, the route to the last one takes the path's place the same way.
+    struct Case {
+        const char* what;
+        bool vehicle;
+        bool goalOnCliff;
+        uint8_t attempts;
+        bool backStep;
+    };
+    const Case cases[] = {
+        {"a tank's first re-plan", true, false, 5, true},
+        {"a tank's first re-plan to the last waypoint", true, true, 5, true},
+        {"a tank's later re-plan", true, false, 4, false},
+        {"a squad's first re-plan", false, false, 5, false},
+    };
+    for (const Case& c : cases) {
+        FakeUnitBattle fresh;
+        fresh.paint(62.0f, 30.0f, 65.0f, 69.0f, terrain::kCliff);  // x 62-66
+        Unit* unit = c.vehicle ? static_cast<Unit*>(fresh.make<Vehicle>(unittest::kSherman, kUs, 50.0f, 50.0f))
+                               : fresh.make<InfantryUnit>(kRifleSquad, kUs, 50.0f, 50.0f);
+        unit->active = 1;
+        unit->heading = 0.0f;
+        unit->rerouteAttemptsLeft = c.attempts;
+        unit->waypointCount = 2;
+        unit->waypoints[0] = Waypoint{};
+        unit->waypoints[0].x = c.goalOnCliff ? 64.0f : 90.0f;
+        unit->waypoints[0].y = 50.0f;
+        unit->waypoints[0].moveKind = kMoveFast;
+        unit->waypoints[1] = unit->waypoints[0];
+        unit->waypoints[1].x = 100.0f;
+        EXPECT_TRUE(unit->moveStep(false, false, true)) << c.what;  // a re-plan made is handled
+        EXPECT_EQ(unit->lastRerouteTick, fresh.time) << c.what;
+        ASSERT_GT(unit->waypointCount, 2) << c.what;
+        const Waypoint& first = unit->waypoints[0];
+        if (c.backStep) {
+            EXPECT_NEAR(first.x, 41.0f, 1e-3f) << c.what;
+            EXPECT_NEAR(first.y, 50.0f, 1e-3f) << c.what;
+            EXPECT_EQ(first.moveKind, kMoveReverse) << c.what;
+        } else {
+            EXPECT_GT(first.x, 50.0f) << c.what;
+        }
+        for (int32_t i = c.backStep ? 1 : 0; i < unit->waypointCount; ++i) {
+            const Waypoint& point = unit->waypoints[static_cast<size_t>(i)];
+            EXPECT_EQ(point.moveKind, kMoveFast) << c.what << " " << i;
+            EXPECT_NE(fresh.map.terrainKindAt(point.x, point.y), terrain::kCliff) << c.what << " " << i;
+        }
+        EXPECT_NEAR(unit->waypoints[static_cast<size_t>(unit->waypointCount - 1)].x, 100.0f, 2.0f) << c.what;
     }
 }
 

@@ -19,19 +19,18 @@ class Walker : public unittest::BareUnit {
 public:
     float maxTurnRate() override { return rate; }
     float speedOverTerrain(float px, float py) override { return ground ? ground(px, py) : 1.0f; }
-    bool setPath(int32_t start, int32_t moveKind, bool backStep, float, float) override {
+    void setPath(Unit* threat, int32_t moveKind, bool insert, float, float) override {
         ++paths;
-        lastPathStart = start;
+        lastPathThreat = threat;
         lastPathKind = moveKind;
-        lastBackStep = backStep;
-        return true;
+        lastInsert = insert;
     }
     float rate = 12.0f;
     std::function<float(float, float)> ground;
     int32_t paths = 0;
-    int32_t lastPathStart = -1;
+    Unit* lastPathThreat = this;
     int32_t lastPathKind = -99;
-    bool lastBackStep = false;
+    bool lastInsert = true;
 };
 
 Waypoint at(float px, float py, int32_t kind = 0, int32_t link = 0) {
@@ -95,6 +94,9 @@ TEST_F(UnitTurning, ReRoutesCloserThanFiveTicksGoStraightToTheDetour) {
     EXPECT_EQ(unit->lastRerouteTick, battle.time);
     EXPECT_EQ(unit->rerouteAttemptsLeft, 4);
     EXPECT_EQ(unit->paths, 1);  // the route was put in place and the path finished from it
+    EXPECT_EQ(unit->lastPathThreat, nullptr);
+    EXPECT_EQ(unit->lastPathKind, kMoveFast);
+    EXPECT_FALSE(unit->lastInsert);  // no back step for a unit that is not a vehicle
     ASSERT_GE(unit->waypointCount, 2);
     const Waypoint& goal = unit->waypoints[static_cast<size_t>(unit->waypointCount - 2)];
     EXPECT_NEAR(goal.x, 120.0f, 2.0f);
