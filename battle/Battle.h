@@ -285,6 +285,108 @@ public:
     std::vector<const MapUnit*> notedVehicles;
     int32_t notedUnitCount = -1;
 
+    // --- The turns and the battle commands (BattleTurns.cpp, BattleCommands.cpp) -------------------------
+
+    /// `surrenderStatus` values.
+    static constexpr int32_t kCeaseFirePrepared = 1;
+    static constexpr int32_t kSurrendered = 2;
+    /// `endEarly` without a surrendering side.
+    static constexpr int32_t kNoSurrender = 2;
+
+    /// The Go button: ends the setup phase or the orders phase (computing the minute), or hands over.
+    void go();
+    /// The continue button after the shown minute: the next orders phase, the hand-over or the result.
+    void continueAfterPlayback();
+
+    /// The battle's commands, ids 1-51: the battle screen's buttons and keys, the night question's answers
+    /// and the unit commands of the open command menu; other ids do nothing.
+    void handleCommand(int32_t command);
+    /// Opens the battle screen, or the force purchase of a side whose purchase is pending; with showLoading
+    /// the loading picture shows first; fresh replays the sounds heard last and empties the event log.
+    void openBattleScreen(bool showLoading, bool fresh);
+    /// Opens the unit purchase of the side (side number), which returns to the battle when it is done.
+    void openPurchase(int32_t side);
+    /// Shows or hides the battle screen; nothing without one.
+    void showBattleScreen(bool show);
+    /// Brings the scene up to the battle's state as the screen opens: flags, fire sounds (only into an
+    /// empty log: a loaded minute brings its own), the events before tick 0, ambient and engine sounds.
+    void startScene();
+    /// Every unit starts its engine sound, unless the editor is open or the setup phase runs.
+    void startVehicleSounds();
+    /// A new orders phase: the e-mail game's random generator seeded again, then the reinforcements.
+    void startTurn() override;
+    /// Ends the battle at once; surrenderingSide is a side number, or `kNoSurrender`.
+    void endEarly(int32_t surrenderingSide);
+    /// The cease-fire and surrender test of the side (side number); true when it ended the battle.
+    bool checkSurrender(int32_t side);
+    /// From turn 15: ends a quiet battle (after `turn` was raised).
+    void checkEarlyEnd();
+    /// After a game file was opened and its screen shown: ends a battle already over or whose cease-fire
+    /// both sides have prepared.
+    void showResultIfOver();
+    /// At the end of a turn, squad halves that are together again and at rest rejoin; the partners go.
+    void rejoinSplitSquads();
+    /// At the end of a turn the ambush markers no unit targets go (every marker once the battle is over).
+    void removeAmbushMarkers();
+    /// The surrender message's answer: the side played here surrenders.
+    void surrenderPlayedSide();
+    /// The cease-fire message's answers: the side played here prepares a cease-fire or withdraws it.
+    void setCeaseFire(bool prepared);
+    /// Takes the unit out of the unit list and destroys it, leaving nothing of the battle pointing at it.
+    void destroyUnit(Unit* unit);
+    /// Drops every reference the battle, its map and its screen keep to a unit about to be destroyed.
+    void forgetUnit(Unit* unit);
+    /// Empties the event log, destroying its events; the heard sounds, which point into it, go with it.
+    void emptyEventLog();
+    /// The side played at this machine as a side number (one player playing both sides counts as 0).
+    int32_t playedSide() const;
+
+    // Calls that the battle's later parts complete; until then they do what is said.
+
+    /// The computer player deploys or orders the side (side number); nothing without a computer player.
+    void planComputerTurn(int32_t side);
+    /// Draws the active flag at random. The flags and scoring complete it; until then no flag is drawn.
+    void pickActiveFlag();
+    /// Works out every flag's holder. The flags and scoring complete it; until then the holders stay.
+    void updateFlagHolders();
+    /// The score tallies into `scoreFractions`, as the viewing side estimates them with viewerOnly. The
+    /// scoring completes it; until then the fractions stay as they were set.
+    void computeScore(bool viewerOnly);
+    /// Shows the result. The results view completes it; until then the call is counted in `results`.
+    void showResults(bool nightSkipped, bool reopened);
+    /// Whether the results view exists (once the result was shown).
+    bool resultsViewExists() const { return results.viewOpen; }
+    /// Hides the battle screen and shows the results view.
+    void showResultsView();
+    /// Closes the unit information window. Nothing until the window exists.
+    void closeInformationWindow();
+    /// The open information window turns its page. Nothing until the window exists.
+    void turnInformationPage();
+    /// The camera's buttons and keys, commands 1-8. The camera completes it; until then nothing moves.
+    void cameraCommand(int32_t command);
+    /// A unit command for the command menu the map holds open. The command menus complete it; until then
+    /// no menu is open and nothing happens.
+    void chooseMenuCommand(int32_t command);
+    /// Lays out the battle screen's panes and makes the command-menu pictures. The battle screen completes
+    /// it; until then the screen counts as laid out without panes.
+    void layOutBattleScreen();
+    /// Makes the battle view on the map. The battle view completes it; until then there is none.
+    void createBattleView();
+    /// The playback panel hidden and the Go panel shown. The panes complete it; absent, nothing shows.
+    void showGoPanel();
+
+    /// What the result calls recorded.
+    struct ResultsShown {
+        int32_t count = 0;          ///< how often the result was shown
+        bool nightSkipped = false;  ///< of the last: a night battle was skipped
+        bool reopened = false;      ///< of the last: a reopened result
+        bool viewOpen = false;      ///< the results view exists
+    };
+    ResultsShown results;
+    /// The sides' score fractions, by side number, as the last score computation left them.
+    std::array<float, 2> scoreFractions{};
+    bool battleScreenOpen = false;  ///< the battle screen exists
+
 private:
     /// Empties the battle's own lists, destroying what they own.
     void emptyLists();

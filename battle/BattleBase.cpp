@@ -28,6 +28,8 @@ bool BattleBase::isOver() const {
     return turn > turnCount;
 }
 
+void BattleBase::startTurn() {}
+
 void BattleBase::resetContents() {
     editable = 1;
     computerExperienceBonus = 0;

@@ -35,6 +35,8 @@ public:
 
     /// Whether the last turn has passed.
     virtual bool isOver() const;
+    /// Starts a new orders phase; nothing here, the battle brings on its reinforcements.
+    virtual void startTurn();
 
     /// Back to an empty battle: editable, no experience bonus or fanaticism, no units, no reinforcement
     /// groups, no briefings; the units and groups held before are destroyed.

@@ -63,7 +63,71 @@ public:
     /// The positional voices the sound manager measured (3-9), also on a machine without sound: a new
     /// battle thins its minutes' sounds for them. A fast machine's count unless the shell knows better.
     virtual int32_t positionalVoiceCount() const { return kMostPositionalVoices; }
+
+    // --- The turns: what the turn flow asks of the game shell. A shell that does not answer them sees ----
+    // --- a game that never hands over, saves, asks or shows anything. -------------------------------------
+
+    /// Which half of a two-player turn this machine is in; handing over a turn toggles it.
+    virtual uint8_t handOverByte() const { return 0; }
+    virtual void setHandOverByte(uint8_t value) { (void)value; }
+    /// The seed taken from the last e-mail turn file: both machines compute the same minute from it.
+    virtual uint32_t emailSeed() const { return 0; }
+    /// The scenario name last set.
+    virtual std::string_view scenarioName() const { return {}; }
+    /// Writes the autosave game file.
+    virtual void autosave() {}
+    /// Ends a player's turn at this machine: the other player takes the machine in a hotseat game; the
+    /// e-mail turn file is saved in an e-mail game.
+    virtual void handOverTurn() {}
+    /// Opens the game's modal message box (`GameMessage`); its buttons post the game shell's commands.
+    virtual void showMessage(int32_t index) { (void)index; }
+    /// Shows the briefing screen of the side (side number).
+    virtual void showBriefing(int32_t side) { (void)side; }
+    /// Empties the screen and opens the scenario editor in its purchase mode for the side (side number).
+    virtual void openPurchase(int32_t side) { (void)side; }
+    /// Empties the screen and shows the picture with the text across it (of the width, pixels) at once,
+    /// then lets the picture go.
+    virtual void showLoadingPicture(int32_t picture, int32_t text, int32_t width) {
+        (void)picture;
+        (void)text;
+        (void)width;
+    }
+    /// Disposes of a front-end view the shell left pending when the battle screen opens.
+    virtual void disposePendingFrontEnd() {}
+    /// Plays a sound by number at the priority.
+    virtual void playSound(int32_t sound, int32_t priority) {
+        (void)sound;
+        (void)priority;
+    }
+    /// Hides the pointer and redraws twice when the renderer draws its own pointer; true when it did.
+    virtual bool hideCursorAndRepaint() { return false; }
+    /// The application's 3-D drawing on or off.
+    virtual void set3DMode(bool on) { (void)on; }
+    /// Whether the 3-D drawing runs on an add-on card, whose textures go while the battle screen is hidden.
+    virtual bool addOnCard3D() const { return false; }
+    /// The application's animation steps on or off.
+    virtual void setAnimating(bool on) { (void)on; }
+    /// Tells the sound manager what the game is doing (`kGameStateOrders`: an orders phase begins).
+    virtual void noteGameState(int32_t state) { (void)state; }
 };
+
+/// The game's message boxes that the battle opens.
+enum GameMessage : int32_t {
+    kMessageSurrender = 1,
+    kMessageCeaseFire = 2,
+    kMessageNightQuestion = 3,
+    kMessageAbort = 4,
+    kMessagePlayBalance = 7,
+};
+
+/// The game shell's commands that its message boxes post back.
+inline constexpr int32_t kCommandSurrender = 84;
+inline constexpr int32_t kCommandCeaseFirePrepared = 85;
+inline constexpr int32_t kCommandCeaseFireWithdrawn = 86;
+/// Command ids below this go to the battle's command dispatcher while a battle exists.
+inline constexpr int32_t kBattleCommandLimit = 53;
+/// The sound manager's game state of an orders phase.
+inline constexpr int32_t kGameStateOrders = 0;
 
 /// The installed game shell, or the stand-in while none is installed.
 BattleShell& battleShell();

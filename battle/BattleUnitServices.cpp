@@ -7,6 +7,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/ScenarioEditor.h"
 #include "map/Battlefield.h"
 #include "units/Unit.h"
 
@@ -233,7 +234,7 @@ bool BattleUnitServices::fogOfWar() const {
 }
 
 bool BattleUnitServices::editorOpen() const {
-    return false;  // the scenario editor is not built yet
+    return ScenarioEditor::instance() != nullptr;
 }
 
 int32_t BattleUnitServices::orderMode() const {

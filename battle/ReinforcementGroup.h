@@ -22,6 +22,9 @@ public:
     void setUnits(const PointerList& newUnits);
     /// Empties the group, destroying its units.
     void clearUnits();
+    /// Whether the group comes on now. The reinforcements' arrival completes it; until then no group
+    /// arrives.
+    bool tryArrival();
 
     int32_t firstArrival = kFirstArrivalInBattle;  ///< negative: never arrives
     float chance = 1.0f;                           ///< of arriving at each opportunity, 0-1

@@ -112,6 +112,8 @@ public:
     void stopUnitLoopSounds(const MapUnit* unit);
     /// The sounds that follow the unit stand where it was last heard; called before a unit is destroyed.
     void detachUnitSounds(const MapUnit* unit);
+    /// Empties and destroys the one-shot sounds and, unless keepLooping, the looping ones.
+    void clearSounds(bool keepLooping);
 
     // --- Landmarks, zones and the map edits of the editor and the generator ----------------------------
 

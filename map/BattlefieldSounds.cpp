@@ -91,3 +91,12 @@ void Battlefield::detachUnitSounds(const MapUnit* unit) {
         });
     }
 }
+
+void Battlefield::clearSounds(bool keepLooping) {
+    for (PointerList* sounds : {oneShotSounds, keepLooping ? nullptr : loopingSounds}) {
+        if (sounds != nullptr) {
+            sounds->clear(true);
+            sounds->init();
+        }
+    }
+}

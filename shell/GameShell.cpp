@@ -8,6 +8,7 @@
 #include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
+#include "battle/Battle.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "engine/StreamRequest.h"
@@ -187,4 +188,66 @@ int32_t GameShell::positionalVoiceCount() const {
     const int32_t measured = sound != nullptr ? sound->measuredVoiceCount() : 0;
     // Before the sound manager has measured, the battle keeps a fast machine's count.
     return measured > 0 ? measured : BattleShell::positionalVoiceCount();
+}
+
+void GameShell::setGame(int32_t gameType, int32_t turnMode, int32_t side) {
+    gameType_ = gameType;
+    turnMode_ = turnMode;
+    sidePlayed_ = side;
+}
+
+void GameShell::handOverTurn() {
+    ++turnCalls_.handOvers;
+    handOverByte_ = handOverByte_ != 0 ? 0 : 1;
+    if (gameType_ == kTwoPlayerGame && turnMode_ == kOneMachineTurns && sidePlayed_ != kBothSides) {
+        sidePlayed_ = 1 - sidePlayed_;
+    }
+}
+
+void GameShell::showMessage(int32_t index) {
+    turnCalls_.lastMessage = index;
+}
+
+void GameShell::showLoadingPicture(int32_t picture, int32_t text, int32_t width) {
+    (void)text;
+    (void)width;
+    turnCalls_.loadingPicture = picture;
+}
+
+void GameShell::playSound(int32_t sound, int32_t priority) {
+    if (SoundManager* manager = SoundManager::instance()) {
+        manager->playSound(sound, priority);
+    }
+}
+
+bool GameShell::hideCursorAndRepaint() {
+    Application* app = Application::instance();
+    return app != nullptr && app->hideCursorAndRepaint();
+}
+
+void GameShell::set3DMode(bool on) {
+    if (Application* app = Application::instance()) {
+        app->set3DMode(on);
+    }
+}
+
+bool GameShell::addOnCard3D() const {
+    const Application* app = Application::instance();
+    return app != nullptr && app->isAddOnCard3D();
+}
+
+void GameShell::handleCommand(int32_t command) {
+    Battle* battle = Battle::instance();
+    if (battle == nullptr) {
+        return;
+    }
+    if (command < kBattleCommandLimit) {
+        battle->handleCommand(command);
+    } else if (command == kCommandSurrender) {
+        battle->surrenderPlayedSide();
+    } else if (command == kCommandCeaseFirePrepared) {
+        battle->setCeaseFire(true);
+    } else if (command == kCommandCeaseFireWithdrawn) {
+        battle->setCeaseFire(false);
+    }
 }

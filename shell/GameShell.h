@@ -82,10 +82,48 @@ public:
     int32_t pathsAndTargetsOption() const override { return options_[kPathsAndTargetsOption]; }
     bool operationLoaded() const override { return false; }
     void setScenarioName(std::string_view name) override { scenarioName_ = name; }
-    const std::string& scenarioName() const { return scenarioName_; }
+    std::string_view scenarioName() const override { return scenarioName_; }
     void showCursor(bool show) override;
     void redraw() override;
     int32_t positionalVoiceCount() const override;
+
+    // BattleShell: the turns. What the shell's own screens will do (the game files, the password, message,
+    // briefing, purchase and loading screens) is recorded in `turnCalls` until they exist.
+    uint8_t handOverByte() const override { return handOverByte_; }
+    void setHandOverByte(uint8_t value) override { handOverByte_ = value; }
+    uint32_t emailSeed() const override { return emailSeed_; }
+    /// The game file reader keeps the seed of the e-mail turn file it read.
+    void setEmailSeed(uint32_t seed) { emailSeed_ = seed; }
+    void autosave() override { ++turnCalls_.autosaves; }
+    /// Toggles the hand-over byte; in a hotseat game the other player's side is played from now on.
+    void handOverTurn() override;
+    void showMessage(int32_t index) override;
+    void showBriefing(int32_t side) override { turnCalls_.briefingSide = side; }
+    void openPurchase(int32_t side) override { turnCalls_.purchaseSide = side; }
+    void showLoadingPicture(int32_t picture, int32_t text, int32_t width) override;
+    void playSound(int32_t sound, int32_t priority) override;
+    bool hideCursorAndRepaint() override;
+    void set3DMode(bool on) override;
+    bool addOnCard3D() const override;
+    void setAnimating(bool on) override { turnCalls_.animating = on; }
+    void noteGameState(int32_t state) override { turnCalls_.gameState = state; }
+    /// The game the side and player dialogs set up: game type, turn mode and the side played here.
+    void setGame(int32_t gameType, int32_t turnMode, int32_t side);
+    /// Ids below 53 go to the battle while one exists; the battle's message boxes answer with 84 to 86.
+    void handleCommand(int32_t command) override;
+
+    /// The turns' calls recorded until the screens that answer them exist.
+    struct TurnCalls {
+        int32_t autosaves = 0;
+        int32_t handOvers = 0;
+        int32_t lastMessage = 0;  ///< the index of the last message box asked for; 0 none
+        int32_t briefingSide = -1;
+        int32_t purchaseSide = -1;
+        int32_t loadingPicture = 0;  ///< the last loading picture asked for
+        bool animating = false;
+        int32_t gameState = -1;  ///< the last game state told to the sound manager
+    };
+    const TurnCalls& turnCalls() const { return turnCalls_; }
 
 private:
     /// Loads the unit type tables built into the program; a damaged block ends the program.
@@ -108,4 +146,7 @@ private:
     int32_t turnMode_ = kOneMachineTurns;
     int32_t orderMode_ = kOrderNone;
     std::string scenarioName_;
+    uint8_t handOverByte_ = 0;
+    uint32_t emailSeed_ = 0;
+    TurnCalls turnCalls_;
 };

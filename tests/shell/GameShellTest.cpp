@@ -11,6 +11,7 @@
 #include "app/View.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
+#include "battle/Battle.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
@@ -372,4 +373,52 @@ TEST(GameShell, TheBattleReadsTheSideGameAndOptionsOfTheShellWhileItLives) {
     }
     // The stand-in once the shell is gone: its own order mode, not the shell's.
     EXPECT_EQ(battleShell().orderMode(), kOrderNone);
+}
+
+TEST(GameShell, TheBattlesCommandsAndItsMessageAnswersReachTheBattle) {
+    TestFolder folder("shell");
+    GameShell game(folder.path().string() + "/");
+    game.handleCommand(9);  // no battle: nothing to reach
+    Battle battle;
+    game.setGame(kTwoPlayerGame, kOneMachineTurns, 1);
+    game.setHandOverByte(1);
+    game.handleCommand(9);  // Go of the setup phase in the first half: the other player sets up
+    EXPECT_EQ(battle.setupPhase, 1);
+    EXPECT_EQ(game.turnCalls().handOvers, 1);
+    EXPECT_EQ(game.sidePlayed(), 0);
+    EXPECT_EQ(game.handOverByte(), 0);
+    game.handleCommand(9);
+    EXPECT_EQ(battle.setupPhase, 0);
+
+    game.handleCommand(kCommandCeaseFirePrepared);
+    EXPECT_EQ(battle.surrenderStatus, (std::array<int32_t, 2>{1, 0}));
+    game.handleCommand(kCommandCeaseFireWithdrawn);
+    EXPECT_EQ(battle.surrenderStatus, (std::array<int32_t, 2>{0, 0}));
+    game.handleCommand(60);  // one of the shell's own: not the battle's
+    EXPECT_FALSE(battle.isOver());
+    game.handleCommand(kCommandSurrender);
+    EXPECT_EQ(battle.surrenderStatus, (std::array<int32_t, 2>{2, 0}));
+    EXPECT_TRUE(battle.isOver());
+    EXPECT_EQ(battle.results.count, 1);
+}
+
+TEST(GameShell, HandingATurnOverSwitchesSidesAtOneMachineOnly) {
+    TestFolder folder("shell");
+    GameShell game(folder.path().string() + "/");
+    struct Case {
+        int32_t gameType;
+        int32_t turnMode;
+        int32_t sideAfter;
+    };
+    for (const Case c : {Case{kTwoPlayerGame, kOneMachineTurns, 0}, Case{kTwoPlayerGame, kEmailTurns, 1},
+                         Case{kOnePlayerGame, kOneMachineTurns, 1}}) {
+        game.setGame(c.gameType, c.turnMode, 1);
+        game.setHandOverByte(0);
+        game.handOverTurn();
+        EXPECT_EQ(game.sidePlayed(), c.sideAfter) << c.gameType << c.turnMode;
+        EXPECT_EQ(game.handOverByte(), 1);
+        game.handOverTurn();
+        EXPECT_EQ(game.sidePlayed(), 1);
+        EXPECT_EQ(game.handOverByte(), 0);
+    }
 }

@@ -1,0 +1,204 @@
+// The battle's command dispatcher, the opening and showing of the battle screen, and the one routine by
+// which the battle lets go of a unit it destroys.
+#include <algorithm>
+
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/BattleUnitServices.h"
+#include "battle/ComputerPlayer.h"
+#include "battle/Operation.h"
+#include "battle/ReinforcementGroup.h"
+#include "battle/ScenarioEditor.h"
+#include "map/Battlefield.h"
+#include "units/Unit.h"
+
+namespace {
+
+/// The battle's command ids.
+constexpr int32_t kLastCameraCommand = 8;
+constexpr int32_t kCommandGo = 9;
+constexpr int32_t kCommandContinue = 10;
+constexpr int32_t kFirstReplayCommand = 11;
+constexpr int32_t kLastReplayCommand = 15;
+constexpr int32_t kCommandInformationPage = 16;
+constexpr int32_t kCommandNightRefused = 17;
+constexpr int32_t kCommandNightAgreed = 18;
+constexpr int32_t kFirstUnitCommand = 20;
+constexpr int32_t kLastUnitCommand = 51;
+/// The loading picture, its text and the text's width, pixels.
+constexpr int32_t kLoadingPicture = 11260;
+constexpr int32_t kLoadingText = 1550;
+constexpr int32_t kLoadingTextWidth = 300;
+
+}  // namespace
+
+void Battle::handleCommand(int32_t command) {
+    if (command >= 1 && command <= kLastCameraCommand) {
+        cameraCommand(command);
+    } else if (command == kCommandGo || command == kCommandNightAgreed) {
+        go();
+    } else if (command == kCommandNightRefused) {
+        if (Operation* operation = Operation::instance()) {
+            operation->nightAnswer[static_cast<size_t>(playedSide())] = kNightRefuses;
+        }
+        go();
+    } else if (command == kCommandContinue) {
+        continueAfterPlayback();
+    } else if (command >= kFirstReplayCommand && command <= kLastReplayCommand) {
+        // The playback's controls, acted on only while a minute is shown, come with the playback.
+    } else if (command == kCommandInformationPage) {
+        turnInformationPage();
+    } else if (command >= kFirstUnitCommand && command <= kLastUnitCommand) {
+        chooseMenuCommand(command);
+    }
+}
+
+void Battle::openBattleScreen(bool showLoading, bool fresh) {
+    BattleShell& shell = battleShell();
+    if (shell.gameType() == kTwoPlayerGame) {
+        const int32_t side = playedSide();
+        if (purchasePending[static_cast<size_t>(side)] != 0) {
+            openPurchase(side);
+            return;
+        }
+    } else if (purchasePending[0] != 0 || purchasePending[1] != 0) {
+        // Both pending: side 0 buys first, side 1 when the purchase returns to the battle.
+        openPurchase(purchasePending[0] != 0 ? 0 : 1);
+        return;
+    }
+    if (battleScreenOpen) {
+        if (shell.gameType() == kTwoPlayerGame && shell.turnMode() == kOneMachineTurns) {
+            startVehicleSounds();
+        }
+        return;
+    }
+    if (showLoading) {
+        shell.showLoadingPicture(kLoadingPicture, kLoadingText, kLoadingTextWidth);
+    }
+    updateVisibility();
+    updateCommandLinks();
+    updateSideStrengths();
+    shell.set3DMode(true);
+    layOutBattleScreen();
+    shell.disposePendingFrontEnd();
+    startScene();
+    createBattleView();
+    computeScore(false);
+    if (fresh) {
+        emptyEventLog();
+    }
+}
+
+void Battle::openPurchase(int32_t side) {
+    purchasePending[static_cast<size_t>(side)] = 0;
+    battleShell().openPurchase(side);
+}
+
+void Battle::showBattleScreen(bool show) {
+    if (!battleScreenOpen) {
+        return;
+    }
+    battleShell().set3DMode(show);
+}
+
+void Battle::startScene() {
+    if (objectiveChosenAutomatically != 0 && setupPhase != 0) {
+        pickActiveFlag();
+    }
+    updateFlagHolders();
+    battleTime = 0;
+    // A loaded minute brings its fires' sounds in its log; added again they would crackle twice.
+    if (events.empty()) {
+        scheduleFireSounds(true);
+    }
+    previousTick = -1000;
+    currentTick = -1;
+    for (const BattleEvent& event : events) {
+        dispatchEvent(event);
+    }
+    startVehicleSounds();
+}
+
+void Battle::startVehicleSounds() {
+    if (ScenarioEditor::instance() != nullptr || setupPhase != 0) {
+        return;
+    }
+    forEachUnit([](Unit& unit) { unit.startVehicleSound(); });
+}
+
+void Battle::destroyUnit(Unit* unit) {
+    forgetUnit(unit);
+    units.remove(unit, false);
+    unit->destroy();
+}
+
+void Battle::emptyEventLog() {
+    heardSounds.clear();
+    events.clear();
+}
+
+void Battle::forgetUnit(Unit* unit) {
+    if (selectedUnit == unit) {
+        selectUnit(nullptr);
+    }
+    std::erase_if(heardSounds, [unit](const BattleEvent* heard) { return heard->sound().unit == unit; });
+    services_->removeFromForceGroups(unit);
+    if (battlefield != nullptr) {
+        battlefield->detachUnitSounds(unit);
+        if (battlefield->battleScreen.lockedUnit == unit) {
+            battlefield->battleScreen.lockedUnit = nullptr;
+        }
+    }
+}
+
+void Battle::planComputerTurn(int32_t side) {
+    if (ComputerPlayer* player = computerPlayer()) {
+        player->planTurn(*this, side);
+    }
+}
+
+// --- Calls the battle's later parts complete
+// ----------------------------------------------------------------
+
+void Battle::pickActiveFlag() {}
+
+void Battle::updateFlagHolders() {}
+
+void Battle::computeScore(bool viewerOnly) {
+    (void)viewerOnly;
+}
+
+void Battle::showResults(bool nightSkipped, bool reopened) {
+    ++results.count;
+    results.nightSkipped = nightSkipped;
+    results.reopened = reopened;
+    results.viewOpen = true;
+}
+
+void Battle::showResultsView() {
+    showBattleScreen(false);
+}
+
+void Battle::closeInformationWindow() {}
+
+void Battle::turnInformationPage() {}
+
+void Battle::cameraCommand(int32_t command) {
+    (void)command;
+}
+
+void Battle::chooseMenuCommand(int32_t command) {
+    (void)command;
+}
+
+void Battle::layOutBattleScreen() {
+    battleScreenOpen = true;
+}
+
+void Battle::createBattleView() {}
+
+void Battle::showGoPanel() {}
+
+bool ReinforcementGroup::tryArrival() {
+    return false;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "battle/BattleBase.h"
+
+class ReinforcementGroup;
+
+/// The night answers of an operation's sides: what each said to skipping a night battle.
+enum NightAnswer : int32_t {
+    kNightNotAsked = 0,
+    kNightAgrees = 1,  ///< asked, or agreeing to skip the night battle
+    kNightRefuses = 2,
+};
+
+/// Several battles fought in sequence on one large map: the battle being played is one of them. At most one
+/// exists (`Operation::instance`); the game shell owns it. What the battle reads of it lives here; the
+/// operation's own screens and its work between battles complete the rest.
+class Operation : public BattleBase {
+public:
+    /// Becomes the operation singleton.
+    Operation();
+    ~Operation() override;
+
+    /// The loaded operation; null when none is loaded.
+    static Operation* instance();
+
+    /// Brings a reinforcement group of the operation onto the map.
+    virtual void enterReinforcements(ReinforcementGroup& group) = 0;
+    /// Recomputes the front line after a battle.
+    virtual void updateFrontLine() = 0;
+    /// The result of the last battle, -4 to 4.
+    virtual int32_t resultLevel() const = 0;
+
+    int32_t currentBattle = 1;  ///< the battle being played, from 1
+    int32_t battleCount = 1;
+    std::array<int32_t, 2> nightAnswer{};       ///< by side number, a `NightAnswer`
+    std::array<uint8_t, 2> mayInitiateNight{};  ///< by side number: the side may initiate night battles
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+/// The scenario editor as the battle sees it: present while the editor, a quick battle's set-up or a
+/// battle's unit purchase is open (`ScenarioEditor::instance`), null otherwise. The game shell owns it; the
+/// editor's screens implement it.
+class ScenarioEditor {
+public:
+    /// Becomes the editor singleton.
+    ScenarioEditor();
+    virtual ~ScenarioEditor();
+    ScenarioEditor(const ScenarioEditor&) = delete;
+    ScenarioEditor& operator=(const ScenarioEditor&) = delete;
+
+    /// The open editor; null when none is open.
+    static ScenarioEditor* instance();
+
+    /// Ends a battle preview started from the editor; the battle screen closes.
+    virtual void endPreview() = 0;
+
+    bool suppressSquadSuffix = false;  ///< unit labels leave out the squad suffix
+};
