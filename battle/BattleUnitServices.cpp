@@ -427,3 +427,7 @@ void BattleUnitServices::addSmokeCloud(float px, float py, float size) {
 void BattleUnitServices::setEvasionProbe(bool raised) {
     battle_.evasionProbe = raised ? 1 : 0;
 }
+
+float BattleUnitServices::remainingStrength(int32_t side) const {
+    return battle_.remainingStrength[static_cast<size_t>(side & 1)];
+}

@@ -121,6 +121,9 @@ public:
     void addSmokeCloud(float px, float py, float size) override;
     void setEvasionProbe(bool raised) override;
 
+    // --- Surrender: the side's strength left ------------------------------------------------------------
+    float remainingStrength(int32_t side) const override;
+
 private:
     /// Makes the copy of the unit list and its table of indices again when the list's count or ends
     /// differ from the copy's; with `force` in any case.

@@ -149,12 +149,7 @@ void InfantryUnit::checkGunHit(float value, const Projectile* shell) {
         return;
     }
     Unit* firer = unitServices().blastFirer();
-    if (firer != nullptr && spottedLevel >= kIdentifiedLevel) {
-        uint8_t& tally = gunProper ? firer->kills.gunsDestroyed : firer->kills.mortarsDestroyed;
-        tally = static_cast<uint8_t>(std::min<int32_t>(tally + 1, UINT8_MAX));
-    }
-    abandoned = 1;
-    bailOut();
+    abandonGun(firer != nullptr && spottedLevel >= kIdentifiedLevel ? firer : nullptr);
 }
 
 void InfantryUnit::reactToStress() {
@@ -204,8 +199,7 @@ void InfantryUnit::putOutOfAction() {
                 static_cast<int16_t>(std::min<int32_t>(firer->kills.infantryCasualties + strength(), INT16_MAX));
         }
         if (abandoned == 0 && hasGunOrMortar(true)) {
-            uint8_t& tally = hasGunOrMortar(false) ? firer->kills.gunsDestroyed : firer->kills.mortarsDestroyed;
-            tally = static_cast<uint8_t>(std::min<int32_t>(tally + 1, UINT8_MAX));
+            creditGunTo(*firer);
         }
     }
     Unit::putOutOfAction();

@@ -439,7 +439,28 @@ public:
     /// A crew still inside its vehicle rides along with it.
     void syncPosition() override;
 
+    // --- Threats and surrender (InfantryThreats.cpp) -------------------------------------------------
+
+    /// Every few seconds: jumps aside from armour about to run it over (a gun crew leaves its gun), leaves
+    /// burning ground, may give up when shaken and surrounded, and as a prisoner may get away.
+    void evadeThreats() override;
+    /// The unit gives up; the captor, when there is one, counts its men as prisoners.
+    void surrender(Unit* captor);
+    /// How hard the unit is to talk into surrender: by experience, crew, stress and its side's strength left.
+    float surrenderResistance(int32_t state);
+    /// Counts the unit's gun, or its mortar, as taken by the other.
+    void creditGunTo(Unit& taker);
+    /// The crew leaves the gun (credited to the taker when given) as a new crew team; null when none is made.
+    Unit* abandonGun(Unit* taker);
+
 private:
+    /// A spot 12 m off the threat's path, cover first; stress rises when none is found or the men are pinned.
+    void jumpAside(Unit& threat, int32_t state);
+    /// True when the test ended in a withdrawal or a surrender.
+    bool considerSurrender(int32_t state);
+    /// A prisoner with no guard near and a friend in reach gets away to the rear.
+    void considerEscape();
+
     /// Slots 1-6 of a texture set: the uniform of a country on a date.
     void prepareUniform(int32_t set, int32_t uniformCountry, int32_t date, bool snow);
     void prepareWeaponPictures();
@@ -479,3 +500,20 @@ private:
 /// Whether an active unit not of the side (side number) lies within `distance` + 80 m of (x0, y0) and
 /// within 45 degrees of the way from there to (x1, y1).
 bool enemyNearPath(int32_t side, float distance, float x0, float y0, float x1, float y1);
+
+/// One surrender test: the balance starts at the unit's strength; enemies near lower it by their weight over
+/// the resistance, friends raise it, and an enemy close in that targets the men becomes the captor.
+struct SurrenderTest {
+    float balance = 0.0f;
+    float resistance = 1.0f;
+    Unit* captor = nullptr;  ///< (not owned)
+};
+/// An active armoured unit on the move, not the one to board, that could stand where the men are, and comes
+/// at them (or backs at them) within 15 degrees with at most 5 seconds to go.
+bool isRunOverThreat(Unit& vehicle, InfantryUnit& unit);
+/// What one other unit of the battle adds to or takes from the test's balance.
+void addSurrenderPressure(Unit& other, InfantryUnit& unit, SurrenderTest& test);
+/// An enemy still fighting within 60 m, with a line of fire beyond 30 m.
+bool isGuardingEnemy(Unit& other, Unit& unit);
+/// A friend still fighting within 30 m with a line of fire, one time in six.
+bool isRescuingFriend(Unit& other, Unit& unit);

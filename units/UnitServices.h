@@ -240,6 +240,14 @@ public:
     /// Raised while a vehicle searches for an escape: the map then leaves its visibility cache aside. Here
     /// it changes nothing.
     virtual void setEvasionProbe(bool raised) { (void)raised; }
+
+    // --- Surrender ------------------------------------------------------------------------------------
+
+    /// The share of the side's (side number) fighting value still fighting, about 0.01-1; all of it here.
+    virtual float remainingStrength(int32_t side) const {
+        (void)side;
+        return 1.0f;
+    }
 };
 
 /// The installed services, or a stand-in without a battle while none is installed.

@@ -329,6 +329,10 @@ public:
     bool squadSuffixSuppressed() const override { return noSquadSuffix; }
     Unit* firer = nullptr;       ///< whose blast is being resolved (not owned)
     bool noSquadSuffix = false;  ///< the editor's setting that leaves the squad suffix off
+    float remainingStrength(int32_t side) const override {
+        return strengthLeft[static_cast<size_t>(side & 1)];
+    }
+    std::array<float, 2> strengthLeft{1.0f, 1.0f};  ///< by side number: the share still fighting
 
     /// What the battle does as it starts to compute a minute: the time before tick 0, a fresh visibility
     /// cache made for the units now in the list, and each unit's action phase begun.
