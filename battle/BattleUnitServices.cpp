@@ -291,6 +291,10 @@ BattleEvent* BattleUnitServices::scheduleEvent(int32_t delay) {
     return &battle_.scheduleEvent(delay);
 }
 
+void BattleUnitServices::setBattleTime(int32_t time) {
+    battle_.battleTime = time;
+}
+
 void BattleUnitServices::recordEvent(const MapEvent& event) {
     battle_.events.push_back(battleEventOf(event));
 }

@@ -88,6 +88,7 @@ public:
     // --- The minute: events, new units, activity ------------------------------------------------------
     int32_t battleTime() const override;
     BattleEvent* scheduleEvent(int32_t delay) override;
+    void setBattleTime(int32_t time) override;
     void recordEvent(const MapEvent& event) override;
     bool addPendingUnit(Unit* unit) override;
     void addFireActivity(int32_t side, int32_t amount) override;

@@ -20,3 +20,6 @@ void setTargetScoreSource(TargetScoreSource* source);
 /// The score that `Unit::considerTarget` gives the candidate for an outside caller (no threshold, no
 /// persistence bonus); -1 when the candidate is not scored at all (out of reach, a filter, or 0).
 float considerTargetScore(Unit& shooter, Unit& candidate);
+
+/// Whether the unit's main weapon can fire at aircraft.
+bool mainWeaponFiresAtAircraft(Unit& unit);

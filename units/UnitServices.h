@@ -121,6 +121,9 @@ public:
     /// all else zero for the caller to fill; it stays valid while the log exists. Null when no battle
     /// records events (the stand-in), so that units outside a computed minute record nothing.
     virtual BattleEvent* scheduleEvent(int32_t delay);
+    /// Sets the computation's clock (an aircraft's burst stamps its shots on successive ticks and puts
+    /// the clock back). Nothing here.
+    virtual void setBattleTime(int32_t time) { (void)time; }
 
     // --- Sight, orders and placement: the battle's conditions and the battle screen -------------------
 

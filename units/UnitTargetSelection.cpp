@@ -69,13 +69,6 @@ int32_t mainWeaponIndex(Unit& unit) {
     return index;
 }
 
-/// Whether the unit's main weapon can fire at aircraft.
-bool mainWeaponFiresAtAircraft(Unit& unit) {
-    const int32_t index = mainWeaponIndex(unit);
-    const WeaponType* weapon = index != kNoWeapon ? weaponType(index) : nullptr;
-    return weapon != nullptr && weapon->aaBarrels != 0;
-}
-
 int32_t weaponClassOf(int32_t index) {
     const WeaponType* weapon = index != kNoWeapon ? weaponType(index) : nullptr;
     return weapon != nullptr ? weapon->weaponClass : kWeaponNone;
@@ -294,6 +287,12 @@ void smokePointFor(Unit& shooter, Unit& target) {
 }
 
 }  // namespace
+
+bool mainWeaponFiresAtAircraft(Unit& unit) {
+    const int32_t index = mainWeaponIndex(unit);
+    const WeaponType* weapon = index != kNoWeapon ? weaponType(index) : nullptr;
+    return weapon != nullptr && weapon->aaBarrels != 0;
+}
 
 void setTargetScoreSource(TargetScoreSource* source) {
     scores = source != nullptr ? source : &plainScores;

@@ -174,6 +174,7 @@ public:
         event.time = eventTimeAfter(time, delay);
         return &event;
     }
+    void setBattleTime(int32_t newTime) override { time = newTime; }
     /// The events of one kind, in the order they were made.
     std::vector<const BattleEvent*> eventsOfKind(int32_t kind) const {
         std::vector<const BattleEvent*> found;

@@ -229,7 +229,7 @@ TEST_F(UnitAccuracyTest, WildSpreadsStayFiniteAndAhead) {
     plane->init(0, 0);
     plane->x = 300.0f;
     plane->y = 300.0f;
-    plane->damageThisTurn = 5000.0f;
+    plane->damage = 5000;  // all of it taken this phase
     for (int32_t kind : {kWeaponRocketLauncher, kWeaponGun, kWeaponNone}) {
         for (int32_t i = 0; i < 100; ++i) {
             float dx = 0.0f;

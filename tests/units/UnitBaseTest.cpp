@@ -94,7 +94,11 @@ TEST(UnitLifecycle, EveryCategoryIsMadeFromTheFixtureInitialisedPreparedAndDestr
         EXPECT_EQ(unit->experience, c.madeCategory == kCategoryFortification ? 2 : 3);
 
         unit->prepare();
+        // Fortifications and aircraft have no figures: their pictures are their kind's own.
         for (uint8_t variant : unit->figureVariants) {
+            if (c.madeCategory > kCategoryVehicle) {
+                break;
+            }
             if (c.madeCountry == 10) {
                 EXPECT_LE(variant, 11);  // 0 or 1 now and then, else 2-11
             } else {
@@ -459,7 +463,7 @@ TEST(UnitFactory, ReadUnitMakesTheKindOfItsCategoryByte) {
         {{1}, -1, 0},
         // A fortification record cut inside its unit part is refused.
         {{2, 9}, -1, 0},
-        // Aircraft have no record form yet: refused, never misread.
+        // An aircraft record cut after its category byte is refused.
         {{3}, -1, 0},
         // Outside 0-3, negative bytes too: no unit and nothing read past the category byte.
         {{4, 0, 0}, -1, 2},

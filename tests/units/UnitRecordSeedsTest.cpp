@@ -1,4 +1,4 @@
-// The seeds of the unit-record fuzz target: records of both kinds whose references name infantry, vehicles,
+// The seeds of the unit-record fuzz target: records of every kind whose references name infantry, vehicles,
 // a reinforcement group's unit, the record's own unit and units of the wrong kind, in the fuzz target's
 // battle. They must stay records the units write today, or the fuzzer starts far from the kinds' parts;
 // VELMORA_UPDATE_GOLDEN=1 writes them anew after a change to the record that is meant.
@@ -15,6 +15,7 @@
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Random.h"
 #include "support/FileContents.h"
+#include "units/Aircraft.h"
 #include "units/Designations.h"
 #include "units/Fortification.h"
 #include "units/InfantryUnit.h"
@@ -132,6 +133,25 @@ const std::vector<Seed>& seeds() {
          [](Battle& b, Unit& u) {
              EXPECT_FLOAT_EQ(static_cast<Fortification&>(u).halfLength, 2.35f);
              EXPECT_EQ(u.target, at(b, kJeepRef));
+         }},
+        {"fighter_bomber",
+         [](Battle& b) {
+             auto* plane = new Aircraft;
+             plane->init(2, 3);
+             plane->state = kAircraftBrokenOff;
+             plane->passesMade = 1;
+             plane->ordnance = 1;
+             plane->attackKind = kAttackRockets;
+             plane->damage = 420;
+             plane->target = at(b, kShermanRef);
+             return plane;
+         },
+         true,
+         [](Battle& b, Unit& u) {
+             auto& plane = static_cast<Aircraft&>(u);
+             EXPECT_EQ(plane.state, kAircraftBrokenOff);
+             EXPECT_EQ(plane.damage, 420);
+             EXPECT_EQ(plane.target, at(b, kShermanRef));
          }},
         // Refused when resolved: a vehicle as commander, and a vehicle carrying itself and a vehicle.
         {"squad_under_a_vehicle",
