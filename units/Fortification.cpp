@@ -455,7 +455,3 @@ void Fortification::updateSpotting() {
         }
     }
 }
-
-void Fortification::draw(int32_t pass) {
-    (void)pass;
-}

@@ -4,6 +4,8 @@
 
 #include "units/Unit.h"
 
+class Drawing3D;
+
 /// Fortification kinds: obstacles, mine fields and map markers.
 enum FortificationKind : int32_t {
     kFortRoadblock = 0,
@@ -55,6 +57,8 @@ public:
 
     // --- Overrides -----------------------------------------------------------------------------------
 
+    /// Loads the kind's picture into the unit's texture table (roadblocks and flag markers load none).
+    void prepare() override;
     /// Roadblocks and wire become terrain.
     void setupFinished() override;
     /// Target reference points and the editor's markers may stand anywhere; the others in setup zones.
@@ -77,6 +81,7 @@ public:
     /// An ambush marker springs when an enemy comes within 30 m.
     void combatUpdate() override;
     bool canHide() override;
+    /// The decal, sign board or ridge of the kind, in the frame the scene set at its centre.
     void draw(int32_t pass) override;
     /// The kind's fixed price.
     float pointValue(int32_t purpose, int32_t flag) override;
@@ -87,6 +92,8 @@ public:
     float halfLength = 10.0f;       ///< metres along the heading
     float halfWidth = 10.0f;        ///< metres across it
     uint8_t revealedThisPhase = 0;  ///< a hidden mine field went off in this action phase; not saved
+    /// A reinforcement marker's: -1 - the index of its group in its side's list; not saved.
+    int32_t markerNumber = 0;
 
 private:
     /// The box: both sides 1.8 x the larger extent, 2.8 m high (25 m for the editor's markers).
@@ -95,4 +102,14 @@ private:
     bool canSpotFortification(Unit& spotter, float range);
     /// The field goes off under the unit.
     void setOff(Unit& unit);
+    /// Entry k of the unit's texture table (its picture slots in order); null outside them.
+    Streamable** textureSlot(int32_t k);
+    /// What entry k holds; null when empty or outside the table.
+    const Streamable* textureAt(int32_t k);
+    /// The marker's flat decal square.
+    void drawDecal(Drawing3D& drawing, const Battlefield& map);
+    /// A sign board on a post, facing the camera from near viewpoints, lying flat from far ones.
+    void drawBoard(Drawing3D& drawing, const Battlefield& map, bool mineSign);
+    /// The ridge over the footprint.
+    void drawRidge(Drawing3D& drawing, Battlefield& map);
 };

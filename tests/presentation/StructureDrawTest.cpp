@@ -14,6 +14,7 @@
 #include "map/MapFixtures.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
+#include "map/NumberedPictures.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
 
@@ -23,22 +24,8 @@ using maptest::FakeBattle;
 using maptest::FixedViewScale;
 using platform::RasterDevice;
 
-/// A picture handle that knows its number.
-struct Handle : Streamable {
-    explicit Handle(int32_t n) : number(n) {}
-    int32_t number;
-};
-
-/// Hands out numbered handles.
-class NumberedPictures : public MapPictureSource {
-public:
-    NumberedPictures() { mapServices().pictures = this; }
-    ~NumberedPictures() override { mapServices().pictures = nullptr; }
-    NumberedPictures(const NumberedPictures&) = delete;
-    NumberedPictures& operator=(const NumberedPictures&) = delete;
-    MapTexture* texture(int32_t number) override { return new Handle(number); }
-    MapTexture* sharperTexture(int32_t number) override { return new Handle(number); }
-};
+using maptest::Handle;
+using maptest::NumberedPictures;
 
 /// The renderer's drawing, which records each texture bind with the renderer's state at that moment.
 class BindRecordingDrawing : public Drawing3D {
