@@ -269,6 +269,7 @@ bool Battlefield::sizeTileGrids(int32_t widthTiles, int32_t heightTiles) {
     allocateLevelGrid(tiles, sizeof(MapTile), tilesX, tilesY);
     // Cells and derived grids of an earlier size are dropped until the next build makes them again.
     terrainCells.allocate(sizeof(TerrainCell), 0, 0);
+    ++terrainWrites;
     cellsAcross = 0;
     cellsDown = 0;
     for (Grid2D* derived : {&blockGrid, &flatLevels[0], &flatLevels[1], &flatLevels[2], &blockMinHeights,
@@ -512,6 +513,7 @@ void Battlefield::buildTerrainCells() {
     cellsAcross = truncatedInt(static_cast<double>(widthMetres) * 0.5 + 0.1);
     cellsDown = truncatedInt(static_cast<double>(heightMetres) * 0.5 + 0.1);
     allocateLevelGrid(terrainCells, sizeof(TerrainCell), cellsAcross, cellsDown);
+    ++terrainWrites;
     if (tiles.cellCount() == 0) {
         return;
     }

@@ -356,6 +356,9 @@ public:
     /// Builds the cost grid of a movement class 0-4 for the units of a side (0 Axis, 1 Allies) unless it
     /// is built; a negative class makes all five grids afresh, empty and not built.
     void buildCostGrid(int32_t side, int32_t movementClass);
+    /// Builds the cost grid of a class 0-4 for a side unless it is built from what it would read now
+    /// (terrain, fires, known minefields, ground, date and the side's costs): kept grids stay current.
+    void refreshCostGrid(int32_t side, int32_t movementClass);
     /// Writes one known minefield into the cost grid of a class (254 over its 22 m square).
     void markMinefield(const MapUnit& minefield, int32_t movementClass);
     /// Plans the unit's way from (x0, y0) to (x1, y1) over its class's cost grid: kRouteFound with the path
@@ -378,6 +381,7 @@ public:
     }
     TerrainCell& cell(int32_t i, int32_t j) {
         assert(hasCell(i, j) && terrainCells.cellCount() == cellsAcross * cellsDown);
+        ++terrainWrites;
         return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j];
     }
     /// @pre hasTile(tileX, tileY)
@@ -396,6 +400,14 @@ public:
 
     std::array<Grid2D*, kMovementClasses> costGrids{};  ///< one per movement class; null until built
     std::array<bool, kMovementClasses> costGridBuilt{};
+    /// What a built cost grid was built from; it is built again once any of it differs.
+    struct CostGridInputs {
+        std::vector<uint8_t> kindCosts;
+        uint64_t terrainWrites = 0;
+        std::vector<uint8_t> fires;
+        std::vector<float> minefields;  ///< x, y of each known minefield marked, in unit-list order
+    };
+    std::array<CostGridInputs, kMovementClasses> costGridInputs;
     std::array<CameraRecord, kSides> cameras{};  ///< by side number: 0 Axis, 1 Allies
     float shakeLevel = 0.0f;                     ///< camera shake, raised by loud sounds
     float heightUnit = kDefaultHeightUnit;       ///< metres per height unit
@@ -430,6 +442,8 @@ public:
     OrderedPointerList landmarks;
 
     Grid2D terrainCells;  ///< TerrainCell, cellsAcross x cellsDown
+    /// Counts the times the cells were made or handed out for writing, so that kept cost grids know them stale.
+    uint64_t terrainWrites = 0;
     int32_t cellsAcross = 0;
     int32_t cellsDown = 0;
 

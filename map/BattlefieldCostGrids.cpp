@@ -1,4 +1,5 @@
-// Movement cost grids: one byte per 2 m cell and movement class, built once and kept until freed.
+// Movement cost grids: one byte per 2 m cell and movement class, built once and kept until freed; a refresh
+// builds a kept grid again once anything it was built from has changed.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -257,6 +258,57 @@ bool isKnownMinefield(const MapUnit& unit, int32_t side) {
     return unit.mapSide() == side || unit.mapSpottedLevelFor(side) >= kKnownMinefieldLevel;
 }
 
+/// Calls visit(x, y) for each known minefield whose square the class's grid for the side carries, in
+/// unit-list order.
+template <typename Visit>
+void forEachMarkedMinefield(int32_t side, int32_t movementClass, Visit visit) {
+    const MapBattleServices& battle = mapBattleServices();
+    for (int32_t k = 0; k < battle.unitCount(); ++k) {
+        const MapUnit* unit = battle.unitAt(k);
+        if (unit != nullptr && isKnownMinefield(*unit, side) &&
+            minefieldAffects(unit->mapFortificationKind(), movementClass)) {
+            visit(unit->mapX(), unit->mapY());
+        }
+    }
+}
+
+void noteCostGridInputs(const Battlefield& map, Battlefield::CostGridInputs& inputs, int32_t side,
+                        int32_t movementClass) {
+    const auto costs = kindCosts(side, movementClass);
+    inputs.kindCosts.assign(costs.begin(), costs.end());
+    inputs.terrainWrites = map.terrainWrites;
+    const Grid2D& fires = map.live.fireGrid;
+    inputs.fires.assign(fires.cells(), fires.cells() + fires.byteSize());
+    inputs.minefields.clear();
+    forEachMarkedMinefield(side, movementClass, [&](float x, float y) {
+        inputs.minefields.push_back(x);
+        inputs.minefields.push_back(y);
+    });
+}
+
+/// Everything a grid built from the inputs read is as it was.
+bool costGridInputsHold(const Battlefield& map, const Battlefield::CostGridInputs& inputs, int32_t side,
+                        int32_t movementClass) {
+    const auto costs = kindCosts(side, movementClass);
+    if (inputs.terrainWrites != map.terrainWrites ||
+        !std::equal(costs.begin(), costs.end(), inputs.kindCosts.begin(), inputs.kindCosts.end())) {
+        return false;
+    }
+    const Grid2D& fires = map.live.fireGrid;
+    if (inputs.fires.size() != fires.byteSize() ||
+        (!inputs.fires.empty() && std::memcmp(inputs.fires.data(), fires.cells(), inputs.fires.size()) != 0)) {
+        return false;
+    }
+    size_t at = 0;
+    bool same = true;
+    forEachMarkedMinefield(side, movementClass, [&](float x, float y) {
+        same = same && at + 2 <= inputs.minefields.size() && inputs.minefields[at] == x &&
+               inputs.minefields[at + 1] == y;
+        at += 2;
+    });
+    return same && at == inputs.minefields.size();
+}
+
 }  // namespace
 
 void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
@@ -289,6 +341,7 @@ void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
         return;
     }
     costGridBuilt[index] = true;
+    noteCostGridInputs(*this, costGridInputs[index], side, movementClass);
     CostGridBuild build(*this, *grid);
     build.fillBaseCosts(side, movementClass);
     build.closeInsideCorners();
@@ -302,6 +355,17 @@ void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
         }
     }
     build.markUniformBlocks();
+}
+
+void Battlefield::refreshCostGrid(int32_t side, int32_t movementClass) {
+    if (movementClass < 0 || movementClass >= kMovementClasses) {
+        return;
+    }
+    const auto index = static_cast<size_t>(movementClass);
+    if (costGridBuilt[index] && !costGridInputsHold(*this, costGridInputs[index], side, movementClass)) {
+        costGridBuilt[index] = false;
+    }
+    buildCostGrid(side, movementClass);
 }
 
 void Battlefield::markMinefield(const MapUnit& minefield, int32_t movementClass) {

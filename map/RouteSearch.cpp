@@ -370,6 +370,11 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     if (!pushOpen(start)) {
         return kRouteOutOfMemory;
     }
+    // Impassable ground is never opened, so a goal on it other than the start is never reached: the search
+    // would only spread until its open list or its memory ran out.
+    if (cost(goalRow, goalColumn) == kImpassable && (goalRow != startRow || goalColumn != startColumn)) {
+        return kNoRoute;
+    }
 
     std::array<Neighbour, kMaxNeighbours> neighbours;
     for (uint32_t current = popOpen(); current != kNoRouteNode; current = popOpen()) {

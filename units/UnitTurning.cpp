@@ -201,12 +201,11 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
             return moveStep(true, false, true);
         }
         lastRerouteTick = now;
-        map->buildCostGrid(sideNumber(), movementClass());
+        map->refreshCostGrid(sideNumber(), movementClass());
         const int32_t kind = waypoints[0].moveKind;
         RoutePath route;
         if (isValidSpot(waypoints[0].x, waypoints[0].y, true) &&
             map->findRoute(*this, startX, startY, waypoints[0].x, waypoints[0].y, route) == kRouteFound) {
-            map->freeCostGrids();
             insertRoute(route, kind);
             if (allowBackStep) {
                 setPath(nullptr, kind, backStep, startX, startY);
@@ -215,7 +214,6 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
         }
         const Waypoint& last = waypoints[static_cast<size_t>(waypointCount - 1)];
         if (waypointCount > 1 && map->findRoute(*this, startX, startY, last.x, last.y, route) == kRouteFound) {
-            map->freeCostGrids();
             setWaypointsFromRoute(route, kind);
             if (allowBackStep) {
                 setPath(nullptr, kind, backStep, startX, startY);
@@ -224,7 +222,6 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
         }
         rerouteAttemptsLeft = std::min<uint8_t>(rerouteAttemptsLeft, 1);
         if (!(backStep && rerouteAttemptsLeft > 0)) {
-            map->freeCostGrids();
             clearOrders();
             return true;
         }

@@ -84,6 +84,7 @@ struct Minute {
         battle.units.clear();
         battle.events.clear();
         battle.map.freeVisibilityCache();
+        battle.map.freeCostGrids();  // each minute builds the grids it needs, as a battle's first one would
         seedRandom(kSeed);
         const float extent = battle.map.widthMetres;
         const int32_t perSide = units / 2;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "FakeBattle.h"
@@ -222,6 +223,54 @@ TEST_F(CostGridTest, AGridIsBuiltOnceUntilFreedAndANegativeClassMakesAllFiveAfre
     small.map.freeCostGrids();
     EXPECT_EQ(small.map.costGrids[2], nullptr);
     EXPECT_FALSE(small.map.costGridBuilt[2]);
+}
+
+TEST_F(CostGridTest, ARefreshKeepsAGridWhileWhatItReadsHoldsAndBuildsItAgainOnceAnyOfItChanges) {
+    small.paint(200, 100, 202, 300, kBocage);
+    FakeUnit antitank(300.0f, 300.0f, kFortificationCategory);
+    antitank.fortificationKind = 5;
+    FakeUnit antipersonnel(100.0f, 300.0f, kFortificationCategory);
+    antipersonnel.fortificationKind = 4;
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        int32_t side;
+        bool builtAgain;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0, false},
+        {"the other side, whose costs and minefields are the same", [] {}, 1, false},
+        {"a cell's kind", [&] { small.paint(50, 50, 52, 52, kWater); }, 1, true},
+        {"a burning tile", [&] { *small.map.live.fireGrid.cell(3, 3) = 1; }, 1, true},
+        {"the ground", [&] { battle.ground = 5; }, 1, true},
+        {"an antipersonnel field, which vehicles drive over", [&] { battle.unitList = {&antipersonnel}; }, 0,
+         false},
+        {"an antitank field of the side", [&] { battle.unitList = {&antipersonnel, &antitank}; }, 0, true},
+        {"the field's place", [&] { antitank.y = 320.0f; }, 0, true},
+        {"the enemy, who has not spotted the field", [] {}, 1, true},
+        {"the enemy once it has", [&] { antitank.spottedLevel[1] = 2; }, 1, true},
+        {"the side again, the field known to both", [] {}, 0, false},
+        {"the date the Allies cut through bocage", [&] { battle.date = 4407; }, 0, false},
+        {"the Allies after it", [] {}, 1, true},
+    };
+    const auto bytes = [&] {
+        const Grid2D& grid = *small.map.costGrids[2];
+        return std::vector<uint8_t>(grid.cells(), grid.cells() + grid.byteSize());
+    };
+    small.map.refreshCostGrid(0, 2);
+    for (const Case& k : cases) {
+        *small.map.costGrids[2]->cell(0, 0) = 77;  // what a kept grid still holds
+        k.apply();
+        small.map.refreshCostGrid(k.side, 2);
+        EXPECT_TRUE(small.map.costGridBuilt[2]) << k.change;
+        EXPECT_EQ(*small.map.costGrids[2]->cell(0, 0) != 77, k.builtAgain) << k.change;
+        std::vector<uint8_t> refreshed = bytes();
+        small.map.freeCostGrids();
+        small.map.buildCostGrid(k.side, 2);
+        const std::vector<uint8_t> afresh = bytes();
+        refreshed[0] = k.builtAgain ? refreshed[0] : afresh[0];
+        EXPECT_EQ(refreshed, afresh) << k.change << ": as a grid built afresh";
+    }
 }
 
 }  // namespace

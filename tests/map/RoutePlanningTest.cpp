@@ -10,6 +10,7 @@
 #include "SmallMap.h"
 #include "map/MapServices.h"
 #include "map/RoutePath.h"
+#include "map/RouteSearch.h"
 #include "map/TerrainKind.h"
 
 namespace {
@@ -238,6 +239,32 @@ TEST_F(RoutePlanningTest, EveryOutcomeLeavesTheCostGridAsItWas) {
         EXPECT_EQ(route(30.0f, 30.0f, k.x1, k.y1), k.result) << k.x1 << " " << k.y1;
         EXPECT_TRUE(unchanged()) << k.x1 << " " << k.y1;
         EXPECT_TRUE(small.map.costGridBuilt[2]);
+    }
+}
+
+TEST_F(RoutePlanningTest, AGoalOnImpassableGroundHasNoRouteButFromItself) {
+    unit.moveClass = 2;
+    small.paint(180, 180, 220, 220, kWater);
+    struct Case {
+        float x0;
+        float y0;
+        size_t budget;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {30.0f, 30.0f, kRouteMemoryBudget, kNoRoute},
+        // Known without spreading: the memory holds the start and nothing more.
+        {30.0f, 30.0f, RouteNodePool::kBlockBytes + sizeof(RouteOpenEntry), kNoRoute},
+        {194.0f, 200.0f, kRouteMemoryBudget, kNoRoute},
+        {200.0f, 200.0f, kRouteMemoryBudget, kRouteFound},  // the start is the goal
+    };
+    for (const Case& k : cases) {
+        small.map.routeMemoryBudget = k.budget;
+        CountingMemory memory;
+        path.count = -7;
+        EXPECT_EQ(route(k.x0, k.y0, 200.0f, 200.0f), k.result) << k.x0 << " " << k.y0;
+        EXPECT_EQ(path.count, k.result == kRouteFound ? 0 : -7) << k.x0 << " " << k.y0;
+        EXPECT_EQ(memory.taken, 1) << "the start's block alone";
     }
 }
 
