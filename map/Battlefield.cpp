@@ -1024,6 +1024,8 @@ void Battlefield::freeCostGrids() {
     for (int32_t k = 0; k < kMovementClasses; ++k) {
         disposeAndClear(costGrids[static_cast<size_t>(k)]);
         costGridBuilt[static_cast<size_t>(k)] = false;
+        disposeAndClear(spareCostGrids[static_cast<size_t>(k)]);
+        spareCostGridBuilt[static_cast<size_t>(k)] = false;
     }
 }
 

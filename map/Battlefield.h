@@ -292,7 +292,7 @@ public:
     void ensureNationPictures(int32_t nation);
     /// Loads small-arms picture `index` when its slot is empty and hands it back; null otherwise.
     MapTexture* ensureWeaponPicture(int32_t index);
-    /// Destroys the five movement-cost grids.
+    /// Destroys the five movement-cost grids and the spares.
     void freeCostGrids();
 
     // --- What the units and the battle ask the scene to draw (nothing while no scene is installed) ------
@@ -408,6 +408,11 @@ public:
         std::vector<float> minefields;  ///< x, y of each known minefield marked, in unit-list order
     };
     std::array<CostGridInputs, kMovementClasses> costGridInputs;
+    /// A second grid a class had, built from other inputs (most often the other side's costs), kept so that
+    /// the repairs of both sides take turns without building again; null until a refresh needs it.
+    std::array<Grid2D*, kMovementClasses> spareCostGrids{};
+    std::array<bool, kMovementClasses> spareCostGridBuilt{};
+    std::array<CostGridInputs, kMovementClasses> spareCostGridInputs;
     std::array<CameraRecord, kSides> cameras{};  ///< by side number: 0 Axis, 1 Allies
     float shakeLevel = 0.0f;                     ///< camera shake, raised by loud sounds
     float heightUnit = kDefaultHeightUnit;       ///< metres per height unit

@@ -363,7 +363,13 @@ void Battlefield::refreshCostGrid(int32_t side, int32_t movementClass) {
     }
     const auto index = static_cast<size_t>(movementClass);
     if (costGridBuilt[index] && !costGridInputsHold(*this, costGridInputs[index], side, movementClass)) {
-        costGridBuilt[index] = false;
+        // The grid waits as the spare for its inputs to come back; the spare may be the one wanted now.
+        std::swap(costGrids[index], spareCostGrids[index]);
+        std::swap(costGridBuilt[index], spareCostGridBuilt[index]);
+        std::swap(costGridInputs[index], spareCostGridInputs[index]);
+        if (costGridBuilt[index] && !costGridInputsHold(*this, costGridInputs[index], side, movementClass)) {
+            costGridBuilt[index] = false;
+        }
     }
     buildCostGrid(side, movementClass);
 }

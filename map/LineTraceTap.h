@@ -25,5 +25,19 @@ public:
     virtual void record(const LineTraceAnswer& answer) = 0;
 };
 
+/// A tap that counts the lines traced and answers none of them.
+class TraceCount : public LineTraceTap {
+public:
+    bool replay(LineTraceAnswer& answer) override {
+        (void)answer;
+        return false;
+    }
+    void record(const LineTraceAnswer& answer) override {
+        (void)answer;
+        ++traces;
+    }
+    int64_t traces = 0;
+};
+
 /// Installs the tap (not owned); null traces every line again without one.
 void setLineTraceTap(LineTraceTap* tap);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "map/Battlefield.h"
@@ -83,6 +84,25 @@ double sightRangeByMode(int32_t mode, double e) {
     }
 }
 
+double stealthSightFactor(InfantryUnit& unit) {
+    return 1.1414 - 0.1 * std::sqrt(static_cast<double>(std::max(0, unit.experienceFor(kStealthPurpose))));
+}
+
+/// The sight range of a squad showing as much of itself as gives range v, after the light and its stealth.
+float scaledSightRange(InfantryUnit& unit, double v) {
+    const int32_t light = unitServices().lightCondition();
+    if (light == 2) {
+        v *= 0.333333;
+    } else if (light == 1) {
+        v *= 0.666667;
+    }
+    v *= stealthSightFactor(unit);
+    if (unit.hasWeapon92()) {
+        v *= 0.4;
+    }
+    return static_cast<float>(std::max(v, 10.0));
+}
+
 }  // namespace
 
 int32_t InfantryUnit::enemySpottingLevel(int32_t mode, Unit* spotter) {
@@ -131,16 +151,14 @@ float InfantryUnit::sightRangeFor(Unit& spotter) {
     if (e <= 0.0f) {
         return 0.0f;
     }
-    double v = sightRangeByMode(movementMode, e);
-    const int32_t light = unitServices().lightCondition();
-    if (light == 2) {
-        v *= 0.333333;
-    } else if (light == 1) {
-        v *= 0.666667;
+    return scaledSightRange(*this, sightRangeByMode(movementMode, e));
+}
+
+float InfantryUnit::sightRangeCeiling() {
+    // Each mode's range grows with the share shown, which is at most 1, while the factors after it are not
+    // negative.
+    if (stealthSightFactor(*this) < 0.0) {
+        return std::numeric_limits<float>::infinity();
     }
-    v *= 1.1414 - 0.1 * std::sqrt(static_cast<double>(std::max(0, experienceFor(kStealthPurpose))));
-    if (hasWeapon92()) {
-        v *= 0.4;
-    }
-    return static_cast<float>(std::max(v, 10.0));
+    return scaledSightRange(*this, sightRangeByMode(movementMode, 1.0));
 }

@@ -183,6 +183,7 @@ public:
     /// How far the spotter sees the squad: by how much of it shows and how it moves, the light and its
     /// stealth; 0 without a line of sight.
     float sightRangeFor(Unit& spotter) override;
+    float sightRangeCeiling() override;
 
     // --- What the unit is, its leaders, labels and status (InfantryLabels.cpp) -------------------------
 

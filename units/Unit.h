@@ -497,6 +497,8 @@ public:
     virtual int32_t enemySpottingLevel(int32_t mode, Unit* spotter);
     /// Metres at which `spotter` may see the unit; 0 without line of sight.
     virtual float sightRangeFor(Unit& spotter);
+    /// The most `sightRangeFor` can answer whoever looks, known without a trace; infinity when unknown.
+    virtual float sightRangeCeiling();
     /// The unit as a spotter shrinks its sight and hearing ranges toward the target by its own state.
     virtual void scalePerception(Unit& observed, float& sightRange, float& hearingRange);
     /// Firing makes the unit easier to spot.

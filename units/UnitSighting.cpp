@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "map/MapBattleServices.h"
 #include "units/Unit.h"
@@ -130,6 +131,9 @@ int32_t visualLevel(Unit& spotter, Unit& observed, float d, float s, float w) {
     return d <= partlyReach ? kPartlyIdentified : kSeen;
 }
 
+/// What `sightRangeCeiling` answers when it knows no ceiling.
+constexpr float kNoCeiling = std::numeric_limits<float>::infinity();
+
 }  // namespace
 
 int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* enemy) {
@@ -145,8 +149,25 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
     }
     const float damping = hearingDamping(services);
     int32_t best = 0;
+    // The most the unit could be seen at, whoever looks: beyond it (or twice it, where hearing or an earlier
+    // sighting may count) the sight range makes no difference, and its trace is spared.
+    const float ceiling = extra >= 0.0f && sightFactor >= 0.0f ? sightRangeCeiling() : kNoCeiling;
+    const float ceilingRange = std::min(ceiling * sightFactor, limit);
+    const float ceilingSight = ceilingRange > 0.0f ? ceilingRange + extra : 0.0f;
     const auto perceive = [&](Unit& spotter) {
         const float d = distanceTo(spotter);
+        if (ceiling != kNoCeiling) {
+            float s = ceilingSight;
+            float h = hearing;
+            spotter.scalePerception(*this, s, h);
+            s = std::min(s, limit + extra);
+            h *= damping;
+            const bool heard = d <= h;
+            if ((heard || isSpotted()) ? d > 2.0f * s : d > s) {
+                best = std::max(best, heard ? kHeard : 0);
+                return;
+            }
+        }
         float v = std::min(sightRangeFor(spotter) * sightFactor, limit);
         float s = v > 0.0f ? v + extra : 0.0f;
         float h = hearing;

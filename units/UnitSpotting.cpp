@@ -3,6 +3,7 @@
 #include "units/Unit.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/toolkit/Random.h"
 #include "units/UnitServices.h"
@@ -210,6 +211,10 @@ int32_t Unit::enemySpottingLevel(int32_t mode, Unit* spotter) {
 float Unit::sightRangeFor(Unit& spotter) {
     (void)spotter;
     return 0.0f;
+}
+
+float Unit::sightRangeCeiling() {
+    return std::numeric_limits<float>::infinity();
 }
 
 void Unit::soundCallout(int32_t kind) {

@@ -123,10 +123,10 @@ public:
     /// the top plates) of the facing (0 front, 1 side, 2 rear). In point mode (px, py, pz) is the shooter's
     /// position; otherwise px is the range. `angles` counts the plate's slope and the angle of impact;
     /// `fixed` draws no random numbers. The plate's face-hardening, hardness and thickness over the
-    /// calibre go to the outputs that are given.
+    /// calibre go to the outputs that are given. `elevation`, when given, is the point's `impactElevation`.
     float effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing, bool angles,
                          float calibre, int32_t fireKind, int32_t ammoKind, int32_t view, uint8_t* faceHardened,
-                         int32_t* hardness, float* thicknessRatio, bool fixed);
+                         int32_t* hardness, float* thicknessRatio, bool fixed, const float* elevation = nullptr);
     /// The facing (0 front, 1 side, 2 rear) that a shot from the point meets. With `sideShare` the share of
     /// side hits of an oblique shot is written and front or rear answered; without it the side is drawn.
     int32_t hitFacing(float px, float py, bool turret, float* sideShare);

@@ -220,7 +220,8 @@ float Vehicle::impactElevation(float px, float py, float pz) {
 
 float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing,
                               bool angles, float calibre, int32_t fireKind, int32_t ammoKind, int32_t view,
-                              uint8_t* faceHardened, int32_t* hardness, float* thicknessRatio, bool fixed) {
+                              uint8_t* faceHardened, int32_t* hardness, float* thicknessRatio, bool fixed,
+                              const float* elevation) {
     const int32_t rowIndex = rowOverride != nullptr ? typeIndex : typeAsSeen(view);
     const VehicleType* row = rowOverride != nullptr ? rowOverride : vehicleType(rowIndex);
     if (faceHardened != nullptr) {
@@ -273,7 +274,7 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
             const double b = bearingOfPoint(px, py, part == kPartTurret, true);
             horizontal = facing == kFacingFront ? b : facing == kFacingSide ? std::fabs(90.0 - b) : 180.0 - b;
             if (pointMode) {
-                double v = impactElevation(px, py, pz);
+                double v = elevation != nullptr ? *elevation : impactElevation(px, py, pz);
                 if (part == kPartLowerHull) {
                     v = -v;
                 }

@@ -78,10 +78,12 @@ void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float
     const int32_t ammo =
         shooter.ammoInUse >= kAmmoHe && shooter.ammoInUse < kAmmoKinds ? shooter.ammoInUse : kAmmoAp;
     const float height = shooter.centreHeight();
-    const auto plate = [&](float px, float py, float pz, int32_t part, int32_t facing) {
+    // The plates a shot from one point meets share its elevation, worked out once for them.
+    const auto plate = [&](float px, float py, float pz, int32_t part, int32_t facing, float elevation) {
         return effectiveArmor(px, py, pz, true, part, facing, true, calibre, fireKind, ammo, view, nullptr,
-                              nullptr, nullptr, true);
+                              nullptr, nullptr, true, &elevation);
     };
+    const float shooterElevation = impactElevation(shooter.x, shooter.y, height);
 
     const bool exists[3] = {turret, true, lowerHull};
     float sideShare[3] = {0.0f, 0.0f, 0.0f};
@@ -92,8 +94,10 @@ void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float
     for (int32_t row = 0; row < 3; ++row) {
         const auto facingSlot = static_cast<size_t>(row);
         const auto sideSlot = static_cast<size_t>(row + 3);
-        armour[facingSlot] = exists[row] ? plate(shooter.x, shooter.y, height, row, facing[row]) : 0.0f;
-        armour[sideSlot] = exists[row] ? plate(shooter.x, shooter.y, height, row, kFacingSide) : 0.0f;
+        armour[facingSlot] =
+            exists[row] ? plate(shooter.x, shooter.y, height, row, facing[row], shooterElevation) : 0.0f;
+        armour[sideSlot] =
+            exists[row] ? plate(shooter.x, shooter.y, height, row, kFacingSide, shooterElevation) : 0.0f;
         chance[facingSlot] = exists[row] ? 1.0f - sideShare[row] : 0.0f;
         chance[sideSlot] = exists[row] ? sideShare[row] : 0.0f;
     }
@@ -115,12 +119,17 @@ void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float
     if (reach == 0.0f) {
         return;
     }
+    float rearElevation = 0.0f;
     for (int32_t row = 0; row < 3; ++row) {
         const float along = (row == kPartTurret ? turretHeading() : heading) * kDegreesToRadians;
         const float bx = x - kBehind * std::cos(along);
         const float by = y - kBehind * std::sin(along);
         const auto slot = static_cast<size_t>(row + 6);
-        armour[slot] = exists[row] ? plate(bx, by, height, row, kFacingRear) : 0.0f;
+        if (exists[row] && row != kPartLowerHull) {
+            // The lower hull's point behind is the upper hull's.
+            rearElevation = impactElevation(bx, by, height);
+        }
+        armour[slot] = exists[row] ? plate(bx, by, height, row, kFacingRear, rearElevation) : 0.0f;
         chance[slot] = exists[row] ? chance[row] : 0.0f;
     }
     *count = kMaxHitChanceParts;

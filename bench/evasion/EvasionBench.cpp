@@ -30,20 +30,6 @@ constexpr float kThreatDistance = 600.0f;
 constexpr int32_t kScannedUnits = 400;
 constexpr int32_t kWorstReachTests = 2 * 1093;
 
-/// Counts the lines traced, answering none of them.
-class TraceCount : public LineTraceTap {
-public:
-    bool replay(LineTraceAnswer& answer) override {
-        (void)answer;
-        return false;
-    }
-    void record(const LineTraceAnswer& answer) override {
-        (void)answer;
-        ++traces;
-    }
-    int64_t traces = 0;
-};
-
 /// A threat that can note the points its reach is asked for.
 class NotingThreat : public Vehicle {
 public:

@@ -54,14 +54,6 @@ const std::vector<Pick> kGermans{{0, 125}, {0, 125}, {0, 125}, {0, 128}, {0, 125
                                  {0, 139}, {0, 140}, {0, 143}, {0, 157}, {1, 145}, {1, 170}, {1, 155},
                                  {1, 192, 115}, {1, 181}, {1, 195}, {0, 125}, {0, 148}};
 
-/// Counts the lines traced, answering none itself.
-class TraceCount : public LineTraceTap {
-public:
-    bool replay(LineTraceAnswer&) override { return false; }
-    void record(const LineTraceAnswer&) override { ++traces; }
-    int64_t traces = 0;
-};
-
 /// The sight table with its own answers left out of the allocation count.
 class SightTable : public bench::SightTable {
 public:

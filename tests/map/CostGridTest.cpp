@@ -273,4 +273,35 @@ TEST_F(CostGridTest, ARefreshKeepsAGridWhileWhatItReadsHoldsAndBuildsItAgainOnce
     }
 }
 
+TEST_F(CostGridTest, TheTwoSidesRefreshingInTurnKeepAGridEach) {
+    small.paint(200, 100, 202, 300, kBocage);
+    battle.date = 4408;  // the Allies' class-2 vehicles cross bocage, the Axis's do not
+    const auto mark = [&](uint8_t value) { *small.map.costGrids[2]->cell(0, 0) = value; };
+    const auto marked = [&] { return *small.map.costGrids[2]->cell(0, 0); };
+    small.map.refreshCostGrid(0, 2);
+    mark(70);
+    small.map.refreshCostGrid(1, 2);
+    EXPECT_NE(marked(), 70);
+    EXPECT_EQ(costAt(2, 200, 200), 80);
+    mark(71);
+    for (int32_t turn = 0; turn < 3; ++turn) {
+        small.map.refreshCostGrid(0, 2);
+        EXPECT_EQ(marked(), 70) << turn;
+        EXPECT_EQ(costAt(2, 200, 200), 255) << turn;
+        small.map.refreshCostGrid(1, 2);
+        EXPECT_EQ(marked(), 71) << turn;
+        EXPECT_EQ(costAt(2, 200, 200), 80) << turn;
+    }
+    *small.map.live.fireGrid.cell(3, 3) = 1;  // neither kept grid holds now
+    small.map.refreshCostGrid(0, 2);
+    EXPECT_NE(marked(), 70);
+    EXPECT_NE(marked(), 71);
+    EXPECT_EQ(costAt(2, 70, 70), 254);
+    small.map.refreshCostGrid(1, 2);
+    EXPECT_NE(marked(), 70);
+    EXPECT_NE(marked(), 71);
+    EXPECT_EQ(costAt(2, 70, 70), 254);
+    EXPECT_EQ(costAt(2, 200, 200), 80);
+}
+
 }  // namespace

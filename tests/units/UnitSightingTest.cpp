@@ -7,6 +7,7 @@
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
 #include "app/toolkit/Random.h"
+#include "map/LineTraceTap.h"
 #include "map/TerrainKind.h"
 
 namespace {
@@ -190,6 +191,47 @@ TEST_F(UnitSighting, SpotterShrinksItsRangesByItsOwnState) {
     float hearing = 100.0f;
     observer->scalePerception(*watched, sight, hearing);
     EXPECT_EQ(sight, 100.0f);
+}
+
+TEST_F(UnitSighting, NoRangeExceedsTheSquadsSightCeilingAndBeyondItNoLineIsTraced) {
+    place(100.0f);
+    EXPECT_EQ(watched->sightRangeFor(*observer), watched->sightRangeCeiling()) << "halted in the open by day";
+    for (const bool covered : {false, true}) {
+        if (covered) {
+            battle.paint(watched->x - 10.0f, kRow - 10.0f, watched->x + 10.0f, kRow + 10.0f, terrain::kWoods);
+        }
+        for (const int32_t light : {0, 1, 2}) {
+            for (const int32_t mode : {0, 3, 4, 5, 6}) {
+                battle.light = light;
+                watched->movementMode = mode;
+                EXPECT_LE(watched->sightRangeFor(*observer), watched->sightRangeCeiling())
+                    << covered << " " << light << " " << mode;
+            }
+        }
+    }
+
+    // An observer looking away sees the squad out to half its 816 m at most, and hears it not at all so far
+    // off; a squad already seen is kept within twice that.
+    struct Case {
+        float distance;
+        int32_t spottedLevel;
+        int32_t level;
+        bool traced;
+    };
+    for (const Case c : {Case{300.0f, 0, 2, true}, Case{420.0f, 0, 0, false}, Case{420.0f, 2, 2, true},
+                         Case{700.0f, 0, 0, false}, Case{700.0f, 2, 2, true}, Case{880.0f, 2, 0, false}}) {
+        FakeUnitBattle fresh(kTilesLong, 10);
+        pave(fresh);
+        auto* eye = fresh.add(newSquad(kGerman), kObserverX, kRow);
+        eye->heading = 180.0f;
+        auto* squad = fresh.add(newSquad(kAmerican), kObserverX + c.distance, kRow);
+        squad->spottedLevel = c.spottedLevel;
+        TraceCount counter;
+        setLineTraceTap(&counter);
+        EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), c.level) << c.distance << " " << c.spottedLevel;
+        setLineTraceTap(nullptr);
+        EXPECT_EQ(counter.traces > 0, c.traced) << c.distance << " " << c.spottedLevel;
+    }
 }
 
 TEST_F(UnitSighting, AVehicleIsSeenFurtherWhenItMoves) {
