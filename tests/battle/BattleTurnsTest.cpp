@@ -208,6 +208,19 @@ TEST(BattleTurns, TheEmailSeedIsTakenAgainAsEachOrdersPhaseStarts) {
     EXPECT_EQ(randomStep(), first);
 }
 
+TEST(BattleTurns, TheSoundsHeardBeforeTheSetupsEndGoWithTheLogTheyPointInto) {
+    SmallBattle game(kOnePlayerGame);
+    game.shell.byte = 1;
+    Battle& battle = game.battle;
+    battle.battlefield->setTileFire(130.0f, 90.0f, false);
+    battle.openBattleScreen(false, false);
+    ASSERT_FALSE(battle.heardSounds.empty()) << "the fire crackles as the screen opens";
+    battle.handleCommand(kCommandGo);
+    EXPECT_EQ(battle.setupPhase, 0);
+    EXPECT_TRUE(battle.events.empty());
+    EXPECT_TRUE(battle.heardSounds.empty());
+}
+
 TEST(BattleCommands, OnlyTheBattlesIdsAct) {
     for (const int32_t command : {0, 19, 52, 53, -1}) {
         SmallBattle game(kOnePlayerGame);
