@@ -1,5 +1,7 @@
 #include "battle/BattleShell.h"
 
+#include "battle/Operation.h"
+
 namespace {
 
 /// A one-player game of the Axis on one machine with full fog of war; nothing to show or draw.
@@ -14,7 +16,7 @@ public:
     int32_t fogOfWarOption() const override { return fogOfWar_; }
     void setFogOfWarOption(int32_t option) override { fogOfWar_ = option; }
     int32_t pathsAndTargetsOption() const override { return 0; }
-    bool operationLoaded() const override { return false; }
+    bool operationLoaded() const override { return Operation::instance() != nullptr; }
     void setScenarioName(std::string_view name) override { (void)name; }
     void showCursor(bool show) override { (void)show; }
     void redraw() override {}

@@ -7,6 +7,7 @@
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/Operation.h"
 #include "battle/ScenarioEditor.h"
 #include "map/Battlefield.h"
 #include "units/Unit.h"
@@ -23,11 +24,13 @@ BattleUnitServices::BattleUnitServices(Battle& battle) : battle_(battle) {}
 // --- The battle and its settings ---------------------------------------------------------------------
 
 Battlefield* BattleUnitServices::operationMap() const {
-    return nullptr;  // no operation is played yet
+    const Operation* operation = Operation::instance();
+    return operation != nullptr ? operation->battlefield : nullptr;
 }
 
 const PointerList* BattleUnitServices::operationUnits() const {
-    return nullptr;
+    const Operation* operation = Operation::instance();
+    return operation != nullptr ? &operation->units : nullptr;
 }
 
 bool BattleUnitServices::battleExists() const {
@@ -163,7 +166,8 @@ bool BattleUnitServices::diggingInAllowed() const {
 }
 
 bool BattleUnitServices::laterOperationBattle() const {
-    return false;  // no operation is played yet
+    const Operation* operation = Operation::instance();
+    return operation != nullptr && operation->currentBattle > 1;
 }
 
 int32_t BattleUnitServices::edgeOwner(int32_t edge) const {

@@ -9,6 +9,7 @@
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
 #include "battle/Battle.h"
+#include "battle/Operation.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "engine/StreamRequest.h"
@@ -188,6 +189,10 @@ int32_t GameShell::positionalVoiceCount() const {
     const int32_t measured = sound != nullptr ? sound->measuredVoiceCount() : 0;
     // Before the sound manager has measured, the battle keeps a fast machine's count.
     return measured > 0 ? measured : BattleShell::positionalVoiceCount();
+}
+
+bool GameShell::operationLoaded() const {
+    return Operation::instance() != nullptr;
 }
 
 void GameShell::setGame(int32_t gameType, int32_t turnMode, int32_t side) {

@@ -80,7 +80,7 @@ public:
     int32_t fogOfWarOption() const override { return options_[kFogOfWarOption]; }
     void setFogOfWarOption(int32_t option) override { options_[kFogOfWarOption] = static_cast<uint8_t>(option); }
     int32_t pathsAndTargetsOption() const override { return options_[kPathsAndTargetsOption]; }
-    bool operationLoaded() const override { return false; }
+    bool operationLoaded() const override;
     void setScenarioName(std::string_view name) override { scenarioName_ = name; }
     std::string_view scenarioName() const override { return scenarioName_; }
     void showCursor(bool show) override;

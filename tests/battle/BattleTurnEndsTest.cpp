@@ -5,7 +5,9 @@
 #include "BattleFixtures.h"
 #include "TurnDoubles.h"
 #include "battle/ReinforcementGroup.h"
+#include "map/Battlefield.h"
 #include "units/InfantryUnit.h"
+#include "units/UnitServices.h"
 #include "units/Vehicle.h"
 
 namespace {
@@ -377,6 +379,23 @@ TEST(BattleResultIfOver, AnOpenedBattleAlreadyOverShowsItsResultAgain) {
     }
 }
 
+TEST(BattleOperation, TheUnitsFindTheLoadedOperationsMapUnitsAndBattle) {
+    BattleOnFlatMap on;
+    EXPECT_EQ(unitServices().operationMap(), nullptr);
+    EXPECT_EQ(unitServices().operationUnits(), nullptr);
+    {
+        OperationDouble operation;
+        operation.battlefield = new Battlefield;
+        EXPECT_EQ(unitServices().operationMap(), operation.battlefield);
+        EXPECT_EQ(unitServices().operationUnits(), &operation.units);
+        EXPECT_FALSE(unitServices().laterOperationBattle()) << "its first battle";
+        operation.currentBattle = 2;
+        EXPECT_TRUE(unitServices().laterOperationBattle());
+        EXPECT_TRUE(battleShell().operationLoaded());
+    }
+    EXPECT_FALSE(battleShell().operationLoaded());
+}
+
 TEST(BattleGo, AGoWhileTheEditorIsOpenEndsItsPreviewAndNothingElse) {
     BattleOnFlatMap on;
     TurnShell shell(kOnePlayerGame, kOneMachineTurns, 0);
@@ -386,6 +405,7 @@ TEST(BattleGo, AGoWhileTheEditorIsOpenEndsItsPreviewAndNothingElse) {
     on.battle.multiSelection = 1;
     on.battle.handleCommand(9);
     EXPECT_EQ(editor.previewsEnded, 1);
+    EXPECT_TRUE(unitServices().editorOpen()) << "the units see the editor open";
     EXPECT_EQ(on.battle.setupPhase, 1);
     EXPECT_EQ(on.battle.multiSelection, 0);
     EXPECT_TRUE(shell.sounds.empty());
