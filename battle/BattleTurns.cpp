@@ -203,6 +203,9 @@ void closePhase(Battle& battle) {
     }
     battle.effects.clear(true);
     battle.effects.init();
+    // The jump to the minute's end leaves the playback playing: in the orders phase the view would go on
+    // stepping the units between snapshots of a log that is gone, and cue the minute's end in the middle.
+    battle.playbackState = kPlaybackIdle;
     battle.showGoPanel();
     battle.emptyEventLog();
 }
