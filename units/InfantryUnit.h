@@ -488,9 +488,6 @@ private:
     void readyWeapon(bool aimOutsideArc);
     bool rangingRoundDue(int32_t halfMinutes);
     void fireRangingRound();
-    /// Turning one tick toward a point, true once facing it, and stopping the turn.
-    bool turnTowardPoint(float px, float py);
-    void stopTurningNow();
     /// What the unit's small arms do at the distance on the move; above 0 when it can fire while moving.
     float firepowerAt(float distance);
 

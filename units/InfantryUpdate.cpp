@@ -241,8 +241,8 @@ void InfantryUnit::moveThisTick() {
                          movementMode == kModeRunning;
     if (legMode || firstLegIs(*this, kMoveRotateTo)) {
         if (shotTimer > 0.0f && speed == 0.0f) {
-            stopTurningNow();  // a unit firing in place stays put
-        } else if (turnTowardPoint(waypoints[0].x, waypoints[0].y)) {
+            stopTurning();  // a unit firing in place stays put
+        } else if (turnToward(waypoints[0].x, waypoints[0].y, false)) {
             movementStep();
         } else {
             stop();
@@ -250,7 +250,7 @@ void InfantryUnit::moveThisTick() {
         return;
     }
     if (movementMode == kModeHiding) {
-        stopTurningNow();
+        stopTurning();
         stop();
         return;
     }
@@ -258,9 +258,9 @@ void InfantryUnit::moveThisTick() {
     float ax = 0.0f;
     float ay = 0.0f;
     if (shotTimer == 0.0f && (waypointCount == 0 || commandDelay > 0.0f) && aimPoint(ax, ay, nullptr)) {
-        turnTowardPoint(ax, ay);
+        turnToward(ax, ay, false);
     } else {
-        stopTurningNow();
+        stopTurning();
     }
 }
 
@@ -527,34 +527,6 @@ void InfantryUnit::targetFriendAtNight() {
 }
 
 // --- Stand-ins until their own rules arrive ------------------------------------------------------------
-
-bool InfantryUnit::turnTowardPoint(float px, float py) {
-    // Turns one tick's worth toward the point: at most the turning rate, and faces it once within it.
-    const float rate = maxTurnRate();
-    const float toward = headingTo(px - x, py - y);
-    const float off = bearingAgainst(heading, toward, true);
-    if (off <= rate) {
-        if (off > 0.03f) {
-            heading = toward;
-        }
-        stopTurningNow();
-        return true;
-    }
-    const float d = heading - toward;
-    const float newRate = (d > 0.0f && d <= 180.0f) || d < -180.0f ? -rate : rate;
-    if (turnRate != newRate) {
-        turnRate = newRate;
-        unitServices().requestRedraw();
-    }
-    return false;
-}
-
-void InfantryUnit::stopTurningNow() {
-    if (turnRate != 0.0f) {
-        turnRate = 0.0f;
-        snapshotFlag = 1;
-    }
-}
 
 float InfantryUnit::firepowerAt(float distance) {
     // The small arms of the slots on the move, until the firepower by range comes.

@@ -63,17 +63,6 @@ void setRate(float& field, float value) {
     }
 }
 
-// A stand-in for the unit core's hull steering, until it comes: the least that lets the update turn the
-// hull.
-
-/// Turns the hull toward the point at the vehicle's turning rate, settling on it.
-void turnHullToward(Vehicle& v, float px, float py, bool rearFirst) {
-    const float from = rearFirst ? v.heading + 180.0f : v.heading;
-    const float b = v.bearingFrom(from, px, py, false);
-    const float rate = v.maxTurnRate();
-    setRate(v.turnRate, std::fabs(b) <= rate ? b : (b > 0.0f ? rate : -rate));
-}
-
 /// A squad of infantry the machine guns can hold in place from a halt.
 bool isLiveSquad(Unit& u) {
     if (u.category != kCategoryInfantry || u.active == 0 || u.suppressionState() >= 5 || u.hasSurrendered()) {
@@ -311,9 +300,9 @@ void Vehicle::combatUpdate() {
             stop();
             const VehicleType* row = type();
             if (aiming && wantsHullTurn(action)) {
-                turnHullToward(*this, ax, ay, row != nullptr && row->traverseLeft < 0);
+                turnToward(ax, ay, row != nullptr && row->traverseLeft < 0);
             } else {
-                setRate(turnRate, 0.0f);
+                stopTurning();
             }
             resolveBogging();
         }

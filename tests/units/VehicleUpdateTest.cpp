@@ -231,6 +231,58 @@ TEST_F(VehicleUpdate, WhenTheHaltedHullTurnsTowardItsTarget) {
     }
 }
 
+TEST_F(VehicleUpdate, TheHaltedHullTurnsTheShortWayOntoItsAimPoint) {
+    // A turretless gun halted with an area-fire point off its gun's line: the hull turns the short way at its
+    // turning rate (counter-clockwise is positive) until the gun bears (within half its limits while the hull
+    // turns); a gun facing the rear brings its rear round instead.
+    constexpr int32_t kForwardGun = 122;
+    constexpr int32_t kRearwardGun = 150;
+    struct Case {
+        const char* what;
+        int32_t type;
+        float direction;  ///< of the aim point, degrees counter-clockwise from the hull heading 0
+        float sign;       ///< of the turning rate on the way
+        float settled;    ///< the heading that faces the point
+    };
+    const Case cases[] = {
+        {"forward gun, point to the left", kForwardGun, 60.0f, 1.0f, 60.0f},
+        {"forward gun, point to the right", kForwardGun, -60.0f, -1.0f, 300.0f},
+        {"rearward gun, point to the left", kRearwardGun, 120.0f, -1.0f, 300.0f},
+        {"rearward gun, point to the right", kRearwardGun, -120.0f, 1.0f, 60.0f},
+    };
+    for (const Case& c : cases) {
+        FakeUnitBattle local{30, 30};
+        Vehicle* v = local.add(new Seen<Vehicle>, 200.0f, 200.0f);
+        v->init(c.type, kAmerican, 2, 200.0f, 200.0f, 0.0f);
+        v->active = 1;
+        v->spottedLevel = 4;
+        v->threatCountdown = 1 << 30;
+        v->mainGunEngaged = 1;  // a gun that means to fire faces its point
+        const float r = c.direction * kDegreesToRadians;
+        v->areaFire = 1;
+        v->areaX = 200.0f + 100.0f * std::cos(r);
+        v->areaY = 200.0f + 100.0f * std::sin(r);
+        local.time = -1;
+        v->beginActionPhase();
+        const float rate = v->maxTurnRate();
+        ASSERT_GT(rate, 0.0f) << c.what;
+        int32_t turning = 0;
+        for (local.time = 0; local.time < 400; ++local.time) {
+            v->tick();
+            if (v->turnRate == 0.0f) {
+                break;
+            }
+            EXPECT_FLOAT_EQ(v->turnRate, c.sign * rate) << c.what << ", tick " << local.time;
+            ++turning;
+        }
+        EXPECT_EQ(v->turnRate, 0.0f) << c.what;
+        const float bears = static_cast<float>(std::abs(v->type()->traverseRight)) * 0.5f;
+        EXPECT_NEAR(v->heading, c.settled, bears + rate) << c.what;
+        // The short way: no more ticks than the turn's 60 degrees take at the rate.
+        EXPECT_LE(turning, static_cast<int32_t>(60.0f / rate) + 1) << c.what;
+    }
+}
+
 TEST_F(VehicleUpdate, AStunnedLastCrewmanNeverFiresTheMainGunButTheMachineGunsDo) {
     Vehicle* tank = vehicle(kCloseGunTank, kAmerican, 200.0f, 200.0f);
     squad(kGerman, 260.0f, 200.0f);
