@@ -108,11 +108,11 @@ int32_t InfantryUnit::randomFrameDuration(int32_t frameMs) {
 void InfantryUnit::figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third) {
     const PoseTables& tables = poseTables();
     const int32_t b = std::clamp(figure, 0, kUnitFigures - 1);
-    int32_t activity = figureState[static_cast<size_t>(b)].state;
-    if (activity < 0 || activity >= kPoseActivities) {
-        activity = kStandingActivity;
+    int32_t shown = figureState[static_cast<size_t>(b)].state;
+    if (shown < 0 || shown >= kPoseActivities) {
+        shown = kStandingActivity;
     }
-    const auto set = static_cast<size_t>(poseKind(b) * kPoseActivities + activity);
+    const auto set = static_cast<size_t>(poseKind(b) * kPoseActivities + shown);
     const int32_t count = std::clamp(tables.frameCounts[set], 1, kMaxKeyFrames);
     const int32_t frame = randomBelow(count);
     const int32_t length = randomFrameDuration(tables.durations[set][static_cast<size_t>(frame)]);

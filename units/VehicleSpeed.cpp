@@ -244,11 +244,11 @@ float Vehicle::speedOverTerrain(float* heightOut) {
     float s = topSpeedPerTick(*row) * loadRatio;
 
     const bool reversing = isReversing();
-    const bool lookAhead = spotChanged != 0;
+    const bool probeAhead = spotChanged != 0;
     const float radians = heading * kDegreesToRadians;
     float probeX = x;
     float probeY = y;
-    if (lookAhead) {
+    if (probeAhead) {
         const float v = reversing ? -s : s;
         probeX = x + 2.0f * v * std::cos(radians);
         probeY = y + 2.0f * v * std::sin(radians);
@@ -261,7 +261,7 @@ float Vehicle::speedOverTerrain(float* heightOut) {
         s *= (kSteepest - kSlopeCoefficient * std::pow(pitch, kSlopeExponent)) / kSteepest;
     }
     const int32_t rawKind = map != nullptr ? map->terrainKindAt(probeX, probeY) : 0;
-    const int32_t kind = lookAhead ? effectiveTerrainKind(rawKind) : rawKind;
+    const int32_t kind = probeAhead ? effectiveTerrainKind(rawKind) : rawKind;
 
     if (isPillbox()) {
         if (services.battleExists() && !services.inSetupPhase()) {
@@ -346,7 +346,7 @@ float Vehicle::speedOverTerrain(float* heightOut) {
             }
         }
     }
-    if (s != 0.0f && lookAhead) {
+    if (s != 0.0f && probeAhead) {
         constexpr int32_t kUnchanged = std::numeric_limits<int32_t>::min();
         int32_t level = kUnchanged;
         s = waterCrossingFactor(s, rawKind, level);
