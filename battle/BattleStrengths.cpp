@@ -29,7 +29,7 @@ float fightingValue(Unit& unit) {
         v *= kVehicleWeight;
     } else if (!unit.hasMainWeapon(0)) {
         v *= kRiflemenWeight;
-    } else if (unit.hasGun()) {
+    } else if (unit.hasGun(true)) {
         v *= kGunCrewWeight;
     }
     if (unit.isArtillerySpotter()) {
@@ -91,7 +91,7 @@ void Battle::markDugInPositions() {
             continue;
         }
         const InfantryType* row = static_cast<InfantryUnit&>(unit).type();
-        const bool large = (row != nullptr && row->squad != 0) || unit.hasGun();
+        const bool large = (row != nullptr && row->squad != 0) || unit.hasGun(false);
         battlefield->addExplosionMark(unit.x, unit.y, large ? kLargeFoxhole : kSmallFoxhole, true, false);
     }
 }

@@ -360,7 +360,7 @@ float InfantryUnit::pointValue(int32_t purpose, int32_t fresh) {
         valued = &*freshUnit;
     }
     auto v = static_cast<float>(valued->fullStrength());
-    if (!valued->hasGunOrMortar(false)) {
+    if (!valued->hasGun(false)) {
         v *= 2.0f;
     }
     if (valued->hasMainWeapon(0)) {

@@ -133,11 +133,11 @@ void InfantryUnit::checkGunHit(float value, const Projectile* shell) {
     if ((fireKind == kWeaponNone || fireKind == kWeaponSniperRifle) && (shell == nullptr || shell->softExposure == 0)) {
         return;
     }
-    if (!hasGunOrMortar(true)) {
+    if (!hasGun(true)) {
         return;
     }
     float f = value;
-    const bool gunProper = hasGunOrMortar(false);
+    const bool gunProper = hasGun(false);
     if (fireKind == kWeaponRocketLauncher && gunProper) {
         f *= 4.0f;
     } else if (fireKind == kWeaponSalvoGun && gunProper) {
@@ -198,7 +198,7 @@ void InfantryUnit::putOutOfAction() {
             firer->kills.infantryCasualties =
                 static_cast<int16_t>(std::min<int32_t>(firer->kills.infantryCasualties + strength(), INT16_MAX));
         }
-        if (abandoned == 0 && hasGunOrMortar(true)) {
+        if (abandoned == 0 && hasGun(true)) {
             creditGunTo(*firer);
         }
     }
@@ -214,7 +214,7 @@ bool InfantryUnit::isAbandoned() {
 }
 
 bool InfantryUnit::isInPlay() {
-    return Unit::isInPlay() || (hasGunOrMortar(true) && abandoned == 0);
+    return Unit::isInPlay() || (hasGun(true) && abandoned == 0);
 }
 
 // --- Between battles ---------------------------------------------------------------------------------------

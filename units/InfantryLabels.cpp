@@ -93,7 +93,7 @@ bool isInsideMap(const Battlefield& map, const Unit& unit) {
 // --- Weapon class ----------------------------------------------------------------------------------------
 
 bool InfantryUnit::isEquipment() {
-    return hasGunOrMortar(true);
+    return hasGun(true);
 }
 
 bool InfantryUnit::lacksGun() {
@@ -172,7 +172,7 @@ int32_t InfantryUnit::categoryCode() {
     if (isHeadquarters(nullptr)) {
         return kHeadquartersCode;
     }
-    if (hasGunOrMortar(true)) {
+    if (hasGun(true)) {
         return kGunCode;
     }
     const InfantryType* row = type();
@@ -411,7 +411,7 @@ void InfantryUnit::contactLabel(PString& text, int32_t view) {
         }
     }
     if (level == kSeenAsInfantry) {
-        text.appendResource(hasGunOrMortar(false) ? kTextGun : kTextInfantry);
+        text.appendResource(hasGun(false) ? kTextGun : kTextInfantry);
         return;
     }
     text.appendResource(kTextInfantrySounds);

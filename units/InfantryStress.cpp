@@ -86,7 +86,7 @@ void InfantryUnit::reactToFire(bool rout, bool exposureTest, float px, float py)
         if (routs) {
             if (speedClass() > 1 && canMove()) {
                 withdrawToSafety(true, true);
-            } else if (s >= kBroken && hasGunOrMortar(true) && (s == kRouted || 2 * casualties >= fullStrength())) {
+            } else if (s >= kBroken && hasGun(true) && (s == kRouted || 2 * casualties >= fullStrength())) {
                 shout(kAlarmVoice, 75, 0.0f, 0.5f);
                 bailOut();
             }

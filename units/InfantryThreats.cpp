@@ -158,7 +158,7 @@ void InfantryUnit::evadeThreats() {
     if (isStationary() && !isRiding(0) && verticalLevel == 0.0f) {
         if (Unit* threat = firstUnitWhere([this](Unit& v) { return isRunOverThreat(v, *this); })) {
             if (speedClass() <= 1) {
-                if (threat->sideByte != sideByte && hasGunOrMortar(true)) {
+                if (threat->sideByte != sideByte && hasGun(true)) {
                     abandonGun(threat);
                 }
             } else {
@@ -254,7 +254,7 @@ bool InfantryUnit::considerSurrender(int32_t state) {
     if (withdrawToSafety(false, false)) {
         return true;
     }
-    if (hasGunOrMortar(true)) {
+    if (hasGun(true)) {
         if (Unit* crew = abandonGun(test.captor)) {
             static_cast<InfantryUnit*>(crew)->surrender(test.captor);
         }
@@ -316,7 +316,7 @@ void InfantryUnit::considerEscape() {
 // --- The gun left behind -----------------------------------------------------------------------------------
 
 void InfantryUnit::creditGunTo(Unit& taker) {
-    uint8_t& tally = hasGunOrMortar(false) ? taker.kills.gunsDestroyed : taker.kills.mortarsDestroyed;
+    uint8_t& tally = hasGun(false) ? taker.kills.gunsDestroyed : taker.kills.mortarsDestroyed;
     tally = static_cast<uint8_t>(std::min<int32_t>(tally + 1, UINT8_MAX));
 }
 

@@ -176,7 +176,7 @@ bool InfantryUnit::followTransport(bool checkDismount) {
     y = transport->y;
     verticalLevel = transport->verticalLevel;
     // A gun rides facing backward, ready to be unlimbered.
-    heading = hasGunOrMortar(false) ? wrapDegrees(transport->heading + 180.0f) : transport->heading;
+    heading = hasGun(false) ? wrapDegrees(transport->heading + 180.0f) : transport->heading;
     if (checkDismount) {
         considerDisembarking();
     }
@@ -217,7 +217,7 @@ void InfantryUnit::considerDisembarking() {
         return;
     }
     const bool placing = isPlacing();
-    const bool gunTeam = hasGunOrMortar(true);
+    const bool gunTeam = hasGun(true);
     bool orderly = dismountsInOrder(vehicle);
     bool forced = false;
     bool panic = false;
@@ -277,7 +277,7 @@ void InfantryUnit::startSettingUp() {
 }
 
 bool InfantryUnit::hasTowedGun() {
-    if (!hasGunOrMortar(false)) {
+    if (!hasGun(false)) {
         return false;
     }
     const InfantryType* row = type();

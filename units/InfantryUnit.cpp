@@ -383,14 +383,10 @@ int32_t InfantryUnit::mainWeaponClass() const {
     return weapon != nullptr ? weapon->weaponClass : kWeaponNone;
 }
 
-bool InfantryUnit::hasGunOrMortar(bool withMortars) {
+bool InfantryUnit::hasGun(bool withMortars) {
     const int32_t weaponClass = mainWeaponClass();
     return weaponClass == kWeaponGun || weaponClass == kWeaponSalvoGun ||
            (withMortars && weaponClass == kWeaponMortar);
-}
-
-bool InfantryUnit::hasGun() {
-    return hasGunOrMortar(false);
 }
 
 bool InfantryUnit::hasMainWeapon(int32_t flag) {
@@ -436,7 +432,7 @@ int32_t InfantryUnit::figuresShown(int32_t level) {
             return 0;
         }
         // A gun or mortar whose crew has come onto the field shows no men of its own.
-        if (hasGunOrMortar(true)) {
+        if (hasGun(true)) {
             const UnitServices& services = unitServices();
             for (int32_t i = 0; i < services.unitCount(); ++i) {
                 const Unit* other = services.unitAt(i);
@@ -483,7 +479,7 @@ int32_t InfantryUnit::weaponKindShown(int32_t figure, int32_t level) {
             return index != kNoWeapon || machineGun > 0.0f ? hidden : 0;
         }
         case 2:
-            return hasGun() ? kServedGun : 0;
+            return hasGun(false) ? kServedGun : 0;
         default:
             return 0;
     }

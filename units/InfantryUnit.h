@@ -95,8 +95,7 @@ public:
     /// As weaponKindShown for the viewing side's knowledge.
     int32_t weaponKindShown(int32_t figure);
     /// Whether the unit works a gun or, with the flag, a mortar too.
-    bool hasGunOrMortar(bool withMortars);
-    bool hasGun() override;
+    bool hasGun(bool withMortars) override;
     /// Loads the figures' uniforms, small-arms pictures and gun textures.
     void prepare() override;
     /// Between the battles of an operation: command lapses, links to units gone are dropped, and a crew

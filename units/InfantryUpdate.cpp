@@ -143,7 +143,7 @@ float InfantryUnit::maxTurnRate() {
     const bool panicking = suppressionState() >= kPanic;
     float perSecond = panicking ? 90.0f : 60.0f;
     if (hasMoveOrders(*this)) {
-        perSecond = hasGunOrMortar(false) ? 10.0f : perSecond;
+        perSecond = hasGun(false) ? 10.0f : perSecond;
     } else if (row != nullptr) {
         const WeaponType* weapon = row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
         const int32_t weaponClass = weapon != nullptr ? weapon->weaponClass : kWeaponNone;
@@ -185,7 +185,7 @@ void InfantryUnit::combatUpdate() {
     if (surrendered == 0) {
         callOutAndStepAside(wasMoving, state);
     }
-    if (readiness < 0.0f && !hasGunOrMortar(true)) {
+    if (readiness < 0.0f && !hasGun(true)) {
         readiness = 0.0f;
         snapshotFlag = 1;
     }
@@ -401,7 +401,7 @@ void InfantryUnit::useWeapons() {
 }
 
 void InfantryUnit::setUpGun() {
-    if (!hasGunOrMortar(true)) {
+    if (!hasGun(true)) {
         readiness = 0.0f;
         return;
     }

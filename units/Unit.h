@@ -584,7 +584,7 @@ public:
     /// Whether area fire at the point is offered.
     virtual bool canAreaFireAt(float px, float py);
     /// Whether the unit works a gun (mortars too).
-    virtual bool hasGun();
+    virtual bool hasGun(bool withMortars);
     /// Whether the unit can engage a target at the point.
     virtual bool canEngageAt(float px, float py);
     /// Takes an active unit out of action: every man lost.

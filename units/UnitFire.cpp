@@ -84,7 +84,8 @@ bool Unit::canAreaFireAt(float px, float py) {
     return false;
 }
 
-bool Unit::hasGun() {
+bool Unit::hasGun(bool withMortars) {
+    (void)withMortars;
     return false;
 }
 

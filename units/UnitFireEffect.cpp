@@ -335,7 +335,7 @@ double softEffect(Unit& u, Unit& t, int32_t kind, bool useCover, bool reach, int
             } else if (fireClass == kWeaponMortar) {
                 result *= 1.35;
             }
-            if (t.hasGun()) {
+            if (t.hasGun(true)) {
                 result *= 2.75;
             }
             break;
@@ -357,7 +357,7 @@ double softEffect(Unit& u, Unit& t, int32_t kind, bool useCover, bool reach, int
         default:
             break;
     }
-    if (u.isArmored(0) && infantryTarget && t.speedClass() <= 1 && t.hasGun()) {
+    if (u.isArmored(0) && infantryTarget && t.speedClass() <= 1 && t.hasGun(true)) {
         if (d < kGunTeamNear) {
             result = kMostEffect;
         } else if (d < kGunTeamFar) {

@@ -574,7 +574,7 @@ void Unit::spreadShotNoise(int32_t weapon, int32_t fireKind) {
 
 void Unit::aimWeapon() {
     constexpr float kTick = 0.025f;
-    if (hasGun()) {
+    if (hasGun(false)) {
         const bool atAircraft = isAircraft(target);
         const float lead = atAircraft ? 0.5f : 1.5f;
         if (timeToNextShot <= lead && gunElevation != gunElevationGoal) {

@@ -85,7 +85,7 @@ bool setupCommandAvailable(Unit& unit, int32_t command) {
         case kCommandDigIn: {
             const Vehicle* vehicle = asVehicle(unit);
             const int32_t attacker = services.attackingSide();
-            return unit.isArmored(0) && unit.hasGun() && (vehicle == nullptr || !vehicle->isPillbox()) &&
+            return unit.isArmored(0) && unit.hasGun(false) && (vehicle == nullptr || !vehicle->isPillbox()) &&
                    services.diggingInAllowed() && (attacker == 0 || attacker == 1) &&
                    unit.sideNumber() != attacker;
         }

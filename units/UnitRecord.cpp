@@ -192,7 +192,7 @@ void Unit::write(FileStream& stream) const {
     if (nameIndex == -1) {
         (ownName != nullptr ? *ownName : PString31()).writeTo(stream);
     }
-    if (const_cast<Unit*>(this)->hasGun()) {
+    if (const_cast<Unit*>(this)->hasGun(false)) {
         stream.writeScaled(gunElevation, kElevationScale);
         stream.writeScaled(gunElevationGoal, kElevationScale);
     }
@@ -309,7 +309,7 @@ void Unit::read(FileStream& stream) {
         ownName = new PString31;
         ownName->readFrom(stream);
     }
-    if (hasGun()) {
+    if (hasGun(false)) {
         gunElevation = stream.readScaled(kElevationScale);
         gunElevationGoal = stream.readScaled(kElevationScale);
     }

@@ -116,7 +116,7 @@ int32_t visualLevel(Unit& spotter, Unit& observed, float d, float s, float w) {
     const double x = spotter.effectiveExperience();
     const bool observedVehicle = observed.category == kCategoryVehicle;
     const bool returnsFire = spotter.mayReturnFire();
-    if (observedVehicle && spotter.category == kCategoryVehicle && (returnsFire || spotter.hasGun())) {
+    if (observedVehicle && spotter.category == kCategoryVehicle && (returnsFire || spotter.hasGun(false))) {
         const double c = 0.217 * x - 0.0156 * x * x + 0.2;
         return c * w >= d ? kFullyIdentified : kPartlyIdentified;
     }

@@ -356,7 +356,7 @@ float Unit::scoreTarget(Unit& other, int32_t kind) {
             late.infer(kDelay, s4, s4);
         }
         const float d = distanceTo(other);
-        if (category == kCategoryVehicle && !mgMode && hasGun() &&
+        if (category == kCategoryVehicle && !mgMode && hasGun(false) &&
             (!other.hasAntitankWeapon() || !other.isWithinReach(d, 0, kReachFactor))) {
             FuzzySet gunAngle;
             fuzzifyGunAngle(gunAngle, static_cast<Vehicle&>(*this), other);

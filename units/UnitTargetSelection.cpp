@@ -53,11 +53,6 @@ bool isInfantry(const Unit& unit) {
     return unit.category == kCategoryInfantry;
 }
 
-/// Whether the unit works a gun; infantry counts its mortars too when asked.
-bool worksGun(Unit& unit, bool withMortars) {
-    return isInfantry(unit) ? static_cast<InfantryUnit&>(unit).hasGunOrMortar(withMortars) : unit.hasGun();
-}
-
 /// A height above the ground strictly between 0 and 1 m: on its way up or down.
 bool isBetweenLevels(const Unit& unit) {
     return unit.verticalLevel > 0.0f && unit.verticalLevel < 1.0f;
@@ -204,7 +199,7 @@ bool machineGunsServeBetter(Unit& shooter, Unit& target, float mg, float score) 
     if (target.target == &shooter) {
         return mg >= 1.1f * score;
     }
-    if (worksGun(target, false)) {
+    if (target.hasGun(false)) {
         return mg >= 0.85f * score;
     }
     return mg >= 0.75f * score || (mg >= 0.6f * score && score <= 0.2f);
@@ -467,8 +462,8 @@ void Unit::considerTarget(Unit& candidate, bool selecting) {
     }
 
     // Adjustments.
-    if (vehicle != nullptr && !mgMode && (speed != 0.0f || isBetweenLevels(*this)) && worksGun(*this, true) &&
-        !other.isArmored(1) && !aircraft && !worksGun(other, false)) {
+    if (vehicle != nullptr && !mgMode && (speed != 0.0f || isBetweenLevels(*this)) && hasGun(true) &&
+        !other.isArmored(1) && !aircraft && !other.hasGun(false)) {
         score *= 0.5f;
     }
     if (isInfantry(other) && d > 40.0f) {

@@ -244,8 +244,6 @@ public:
     void placeRiders() override;
     /// The passengers leave the map first, then the vehicle.
     void exitMap() override;
-    /// A main weapon of the gun classes (2 and 3); mortars do not count.
-    bool hasGun() override;
     /// The setup-phase switch of an armoured vehicle with a gun; digging in puts the passengers off.
     void toggleDugIn();
 
@@ -340,8 +338,8 @@ public:
 
     // --- Weapons and targets -------------------------------------------------------------------------
 
-    /// Whether the type has a main gun (weapon class 2 or 3), with `countMortars` a mortar too.
-    bool hasGun(bool countMortars);
+    /// Whether the type has a main gun (weapon class 2 or 3), with `withMortars` a mortar too.
+    bool hasGun(bool withMortars) override;
     /// A gun; mortars do not count.
     bool hasAntitankWeapon() override;
     /// Keeps the round in use against the engaged target while it lasts; smoke for a smoke order.

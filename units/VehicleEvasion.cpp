@@ -56,7 +56,7 @@ float spotterThreat(Unit& spotter, const Threatened& t) {
 
 /// Whether infantry notices a buttoned-up vehicle this time: more likely with a gun, most when it is its target.
 bool infantryNotices(Unit& u, Vehicle& v) {
-    const int32_t chance = u.hasGun() ? (u.target == &v ? 70 : 50) : 33;
+    const int32_t chance = u.hasGun(true) ? (u.target == &v ? 70 : 50) : 33;
     return randomBelow(100) < chance;
 }
 
@@ -90,7 +90,7 @@ float ownBestEffect(Vehicle& v, Unit& threat) {
     const float keptSpeed = v.speed;
     v.speed = 0.0f;
     float onThreat = 0.0f;
-    if (v.target == &threat || threat.hasGun()) {
+    if (v.target == &threat || threat.hasGun(false)) {
         onThreat = v.estimateFireEffect(threat, v.chooseAmmunition(&threat), false, true, false, 0, 1);
     }
     float onTarget = 0.0f;

@@ -299,15 +299,8 @@ void Vehicle::toggleButtonedUp() {
     unitServices().requestRedraw();
 }
 
-bool Vehicle::hasGun() {
-    const VehicleType* row = type();
-    const WeaponType* weapon =
-        row != nullptr && row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
-    return weapon != nullptr && (weapon->weaponClass == kWeaponGun || weapon->weaponClass == kWeaponSalvoGun);
-}
-
 void Vehicle::toggleDugIn() {
-    if (!isArmored(0) || !hasGun()) {
+    if (!isArmored(0) || !hasGun(false)) {
         return;
     }
     dugIn = dugIn != 0 ? 0 : 1;

@@ -104,7 +104,7 @@ bool Vehicle::remainsWhenOut() {
 }
 
 bool Vehicle::mayReturnFire() {
-    return buttonedUp == 0 && (isArmored(0) || hasGun());
+    return buttonedUp == 0 && (isArmored(0) || hasGun(true));
 }
 
 int32_t Vehicle::casualtyCount() {

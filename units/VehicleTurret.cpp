@@ -71,7 +71,7 @@ float Vehicle::turretTraverseRate() {
         rate = kTraverseRates[static_cast<size_t>(row->turretTraverse)];
     } else if (row->turretTraverse == kFixedMount) {
         const int32_t weaponClass = mainWeaponClass(*row);
-        const bool gunOrMortar = hasGun() || weaponClass == kWeaponMortar;
+        const bool gunOrMortar = hasGun(true);
         rate = !gunOrMortar ? kFixedWithoutGunRate
                             : (weaponClass == kWeaponSalvoGun ? kFixedSalvoGunRate : kFixedGunRate);
     }

@@ -264,7 +264,7 @@ void Vehicle::combatUpdate() {
         if (gunCrewStun == 0.0f) {
             selectTarget(false);
             if (timeToNextShot >= 0.2f && timeToNextShot < 0.225f && readiness == 0.0f && target != nullptr &&
-                (isMoving(*this) || isMoving(*target)) && !target->isArmored(1) && !target->hasGun() &&
+                (isMoving(*this) || isMoving(*target)) && !target->isArmored(1) && !target->hasGun(false) &&
                 hasGun(true)) {
                 const float aim = timeToNextShot;
                 const int16_t age = retargetCounter;

@@ -74,13 +74,13 @@ void Vehicle::mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* sm
     }
 }
 
-bool Vehicle::hasGun(bool countMortars) {
+bool Vehicle::hasGun(bool withMortars) {
     const WeaponType* weapon = mainWeaponRow(type());
     if (weapon == nullptr) {
         return false;
     }
     const int32_t c = weapon->weaponClass;
-    return c == kWeaponGun || c == kWeaponSalvoGun || (countMortars && c == kWeaponMortar);
+    return c == kWeaponGun || c == kWeaponSalvoGun || (withMortars && c == kWeaponMortar);
 }
 
 bool Vehicle::hasAntitankWeapon() {

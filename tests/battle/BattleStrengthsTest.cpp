@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "BattleFixtures.h"
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
@@ -16,6 +19,7 @@ using battletest::kGerman;
 
 /// Fixture rows.
 constexpr int32_t kAtGun = 5;
+constexpr int32_t kMortarTeam = 17;
 constexpr int32_t kObserver = 28;
 constexpr int32_t kGrenadiers = 120;
 constexpr int32_t kGermanSniper = 132;
@@ -49,6 +53,7 @@ TEST(BattleStrengths, EachKindWeighsByItsWeaponsWithTheSpotterCappedAndUnitsOutO
     } cases[] = {
         {0, battletest::kRifleSquad, 10.0f, 0, 30.0f, "riflemen count thrice"},
         {0, kAtGun, 20.0f, 0, 10.0f, "a gun team counts half"},
+        {0, kMortarTeam, 20.0f, 0, 10.0f, "a mortar team counts half too"},
         {1, battletest::kSherman, 100.0f, 0, 40.0f, "a vehicle counts 0.4"},
         {0, kObserver, 50.0f, 0, 10.0f, "a spotter counts at most 10"},
         {0, battletest::kRifleSquad, 10.0f, 1, 15.0f, "out of play counts half"},
@@ -96,16 +101,20 @@ TEST(BattleStrengths, DefendingInfantryOnFootDigsInWithSquadsAndGunsInTheLargerH
         int32_t type;
         int32_t country;
         bool marked;
+        bool large;
         const char* what;
     } cases[] = {
-        {1, kGrenadiers, kGerman, true, "a defending squad"},
-        {1, kGermanSniper, kGerman, true, "a defending team"},
-        {1, battletest::kRifleSquad, kAmerican, false, "an attacking squad"},
-        {0, battletest::kRifleSquad, kAmerican, true, "the Allies defend"},
-        {2, kGrenadiers, kGerman, false, "a meeting engagement"},
+        {1, kGrenadiers, kGerman, true, true, "a defending squad"},
+        {1, kGermanSniper, kGerman, true, false, "a defending team"},
+        {1, battletest::kRifleSquad, kAmerican, false, true, "an attacking squad"},
+        {0, battletest::kRifleSquad, kAmerican, true, true, "the Allies defend"},
+        {2, kGrenadiers, kGerman, false, true, "a meeting engagement"},
+        {0, kAtGun, kAmerican, true, true, "a defending gun"},
+        {0, kMortarTeam, kAmerican, true, false, "a defending mortar takes a team's hole"},
     };
     float squadHole = 0.0f;
     float teamHole = 0.0f;
+    std::vector<std::pair<bool, float>> holes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BattleOnFlatMap fixture;
@@ -114,6 +123,9 @@ TEST(BattleStrengths, DefendingInfantryOnFootDigsInWithSquadsAndGunsInTheLargerH
         fixture.battle.markDugInPositions();
         const GroundMark* hole = findGroundMarkAt(fixture.battle.battlefield->live.craters.get(), 50.0f, 50.0f);
         ASSERT_EQ(hole != nullptr, c.marked);
+        if (hole != nullptr) {
+            holes.emplace_back(c.large, hole->halfSize);
+        }
         if (hole != nullptr && c.type == kGrenadiers) {
             squadHole = hole->halfSize;
         } else if (hole != nullptr && c.type == kGermanSniper) {
@@ -121,6 +133,9 @@ TEST(BattleStrengths, DefendingInfantryOnFootDigsInWithSquadsAndGunsInTheLargerH
         }
     }
     EXPECT_GT(squadHole, teamHole);
+    for (const auto& [large, size] : holes) {
+        EXPECT_EQ(size, large ? squadHole : teamHole);
+    }
 }
 
 }  // namespace

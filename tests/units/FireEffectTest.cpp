@@ -38,7 +38,7 @@ public:
     float reloadTime(bool, bool) override { return 5.0f; }
     float aimTime(bool, bool) override { return 1.0f; }
     int32_t speedClass() override { return fixedSpeedClass; }
-    bool hasGun() override { return gun; }
+    bool hasGun(bool) override { return gun; }
     int32_t fixedSpeedClass = 3;
     bool gun = false;
 };

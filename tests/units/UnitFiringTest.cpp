@@ -52,7 +52,9 @@ public:
         }
     }
     bool isArtillerySpotter() override { return fireKind == kWeaponSpotterArtillery; }
-    bool hasGun() override { return fireKind != kWeaponNone; }
+    bool hasGun(bool withMortars) override {
+        return fireKind != kWeaponNone && (withMortars || fireKind != kWeaponMortar);
+    }
     int32_t weapon = kNoWeapon;
     int32_t fireKind = kWeaponNone;
     float smallArms = 0.0f;
@@ -473,6 +475,14 @@ TEST_F(UnitFiringTest, GunLaying) {
     rifles->timeToNextShot = 0.02f;
     rifles->aimWeapon();
     EXPECT_EQ(rifles->timeToNextShot, 0.0f);
+    // A mortar is no gun to lay: its countdown runs on unchecked.
+    gun->arm(gun->weapon, kWeaponMortar, 0.0f);
+    gun->gunElevation = 0.0f;
+    gun->gunElevationGoal = 0.0f;
+    gun->timeToNextShot = 1.51f;
+    gun->aimWeapon();
+    EXPECT_EQ(gun->gunElevationGoal, 0.0f);
+    EXPECT_NEAR(gun->timeToNextShot, 1.485f, 1e-5);
 }
 
 /// One line per event and shell, naming units by their list index.

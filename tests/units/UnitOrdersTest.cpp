@@ -135,7 +135,7 @@ TEST_F(UnitOrders, SetupPhaseOffers) {
     // Digging in: an armoured gun of the defender, where the battle allows it.
     EXPECT_FALSE(sherman->isCommandAvailable(kCommandDigIn));
     battle.digIn = true;
-    EXPECT_EQ(sherman->isCommandAvailable(kCommandDigIn), sherman->hasGun());
+    EXPECT_EQ(sherman->isCommandAvailable(kCommandDigIn), sherman->hasGun(false));
     battle.attacker = 0;
     EXPECT_FALSE(sherman->isCommandAvailable(kCommandDigIn));
 

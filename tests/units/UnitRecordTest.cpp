@@ -35,7 +35,7 @@ constexpr int32_t kUs = 0;
 /// A squad that works a gun, so that its record carries the gun elevations.
 class GunCrew : public InfantryUnit {
 public:
-    bool hasGun() override { return true; }
+    bool hasGun(bool) override { return true; }
 };
 
 struct UnitDeleter {

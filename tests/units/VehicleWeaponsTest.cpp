@@ -231,7 +231,7 @@ TEST_F(VehicleWeapons, TurretRatesTargetSizesAndGuns) {
         EXPECT_FLOAT_EQ(v->turretTraverseRate(), c.degreesPerSecond * 0.025f) << c.what;
         EXPECT_EQ(v->targetSize(), c.size) << c.what;
         EXPECT_EQ(v->hasGun(false), c.gun) << c.what;
-        EXPECT_EQ(v->hasGun(), c.gun) << c.what;
+        EXPECT_EQ(static_cast<Unit*>(v)->hasGun(false), c.gun) << c.what;
         EXPECT_EQ(v->hasGun(true), c.gunOrMortar) << c.what;
         EXPECT_EQ(v->hasAntitankWeapon(), c.gun) << c.what;
         v->gunDestroyed = 1;
