@@ -43,6 +43,9 @@ constexpr int32_t kHeavyLoadFlag = 1;
 constexpr int32_t kShortestFrameMs = 5;
 /// The activity a figure takes when its stored activity names none.
 constexpr int32_t kStandingActivity = 2;
+/// The figures' poses in the orders phase besides standing: lying low (hiding or crawling) and set to move.
+constexpr int32_t kLyingLowActivity = 5;
+constexpr int32_t kSetToMoveActivity = 6;
 constexpr int32_t kSeenAtLevel = 2;
 constexpr int32_t kPlacingOrderMode = 5;
 
@@ -303,6 +306,34 @@ void InfantryUnit::updateFatigue() {
 
 bool InfantryUnit::isHiding() {
     return movementMode == kModeHiding;
+}
+
+void InfantryUnit::refreshOrderState() {
+    int32_t shown = kStandingActivity;
+    if (!isRiding(0)) {
+        if (!canMove()) {
+            waypointCount = 0;
+        }
+        movementMode = chooseMovementMode(false);
+        if (movementMode == kModeHiding || movementMode == kModeCrawling) {
+            shown = kLyingLowActivity;
+        } else if (movementMode != kModeHalted) {
+            shown = kSetToMoveActivity;
+        }
+    }
+    const int32_t now = unitServices().frameTime();
+    for (int32_t b = 0; b < kUnitFigures; ++b) {
+        FigureState& figure = figureState[static_cast<size_t>(b)];
+        if (figure.state == shown) {
+            continue;
+        }
+        figure.state = shown;
+        int32_t start = 0;
+        int32_t delay = 0;
+        figureAnimation(b, &start, &delay, nullptr);
+        figure.previous = start;
+        figure.startTime = delay + now;
+    }
 }
 
 // --- The figures -----------------------------------------------------------------------------------------

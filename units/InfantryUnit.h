@@ -239,6 +239,9 @@ public:
     /// Tires the men by their move and the ground, or lets them recover; the level follows the value.
     void updateFatigue() override;
     bool isHiding() override;
+    /// After new orders: the movement mode they give and the figures' pose for the orders phase (standing,
+    /// lying low, set to move; riders stand), each figure that changes pose starting its set afresh.
+    void refreshOrderState() override;
     /// Steps the figures' poses toward their key frames by the frame clock.
     void advanceAnimation() override;
     /// The buildings the viewing side sees the unit in (and the selected unit's waypoints in) are drawn as

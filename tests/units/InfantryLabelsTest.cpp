@@ -161,6 +161,56 @@ TEST(InfantryLabels, RidingAndEmbarking) {
     EXPECT_TRUE(battle.make<InfantryUnit>(kHowitzer, kUs, 0.0f, 0.0f)->cannotEmbarkInBattle());
 }
 
+/// A transport whose type's armour the test decides.
+class ArmouredAsSet : public Vehicle {
+public:
+    bool isArmored(int32_t) override { return armoured; }
+    bool armoured = true;
+};
+
+TEST(InfantryLabels, ProtectedRidingNeedsAnArmouredTransportThatShieldsItsRiders) {
+    constexpr int32_t kProtectedCarrier = 160;  // its riders are protected; no armour of its own
+    const struct {
+        const char* what;
+        int32_t transportType;  ///< -1: on foot
+        bool armoured;          ///< the transport as the test sets it
+        bool riding;
+        bool protectedRiding;
+    } cases[] = {
+        {"on foot", -1, false, false, false},
+        {"on a tank's deck", kSherman, true, true, false},
+        {"in a soft carrier that shields its riders", kProtectedCarrier, false, true, false},
+        {"in an armoured carrier that shields its riders", kProtectedCarrier, true, true, true},
+    };
+    for (const auto& c : cases) {
+        FixtureTables tables;
+        FakeUnitBattle battle;
+        auto* squad = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
+        if (c.transportType >= 0) {
+            auto* carrier = battle.make<ArmouredAsSet>(c.transportType, kUs, 0.0f, 0.0f);
+            carrier->armoured = c.armoured;
+            squad->transport = carrier;
+        }
+        EXPECT_EQ(squad->isRiding(0), c.riding) << c.what;
+        EXPECT_EQ(squad->isRiding(1), c.protectedRiding) << c.what;
+    }
+}
+
+TEST(InfantryLabels, OnlyTransportClassesUpToEightEmbarkInBattle) {
+    const struct {
+        int32_t type;
+        bool refused;
+    } cases[] = {{150, false}, {156, false}, {157, true}, {158, true}};  // gun teams of classes 2, 8, 9, 10
+    FixtureTables tables;
+    FakeUnitBattle battle;
+    for (const auto& c : cases) {
+        EXPECT_EQ(battle.make<InfantryUnit>(c.type, kUs, 0.0f, 0.0f)->cannotEmbarkInBattle(), c.refused) << c.type;
+    }
+    auto* unknown = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
+    unknown->typeIndex = -1;  // a row that names none is no refusal
+    EXPECT_FALSE(unknown->cannotEmbarkInBattle());
+}
+
 TEST(InfantryLabels, ExperienceByPurposeWithLeaders) {
     FixtureTables tables;
     FakeUnitBattle battle;

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "FakeUnitBattle.h"
+#include "UnitTestUnits.h"
 #include "map/RecordingSceneDrawing.h"
 #include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/PoseTables.h"
+#include "units/Vehicle.h"
 
 namespace {
 
@@ -277,6 +279,71 @@ struct Figures {
     FakeUnitBattle battle;
     InfantryUnit* unit = nullptr;
 };
+
+TEST(InfantryMotion, NewOrdersSetTheModeAndTheOrdersPhasePoses) {
+    constexpr int32_t kNoOrder = -99;
+    constexpr int32_t kUnsetMode = 1;
+    const struct {
+        const char* what;
+        int32_t type;
+        int32_t moveKind;  ///< of the one waypoint; kNoOrder for none
+        uint8_t hiding;
+        bool riding;
+        int32_t mode;      ///< afterwards
+        int32_t activity;  ///< every figure's afterwards
+        int32_t waypoints;
+    } cases[] = {
+        {"no orders: standing", kRifleSquad, kNoOrder, 0, false, kModeHalted, 2, 0},
+        {"a move order: set to move", kRifleSquad, kMoveFast, 0, false, kModeMoving, 6, 1},
+        {"a run order: set to move", kRifleSquad, kMoveRun, 0, false, kModeRunning, 6, 1},
+        {"a crawl order: lying low", kRifleSquad, kMoveCrawl, 0, false, kModeCrawling, 5, 1},
+        {"hiding in place: lying low", kRifleSquad, kNoOrder, 1, false, kModeHiding, 5, 0},
+        {"a rider stands and keeps its orders and mode", kRifleSquad, kMoveFast, 0, true, kUnsetMode, 2, 1},
+        {"a gun that cannot move drops its orders", kHowitzer, kMoveFast, 0, false, kModeHalted, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureTables tables;
+        FakeUnitBattle battle;
+        battle.frameNow = 5000;
+        auto* unit = battle.make<InfantryUnit>(c.type, kUs, 50.0f, 50.0f);
+        unit->active = 1;
+        unit->movementMode = kUnsetMode;
+        unit->hiding = c.hiding;
+        if (c.moveKind != kNoOrder) {
+            unit->waypointCount = 1;
+            unit->waypoints[0] = {80.0f, 50.0f, 0.0f, c.moveKind};
+        }
+        if (c.riding) {
+            unit->transport = battle.make<Vehicle>(unittest::kSherman, kUs, 50.0f, 50.0f);
+        }
+        // The first figure already shows the pose and is left as it is; the others start their sets anew.
+        unit->figureState[0] = {c.activity, 77, 1};
+        for (size_t b = 1; b < unit->figureState.size(); ++b) {
+            unit->figureState[b] = {9, 77, 1};
+        }
+        unit->refreshOrderState();
+        EXPECT_EQ(unit->movementMode, c.mode);
+        EXPECT_EQ(unit->waypointCount, c.waypoints);
+        EXPECT_EQ(unit->figureState[0].startTime, 77);
+        EXPECT_EQ(unit->figureState[0].previous, 1);
+        const PoseTables& poses = poseTables();
+        for (size_t b = 0; b < unit->figureState.size(); ++b) {
+            const FigureState& figure = unit->figureState[b];
+            EXPECT_EQ(figure.state, c.activity) << "figure " << b;
+            if (b == 0) {
+                continue;
+            }
+            const auto set = static_cast<size_t>(unit->poseKind(static_cast<int32_t>(b)) * 10 + c.activity);
+            EXPECT_GE(figure.previous, 0) << "figure " << b;
+            EXPECT_LT(figure.previous, poses.frameCounts[set]) << "figure " << b;
+            // The delay is drawn from the starting frame's own length.
+            const int32_t length = poses.durations[set][static_cast<size_t>(figure.previous)];
+            EXPECT_GT(figure.startTime, 5000) << "figure " << b;
+            EXPECT_LE(figure.startTime, 5000 + length + 2) << "figure " << b;
+        }
+    }
+}
 
 TEST(InfantryMotion, FiguresStartInterpolateAndStepByTheClock) {
     Figures f(kRifleSquad);  // figures 0 and 2 carry rifles (pose kind 0), figure 1 an automatic (kind 2)
