@@ -1,6 +1,6 @@
 // What a fortification or marker looks like: its pictures, the flat decal of a target reference point or
 // ambush marker, the sign boards of reinforcement markers and mine fields, and the ridge over the footprint
-// of obstacles (and of mine fields in the setup phase).
+// of obstacles (and of mine fields in the setup phase); flag markers are drawn as the flags they place.
 
 #include <algorithm>
 #include <array>
@@ -135,6 +135,10 @@ void Fortification::draw(int32_t pass) {
         case kFortRoadblock:
         case kFortWire:
             drawRidge(*drawing, *map);
+            return;
+        case kLargeFlagMarker:
+        case kSmallFlagMarker:
+            unitServices().drawVictoryFlagAt(x, y, typeIndex == kLargeFlagMarker);
             return;
         default:
             break;

@@ -185,6 +185,10 @@ public:
     virtual int32_t nationalityOfSide(int32_t sideByte) const;
     /// The player's "Show Bases" option.
     virtual bool showBases() const { return false; }
+    /// With the victory-flag display option on, a victory flag at the point, large or small, drawn as the
+    /// battle draws its flags (an editor's flag marker looks like the flag it places). Nothing until the
+    /// battle draws flags.
+    virtual void drawVictoryFlagAt(float px, float py, bool large) { (void)px, (void)py, (void)large; }
     /// Appends a unit made by an order (an ambush marker) to the battle's unit list at once; true when the
     /// battle took it (and owns it), false when there is no battle to take it.
     virtual bool appendUnit(Unit* unit) {

@@ -281,6 +281,7 @@ public:
     }
     int32_t currentTick() const override { return shownTick; }
     bool showBases() const override { return bases; }
+    void drawVictoryFlagAt(float px, float py, bool large) override { flagsDrawn.push_back({px, py, large}); }
     int32_t supplyLevel(int32_t side) const override { return supply[static_cast<size_t>(side & 1)]; }
     int32_t frameTime() const override { return frameNow; }
     int32_t frameInterval() const override { return frameStep; }
@@ -296,6 +297,12 @@ public:
     std::array<std::vector<std::vector<Unit*>>, 2> groups;
     int32_t shownTick = -1;  ///< the action-phase tick shown; -1 between phases
     bool bases = false;      ///< the "Show Bases" option
+    /// The victory flags asked to be drawn: where, and whether large.
+    struct DrawnFlag {
+        float x, y;
+        bool large;
+    };
+    std::vector<DrawnFlag> flagsDrawn;
     std::array<int32_t, 2> supply{};  ///< the operation's supply level by side number
     std::vector<bool> battleAside;  ///< each setting of the battle aside, in order
     std::deque<Projectile> projectiles;       ///< the shells launched, in order (a deque keeps them in place)

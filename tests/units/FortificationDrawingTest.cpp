@@ -196,6 +196,21 @@ TEST_F(FortificationDrawing, MarkersAreAFlatSquareOfTheirPictureInMapAxes) {
     }
 }
 
+TEST_F(FortificationDrawing, FlagMarkersAreDrawnAsTheFlagsTheyPlace) {
+    for (int32_t kind : {kLargeFlagMarker, kSmallFlagMarker}) {
+        Fortification* marker = place(kind);
+        marker->prepare();
+        log.clear();
+        battle.flagsDrawn.clear();
+        marker->draw(0);
+        EXPECT_TRUE(log.quads.empty() && log.triangles.empty()) << kind;
+        ASSERT_EQ(battle.flagsDrawn.size(), 1u) << kind;
+        EXPECT_EQ(battle.flagsDrawn[0].x, kX);
+        EXPECT_EQ(battle.flagsDrawn[0].y, kY);
+        EXPECT_EQ(battle.flagsDrawn[0].large, kind == kLargeFlagMarker);
+    }
+}
+
 TEST_F(FortificationDrawing, TheRidgeIsTenTrianglesRaisedAcrossTheHeadingThroughTheCentre) {
     struct Case {
         int32_t kind;
