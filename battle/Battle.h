@@ -12,6 +12,7 @@
 #include "units/BattleEvent.h"
 
 class BattleUnitServices;
+class FileStream;
 struct BlastRecord;
 class Fortification;
 class MapUnit;
@@ -98,6 +99,35 @@ public:
     void addUnit(Unit* unit, float x, float y);
     /// The first unit of the list of the side (side number); null when there is none.
     Unit* firstUnitOfSide(int32_t side) const;
+
+    // --- The battle record and the event log (BattleRecord.cpp, BattleEventLog.cpp) -------------------
+    /// Reads the battle from the stream: the base part, then the battle's own part, then `finishLoading`
+    /// with the computer player's groups; the scenario name becomes the file's. A file that cannot be read
+    /// or holds a value out of its range is refused whole: false, and the battle is left empty (no map, no
+    /// units, empty lists) for the caller to discard; the game shell's fog-of-war option is set only by a
+    /// file that loads.
+    bool load(FileStream& stream, std::array<std::unique_ptr<ForceGroups>, 2> groups = {});
+    /// Writes the battle record: the base part, then the battle's own part. Writing changes nothing.
+    void write(FileStream& stream) const override;
+    /// Writes the event log as it stands (a sorted log stays sorted): the owns-items byte, the count and
+    /// each event's record. Snapshots of a unit found nowhere and hit reports of no vehicle are left out, so
+    /// that every log written is one that reads.
+    void writeEventLog(FileStream& stream) const;
+    /// Replaces the event log by the one the stream holds, sorted stably (a log written sorted keeps its
+    /// order); the units must be read first. An event that cannot be read (a kind outside 0-12, a snapshot
+    /// of no unit, a link of a kind the unit may not hold, a hit report of no vehicle, a number that is no
+    /// number) refuses the log: false, the stream marked bad and the log left empty.
+    bool readEventLog(FileStream& stream);
+
+private:
+    /// The battle's own part of the record; the fog-of-war option read is handed back through fogOfWar.
+    void readOwnPart(FileStream& stream, int32_t& fogOfWar);
+    /// The settings of the own part: season, light, weather, scoring, exits and edge owners.
+    void readSettings(FileStream& stream);
+    /// Empties the battle of what a refused file brought: contents, lists and the map.
+    void discardContents();
+
+public:
 
     // --- Events ---------------------------------------------------------------------------------------
     /// A new event appended to the log, all zero but its time: the battle time plus the delay, at least
@@ -390,8 +420,6 @@ public:
 private:
     /// Empties the battle's own lists, destroying what they own.
     void emptyLists();
-    /// Destroys the map, which the map's services then no longer name.
-    void releaseMap();
     /// The steps of a computed minute: the ticks, the drain of the shells still in flight, the end
     /// records, the quiet turns and the progress bar's redraws.
     void computeMinute(MinuteStepTimer& start);

@@ -5,6 +5,7 @@
 
 #include "battle/ReinforcementGroup.h"
 #include "map/Battlefield.h"
+#include "map/MapServices.h"
 #include "units/Unit.h"
 #include "units/UnitServices.h"
 #include "units/Vehicle.h"
@@ -22,6 +23,13 @@ BattleBase::~BattleBase() {
     for (OrderedPointerList& groups : reinforcements) {
         groups.clear(true);
     }
+}
+
+void BattleBase::releaseMap() {
+    if (mapServices().currentMap == battlefield) {
+        mapServices().currentMap = nullptr;
+    }
+    disposeAndClear(battlefield);
 }
 
 bool BattleBase::isOver() const {

@@ -38,6 +38,14 @@ public:
     /// Starts a new orders phase; nothing here, the battle brings on its reinforcements.
     virtual void startTurn();
 
+    // --- The base part of the battle record (BattleRecord.cpp) -------------------------------------------
+    /// Reads the base part: the settings, the units, each side's reinforcement groups and fanaticism, and
+    /// the map; then every unit resolves its references. A part that cannot be read or holds a value out of
+    /// its range marks the stream bad; the caller then discards what was read.
+    void read(FileStream& stream) override;
+    /// Writes the base part in the order `read` reads it; writing changes nothing.
+    void write(FileStream& stream) const override;
+
     /// Back to an empty battle: editable, no experience bonus or fanaticism, no units, no reinforcement
     /// groups, no briefings; the units and groups held before are destroyed.
     void resetContents();
@@ -55,7 +63,14 @@ public:
     /// The units of a side's reinforcement group; null past the side's list.
     const PointerList* groupUnits(int32_t side, int32_t group) const;
 
+protected:
+    /// Destroys the map, which the map's services then no longer name.
+    void releaseMap();
+
 private:
+    /// Every unit of the list and of the groups turns its saved numbers into units; one that names a unit
+    /// that is not there or not of its kind marks the stream bad.
+    void resolveAllReferences(FileStream& stream);
     /// Calls visit for each unit of the side in the unit list, then for each unit of its groups.
     template <class Visit>
     void forEachUnitOfSide(int32_t side, Visit visit) const;

@@ -58,13 +58,6 @@ void Battle::finishLoading(std::array<std::unique_ptr<ForceGroups>, 2> groups) {
     }
 }
 
-void Battle::releaseMap() {
-    if (mapServices().currentMap == battlefield) {
-        mapServices().currentMap = nullptr;
-    }
-    disposeAndClear(battlefield);
-}
-
 void Battle::addUnit(Unit* unit, float x, float y) {
     if (unit->category != kCategoryAircraft) {
         unit->placeNear(x, y, false, true);

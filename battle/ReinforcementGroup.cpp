@@ -1,5 +1,11 @@
 #include "battle/ReinforcementGroup.h"
 
+#include <cmath>
+
+#include "app/toolkit/FileStream.h"
+#include "battle/UnitListRecord.h"
+#include "units/UnitServices.h"
+
 ReinforcementGroup::ReinforcementGroup() {
     units.init();
 }
@@ -22,4 +28,29 @@ void ReinforcementGroup::setUnits(const PointerList& newUnits) {
 
 void ReinforcementGroup::clearUnits() {
     units.clear(true);
+}
+
+void ReinforcementGroup::write(FileStream& stream) const {
+    stream.writeInt32(firstArrival);
+    stream.writeFloat(chance);
+    stream.writeFloat(x);
+    stream.writeFloat(y);
+    units.write(stream);
+    stream.writeByte(0);  // no extension bytes
+}
+
+void ReinforcementGroup::read(FileStream& stream) {
+    clearUnits();
+    units.init();
+    firstArrival = stream.readInt32();
+    chance = stream.readFloat();
+    x = stream.readFloat();
+    y = stream.readFloat();
+    if (!std::isfinite(chance) || !std::isfinite(x) || !std::isfinite(y)) {
+        stream.markBad();
+        return;
+    }
+    if (readUnitList(stream, units, kGroupReferenceStride)) {
+        stream.skip(stream.readByte());
+    }
 }

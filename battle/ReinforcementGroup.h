@@ -26,6 +26,12 @@ public:
     /// arrives.
     bool tryArrival();
 
+    /// The group's record: its arrival, entry point and units. The group is emptied first; more units than
+    /// saved references can name (500), a unit that cannot be read or a value that is no finite number
+    /// marks the stream bad (the units read so far stay in the group, which destroys them).
+    void read(FileStream& stream) override;
+    void write(FileStream& stream) const override;
+
     int32_t firstArrival = kFirstArrivalInBattle;  ///< negative: never arrives
     float chance = 1.0f;                           ///< of arriving at each opportunity, 0-1
     float x = 0.0f;                                ///< entry point, metres

@@ -1,5 +1,8 @@
 #include "battle/VictoryFlag.h"
 
+#include <cmath>
+
+#include "app/toolkit/FileStream.h"
 #include "app/toolkit/Random.h"
 
 namespace {
@@ -17,3 +20,26 @@ VictoryFlag::VictoryFlag() {
 }
 
 VictoryFlag::VictoryFlag(float px, float py, int32_t flagKind) : x(px), y(py), kind(flagKind) {}
+
+void VictoryFlag::write(FileStream& stream) const {
+    stream.writeFloat(x);
+    stream.writeFloat(y);
+    stream.writeByte(static_cast<uint8_t>(static_cast<int8_t>(kind)));
+    stream.writeByte(neutral != 0 ? 1 : 0);
+    stream.writeByte(static_cast<uint8_t>(static_cast<int8_t>(holderNationality)));
+    stream.writeByte(oneActiveMode != 0 ? 1 : 0);
+    stream.writeByte(active != 0 ? 1 : 0);
+}
+
+void VictoryFlag::read(FileStream& stream) {
+    x = stream.readFloat();
+    y = stream.readFloat();
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        stream.markBad();
+    }
+    kind = static_cast<int8_t>(stream.readByte());
+    neutral = stream.readByte() != 0 ? 1 : 0;
+    holderNationality = static_cast<int8_t>(stream.readByte());
+    oneActiveMode = stream.readByte() != 0 ? 1 : 0;
+    active = stream.readByte() != 0 ? 1 : 0;
+}

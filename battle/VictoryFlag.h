@@ -15,6 +15,11 @@ public:
     /// A neutral flag of the kind at a set point, drawing nothing.
     VictoryFlag(float px, float py, int32_t flagKind);
 
+    /// The flag's record: its point, kind, holder and the one-active-flag mode. A point that is no finite
+    /// number marks the stream bad.
+    void read(FileStream& stream) override;
+    void write(FileStream& stream) const override;
+
     float x = 0.0f;  ///< metres
     float y = 0.0f;
     int32_t kind = kSmallFlag;

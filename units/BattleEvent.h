@@ -4,6 +4,7 @@
 
 #include "units/HitReport.h"
 
+class FileStream;
 class Unit;
 struct HeardSound;
 
@@ -209,6 +210,18 @@ struct BattleEvent {
     const StructureDamageRecord& structureDamage() const { return payload.structureDamage; }
     SmokeRemainingRecord& smokeRemaining() { return payload.smokeRemaining; }
     const SmokeRemainingRecord& smokeRemaining() const { return payload.smokeRemaining; }
+
+    /// Writes the event's record: the header, then its kind's payload with units by their saved numbers; a
+    /// kind past 12 writes the header alone. @pre isWritable()
+    void write(FileStream& stream) const;
+    /// Reads a record `write` wrote into this event, made empty first, its unit numbers resolved at once
+    /// against the battle's units (one naming nothing reads as none). Marks the stream bad on a kind outside
+    /// 0-12, a snapshot of no unit or with a link of a kind its unit may not hold, a hit report of no
+    /// vehicle, or a float that is no finite number.
+    void read(FileStream& stream);
+    /// Whether the record can be written so that it reads: a snapshot's unit and a hit report's vehicle are
+    /// units the battle holds.
+    bool isWritable() const;
 };
 
 /// The time of an event made at the battle time with a delay: never before tick 0, and within 16 bits.

@@ -407,8 +407,8 @@ void PointerList::read(FileStream& stream) {
     }
 }
 
-bool PointerList::readItems(FileStream& stream, Factory makeItem, uint32_t minItemBytes) {
-    int32_t n = stream.readCount(minItemBytes);
+bool PointerList::readItems(FileStream& stream, Factory makeItem, uint32_t minItemBytes, int32_t maxCount) {
+    int32_t n = stream.readCount(minItemBytes, maxCount < 0 ? FileStream::kDefaultMaxCount : maxCount);
     if (n < 0) {
         return false;
     }

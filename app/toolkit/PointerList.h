@@ -88,9 +88,10 @@ public:
     void stableSort(Compare compare);
 
     /// Reads a count written by `write` and that many items made by makeItem, appending them. The count is
-    /// checked against what the stream has left, at least minItemBytes per item; false on a bad count or a
-    /// stream that ran dry (the items read so far stay in the list).
-    bool readItems(FileStream& stream, Factory makeItem, uint32_t minItemBytes);
+    /// checked against what the stream has left, at least minItemBytes per item, and against maxCount
+    /// (below 0: the stream's default limit); false on a bad count or a stream that ran dry (the items read
+    /// so far stay in the list).
+    bool readItems(FileStream& stream, Factory makeItem, uint32_t minItemBytes, int32_t maxCount = -1);
 
     int32_t count() const { return count_; }
     bool empty() const { return count_ == 0; }

@@ -6,11 +6,16 @@
 // it: review the difference).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "BattleFixtures.h"
 #include "BattleLog.h"
+#include "BattleRecordFiles.h"
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
@@ -18,6 +23,7 @@
 #include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/MinuteLog.h"
+#include "units/RecordBytes.h"
 #include "units/UnitTestUnits.h"
 #include "units/Vehicle.h"
 
@@ -191,6 +197,84 @@ TEST(SeededMinute, TheMinuteFightsAndItsSortedLogEndsWithTheMapsAndTheSmokesStat
         EXPECT_GT(battle.remainingStrength[0], 0.0f);
         EXPECT_GT(battle.remainingStrength[1], 0.0f);
     });
+}
+
+/// The seeded battle after its minute as a game file holds it: its record and its log. The director is a
+/// test double that no file can hold; it has set the map's changes and goes before the battle is written.
+struct SeededFiles {
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> log;
+    size_t events = 0;
+};
+
+SeededFiles seededFiles() {
+    SeededFiles files;
+    seededMinute(1944, [&](Battle& battle) {
+        ASSERT_EQ(battle.units.get<Unit>(0)->outOfPlay, 2) << "the director leads the list";
+        battle.units.removeAt(0, true);
+        files.record = battletest::recordOf(battle);
+        files.log = battletest::eventLogOf(battle);
+        files.events = battle.events.size();
+    });
+    return files;
+}
+
+/// The events of the minute's log that seed the event log fuzz target, short enough for the fuzzer: the
+/// first ones, then the first of each kind not among them.
+std::deque<BattleEvent> seedEvents(const std::deque<BattleEvent>& log) {
+    constexpr size_t kFirstEvents = 100;
+    std::deque<BattleEvent> seed(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(kFirstEvents, log.size())));
+    std::array<bool, 13> kinds{};
+    for (const BattleEvent& event : seed) {
+        kinds[static_cast<size_t>(event.kind)] = true;
+    }
+    for (const BattleEvent& event : log) {
+        if (!kinds[static_cast<size_t>(event.kind)]) {
+            kinds[static_cast<size_t>(event.kind)] = true;
+            seed.push_back(event);
+        }
+    }
+    return seed;
+}
+
+/// The record and the log read into a new battle, written again.
+SeededFiles rewritten(const SeededFiles& files) {
+    battletest::FakeShell shell;
+    battletest::FixtureTables tables;
+    Battle battle;
+    SeededFiles again;
+    EXPECT_TRUE(battletest::loadRecord(battle, files.record));
+    EXPECT_TRUE(battletest::loadEventLog(battle, files.log));
+    again.record = battletest::recordOf(battle);
+    again.log = battletest::eventLogOf(battle);
+    again.events = battle.events.size();
+    return again;
+}
+
+TEST(SeededMinute, TheBattleAndItsLogReadIntoASecondBattleWriteTheSameBytes) {
+    const SeededFiles files = seededFiles();
+    battletest::expectStoredBytes("seeded-battle.rec", "battle_record", files.record);
+    battletest::expectStoredFile(battletest::dataFile("seeded-minute.log"), files.log);
+    const SeededFiles second = rewritten(files);
+    EXPECT_EQ(second.events, files.events) << "every event of the minute is written";
+    EXPECT_EQ(second.log, files.log);
+    // The house that falls was put on the map by hand, not built from its tile's codes: a map read builds
+    // no structure there to take its state, so the second record lacks that one state and is otherwise the
+    // first. From the second on a record reads back to itself.
+    EXPECT_EQ(second.record.size() + 8, files.record.size());
+    const SeededFiles third = rewritten(second);
+    EXPECT_EQ(third.record, second.record);
+    EXPECT_EQ(third.log, files.log);
+
+    // The event log fuzz target's seed: the first events and one of every other kind, over this battle.
+    battletest::FakeShell shell;
+    battletest::FixtureTables tables;
+    Battle battle;
+    ASSERT_TRUE(battletest::loadRecord(battle, files.record));
+    ASSERT_TRUE(battletest::loadEventLog(battle, files.log));
+    battle.events = seedEvents(battle.events);
+    battletest::expectStoredFile(battletest::corpusFile("event_log", "seeded-minute-head.log"),
+                                 battletest::eventLogOf(battle));
 }
 
 }  // namespace
