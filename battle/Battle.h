@@ -104,8 +104,8 @@ public:
     /// Reads the battle from the stream: the base part, then the battle's own part, then `finishLoading`
     /// with the computer player's groups; the scenario name becomes the file's. A file that cannot be read
     /// or holds a value out of its range is refused whole: false, and the battle is left empty (no map, no
-    /// units, empty lists) for the caller to discard; the game shell's fog-of-war option is set only by a
-    /// file that loads.
+    /// units, empty lists) for the caller to discard; the game shell's scenario name and fog-of-war option
+    /// are set only by a file that loads.
     bool load(FileStream& stream, std::array<std::unique_ptr<ForceGroups>, 2> groups = {});
     /// Writes the battle record: the base part, then the battle's own part. Writing changes nothing.
     void write(FileStream& stream) const override;

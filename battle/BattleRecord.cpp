@@ -296,9 +296,6 @@ bool Battle::load(FileStream& stream, std::array<std::unique_ptr<ForceGroups>, 2
     emptyLists();
     BattleShell& shell = battleShell();
     shell.showCursor(true);
-    PString255 name;
-    stream.baseName(name);
-    shell.setScenarioName(name.view());
 
     releaseMap();
     int32_t fogOfWar = shell.fogOfWarOption();
@@ -310,6 +307,9 @@ bool Battle::load(FileStream& stream, std::array<std::unique_ptr<ForceGroups>, 2
         discardContents();
         return false;
     }
+    PString255 name;
+    stream.baseName(name);
+    shell.setScenarioName(name.view());
     shell.setFogOfWarOption(fogOfWar);
     finishLoading(std::move(groups));
     return true;

@@ -466,7 +466,8 @@ void FileStream::flush() {
 
 void FileStream::baseName(PString& out) const {
     std::string_view name = path_.view();
-    const size_t slash = name.find_last_of('\\');
+    // Folders end at either separator, as everywhere the game splits paths.
+    const size_t slash = name.find_last_of("\\/");
     if (slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
     }

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BattleFixtures.h"
@@ -18,6 +20,7 @@
 #include "battle/VictoryFlag.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
+#include "support/TestFolder.h"
 #include "units/Designations.h"
 #include "units/InfantryUnit.h"
 #include "units/UnitFactory.h"
@@ -231,6 +234,36 @@ TEST(BattleRecord, EveryFieldComesBackWhereItWasWritten) {
     EXPECT_EQ(b.playBalanceNotice, (std::array<uint8_t, 2>{1, 0}));
     EXPECT_EQ(b.surrenderedCrews, (std::array<int32_t, 2>{3, 0}));
     EXPECT_EQ(shell.fog, 1) << "the record carries the fog-of-war option";
+}
+
+/// A game shell that keeps the scenario name it is given.
+class NamingShell : public FakeShell {
+public:
+    void setScenarioName(std::string_view name) override { scenarioName = name; }
+    std::string scenarioName = "none";
+};
+
+/// Loads the file at the path into the battle as the game file reader would.
+bool loadFile(Battle& battle, const std::filesystem::path& path) {
+    unittest::ScratchStream stream(FileStream::openForReading(path.string(), FileStream::kReadPlain));
+    return stream != nullptr && battle.load(*stream);
+}
+
+TEST(BattleRecord, AFileThatLoadsNamesTheScenarioAndARefusedOneLeavesTheNameAsItWas) {
+    battletest::FixtureTables tables;
+    TestFolder folder("battle");
+    const std::vector<uint8_t> record = smallBattleRecord();
+    support::writeBytes(folder.path() / "Hill 112.vqa", record);
+    support::writeBytes(folder.path() / "Cut.vqa", std::vector<uint8_t>(record.begin(), record.end() - 1));
+    NamingShell shell;
+    {
+        Battle battle;
+        EXPECT_FALSE(loadFile(battle, folder.path() / "Cut.vqa"));
+        EXPECT_EQ(shell.scenarioName, "none");
+    }
+    Battle battle;
+    EXPECT_TRUE(loadFile(battle, folder.path() / "Hill 112.vqa"));
+    EXPECT_EQ(shell.scenarioName, "Hill 112");
 }
 
 // --- The layout of the own part ---------------------------------------------------------------------------
@@ -481,9 +514,10 @@ GroupsRecord groupsRecord(int32_t groups, int32_t unitsInFirst) {
 TEST(BattleRecord, MoreGroupsOrUnitsThanReferencesCanNameRefuseTheFile) {
     battletest::FixtureTables tables;
     {
+        const std::vector<uint8_t> most = groupsRecord(20, 500).bytes;
         FakeShell shell;
         Battle b;
-        EXPECT_TRUE(loadRecord(b, groupsRecord(20, 500).bytes)) << "20 groups a side and 500 units a group";
+        EXPECT_TRUE(loadRecord(b, most)) << "20 groups a side and 500 units a group";
         EXPECT_EQ(b.reinforcements[1].count(), 20);
         EXPECT_EQ(b.reinforcements[1].get<ReinforcementGroup>(0)->units.count(), 500);
     }
@@ -503,9 +537,10 @@ TEST(BattleRecord, MoreUnitsOnTheMapThanReferencesCanNameRefuseTheFile) {
         return recordOf(battle);
     };
     {
+        const std::vector<uint8_t> most = unitsRecord(9999);
         FakeShell shell;
         Battle b;
-        EXPECT_TRUE(loadRecord(b, unitsRecord(9999)));
+        EXPECT_TRUE(loadRecord(b, most));
         EXPECT_EQ(b.units.count(), 9999);
     }
     expectRefused(unitsRecord(10000), "10000 units");

@@ -495,7 +495,8 @@ TEST_F(FileStreamTest, BaseNameDropsFoldersAndExtension) {
         const char* base;
     };
     for (const Case& c : {Case{"C:\\Games\\Saved Games\\Bridge.vqa", "Bridge"},
-                          Case{"plain.name.txt", "plain.name"}, Case{"\\folder\\noext", "noext"}}) {
+                          Case{"plain.name.txt", "plain.name"}, Case{"\\folder\\noext", "noext"},
+                          Case{"/home/games/Scenarios/Hill 112.vqa", "Hill 112"}, Case{"/opt/v\\Saved/Turn 3.vqe", "Turn 3"}}) {
         FileStream stream;
         ASSERT_TRUE(stream.open(platform::openFile(gamePath("x"), platform::FileAccess::CreateOrEmpty),
                                 c.path, FileStream::kReadPlain));
