@@ -27,8 +27,7 @@ void Battle::writeEventLog(FileStream& stream) const {
 }
 
 bool Battle::readEventLog(FileStream& stream) {
-    events.clear();
-    heardSounds.clear();  // they pointed into the log
+    emptyEventLog();
     const uint8_t owns = stream.readByte();
     if (owns > 1) {
         stream.markBad();
@@ -38,7 +37,7 @@ bool Battle::readEventLog(FileStream& stream) {
         events.emplace_back().read(stream);
     }
     if (!stream.ok()) {
-        events.clear();
+        emptyEventLog();
         return false;
     }
     // Dispatch trusts the order; a log written sorted reads back as it was.

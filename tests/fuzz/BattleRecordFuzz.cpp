@@ -1,0 +1,74 @@
+// Any bytes taken as a battle record over the fixture unit tables: the battle must refuse them cleanly or
+// load them, and whatever it loads it must write as a record that a second battle loads and writes again to
+// the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/toolkit/FileStream.h"
+#include "app/toolkit/ScratchFile.h"
+#include "battle/Battle.h"
+#include "units/UnitDataBlock.h"
+#include "units/UnitTables.h"
+
+namespace {
+
+struct StreamDeleter {
+    void operator()(FileStream* stream) const { stream->destroy(); }
+};
+using Stream = std::unique_ptr<FileStream, StreamDeleter>;
+
+Stream streamOf(const uint8_t* data, size_t size) {
+    Stream stream(createScratchStream());
+    if (!stream) {
+        __builtin_trap();
+    }
+    stream->writeBytes(data, size);
+    stream->rewind();
+    return stream;
+}
+
+std::vector<uint8_t> recordOf(const Battle& battle) {
+    Stream out(createScratchStream());
+    if (!out) {
+        __builtin_trap();
+    }
+    battle.write(*out);
+    out->rewind();
+    std::vector<uint8_t> bytes(out->remaining());
+    out->readBytes(bytes.data(), bytes.size());
+    return bytes;
+}
+
+/// The record a new battle loaded from the bytes writes; empty when it refuses them.
+std::vector<uint8_t> rewritten(const uint8_t* data, size_t size) {
+    Battle battle;
+    Stream in = streamOf(data, size);
+    return battle.load(*in) ? recordOf(battle) : std::vector<uint8_t>();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool loaded = [] {
+        std::string error;
+        return loadUnitTablesFrom(unitFixtureBlock(), error);
+    }();
+    if (!loaded) {
+        __builtin_trap();
+    }
+    const std::vector<uint8_t> first = rewritten(data, size);
+    if (first.empty()) {
+        return 0;
+    }
+    const std::vector<uint8_t> second = rewritten(first.data(), first.size());
+    if (second.empty()) {
+        __builtin_trap();  // a record the battle wrote is one it reads
+    }
+    if (rewritten(second.data(), second.size()) != second) {
+        __builtin_trap();  // and one read from it reads back to the same bytes
+    }
+    return 0;
+}
