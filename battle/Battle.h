@@ -223,6 +223,83 @@ public:
     int32_t progressLength = 0;  ///< pixels of the battle screen's progress bar; 0 while there is none
     int32_t progressValue = 0;   ///< the bar's value last drawn
 
+    // --- Showing the minute: playback and replay (BattlePlayback.cpp) ----------------------------------
+    /// The replay commands; pause and play are also the playback's states.
+    static constexpr int32_t kReplayRestart = 11;
+    static constexpr int32_t kReplayBack = 12;
+    static constexpr int32_t kReplayPause = 13;
+    static constexpr int32_t kReplayPlay = 14;
+    static constexpr int32_t kReplayForward = 15;
+
+    /// Starts the minute's playback at tick 0: the events before tick 0 (fire sounds, the units' first
+    /// snapshots) are carried out, the clock starts now and the map returns to its state at the minute's
+    /// start. Called by the computation and by restart and back.
+    void startPlayback();
+    /// Carries out every logged event before tick 0 once more (window (-1000, -1]) and leaves the
+    /// playback's clocks there; the dispatch cursor starts again at the log's front.
+    void dispatchPrePhaseEvents();
+    /// One frame of the playback while playing: the effects age, the events the clock has passed are carried
+    /// out, the units move between their snapshots, the clock is read, and the playback finishes once the
+    /// effects are gone past the end of the log.
+    void stepPlayback();
+    /// Carries out the events of the dispatch window (`previousTick`, `currentTick`], from the cursor
+    /// into the sorted log on.
+    void dispatchDueEvents();
+    /// Runs the playback forward to the tick in one step (one-shot sounds unheard), the clock running on
+    /// from there.
+    void runPlaybackTo(int32_t target);
+    /// Restart, back, pause, play and forward (commands 11-15); back and forward by 10 s, 2 s with Shift.
+    void handleReplayCommand(int32_t command);
+    /// The playback from tick 0 again, its effects and sounds gone, paused or playing as it was.
+    void restartPlayback();
+    /// Plays the sounds heard since the last frame, each unit's last loop alone, and empties the list.
+    void replayHeardSounds();
+    /// Takes the unit's looping sounds out of the heard sounds (the unit is out of action).
+    void forgetSoundsOf(const Unit* unit);
+    /// The tick at which the playback may finish: the end of the log (at least 2400) plus 10.
+    int32_t playbackEnd() const;
+
+    uint32_t playbackStartTime = 0;  ///< millisecond count at which tick 0 falls
+    bool playbackEnded = false;      ///< the playback has finished since it last started
+    /// The first event of the sorted log not yet offered to dispatch since the playback started; every
+    /// event before it lies at or before `previousTick`.
+    size_t playbackCursor = 0;
+
+    // --- The playback's visual effects (BattleEffects.cpp) ----------------------------------------------
+    /// A shot event's effect joins `effects`.
+    void addShotEffect(const BattleEvent& shot);
+    /// A falling building's dust cloud at the point on the ground, from the start tick (below 0: the tick
+    /// shown).
+    void addDustCloud(float x, float y, bool large, int32_t startTick);
+    /// Draws every effect as it stands at the tick shown; once a frame.
+    void drawActiveEffects();
+    /// The first work of each playback step: the shot effects run out leave their particle clouds, the
+    /// effects run out go, and the clouds join the effects.
+    void stepEffects();
+    /// Destroys every effect and cloud (a restart or a step back).
+    void clearEffects();
+
+    // --- Textures by the light, the ambient sound and the units' loops (BattleAmbience.cpp) -----------
+    /// Loads the battle's pictures and textures under the light of the time of day, coarser again after
+    /// each texture shortage; false when the shortage outlasts the coarsest textures and the program must
+    /// quit.
+    bool loadBattleTextures(bool reload);
+    /// Releases the dialog pictures, the map's pictures and every unit's side objects, reinforcements'
+    /// included.
+    void releaseGraphics();
+    /// Starts the ambient sound of the weather, season and time of day while the battle screen exists and
+    /// the sound option plays every sound.
+    void startAmbientSound();
+    /// Every unit's looping battlefield sounds stop.
+    void stopAllLoopSounds();
+    /// The ambient sound of the weather, the season and the time of day; loud (played at the higher
+    /// priority) for snow and rain, and for overcast weather over snow.
+    static int32_t ambientSoundFor(int32_t season, int32_t timeOfDay, int32_t weather, bool snowOnGround,
+                                   bool& loud);
+
+    /// Pictures 11250-11253, loaded with the textures (owned; null until loaded).
+    std::array<std::unique_ptr<Streamable>, 4> dialogPictures;
+
     // --- Strength, activity and surrender --------------------------------------------------------------
     std::array<float, 2> remainingStrength{};  ///< by side number: share of the weighted value fighting
     std::array<int32_t, 2> surrenderStatus{};  ///< 0 none, 1 cease-fire prepared, 2 surrendered
@@ -294,7 +371,8 @@ public:
     void updateVisibility();
     /// Drops the one-shot sounds of crowded half-seconds from the log (of a minute not yet sorted).
     void thinSoundEvents();
-    /// With a computed minute, the looping crackle of every burning tile, stamped at the minute's end.
+    /// With a computed minute and an empty log, the looping crackle of every burning tile, stamped 1-40
+    /// ticks before the minute's first tick.
     void scheduleFireSounds(bool run);
 
     /// Whether the point lies at the exit edge of the side (side byte) and the side may exit.

@@ -187,7 +187,8 @@ void Battle::dispatchEvent(const BattleEvent& event) {
             }
             return;
         case kEventShot:
-            return;  // the shot's visual effect belongs to the playback's effects, not built yet
+            addShotEffect(event);
+            return;
         case kEventSound:
             if (!catchingUp || event.sound().looping != 0) {
                 hearSound(event);

@@ -127,8 +127,9 @@ void Battle::thinSoundEvents() {
 }
 
 void Battle::scheduleFireSounds(bool run) {
-    // A minute shown again from a loaded log records nothing.
-    if (!run || battlefield == nullptr) {
+    // A minute shown again from a loaded log records nothing, and a log that is not empty brings its own
+    // crackle: added to it, the sounds would come unsorted and twice.
+    if (!run || !events.empty() || battlefield == nullptr) {
         return;
     }
     const Grid2D& fires = battlefield->live.fireGrid;

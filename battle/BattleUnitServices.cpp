@@ -335,7 +335,11 @@ void BattleUnitServices::dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) {
 }
 
 void BattleUnitServices::addCollapseDust(float x, float y, bool tall, int32_t startTick) {
-    (void)x, (void)y, (void)tall, (void)startTick;  // dust clouds are visual effects, not built yet
+    battle_.addDustCloud(x, y, tall, startTick);
+}
+
+void BattleUnitServices::forgetSoundsOf(const Unit* unit) {
+    battle_.forgetSoundsOf(unit);
 }
 
 // --- Shells in flight, hits and blasts, mine fields, map edges -----------------------------------------

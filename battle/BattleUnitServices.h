@@ -100,6 +100,8 @@ public:
     void unitCaughtInCollapse(int32_t index) override;
     void dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) override;
     void addCollapseDust(float x, float y, bool tall, int32_t startTick) override;
+    /// A unit shown out of action leaves the playback's heard sounds with its loops.
+    void forgetSoundsOf(const Unit* unit) override;
 
     // --- Shells in flight, hits and blasts, mine fields -------------------------------------------------
     Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) override;

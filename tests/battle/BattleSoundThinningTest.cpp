@@ -158,6 +158,10 @@ TEST_F(SoundThinning, AMinuteShownAgainSchedulesNoCrackleAComputedOneFromItsStar
         EXPECT_EQ(event.time, -1) << "1-40 ticks before the first tick, held at the earliest time";
         EXPECT_EQ(event.sound().heard[0] & event.sound().heard[1], 1);
     }
+
+    // A log that is not empty (a loaded minute, or the crackle the opened screen added) brings its own.
+    battle.scheduleFireSounds(true);
+    EXPECT_EQ(battle.events.size(), 2u);
 }
 
 }  // namespace

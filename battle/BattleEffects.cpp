@@ -1,0 +1,100 @@
+// The playback's visual effects: made from shot events and falling buildings, aged every step, drawn
+// every frame.
+#include <cmath>
+
+#include "app/toolkit/Random.h"
+#include "battle/Battle.h"
+#include "battle/Effect.h"
+#include "map/Battlefield.h"
+
+namespace {
+
+/// A falling building's dust: size 20 x 4.5 for a large one, 20 x 3 otherwise, lasting 7-9 s, 1.5 s more
+/// when large.
+constexpr float kDustSize = 20.0f;
+constexpr float kLargeDustScale = 4.5f;
+constexpr float kSmallDustScale = 3.0f;
+constexpr float kDustSeconds = 7.0f;
+constexpr float kDustSecondsSpread = 2.0f;
+constexpr float kLargeDustExtraSeconds = 1.5f;
+constexpr float kTicksPerSecond = 40.0f;
+/// The cloud a burst leaves: cloud kinds 1 and 2, and the effect kinds of thrown charges (8-10), whose
+/// cloud rises 80 ticks after the effect ends.
+constexpr int32_t kEarthCloud = 0;
+constexpr int32_t kDustCloud = 1;
+constexpr int32_t kTreeCloud = 2;
+constexpr int16_t kFirstChargeKind = 8;
+constexpr int16_t kLastChargeKind = 10;
+constexpr int32_t kChargeCloudDelay = 80;
+/// A burst's cloud lasts (size x 0.015 + 0.225) x 212 ticks.
+constexpr float kCloudTicksPerSize = 0.015f;
+constexpr float kCloudTicksBase = 0.225f;
+constexpr float kCloudTicksScale = 212.0f;
+
+/// The particle cloud a shot effect leaves where its burst ended.
+ParticleCloud* cloudAfter(const TimedEffect& effect) {
+    auto* cloud = new ParticleCloud;
+    cloud->x = effect.targetX;
+    cloud->y = effect.targetY;
+    cloud->height = effect.targetHeight;
+    cloud->size = effect.effectSize;
+    cloud->cloudKind = effect.cloudKind2 != 0 ? kTreeCloud : effect.cloudKind1 != 0 ? kDustCloud : kEarthCloud;
+    cloud->smoke = 0;
+    const bool passesFlag = effect.effectKind <= 2 || effect.effectKind == 5;
+    cloud->passedFlag = passesFlag ? effect.cloudKind1 : 0;
+    const bool charge = effect.effectKind >= kFirstChargeKind && effect.effectKind <= kLastChargeKind;
+    cloud->startTick = effect.startTick + effect.duration + (charge ? kChargeCloudDelay : 0);
+    cloud->duration =
+        static_cast<int32_t>((cloud->size * kCloudTicksPerSize + kCloudTicksBase) * kCloudTicksScale);
+    cloud->spawnParticles();
+    return cloud;
+}
+
+}  // namespace
+
+void Battle::addShotEffect(const BattleEvent& shot) {
+    effects.append(new TimedEffect(shot));
+}
+
+void Battle::addDustCloud(float x, float y, bool large, int32_t startTick) {
+    auto* cloud = new ParticleCloud;
+    cloud->x = x;
+    cloud->y = y;
+    cloud->height = battlefield != nullptr ? battlefield->groundElevationAt(x, y) : 0.0f;
+    cloud->size = kDustSize * (large ? kLargeDustScale : kSmallDustScale);
+    cloud->cloudKind = kDustCloud;
+    cloud->smoke = 1;
+    cloud->passedFlag = 1;
+    cloud->startTick = startTick >= 0 ? startTick : currentTick;
+    const float seconds = randomScaled(kDustSecondsSpread) + kDustSeconds + (large ? kLargeDustExtraSeconds : 0.0f);
+    cloud->duration = static_cast<int32_t>(seconds * kTicksPerSecond);
+    cloud->spawnParticles();
+    effects.append(cloud);
+}
+
+void Battle::drawActiveEffects() {
+    const int32_t tick = currentTick;
+    effects.forEach([tick](Streamable* item) { static_cast<Effect*>(item)->drawAndUpdate(tick); });
+}
+
+void Battle::stepEffects() {
+    const int32_t tick = currentTick;
+    effects.forEach([&](Streamable* item) {
+        const auto* effect = static_cast<const Effect*>(item);
+        if (effect->spawnsDebris() && effect->hasRunOut(tick)) {
+            const auto& shot = static_cast<const TimedEffect&>(*effect);
+            if (shot.leavesCloudAtEnd()) {
+                clouds.append(cloudAfter(shot));
+            }
+        }
+    });
+    effects.removeIf([tick](Streamable* item) { return static_cast<const Effect*>(item)->hasRunOut(tick); },
+                     true);
+    effects.appendAll(clouds);
+    clouds.clear(false);
+}
+
+void Battle::clearEffects() {
+    effects.clear(true);
+    clouds.clear(true);
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+class Streamable;
+
+/// What the playback of a minute, the battle's light and its ambient sound ask of the battle screen, the
+/// application and the engine above them: the animation flag, the replay panes, the Shift key, the
+/// pointer, the renderer's light and texture memory, the dialog pictures, the cue and ambient sounds and
+/// quitting. The battle screen installs itself; without it nothing is shown or heard, Shift is up and
+/// texture memory never runs out, so a minute plays headless.
+class BattleScreenHost {
+public:
+    virtual ~BattleScreenHost() = default;
+
+    // --- The battle screen and the application ----------------------------------------------------------
+    /// Whether the battle screen exists (the ambient sound plays only with it).
+    virtual bool battleScreenExists() const { return false; }
+    /// The main loop draws a frame on every pass while animating.
+    virtual void setAnimating(bool on) { (void)on; }
+    /// Shows or hides the play panel, shown while the playback is paused or finished.
+    virtual void showPlayPanel(bool shown) { (void)shown; }
+    /// Enables the continue button (clearing its pressed look), which may close the phase.
+    virtual void enableContinueButton(bool enabled) { (void)enabled; }
+    /// The battle clock pane shows the seconds of the minute (it redraws only when they change).
+    virtual void showBattleClock(int32_t seconds) { (void)seconds; }
+    /// The unit panel draws the selected unit again.
+    virtual void refreshUnitPanel() {}
+    /// The key state the main loop sampled on its pass.
+    virtual bool isShiftDown() const { return false; }
+    /// Whether the renderer draws the mouse pointer itself (then a restart repaints both buffers).
+    virtual bool rendererDrawsPointer() const { return false; }
+    /// Draws one full frame at once.
+    virtual void redraw() {}
+    /// Ends the program after this pass of the main loop.
+    virtual void quit() {}
+
+    // --- The renderer and the pictures --------------------------------------------------------------------
+    /// The light (r, g, b multipliers) that colours and textures loaded from now on take.
+    virtual void setLightLevel(const std::array<float, 3>& light) { (void)light; }
+    /// Whether texture memory ran out since the last question; when it did the textures loaded from now
+    /// on are one level coarser. The level before the question comes back in `levelBefore`.
+    virtual bool takeTextureShortage(int32_t& levelBefore) {
+        levelBefore = 0;
+        return false;
+    }
+    /// A new handle on the panel picture, owned by the caller; an empty handle when the file is missing,
+    /// null without pictures.
+    virtual Streamable* loadPanelPicture(int32_t number) {
+        (void)number;
+        return nullptr;
+    }
+
+    // --- Sounds -------------------------------------------------------------------------------------------
+    /// A one-shot plain sound; a missing file plays nothing.
+    virtual void playSound(int32_t number, int32_t priority) { (void)number, (void)priority; }
+    /// The program's one ambient sound becomes a looping stream of the number, the one before disposed of;
+    /// a missing file plays nothing.
+    virtual void startAmbientSound(int32_t number, int32_t priority) { (void)number, (void)priority; }
+    /// Stops and disposes of the ambient sound.
+    virtual void stopAmbientSound() {}
+};
+
+/// The installed battle screen, or the stand-in while none is installed.
+BattleScreenHost& battleScreenHost();
+/// Installs the battle screen (not owned); null goes back to the stand-in.
+void setBattleScreenHost(BattleScreenHost* host);

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "PlaybackFixtures.h"
+#include "app/toolkit/Random.h"
+#include "battle/Effect.h"
+
+namespace battletest {
+namespace {
+
+class BattleEffects : public testing::Test {
+protected:
+    Effect& effect(int32_t i) { return *w.battle.effects.get<Effect>(i); }
+    static BattleEvent shot(int32_t time, int32_t ticks, int16_t kind, float size) {
+        return shotEvent(time, ticks, kind, size);
+    }
+
+    PlaybackWorld w;
+};
+
+TEST_F(BattleEffects, AShotEffectTakesTheEventsMuzzleTargetAndFlags) {
+    BattleEvent event = shot(300, 12, 6, 2.5f);
+    event.shot().spare = 1;
+    w.battle.addShotEffect(event);
+    ASSERT_EQ(w.battle.effects.count(), 1);
+    const auto& made = static_cast<const TimedEffect&>(effect(0));
+    EXPECT_TRUE(made.spawnsDebris());
+    EXPECT_EQ(made.startTick, 300);
+    EXPECT_EQ(made.duration, 12);
+    EXPECT_EQ(made.x, 5.0f);
+    EXPECT_EQ(made.height, 1.5f);
+    EXPECT_EQ(made.targetY, 45.0f);
+    EXPECT_NEAR(made.heading, 53.1301f, 1e-3f);  // 30 m east, 40 m north
+    EXPECT_EQ(made.hasOrigin, 1);
+    EXPECT_EQ(made.visible, 1);
+    EXPECT_EQ(made.leavesCloud, 1);
+    EXPECT_EQ(made.cloudKind2, 1);
+    EXPECT_EQ(made.drawingState, 0);
+
+    // Small-arms fire starts at no muzzle; a shot the enemy did not see, of a shooter unseen, does not show.
+    BattleEvent rifle = shot(300, 12, 16, 0.0f);
+    rifle.shot().shooterSeen = 0;
+    w.battle.addShotEffect(rifle);
+    const auto& bullets = static_cast<const TimedEffect&>(effect(1));
+    EXPECT_EQ(bullets.hasOrigin, 0);
+    EXPECT_EQ(bullets.x, 0.0f);
+    EXPECT_EQ(bullets.visible, 0);
+    // Nor does one that lasts no time.
+    w.battle.addShotEffect(shot(300, 0, 5, 1.0f));
+    EXPECT_EQ(static_cast<const TimedEffect&>(effect(2)).visible, 0);
+}
+
+TEST_F(BattleEffects, ABurstThatEndsLeavesItsCloudUnlessItHasNoneOrNoOrigin) {
+    struct Case {
+        int16_t kind;
+        float size;
+        bool noCloud;
+        uint8_t cloudKind1, cloudKind2;
+        bool leaves;
+        int32_t cloudKind;
+        int32_t start;      // of the cloud
+        uint8_t passedFlag;
+    };
+    const Case cases[] = {
+        {5, 2.0f, false, 0, 0, true, 0, 120, 0},
+        {5, 2.0f, false, 1, 0, true, 1, 120, 1},
+        {1, 2.0f, false, 1, 1, true, 2, 120, 1},  // cloud kind 2 goes before cloud kind 1
+        {6, 2.0f, false, 1, 0, true, 1, 120, 0},  // the flag passes on from kinds 0-2 and 5 alone
+        {9, 2.0f, false, 0, 0, true, 0, 200, 0},  // a thrown charge's cloud rises 80 ticks later
+        {8, 2.0f, false, 0, 0, true, 0, 200, 0},
+        {10, 2.0f, false, 0, 0, true, 0, 200, 0},
+        {11, 2.0f, false, 0, 0, true, 0, 120, 0},
+        {5, 2.0f, true, 0, 0, false, 0, 0, 0},   // the no-cloud flag
+        {5, 0.0f, false, 0, 0, false, 0, 0, 0},  // no size
+        {13, 2.0f, false, 0, 0, false, 0, 0, 0}, // kinds 13 and above never leave one
+        {17, 2.0f, false, 0, 0, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", size " << c.size << (c.noCloud ? ", no cloud" : ""));
+        w.battle.clearEffects();
+        BattleEvent event = shot(100, 20, c.kind, c.size);
+        event.shot().noBurst = c.noCloud ? 1 : 0;
+        event.shot().hitsTarget = c.cloudKind1;
+        event.shot().spare = c.cloudKind2;
+        w.battle.addShotEffect(event);
+        w.battle.currentTick = 119;
+        w.battle.stepEffects();
+        ASSERT_EQ(w.battle.effects.count(), 1) << "still running a tick before its end";
+        w.battle.currentTick = 120;
+        w.battle.stepEffects();
+        ASSERT_EQ(w.battle.effects.count(), c.leaves ? 1 : 0);
+        EXPECT_TRUE(w.battle.clouds.empty());
+        if (!c.leaves) {
+            continue;
+        }
+        const auto& cloud = static_cast<const ParticleCloud&>(effect(0));
+        EXPECT_FALSE(cloud.spawnsDebris());
+        EXPECT_EQ(cloud.x, 35.0f);
+        EXPECT_EQ(cloud.y, 45.0f);
+        EXPECT_EQ(cloud.height, 0.5f);
+        EXPECT_EQ(cloud.size, 2.0f);
+        EXPECT_EQ(cloud.cloudKind, c.cloudKind);
+        EXPECT_EQ(cloud.smoke, 0);
+        EXPECT_EQ(cloud.passedFlag, c.passedFlag);
+        EXPECT_EQ(cloud.startTick, c.start);
+        EXPECT_EQ(cloud.duration, 54) << "trunc((2 x 0.015 + 0.225) x 212)";
+        EXPECT_GT(cloud.particleCount, 0);
+        EXPECT_LE(cloud.particleCount, ParticleCloud::kMostParticles);
+    }
+}
+
+TEST_F(BattleEffects, TheStepKeepsTheOrderOfWhatStaysAndAppendsTheNewCloudsAfterIt) {
+    w.battle.addShotEffect(shot(0, 10, 5, 3.0f));   // ends at 10 with a cloud
+    w.battle.addShotEffect(shot(0, 50, 5, 0.0f));   // runs on
+    w.battle.addShotEffect(shot(0, 5, 16, 0.0f));   // ends without one
+    w.battle.addShotEffect(shot(0, 60, 5, 1.0f));   // runs on
+    w.battle.currentTick = 10;
+    w.battle.stepEffects();
+    ASSERT_EQ(w.battle.effects.count(), 3);
+    EXPECT_EQ(effect(0).duration, 50);
+    EXPECT_EQ(effect(1).duration, 60);
+    EXPECT_FALSE(effect(2).spawnsDebris()) << "the cloud comes last";
+    EXPECT_EQ(effect(2).startTick, 10);
+}
+
+TEST_F(BattleEffects, AFallingBuildingsDustStandsOnTheGroundFromTheTickGivenOrShown) {
+    struct Case {
+        bool large;
+        int32_t start;
+        int32_t expectedStart;
+        float size;
+        int32_t fewest, most;  // ticks: (7 + 0-2 s, 1.5 s more when large) x 40
+    };
+    const Case cases[] = {
+        {false, 500, 500, 60.0f, 280, 360},
+        {true, 0, 0, 90.0f, 340, 420},
+        {false, -1, 777, 60.0f, 280, 360},  // below 0: the tick shown
+        {true, -40, 777, 90.0f, 340, 420},
+    };
+    w.battle.currentTick = 777;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.large ? "large" : "small") << " from " << c.start);
+        for (uint32_t seed : {1u, 77u, 901u}) {
+            w.battle.clearEffects();
+            seedRandom(seed);
+            w.battle.addDustCloud(40.0f, 60.0f, c.large, c.start);
+            ASSERT_EQ(w.battle.effects.count(), 1);
+            const auto& cloud = static_cast<const ParticleCloud&>(effect(0));
+            EXPECT_EQ(cloud.startTick, c.expectedStart);
+            EXPECT_EQ(cloud.size, c.size);
+            EXPECT_EQ(cloud.cloudKind, 1);
+            EXPECT_EQ(cloud.smoke, 1);
+            EXPECT_EQ(cloud.passedFlag, 1);
+            EXPECT_EQ(cloud.x, 40.0f);
+            EXPECT_EQ(cloud.height, w.battle.battlefield->groundElevationAt(40.0f, 60.0f));
+            EXPECT_GE(cloud.duration, c.fewest);
+            EXPECT_LT(cloud.duration, c.most);
+            EXPECT_EQ(cloud.particleCount, ParticleCloud::kMostParticles) << "a dust cloud is as thick as any";
+        }
+    }
+}
+
+TEST_F(BattleEffects, ShotsReachTheEffectsThroughTheirDispatchAndARestartEmptiesThem) {
+    w.shotAt(10, 30, 5, 2.0f);
+    w.shotAt(12, 400, 14, 0.0f);
+    w.battle.playbackState = Battle::kReplayPlay;
+    w.battle.startPlayback();
+    w.battle.runPlaybackTo(20);
+    EXPECT_EQ(w.battle.effects.count(), 2);
+    w.battle.runPlaybackTo(45);  // the first ran out at 40: its cloud joins
+    ASSERT_EQ(w.battle.effects.count(), 2);
+    EXPECT_FALSE(effect(1).spawnsDebris());
+    w.battle.handleReplayCommand(Battle::kReplayRestart);
+    EXPECT_TRUE(w.battle.effects.empty());
+    EXPECT_TRUE(w.battle.clouds.empty());
+}
+
+}  // namespace
+}  // namespace battletest
