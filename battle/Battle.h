@@ -261,6 +261,9 @@ public:
 
     uint32_t playbackStartTime = 0;  ///< millisecond count at which tick 0 falls
     bool playbackEnded = false;      ///< the playback has finished since it last started
+    /// The end as last found and the length of the log it was found for; found again when that changes.
+    mutable int32_t playbackEndTick = 0;
+    mutable size_t playbackEndLogLength = SIZE_MAX;
     /// The first event of the sorted log not yet offered to dispatch since the playback started; every
     /// event before it lies at or before `previousTick`.
     size_t playbackCursor = 0;

@@ -79,10 +79,10 @@ int32_t Battle::ambientSoundFor(int32_t season, int32_t timeOfDay, int32_t weath
 }
 
 void Battle::startAmbientSound() {
-    BattleScreenHost& host = battleScreenHost();
-    if (!host.battleScreenExists()) {
+    if (!battleScreenOpen) {
         return;
     }
+    BattleScreenHost& host = battleScreenHost();
     host.stopAmbientSound();
     if (battleShell().soundOption() != kEverySound) {
         return;

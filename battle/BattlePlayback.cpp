@@ -14,6 +14,8 @@
 
 namespace {
 
+/// A log length no log has: the end must be found again.
+constexpr size_t kEndUnknown = SIZE_MAX;
 /// The window of the events before tick 0: fire sounds reach 40 ticks back, the units' first snapshots
 /// keep tick -1.
 constexpr int32_t kPrePhaseStart = -1000;
@@ -52,6 +54,7 @@ void Battle::dispatchPrePhaseEvents() {
 void Battle::startPlayback() {
     forEachUnit([](Unit& unit) { unit.resetTickCounter(); });
     playbackEnded = false;
+    playbackEndLogLength = kEndUnknown;
     dispatchPrePhaseEvents();
     previousTick = kPrePhaseEnd;
     currentTick = 0;
@@ -80,7 +83,12 @@ void Battle::dispatchDueEvents() {
 }
 
 int32_t Battle::playbackEnd() const {
-    return lastEventTime(false) + kEndMargin;
+    // Found again only when the log's length changed, so that a step does not walk the whole log.
+    if (playbackEndLogLength != events.size()) {
+        playbackEndLogLength = events.size();
+        playbackEndTick = lastEventTime(false) + kEndMargin;
+    }
+    return playbackEndTick;
 }
 
 void Battle::stepPlayback() {
@@ -100,11 +108,11 @@ void Battle::stepPlayback() {
 
     if (effects.empty() && currentTick >= playbackEnd()) {
         playbackEnded = true;
-        host.playSound(kPlaybackEndSound, kPlaybackEndPriority);
+        battleShell().playSound(kPlaybackEndSound, kPlaybackEndPriority);
         forEachUnit([](Unit& unit) { unit.saveTurnOrders(); });
         host.enableContinueButton(true);
         playbackState = kReplayPause;
-        host.setAnimating(false);
+        battleShell().setAnimating(false);
         host.showPlayPanel(true);
     }
     if (!catchingUp) {
@@ -144,9 +152,9 @@ void Battle::handleReplayCommand(int32_t command) {
     BattleScreenHost& host = battleScreenHost();
     const int32_t step = host.isShiftDown() ? kShortReplayStep : kLongReplayStep;
     if (command == kReplayPause) {
-        host.setAnimating(false);
+        battleShell().setAnimating(false);
     } else if (command == kReplayPlay) {
-        host.setAnimating(true);
+        battleShell().setAnimating(true);
     }
     int32_t backTarget = currentTick - step;
     if (command == kReplayBack && backTarget <= kLowestBackTarget) {
@@ -223,8 +231,8 @@ void Battle::restartPlayback() {
         if (battlefield != nullptr) {
             battlefield->scene.sceneState = kSceneFull;
         }
-        host.redraw();
-        host.redraw();
+        battleShell().redraw();
+        battleShell().redraw();
         battleShell().showCursor(true);
     }
     host.showBattleClock(currentTick / kTicksPerSecond);

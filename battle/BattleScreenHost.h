@@ -5,19 +5,15 @@
 class Streamable;
 
 /// What the playback of a minute, the battle's light and its ambient sound ask of the battle screen, the
-/// application and the engine above them: the animation flag, the replay panes, the Shift key, the
-/// pointer, the renderer's light and texture memory, the dialog pictures, the cue and ambient sounds and
-/// quitting. The battle screen installs itself; without it nothing is shown or heard, Shift is up and
-/// texture memory never runs out, so a minute plays headless.
+/// application and the engine above them besides what the game shell answers (`BattleShell`): the replay
+/// panes, the Shift key, the pointer, the renderer's light and texture memory, the dialog pictures, the
+/// ambient sound and quitting. The battle screen installs itself; without it nothing is shown or heard,
+/// Shift is up and texture memory never runs out, so a minute plays headless.
 class BattleScreenHost {
 public:
     virtual ~BattleScreenHost() = default;
 
     // --- The battle screen and the application ----------------------------------------------------------
-    /// Whether the battle screen exists (the ambient sound plays only with it).
-    virtual bool battleScreenExists() const { return false; }
-    /// The main loop draws a frame on every pass while animating.
-    virtual void setAnimating(bool on) { (void)on; }
     /// Shows or hides the play panel, shown while the playback is paused or finished.
     virtual void showPlayPanel(bool shown) { (void)shown; }
     /// Enables the continue button (clearing its pressed look), which may close the phase.
@@ -30,8 +26,6 @@ public:
     virtual bool isShiftDown() const { return false; }
     /// Whether the renderer draws the mouse pointer itself (then a restart repaints both buffers).
     virtual bool rendererDrawsPointer() const { return false; }
-    /// Draws one full frame at once.
-    virtual void redraw() {}
     /// Ends the program after this pass of the main loop.
     virtual void quit() {}
 
@@ -51,9 +45,7 @@ public:
         return nullptr;
     }
 
-    // --- Sounds -------------------------------------------------------------------------------------------
-    /// A one-shot plain sound; a missing file plays nothing.
-    virtual void playSound(int32_t number, int32_t priority) { (void)number, (void)priority; }
+    // --- The ambient sound ----------------------------------------------------------------------------------
     /// The program's one ambient sound becomes a looping stream of the number, the one before disposed of;
     /// a missing file plays nothing.
     virtual void startAmbientSound(int32_t number, int32_t priority) { (void)number, (void)priority; }

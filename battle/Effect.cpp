@@ -33,6 +33,21 @@ constexpr float kPuffSize = 0.5f;
 constexpr float kGoldenAngle = 2.39996323f;
 constexpr float kGoldenShare = 0.618034f;
 
+/// Flashes, tracers and puffs are seen from every side: back faces are drawn while an effect draws.
+class BothSides {
+public:
+    explicit BothSides(Drawing3D& drawing) : drawing_(drawing), culling_(drawing.backFaceCulling()) {
+        drawing_.setBackFaceCulling(false);
+    }
+    ~BothSides() { drawing_.setBackFaceCulling(culling_); }
+    BothSides(const BothSides&) = delete;
+    BothSides& operator=(const BothSides&) = delete;
+
+private:
+    Drawing3D& drawing_;
+    bool culling_;
+};
+
 /// A square of half side h, flat in the x-z plane of the current frame (upright, facing the y axis).
 void drawUprightSquare(Drawing3D& drawing, float h) {
     drawing.drawQuad(-h, 0.0f, -h, h, 0.0f, -h, h, 0.0f, h, -h, 0.0f, h);
@@ -97,6 +112,7 @@ void TimedEffect::drawAndUpdate(int32_t tick) {
         fromY = shooter->y;
         fromHeight = shooter->centreHeight();
     }
+    const BothSides bothSides(*drawing);
     const int32_t age = tick - startTick;
     if (age < kFlashTicks) {
         drawing->pushMatrix();
@@ -161,6 +177,7 @@ void ParticleCloud::drawAndUpdate(int32_t tick) {
         drawing->popMatrix();
         return;
     }
+    const BothSides bothSides(*drawing);
     const auto age = static_cast<float>(tick - startTick);
     const float left = 1.0f - age / static_cast<float>(std::max(duration, 1));
     setCloudColour(*drawing, cloudKind);

@@ -1,9 +1,7 @@
 // One computed minute of the battle (ticks 0-2400 and the drain of the shells still in flight) on the 2 km
-// battle map of woods, villages and hedgerows: 100 units a side of the built-in tables, squads, teams,
-// headquarters, guns, mortars, tanks, half-tracks with riders, armoured cars and trucks, the sides 1-1.5 km
-// apart, every other unit ordered at the enemy, all firing at will. The same minute at 50, 100, 200 and 400
-// units, and the 200-unit minute again with every line of sight answered from the first run's table, which
-// must give the same log.
+// battle map of woods, villages and hedgerows: 100 units a side of the built-in tables (MinuteForces.h), all
+// firing at will. The same minute at 50, 100, 200 and 400 units, and the 200-unit minute again with every
+// line of sight answered from the first run's table, which must give the same log.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,47 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "battle/BattleUnitServices.h"
-#include "bench/battlemap/BattleMap.h"
 #include "bench/battlemap/SightTable.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
+#include "bench/minute/MinuteForces.h"
 #include "map/Battlefield.h"
 #include "map/LineTraceTap.h"
 #include "tests/battle/BattleLog.h"
-#include "units/InfantryUnit.h"
-#include "units/UnitCommands.h"
-#include "units/UnitDataBlock.h"
-#include "units/UnitTables.h"
-#include "units/Vehicle.h"
 
 namespace {
 
 using Uncounted = bench::UncountedAllocations;
-
-constexpr int32_t kMapTiles = 100;  // 2 km
-constexpr uint32_t kSeed = 1944;
-constexpr int32_t kAmerican = 0;
-constexpr int32_t kGerman = 6;
-constexpr int32_t kNoRiders = -1;
-
-/// One pick of a side's force: category, type row, and the infantry row that rides it (or none).
-struct Pick {
-    int32_t category;
-    int32_t type;
-    int32_t riders = kNoRiders;
-};
-
-// Rifle squads, headquarters, machine-gun, mortar, antitank and sniper teams, an antitank gun; tanks, a
-// half-track with its squad aboard, an armoured car and a truck.
-const std::vector<Pick> kAmericans{{0, 0},  {0, 0},  {0, 0},  {0, 8},  {0, 0},  {0, 9},  {0, 13},
-                                   {0, 17}, {0, 18}, {0, 20}, {0, 22}, {1, 8},  {1, 10}, {1, 13},
-                                   {1, 0, 3}, {1, 24}, {1, 45}, {0, 0}, {0, 27}};
-const std::vector<Pick> kGermans{{0, 125}, {0, 125}, {0, 125}, {0, 128}, {0, 125}, {0, 129}, {0, 136},
-                                 {0, 139}, {0, 140}, {0, 143}, {0, 157}, {1, 145}, {1, 170}, {1, 155},
-                                 {1, 192, 115}, {1, 181}, {1, 195}, {0, 125}, {0, 148}};
 
 /// The sight table with its own answers left out of the allocation count.
 class SightTable : public bench::SightTable {
@@ -88,78 +58,21 @@ public:
     int64_t shells = 0;
 };
 
-/// Loads the built-in tables for the program's run.
-struct Tables {
-    Tables() {
-        std::string error;
-        if (!loadUnitTablesFrom(builtInUnitDataBlock(), error)) {
-            std::fprintf(stderr, "the built-in unit tables do not load: %s\n", error.c_str());
-            std::abort();
-        }
-    }
-};
-
 /// A battle on the 2 km map with its force deployed from the seed; its services count what the minute makes.
 struct MinuteBattle {
     explicit MinuteBattle(int32_t unitsASide) : services(battle) {
-        battle.battlefield = new Battlefield;
-        bench::buildBattleMap(*battle.battlefield, kMapTiles);
-        battle.setupPhase = 0;
+        bench::minute::buildMap(battle);
         setUnitServices(&services);
         setMapBattleServices(&services);
-        seedRandom(kSeed);
-        deploy(0, unitsASide);
-        deploy(1, unitsASide);
-    }
-
-    Unit* make(const Pick& pick, int32_t country, float x, float y, float heading) {
-        Unit* unit = nullptr;
-        if (pick.category == kCategoryVehicle) {
-            auto* vehicle = new Vehicle;
-            vehicle->init(pick.type, country, 2, x, y, heading);
-            unit = vehicle;
-        } else {
-            auto* infantry = new InfantryUnit;
-            infantry->init(pick.type, country, 2, x, y, heading);
-            unit = infantry;
-        }
-        battle.units.append(unit);
-        return unit;
-    }
-
-    /// The side's units in a band 200 m deep, the Americans west, the Germans 1-1.5 km east of them.
-    void deploy(int32_t side, int32_t count) {
-        const std::vector<Pick>& picks = side == 0 ? kAmericans : kGermans;
-        const int32_t country = side == 0 ? kAmerican : kGerman;
-        const float heading = side == 0 ? 0.0f : 180.0f;
-        const float towardEnemy = side == 0 ? 1.0f : -1.0f;
-        for (int32_t made = 0, k = 0; made < count; ++k) {
-            const Pick& pick = picks[static_cast<size_t>(k) % picks.size()];
-            const float x = (side == 0 ? 300.0f : 1500.0f) + randomScaled(200.0f);
-            const float y = 150.0f + randomScaled(1700.0f);
-            Unit* unit = make(pick, country, x, y, heading);
-            ++made;
-            if (pick.riders != kNoRiders && made < count) {
-                auto* rider = static_cast<InfantryUnit*>(make({0, pick.riders}, country, x, y, heading));
-                rider->transport = unit;
-                static_cast<Vehicle*>(unit)->addPassenger(*rider);
-                unit->placeRiders();
-                ++made;
-            }
-            if (k % 2 == 0) {
-                const int32_t command = pick.category == kCategoryVehicle ? kCommandMove : kCommandRun;
-                unit->addWaypoint(x + towardEnemy * 600.0f, y, command, nullptr, true, false, false, true);
-            }
-        }
+        bench::minute::deployForces(battle, unitsASide);
     }
 
     Battle battle;
     CountingServices services;
 };
 
-Tables& tables() {
-    static Tables loaded;
-    return loaded;
+void tables() {
+    bench::minute::loadTables();
 }
 
 /// What the last run of a size measured, for the summary lines.

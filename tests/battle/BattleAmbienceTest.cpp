@@ -52,18 +52,12 @@ TEST(BattleAmbience, TheAmbientSoundFollowsTheFirstRuleTheWeatherSeasonAndLightM
     }
 }
 
-/// A game shell whose sound option the test sets.
-class SoundOptionShell : public FakeShell {
-public:
-    int32_t soundOption() const override { return option; }
-    int32_t option = 2;
-};
-
 TEST(BattleAmbience, TheAmbientSoundStartsWithTheScreenWhenEverySoundPlays) {
-    SoundOptionShell shell;
+    PlaybackShell shell;
     RecordingScreen screen;
     BattleOnFlatMap world;
     Battle& battle = world.battle;
+    battle.battleScreenOpen = true;
     battle.weather = kRain;
     battle.groundCondition = 7;  // snow lying: rain still comes first
     battle.startAmbientSound();
@@ -80,7 +74,7 @@ TEST(BattleAmbience, TheAmbientSoundStartsWithTheScreenWhenEverySoundPlays) {
     EXPECT_EQ(screen.ambientStops, 3) << "a lower sound option only stops it";
 
     shell.option = 2;
-    screen.screenExists = false;
+    battle.battleScreenOpen = false;
     battle.startAmbientSound();
     EXPECT_EQ(screen.ambient.size(), 2u);
     EXPECT_EQ(screen.ambientStops, 3) << "without the battle screen nothing happens";

@@ -125,7 +125,7 @@ TEST(BattlePlayback, ForwardGoesTenSecondsOnOrFinishesAtTheEndOfTheLog) {
         EXPECT_EQ(w.battle.effects.empty(), c.finished);
         using Sounds = std::vector<std::pair<int32_t, int32_t>>;
         const Sounds cue = c.finished ? Sounds{{128, 25}} : Sounds{};
-        EXPECT_EQ(w.screen.sounds, cue);
+        EXPECT_EQ(w.shell.sounds, cue);
         EXPECT_EQ(w.screen.continueEnabled, c.finished);
         EXPECT_EQ(w.screen.clock, w.battle.currentTick / 40);
     }
@@ -142,10 +142,10 @@ TEST(BattlePlayback, ForwardAtTheEndDoesNothingMore) {
     // step that forward takes to finish a playback whose effects outlasted the end.
     w.battle.handleReplayCommand(Battle::kReplayForward);
     ASSERT_EQ(w.battle.playbackState, kPaused);
-    EXPECT_EQ(w.screen.sounds.size(), 1u);
+    EXPECT_EQ(w.shell.sounds.size(), 1u);
     w.battle.handleReplayCommand(Battle::kReplayForward);  // the target no longer lies past the previous tick
     EXPECT_EQ(w.unit->timesShown(2390), 1);
-    EXPECT_EQ(w.screen.sounds.size(), 1u);
+    EXPECT_EQ(w.shell.sounds.size(), 1u);
 }
 
 TEST(BattlePlayback, BackRestartsNearTheStartAndOtherwiseCatchesUpHearingOnlyLoops) {
@@ -212,12 +212,12 @@ TEST(BattlePlayback, PauseHoldsTheTickShownAndPlayResumesThere) {
     ASSERT_GT(paused, 0);
     w.battle.handleReplayCommand(Battle::kReplayPause);
     EXPECT_EQ(w.battle.playbackState, kPaused);
-    EXPECT_FALSE(w.screen.animating);
+    EXPECT_FALSE(w.shell.animating);
     EXPECT_TRUE(w.screen.playPanelShown);
     w.frame(5000);
     EXPECT_EQ(w.battle.currentTick, paused) << "a paused playback does not step";
     w.battle.handleReplayCommand(Battle::kReplayPlay);
-    EXPECT_TRUE(w.screen.animating);
+    EXPECT_TRUE(w.shell.animating);
     EXPECT_FALSE(w.screen.playPanelShown);
     w.battle.stepPlayback();
     EXPECT_EQ(w.battle.currentTick, paused);
@@ -258,12 +258,12 @@ TEST(BattlePlayback, ThePlaybackFinishesOnlyOnceTheEffectsAreGonePastTheEnd) {
     ASSERT_EQ(w.battle.playbackState, kPaused);
     EXPECT_GE(w.battle.currentTick, 2600);
     EXPECT_LT(w.battle.currentTick, 2610);
-    EXPECT_EQ(w.screen.sounds, (std::vector<std::pair<int32_t, int32_t>>{{128, 25}}));
+    EXPECT_EQ(w.shell.sounds, (std::vector<std::pair<int32_t, int32_t>>{{128, 25}}));
     EXPECT_TRUE(w.screen.continueEnabled);
-    EXPECT_FALSE(w.screen.animating);
+    EXPECT_FALSE(w.shell.animating);
     EXPECT_TRUE(w.screen.playPanelShown);
     w.battle.stepPlayback();
-    EXPECT_EQ(w.screen.sounds.size(), 1u) << "a finished playback stays on its last frame";
+    EXPECT_EQ(w.shell.sounds.size(), 1u) << "a finished playback stays on its last frame";
 }
 
 TEST(BattlePlayback, OnlyTheLastLoopOfAUnitInAFrameIsPlayed) {

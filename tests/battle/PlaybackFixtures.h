@@ -17,6 +17,18 @@
 
 namespace battletest {
 
+/// A game shell that records the cue sounds and the animation flag and whose sound option the test sets.
+class PlaybackShell : public FakeShell {
+public:
+    int32_t soundOption() const override { return option; }
+    void playSound(int32_t sound, int32_t priority) override { sounds.emplace_back(sound, priority); }
+    void setAnimating(bool on) override { animating = on; }
+
+    int32_t option = 2;
+    std::vector<std::pair<int32_t, int32_t>> sounds;  ///< number, priority
+    bool animating = true;
+};
+
 /// A battle screen that records the playback's calls, installed for its lifetime.
 class RecordingScreen : public BattleScreenHost {
 public:
@@ -25,8 +37,6 @@ public:
     RecordingScreen(const RecordingScreen&) = delete;
     RecordingScreen& operator=(const RecordingScreen&) = delete;
 
-    bool battleScreenExists() const override { return screenExists; }
-    void setAnimating(bool on) override { animating = on; }
     void showPlayPanel(bool shown) override { playPanelShown = shown; }
     void enableContinueButton(bool enabled) override { continueEnabled = enabled; }
     void showBattleClock(int32_t seconds) override { clock = seconds; }
@@ -43,12 +53,9 @@ public:
         ++reductionLevel;
         return true;
     }
-    void playSound(int32_t number, int32_t priority) override { sounds.emplace_back(number, priority); }
     void startAmbientSound(int32_t number, int32_t priority) override { ambient.emplace_back(number, priority); }
     void stopAmbientSound() override { ++ambientStops; }
 
-    bool screenExists = true;
-    bool animating = true;
     bool playPanelShown = false;
     bool continueEnabled = false;
     int32_t clock = -1;
@@ -58,7 +65,6 @@ public:
     std::vector<std::array<float, 3>> lights;
     int32_t shortagesLeft = 0;  ///< texture shortages still to report
     int32_t reductionLevel = 0;
-    std::vector<std::pair<int32_t, int32_t>> sounds;   ///< number, priority
     std::vector<std::pair<int32_t, int32_t>> ambient;  ///< number, priority
     int32_t ambientStops = 0;
 };
@@ -168,7 +174,7 @@ public:
         battle.stepPlayback();
     }
 
-    FakeShell shell;
+    PlaybackShell shell;
     RecordingScreen screen;
     InstalledClock clock;
     BattleOnFlatMap world;

@@ -17,6 +17,7 @@
 #include "BattleFixtures.h"
 #include "BattleLog.h"
 #include "BattleRecordFiles.h"
+#include "EnlistUnit.h"
 #include "PlaybackFixtures.h"
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
@@ -105,18 +106,7 @@ void addHouse(Battlefield& map) {
 
 Unit* enlist(Battle& battle, const Pick& pick, int32_t country, float x, float y) {
     const float heading = country == kGerman ? 180.0f : 0.0f;
-    Unit* unit = nullptr;
-    if (pick.category == kCategoryVehicle) {
-        auto* vehicle = new Vehicle;
-        vehicle->init(pick.type, country, 2, x, y, heading);
-        unit = vehicle;
-    } else {
-        auto* infantry = new InfantryUnit;
-        infantry->init(pick.type, country, 2, x, y, heading);
-        unit = infantry;
-    }
-    battle.units.append(unit);
-    return unit;
+    return battletest::enlist(battle, pick.category, pick.type, country, x, y, heading);
 }
 
 /// Both sides deployed 240 m apart, every other unit ordered toward the enemy.
