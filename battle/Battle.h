@@ -212,7 +212,7 @@ public:
     std::vector<std::unique_ptr<Projectile>> projectiles;         ///< shells in flight
     std::vector<std::unique_ptr<Projectile>> pendingProjectiles;  ///< refresh markers waiting to join
     OrderedPointerList effects;  ///< owned visual effects
-    OrderedPointerList clouds;   ///< owned smoke and dust clouds
+    OrderedPointerList clouds;   ///< particle clouds a playback step made, joining `effects` at its end
     int32_t battleTime = 0;      ///< the computation's clock, ticks
     int32_t playbackState = kPlaybackIdle;
     int32_t currentTick = -1;    ///< the playback's tick shown; -1 between phases

@@ -52,6 +52,8 @@ void Battle::dispatchPrePhaseEvents() {
 }
 
 void Battle::startPlayback() {
+    // Effects a minute closed before its end left (carried out at once by continue) go with it.
+    clearEffects();
     forEachUnit([](Unit& unit) { unit.resetTickCounter(); });
     playbackEnded = false;
     playbackEndLogLength = kEndUnknown;

@@ -81,6 +81,9 @@ TimedEffect::TimedEffect(const BattleEvent& event) {
         y = event.y;
         height = event.z;
     }
+    muzzleX = event.x;
+    muzzleY = event.y;
+    muzzleHeight = event.z;
     shooter = shot.shooter;
     targetX = shot.pointX;
     targetY = shot.pointY;
@@ -100,18 +103,9 @@ void TimedEffect::drawAndUpdate(int32_t tick) {
     if (drawing == nullptr || visible == 0 || tick < startTick || hasRunOut(tick)) {
         return;
     }
-    // Small arms have no muzzle of their own: their fire shows from where the shooter stands now.
-    float fromX = x;
-    float fromY = y;
-    float fromHeight = height;
-    if (hasOrigin == 0) {
-        if (shooter == nullptr) {
-            return;
-        }
-        fromX = shooter->x;
-        fromY = shooter->y;
-        fromHeight = shooter->centreHeight();
-    }
+    const float fromX = muzzleX;
+    const float fromY = muzzleY;
+    const float fromHeight = muzzleHeight;
     const BothSides bothSides(*drawing);
     const int32_t age = tick - startTick;
     if (age < kFlashTicks) {

@@ -59,6 +59,11 @@ public:
     float effectSize = 0.0f;
     float effectScale = 0.0f;
     uint8_t drawingState = 0;  ///< 1 once the muzzle flash has been drawn
+    /// Where the shooter fired from (the shot's muzzle, also for small arms): the drawing never asks the
+    /// shooter, which a unit destroyed between phases may no longer be.
+    float muzzleX = 0.0f;
+    float muzzleY = 0.0f;
+    float muzzleHeight = 0.0f;
 };
 
 /// One piece of a particle cloud.

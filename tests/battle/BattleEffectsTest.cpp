@@ -43,6 +43,7 @@ TEST_F(BattleEffects, AShotEffectTakesTheEventsMuzzleTargetAndFlags) {
     const auto& bullets = static_cast<const TimedEffect&>(effect(1));
     EXPECT_EQ(bullets.hasOrigin, 0);
     EXPECT_EQ(bullets.x, 0.0f);
+    EXPECT_EQ(bullets.muzzleX, 5.0f) << "drawn from where it was fired, not from the shooter";
     EXPECT_EQ(bullets.visible, 0);
     // Nor does one that lasts no time.
     w.battle.addShotEffect(shot(300, 0, 5, 1.0f));
@@ -172,6 +173,12 @@ TEST_F(BattleEffects, ShotsReachTheEffectsThroughTheirDispatchAndARestartEmpties
     w.battle.handleReplayCommand(Battle::kReplayRestart);
     EXPECT_TRUE(w.battle.effects.empty());
     EXPECT_TRUE(w.battle.clouds.empty());
+
+    // A minute closed before its end leaves its effects; the next playback starts without them.
+    w.battle.runPlaybackTo(20);
+    ASSERT_FALSE(w.battle.effects.empty());
+    w.battle.startPlayback();
+    EXPECT_TRUE(w.battle.effects.empty());
 }
 
 }  // namespace
