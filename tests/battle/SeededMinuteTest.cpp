@@ -281,11 +281,18 @@ std::string endStateOf(const Battle& battle) {
             << battletest::field(unit.heading) << ' ' << int32_t{unit.active} << '\n';
     }
     const Battlefield& map = *battle.battlefield;
+    // The playback lays the clouds in the order they show, the computation in the order they were asked for.
+    std::vector<std::string> clouds;
     map.live.smokeClouds->forEach([&](Streamable* item) {
         const auto& cloud = *static_cast<const SmokeCloud*>(item);
-        out << "smoke " << cloud.x << ' ' << cloud.y << ' ' << cloud.remainingTicks
-            << ' ' << cloud.radius << '\n';
+        std::ostringstream line;
+        line << "smoke " << cloud.x << ' ' << cloud.y << ' ' << cloud.remainingTicks << ' ' << cloud.radius << '\n';
+        clouds.push_back(line.str());
     });
+    std::sort(clouds.begin(), clouds.end());
+    for (const std::string& line : clouds) {
+        out << line;
+    }
     map.live.structures->forEach([&](Streamable* item) {
         const auto& structure = *static_cast<const Structure*>(item);
         out << "structure " << structure.tileX << ' ' << structure.tileY << ' ' << int32_t{structure.collapsed}
