@@ -598,6 +598,7 @@ bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool li
             answer.distance, blockX != nullptr ? &answer.blockX : nullptr,
             blockY != nullptr ? &answer.blockY : nullptr, blockZ != nullptr ? &answer.blockZ : nullptr);
         answer.blockWritten = answer.result && answer.visibility == 0.0f && stopWhenBlocked;
+        answer.line = {lowTarget, stopWhenBlocked, lineOfFire, blockX != nullptr, x0, y0, z0, x1, y1, z1};
         tap->record(answer);
     }
     visibility = answer.visibility;

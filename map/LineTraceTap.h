@@ -5,6 +5,20 @@
 // in its place. A benchmark records one run's answers and replays them in the next to time the code around
 // the traces alone; nothing else installs one.
 
+/// The line a trace was asked for, as its caller gave it: a benchmark traces it again alone.
+struct LineTraceQuery {
+    bool lowTarget = false;
+    bool stopWhenBlocked = false;
+    bool lineOfFire = false;
+    bool blockAsked = false;  ///< the caller wanted the block point
+    float x0 = 0.0f;
+    float y0 = 0.0f;
+    float z0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float z1 = 0.0f;
+};
+
 /// One trace's answer: its result and outputs, and whether it wrote the block point.
 struct LineTraceAnswer {
     bool result = false;
@@ -14,6 +28,7 @@ struct LineTraceAnswer {
     float blockX = 0.0f;
     float blockY = 0.0f;
     float blockZ = 0.0f;
+    LineTraceQuery line;  ///< what was asked (filled for the tap's record only)
 };
 
 class LineTraceTap {
