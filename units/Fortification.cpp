@@ -285,8 +285,8 @@ float Fortification::pointValue(int32_t purpose, int32_t flag) {
     return kindRow(typeIndex).points;
 }
 
-void Fortification::drawScale(float& scale) {
-    (void)scale;
+void Fortification::drawScale(float& scale, float distance, float exponent, float factor) {
+    (void)scale, (void)distance, (void)exponent, (void)factor;
 }
 
 // --- The action phase ----------------------------------------------------------------------------------

@@ -87,7 +87,7 @@ public:
     float pointValue(int32_t purpose, int32_t flag) override;
     /// Roadblocks, wire and daisy chains may be spotted by an enemy in range with a line of fire.
     void updateSpotting() override;
-    void drawScale(float& scale) override;
+    void drawScale(float& scale, float distance, float exponent, float factor) override;
 
     float halfLength = 10.0f;       ///< metres along the heading
     float halfWidth = 10.0f;        ///< metres across it

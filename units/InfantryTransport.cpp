@@ -44,6 +44,11 @@ constexpr float kCrewByVehicle = 3.0f;
 constexpr float kCrewNoticedReach = 100.0f;
 constexpr int16_t kRetargetSoon = 800;
 constexpr uint16_t kTowedFlags = 0x11;  // weapon flag bits 0 and 4 together: carried, not towed
+/// Drawing: within this distance a unit is drawn at its base size; a rider a little smaller than its
+/// vehicle's scale; a figure unit in metres.
+constexpr float kSameSizeDistance = 50.0f;
+constexpr float kRiderShare = 0.9f;
+constexpr float kMetresPerFigureUnit = 0.0129901f;
 
 bool isBoardingCommand(int32_t command) {
     return command == kCommandMove || command == kCommandSneak || command == kCommandCrawl ||
@@ -298,6 +303,33 @@ void InfantryUnit::alignToGround(int32_t mode) {
     transport->alignToGround(1);
     if (towed) {
         drawing->rotateZ(180.0f);
+    }
+}
+
+void InfantryUnit::drawScale(float& scale, float distance, float exponent, float factor) {
+    Drawing3D* drawing = Drawing3D::current();
+    if (isRiding(0) && transport->category == kCategoryVehicle) {
+        auto& carrier = static_cast<Vehicle&>(*transport);
+        const auto& seats = carrier.passengers;
+        const float seat = seats[0] == this && seats[1] != nullptr   ? -1.0f
+                           : seats[1] == this && seats[0] != nullptr ? 1.0f
+                                                                     : 0.0f;
+        const float k = distance > kSameSizeDistance ? factor * std::pow(distance * 0.02f, exponent) : factor;
+        const VehicleType* seen = vehicleType(carrier.typeAsSeen(2));
+        const RiderLayout* layout = seen != nullptr ? riderLayout(seen->modelId) : nullptr;
+        if (drawing != nullptr && layout != nullptr) {
+            const float* offsets = layout->riderOffsets;
+            if (hasTowedGun()) {
+                drawing->translate(0.0f, offsets[2] * k * 5.0f, 0.0f);
+            } else {
+                drawing->translate(seat * k * 0.48f, offsets[0] * k * -2.08f, offsets[1] * k * 1.76f);
+            }
+        }
+        scale = k * kRiderShare;
+    }
+    scale *= kMetresPerFigureUnit;
+    if (drawing != nullptr) {
+        drawing->scale(scale, scale, scale);
     }
 }
 

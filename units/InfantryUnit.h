@@ -432,6 +432,9 @@ public:
     bool hasTowedGun();
     /// A rider lies as its vehicle lies; a towed gun is turned about to do so.
     void alignToGround(int32_t mode) override;
+    /// A rider takes its vehicle's scale at the distance and moves to its seat; every figure is then scaled
+    /// from figure units to metres.
+    void drawScale(float& scale, float distance, float exponent, float factor) override;
     /// A crew team comes onto the field beside the vehicle or gun it left.
     void runScheduledAction() override;
     /// A crew team due to come comes now, its snapshot dated to the tick it was due.

@@ -701,8 +701,9 @@ public:
     virtual void drawCommandLinks();
     /// The animation of a figure: variant, duration and third value.
     virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
-    /// Multiplies the scale and the installed drawing's current frame by the unit's drawing scale.
-    virtual void drawScale(float& scale);
+    /// Multiplies the scale and the installed drawing's current frame by the unit's drawing scale; the
+    /// camera's distance, the size exponent and the base factor let a kind derive its scale afresh.
+    virtual void drawScale(float& scale, float distance, float exponent, float factor);
 
     // --- Target choice, target orders, turning, blocked paths and markers ------------------------------
 

@@ -19,7 +19,8 @@ void Unit::figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, 
     }
 }
 
-void Unit::drawScale(float& scale) {
+void Unit::drawScale(float& scale, float distance, float exponent, float factor) {
+    (void)distance, (void)exponent, (void)factor;
     constexpr float kFigureScale = 28.867f;
     scale *= kFigureScale;
     if (Drawing3D* drawing = Drawing3D::current()) {

@@ -39,14 +39,14 @@ TEST(UnitScreen, TheDrawingScaleScalesTheRenderersFrame) {
     f.renderer->translate(0.0f, 0.0f, -10.0f);
     unittest::BareUnit unit;
     float scale = 1.0f / 28.867f;  // the figure scale brings this back to 1
-    unit.drawScale(scale);
+    unit.drawScale(scale, 0.0f, 0.0f, 1.0f);
     EXPECT_NEAR(scale, 1.0f, 1e-5);
     float x = 1.0f;
     float y = 0.0f;
     ASSERT_TRUE(f.renderer->projectToScreen(x, y, 0.0f, false));
     EXPECT_NEAR(x, 35.2f, 1e-3);
     scale = 2.0f / 28.867f;
-    unit.drawScale(scale);  // now twice as large
+    unit.drawScale(scale, 0.0f, 0.0f, 1.0f);  // now twice as large
     x = 1.0f;
     y = 0.0f;
     ASSERT_TRUE(f.renderer->projectToScreen(x, y, 0.0f, false));

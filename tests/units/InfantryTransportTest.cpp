@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "FakeUnitBattle.h"
+#include "FrameTrace.h"
 #include "UnitTestUnits.h"
 #include "app/toolkit/Random.h"
 #include "map/MapGeometry.h"
@@ -342,6 +343,77 @@ TEST_F(InfantryTransport, ACrewInsideItsMovingVehicleRidesAlong) {
     crew->syncPosition();
     EXPECT_EQ(crew->x, 101.0f);
     EXPECT_EQ(crew->y, 100.0f);
+}
+
+TEST_F(InfantryTransport, ARiderIsDrawnAtItsSeatAtItsVehiclesScale) {
+    // The fixture half-track's model seats riders at (-12, 20) and tows a gun at -30 (figure units).
+    constexpr float kFigureUnit = 0.0129901f;
+    struct Case {
+        const char* what;
+        bool secondAboard;
+        bool asSecond;
+        float distance;
+        bool identified;
+        float seat;
+        float k;  ///< the vehicle's scale: 2 at 50 m or less, 2 x (d / 50)^0.5 beyond
+    };
+    for (const Case c :
+         {Case{"first of two", true, false, 200.0f, true, -1.0f, 4.0f},
+          Case{"second of two", true, true, 200.0f, true, 1.0f, 4.0f},
+          Case{"alone in the first seat", false, false, 200.0f, true, 0.0f, 4.0f},
+          Case{"near the camera", true, false, 40.0f, true, -1.0f, 2.0f},
+          Case{"on a vehicle the viewer has not identified", true, false, 200.0f, false, -1.0f, 4.0f}}) {
+        FakeUnitBattle local(20, 20);
+        local.playerSide = 1;  // the Allies look at the German half-track
+        Vehicle* halfTrack = local.make<Vehicle>(kHalfTrack, kGerman, 100.0f, 100.0f);
+        halfTrack->active = 1;
+        halfTrack->spottedLevel = c.identified ? 4 : 0;
+        auto* first = local.make<InfantryUnit>(kRifleSquad, kGerman, 100.0f, 100.0f);
+        auto* second = local.make<InfantryUnit>(kRifleSquad, kGerman, 100.0f, 100.0f);
+        seat(*first, *halfTrack);
+        if (c.secondAboard) {
+            seat(*second, *halfTrack);
+        }
+        unittest::FrameTrace frame;
+        float scale = 1.0f;
+        (c.asSecond ? second : first)->drawScale(scale, c.distance, 0.5f, 2.0f);
+        ASSERT_EQ(frame.steps.size(), 2u) << c.what;
+        const auto& moved = frame.steps[0];
+        EXPECT_EQ(moved.kind, 't') << c.what;
+        EXPECT_NEAR(moved.a, c.seat * c.k * 0.48f, 1e-4f) << c.what;
+        EXPECT_NEAR(moved.b, c.identified ? -12.0f * c.k * -2.08f : 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(moved.c, c.identified ? 20.0f * c.k * 1.76f : 0.0f, 1e-3f) << c.what;
+        EXPECT_NEAR(scale, c.k * 0.9f * kFigureUnit, 1e-6f) << c.what;
+        EXPECT_EQ(frame.steps[1].kind, 's') << c.what;
+        EXPECT_EQ(frame.steps[1].a, scale) << c.what;
+        EXPECT_EQ(frame.steps[1].c, scale) << c.what;
+    }
+}
+
+TEST_F(InfantryTransport, ATowedGunRidesBehindAndMenOnFootKeepTheirScale) {
+    constexpr float kFigureUnit = 0.0129901f;
+    battle.playerSide = 0;  // the Axis look at their own half-track
+    Vehicle* halfTrack = vehicle(kHalfTrack, 100.0f, 100.0f);
+    InfantryUnit* gun = infantry(kTruckGunTeam, 100.0f, 100.0f);
+    ASSERT_TRUE(gun->hasTowedGun());
+    seat(*gun, *halfTrack);
+    {
+        unittest::FrameTrace frame;
+        float scale = 1.0f;
+        gun->drawScale(scale, 40.0f, 0.5f, 2.0f);
+        ASSERT_EQ(frame.steps.size(), 2u);
+        EXPECT_EQ(frame.steps[0].kind, 't');
+        EXPECT_EQ(frame.steps[0].a, 0.0f);
+        EXPECT_NEAR(frame.steps[0].b, -30.0f * 2.0f * 5.0f, 1e-3f) << "along the frame's y axis alone";
+        EXPECT_EQ(frame.steps[0].c, 0.0f);
+    }
+    InfantryUnit* walking = infantry(kRifleSquad, 120.0f, 100.0f);
+    unittest::FrameTrace frame;
+    float scale = 3.0f;
+    walking->drawScale(scale, 200.0f, 0.5f, 2.0f);
+    ASSERT_EQ(frame.steps.size(), 1u) << "men on foot keep their place";
+    EXPECT_EQ(frame.steps[0].kind, 's');
+    EXPECT_NEAR(scale, 3.0f * kFigureUnit, 1e-7f) << "the scale given, in figure units";
 }
 
 }  // namespace

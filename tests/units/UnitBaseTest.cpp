@@ -248,7 +248,7 @@ TEST(UnitLifecycle, FreshUnitAndRootBodies) {
         {"the drawing scale multiplies the given scale",
          [](Unit& u) {
              float scale = 2.0f;
-             u.drawScale(scale);
+             u.drawScale(scale, 200.0f, 0.5f, 1.0f);  // the distance changes nothing here
              return std::abs(scale - 57.734f) < 1e-3f;
          }},
         {"stop ends a move and asks for a snapshot",

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "FakeUnitBattle.h"
+#include "FrameTrace.h"
 #include "app/toolkit/Drawing3D.h"
 #include "map/TerrainCell.h"
 #include "map/TerrainKind.h"
@@ -397,40 +398,11 @@ TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplann
 namespace {
 
 /// A drawing that records the turns of its frame.
-class TurnRecorder : public Drawing3D {
+class TurnRecorder : public unittest::FrameTrace {
 public:
-    TurnRecorder() { install(this); }
-    ~TurnRecorder() override { install(nullptr); }
-    TurnRecorder(const TurnRecorder&) = delete;
-    TurnRecorder& operator=(const TurnRecorder&) = delete;
-    void pushMatrix() override {}
-    void popMatrix() override {}
-    void translate(float, float, float) override {}
     void rotateZ(float degrees) override { turns.push_back({'z', degrees}); }
     void rotateX(float degrees) override { turns.push_back({'x', degrees}); }
     void rotateY(float degrees) override { turns.push_back({'y', degrees}); }
-    void scale(float, float, float) override {}
-    void setTextureHandle(const Streamable*) override {}
-    void setColour(float, float, float) override {}
-    void setAlpha(float) override {}
-    void drawQuad(float, float, float, float, float, float, float, float, float, float, float, float) override {}
-    void drawTexturedTriangle(float, float, float, float, float, float, float, float, float, float, float, float,
-                              float, float, float) override {}
-    void drawTexturedQuad(float, float, float, float, float, float, float, float, float, float, float, float,
-                          float, float, float, float, float, float, float, float) override {}
-    void drawTexturedFan(bool, int32_t, const float*, const float*) override {}
-    void drawTexturedStrip(bool, int32_t, const float*, const float*) override {}
-    bool backFaceCulling() const override { return true; }
-    void setBackFaceCulling(bool) override {}
-    bool clippingToView() const override { return true; }
-    void setClippingToView(bool) override {}
-    bool picking() const override { return false; }
-    void clearPickedPolygon() override {}
-    bool pickedPolygonWasDrawn() const override { return false; }
-    int32_t frustumTest(float, float, float, float, float, float) override { return 1; }
-    bool projectToScreen(float&, float&, float, bool) const override { return false; }
-    void toEyeSpace(float&, float&, float&) const override {}
-    void drawFan(bool, int32_t, const float*) override {}
     std::vector<std::pair<char, float>> turns;
 };
 
