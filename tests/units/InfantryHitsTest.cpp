@@ -416,6 +416,57 @@ TEST_F(InfantryHits, ACommittedWithdrawalWithoutCoverGoes120Metres) {
     EXPECT_EQ(gun->waypointCount, 0);
 }
 
+TEST_F(InfantryHits, ACommittedWithdrawalOfSteadierMenSearchesLessFarForCover) {
+    // A committed withdrawal's first search stops short of int(200 - 45 sqrt(e)) m: 89 m at experience 6,
+    // which takes in the only cover 80 m straight west, 80 m at experience 7 and 72 m at experience 8, which
+    // do not. Without cover on its random headings either, the withdrawal goes 120 m along the middle
+    // heading.
+    const struct {
+        int32_t experience;
+        float spotX;
+    } cases[] = {{6, 70.0f}, {7, 30.0f}, {8, 30.0f}};
+    for (const auto& c : cases) {
+        FakeUnitBattle open{15, 15};
+        open.mode = kGameAgainstComputer;  // the computer plays the Allies with 3 levels more
+        open.playerSide = 0;
+        open.experienceBonus = 3;
+        open.paint(69.0f, 149.0f, 71.0f, 151.0f, terrain::kWoods);
+        InfantryUnit* u = open.make<InfantryUnit>(kRifleSquad, kUs, 150.0f, 150.0f);
+        u->experience = c.experience - 3;
+        ASSERT_EQ(u->experienceFor(0), c.experience);
+        seedRandom(4);
+        ASSERT_TRUE(u->withdrawToSafety(true, false)) << c.experience;
+        ASSERT_EQ(u->waypointCount, 1) << c.experience;
+        EXPECT_NEAR(u->waypoints[0].x, c.spotX, 1e-3f) << c.experience;
+        EXPECT_NEAR(u->waypoints[0].y, 150.0f, 1e-3f) << c.experience;
+    }
+}
+
+/// Men hidden wherever they stand: every spot of a cover search scores 0.
+class Unseen : public InfantryUnit {
+public:
+    float exposure(float, float, float, int32_t, bool, bool, int32_t) override { return 0.0f; }
+};
+
+TEST_F(InfantryHits, OfCoverSpotsThatScoreAlikeTheFirstOfTheSearchWins) {
+    // Two patches of wood 30 m off on the diagonals: the search runs x upward, and y upward within each x, so
+    // the patch to the west comes first although it lies to the north.
+    FakeUnitBattle fresh{10, 10};
+    fresh.paint(69.0f, 129.0f, 71.0f, 131.0f, terrain::kWoods);
+    fresh.paint(129.0f, 69.0f, 131.0f, 71.0f, terrain::kWoods);
+    auto* u = fresh.add(new Unseen, 100.0f, 100.0f);
+    u->init(kRifleSquad, kUs, 2, 100.0f, 100.0f, 0.0f);
+    u->suppression = 80.0f;
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+        seedRandom(seed);
+        u->waypointCount = 0;
+        u->seekCover(true, false, 100.0f, 10.0f);
+        ASSERT_EQ(u->waypointCount, 1) << seed;
+        EXPECT_EQ(u->waypoints[0].x, 70.0f) << seed;
+        EXPECT_EQ(u->waypoints[0].y, 130.0f) << seed;
+    }
+}
+
 // --- Out of action, reset and refit -----------------------------------------------------------------------
 
 TEST_F(InfantryHits, ARiderPutOutOfActionLeavesItsVehicle) {
