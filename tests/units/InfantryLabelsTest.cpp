@@ -36,6 +36,9 @@ constexpr int32_t kInfantryGun = 71;  // 75 mm
 constexpr int32_t kFlamethrower = 74;
 constexpr int32_t kHowitzer = 77;  // transport class 9
 constexpr int32_t kSherman = 10;
+constexpr int32_t kOpenHalfTrack = 190;
+constexpr int32_t kProtectedHalfTrack = 195;
+constexpr int32_t kUnarmouredCarrier = 160;  // its passengers count as protected, but it has no armour
 constexpr int32_t kUs = 0;
 constexpr int32_t kGerman = 6;
 
@@ -157,6 +160,14 @@ TEST(InfantryLabels, RidingAndEmbarking) {
     EXPECT_TRUE(squad->isRiding(0));
     // Riding on a tank's deck is no protection.
     EXPECT_EQ(squad->isRiding(1), tank->isArmored(0) && vehicleType(kSherman)->passengersProtected != 0);
+    // Inside armour only where the armour closes over the passengers.
+    for (const auto& [row, inside] :
+         {std::pair{kSherman, false}, std::pair{kProtectedHalfTrack, true}, std::pair{kOpenHalfTrack, false},
+          std::pair{kUnarmouredCarrier, false}}) {
+        squad->transport = battle.make<Vehicle>(row, kGerman, 0.0f, 0.0f);
+        EXPECT_EQ(squad->isRiding(1), inside) << row;
+    }
+    squad->transport = tank;
     EXPECT_FALSE(squad->cannotEmbarkInBattle());
     EXPECT_TRUE(battle.make<InfantryUnit>(kHowitzer, kUs, 0.0f, 0.0f)->cannotEmbarkInBattle());
 }
