@@ -232,8 +232,8 @@ void Aircraft::drawBaseMarker(int32_t level, uint8_t flag, float px, float py) {
     (void)level, (void)flag, (void)px, (void)py;
 }
 
-void Aircraft::drawScale(float& scale) {
-    (void)scale;
+void Aircraft::drawScale(float& scale, float distance, float exponent, float factor) {
+    (void)scale, (void)distance, (void)exponent, (void)factor;
 }
 
 void Aircraft::movementStep() {

@@ -83,7 +83,7 @@ public:
     float pointValue(int32_t purpose, int32_t flag) override;
     void updateSpotting() override;
     void drawBaseMarker(int32_t level, uint8_t flag, float px, float py) override;
-    void drawScale(float& scale) override;
+    void drawScale(float& scale, float distance, float exponent, float factor) override;
     /// Straight flight along the heading.
     void movementStep() override;
 
