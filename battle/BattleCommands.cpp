@@ -45,7 +45,9 @@ void Battle::handleCommand(int32_t command) {
     } else if (command == kCommandContinue) {
         continueAfterPlayback();
     } else if (command >= kFirstReplayCommand && command <= kLastReplayCommand) {
-        // The playback's controls, acted on only while a minute is shown, come with the playback.
+        if (battleShell().orderMode() == kOrderPlayback) {
+            handleReplayCommand(command);
+        }
     } else if (command == kCommandInformationPage) {
         turnInformationPage();
     } else if (command >= kFirstUnitCommand && command <= kLastUnitCommand) {
@@ -81,10 +83,14 @@ void Battle::openBattleScreen(bool showLoading, bool fresh) {
     shell.set3DMode(true);
     layOutBattleScreen();
     shell.disposePendingFrontEnd();
+    if (!loadBattleTextures(false)) {
+        return;  // the program is quitting
+    }
     startScene();
     createBattleView();
     computeScore(false);
     if (fresh) {
+        replayHeardSounds();
         emptyEventLog();
     }
 }
@@ -98,7 +104,19 @@ void Battle::showBattleScreen(bool show) {
     if (!battleScreenOpen) {
         return;
     }
-    battleShell().set3DMode(show);
+    // An add-on card keeps no textures while the screen is hidden.
+    BattleShell& shell = battleShell();
+    if (show) {
+        shell.set3DMode(true);
+        if (shell.addOnCard3D()) {
+            loadBattleTextures(true);
+        }
+    } else {
+        if (shell.addOnCard3D()) {
+            releaseGraphics();
+        }
+        shell.set3DMode(false);
+    }
 }
 
 void Battle::startScene() {
@@ -107,15 +125,9 @@ void Battle::startScene() {
     }
     updateFlagHolders();
     battleTime = 0;
-    // A loaded minute brings its fires' sounds in its log; added again they would crackle twice.
-    if (events.empty()) {
-        scheduleFireSounds(true);
-    }
-    previousTick = -1000;
-    currentTick = -1;
-    for (const BattleEvent& event : events) {
-        dispatchEvent(event);
-    }
+    scheduleFireSounds(true);  // only into an empty log: a loaded minute brings its own
+    dispatchPrePhaseEvents();
+    startAmbientSound();
     startVehicleSounds();
 }
 

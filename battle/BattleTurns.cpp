@@ -19,11 +19,6 @@ namespace {
 /// The sound of the setup phase's end.
 constexpr int32_t kSetupEndSound = 128;
 constexpr int32_t kSetupEndSoundPriority = 25;
-/// The playback state of a minute being played.
-constexpr int32_t kPlaybackPlaying = 14;
-/// The replay commands the hotseat's hand-over dispatches: pause, then restart.
-constexpr int32_t kReplayRestart = 11;
-constexpr int32_t kReplayPause = 13;
 /// The first turn from which a quiet battle may end early, and the quiet minutes that end it.
 constexpr int32_t kEarlyEndTurn = 15;
 constexpr int16_t kQuietOperationTurns = 4;
@@ -179,14 +174,10 @@ void jumpToPlaybackEnd(Battle& battle) {
     if (battle.currentTick > end) {
         return;
     }
-    battle.previousTick = battle.currentTick;
     battle.currentTick = end + 1;
     battle.catchingUp = true;
-    battle.playbackState = kPlaybackPlaying;
-    for (const BattleEvent& event : battle.events) {
-        battle.dispatchEvent(event);
-    }
-    battle.previousTick = battle.currentTick;
+    battle.playbackState = Battle::kReplayPlay;
+    battle.stepPlayback();
     battle.catchingUp = false;
 }
 
@@ -201,8 +192,7 @@ void closePhase(Battle& battle) {
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         battle.units.get<Unit>(i)->saveTurnOrders();
     }
-    battle.effects.clear(true);
-    battle.effects.init();
+    battle.clearEffects();
     // The jump to the minute's end leaves the playback playing: in the orders phase the view would go on
     // stepping the units between snapshots of a log that is gone, and cue the minute's end in the middle.
     battle.playbackState = kPlaybackIdle;
@@ -305,8 +295,8 @@ void Battle::continueAfterPlayback() {
     updateSideStrengths();
     if (isHotseat(shell) && shell.handOverByte() != 0) {
         // The other player watches the same minute from its start.
-        handleCommand(kReplayPause);
-        handleCommand(kReplayRestart);
+        handleCommand(Battle::kReplayPause);
+        handleCommand(Battle::kReplayRestart);
         shell.handOverTurn();
         return;
     }

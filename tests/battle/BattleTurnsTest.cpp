@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "BattleEndState.h"
 #include "BattleFixtures.h"
+#include "PlaybackFixtures.h"
 #include "TurnDoubles.h"
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
@@ -151,6 +153,7 @@ TEST(BattleTurns, ContinueBeforeThePlaybacksEndAppliesTheEventsLeft) {
 }
 
 TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinute) {
+    battletest::InstalledClock clock;
     SmallBattle game(kTwoPlayerGame, kOneMachineTurns, 0);
     TurnShell& shell = game.shell;
     shell.byte = 1;  // the Germans set up first
@@ -176,6 +179,17 @@ TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinu
     EXPECT_EQ(shell.autosaves, 2);
     ASSERT_FALSE(game.battle.events.empty());
     const std::vector<BattleEvent> minute(game.battle.events.begin(), game.battle.events.end());
+    const std::string computed = battletest::endStateOf(game.battle);
+    const auto watch = [&] {
+        for (int32_t frame = 0; frame < 20000 && game.battle.playbackState == Battle::kReplayPlay; ++frame) {
+            clock.clock.advance(17);
+            game.battle.stepPlayback();
+        }
+        EXPECT_EQ(game.battle.playbackState, Battle::kReplayPause);
+        EXPECT_EQ(battletest::endStateOf(game.battle), computed);
+    };
+    game.battle.startPlayback();
+    watch();
 
     game.battle.handleCommand(kCommandContinue);  // the Germans have watched it
     EXPECT_EQ(shell.handOvers, 3);
@@ -186,6 +200,12 @@ TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinu
                            [](const BattleEvent& a, const BattleEvent& b) {
                                return a.kind == b.kind && a.time == b.time && a.x == b.x && a.y == b.y;
                            }));
+    // From its start, paused until the Americans play it.
+    EXPECT_EQ(game.battle.currentTick, 0);
+    EXPECT_EQ(game.battle.playbackState, Battle::kReplayPause);
+    EXPECT_NE(battletest::endStateOf(game.battle), computed);
+    game.battle.handleCommand(Battle::kReplayPlay);
+    watch();
 
     game.battle.handleCommand(kCommandContinue);  // and now both have
     EXPECT_EQ(shell.handOvers, 3);
@@ -221,6 +241,26 @@ TEST(BattleTurns, TheSoundsHeardBeforeTheSetupsEndGoWithTheLogTheyPointInto) {
     EXPECT_EQ(battle.setupPhase, 0);
     EXPECT_TRUE(battle.events.empty());
     EXPECT_TRUE(battle.heardSounds.empty());
+}
+
+TEST(BattleTurns, AContinueBeforeTheEndLeavesNoPlaybackRunningIntoTheOrdersPhase) {
+    battletest::InstalledClock clock;
+    SmallBattle game(kOnePlayerGame);
+    game.shell.byte = 1;
+    Battle& battle = game.battle;
+    battle.setupPhase = 0;
+    battle.handleCommand(kCommandGo);
+    battle.startPlayback();
+    clock.clock.advance(1000);
+    battle.stepPlayback();
+    ASSERT_EQ(battle.playbackState, Battle::kReplayPlay);
+    battle.handleCommand(kCommandContinue);
+    EXPECT_NE(battle.playbackState, Battle::kReplayPlay);
+    // The battle view steps the playback on every pass while it plays; the minute's end must not be cued
+    // (nor the orders kept) in the middle of the next orders phase.
+    clock.clock.advance(120000);
+    battle.stepPlayback();
+    EXPECT_TRUE(game.shell.sounds.empty());
 }
 
 TEST(BattleCommands, OnlyTheBattlesIdsAct) {
@@ -407,9 +447,9 @@ TEST(BattleTurnCleanUps, AUnitTheTurnsEndDestroysLeavesNothingPointingAtIt) {
     }
     EXPECT_EQ(battle.heardSounds, std::vector<const BattleEvent*>{&other}) << "the others' sounds stay";
     // A selection of a unit that stays is kept.
-    battle.selectUnit(game.germans[1]);
+    battle.selectUnit(game.americans[1]);
     battle.handleCommand(kCommandContinue);
-    EXPECT_EQ(battle.selectedUnit, game.germans[1]);
+    EXPECT_EQ(battle.selectedUnit, game.americans[1]);
     EXPECT_TRUE(battle.heardSounds.empty());
     EXPECT_EQ(map.loopingSounds->count(), 2) << "the loops sound on into the orders phase";
 }

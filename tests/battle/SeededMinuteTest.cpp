@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BattleEndState.h"
 #include "BattleFixtures.h"
 #include "BattleLog.h"
 #include "BattleRecordFiles.h"
@@ -270,52 +271,11 @@ TEST(SeededMinute, TheBattleAndItsLogReadIntoASecondBattleWriteTheSameBytes) {
                                  battletest::eventLogOf(battle));
 }
 
-/// What the playback must leave as the computation left it: every unit's place, heading and state, the
-/// smoke, the burning tiles and the structures. (A cloud's start tick is left out: the playback sets it to
-/// 0, the phase being over.)
-std::string endStateOf(const Battle& battle) {
-    std::ostringstream out;
-    for (int32_t i = 0; i < battle.units.count(); ++i) {
-        const Unit& unit = *battle.units.get<Unit>(i);
-        out << "unit " << i << ' ' << battletest::field(unit.x) << ' ' << battletest::field(unit.y) << ' '
-            << battletest::field(unit.heading) << ' ' << int32_t{unit.active} << '\n';
-    }
-    const Battlefield& map = *battle.battlefield;
-    // The playback lays the clouds in the order they show, the computation in the order they were asked for.
-    std::vector<std::string> clouds;
-    map.live.smokeClouds->forEach([&](Streamable* item) {
-        const auto& cloud = *static_cast<const SmokeCloud*>(item);
-        std::ostringstream line;
-        line << "smoke " << cloud.x << ' ' << cloud.y << ' ' << cloud.remainingTicks << ' ' << cloud.radius << '\n';
-        clouds.push_back(line.str());
-    });
-    std::sort(clouds.begin(), clouds.end());
-    for (const std::string& line : clouds) {
-        out << line;
-    }
-    map.live.structures->forEach([&](Streamable* item) {
-        const auto& structure = *static_cast<const Structure*>(item);
-        out << "structure " << structure.tileX << ' ' << structure.tileY << ' ' << int32_t{structure.collapsed}
-            << ' ' << structure.damage << '\n';
-    });
-    int32_t rows = 0;
-    int32_t columns = 0;
-    map.live.fireGrid.dimensions(rows, columns);
-    for (int32_t r = 0; r < rows; ++r) {
-        for (int32_t c = 0; c < columns; ++c) {
-            if (*map.live.fireGrid.cell(r, c) != 0) {
-                out << "fire " << r << ' ' << c << '\n';
-            }
-        }
-    }
-    return out.str();
-}
-
 TEST(SeededMinute, AMinuteReplayedOnTheClockEndsWhereItWasComputedAndAgainAfterARestart) {
     battletest::RecordingScreen screen;
     battletest::InstalledClock clock;
     seededMinute(1944, [&](Battle& battle) {
-        const std::string computed = endStateOf(battle);
+        const std::string computed = battletest::endStateOf(battle);
         const auto playToTheEnd = [&] {
             for (int32_t frame = 0; frame < 20000 && battle.playbackState == Battle::kReplayPlay; ++frame) {
                 clock.clock.advance(frame % 3 == 0 ? 16 : 17);
@@ -324,9 +284,9 @@ TEST(SeededMinute, AMinuteReplayedOnTheClockEndsWhereItWasComputedAndAgainAfterA
             ASSERT_EQ(battle.playbackState, Battle::kReplayPause);
         };
         battle.startPlayback();
-        ASSERT_NE(endStateOf(battle), computed) << "the playback starts from the minute's start";
+        ASSERT_NE(battletest::endStateOf(battle), computed) << "the playback starts from the minute's start";
         playToTheEnd();
-        EXPECT_EQ(endStateOf(battle), computed);
+        EXPECT_EQ(battletest::endStateOf(battle), computed);
         battle.battlefield->live.smokeClouds->forEach(
             [](Streamable* item) { EXPECT_EQ(static_cast<const SmokeCloud*>(item)->startTick, 0); });
         EXPECT_TRUE(battle.effects.empty());
@@ -343,7 +303,7 @@ TEST(SeededMinute, AMinuteReplayedOnTheClockEndsWhereItWasComputedAndAgainAfterA
         for (int32_t i = 0; i < 8 && battle.playbackState == Battle::kReplayPlay; ++i) {
             battle.handleReplayCommand(Battle::kReplayForward);
         }
-        EXPECT_EQ(endStateOf(battle), computed);
+        EXPECT_EQ(battletest::endStateOf(battle), computed);
     });
 }
 
