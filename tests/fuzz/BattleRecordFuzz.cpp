@@ -9,43 +9,23 @@
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "ScratchStreams.h"
 #include "battle/Battle.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitTables.h"
 
 namespace {
 
-struct StreamDeleter {
-    void operator()(FileStream* stream) const { stream->destroy(); }
-};
-using Stream = std::unique_ptr<FileStream, StreamDeleter>;
-
-Stream streamOf(const uint8_t* data, size_t size) {
-    Stream stream(createScratchStream());
-    if (!stream) {
-        __builtin_trap();
-    }
-    stream->writeBytes(data, size);
-    stream->rewind();
-    return stream;
-}
+using fuzz::streamOf;
 
 std::vector<uint8_t> recordOf(const Battle& battle) {
-    Stream out(createScratchStream());
-    if (!out) {
-        __builtin_trap();
-    }
-    battle.write(*out);
-    out->rewind();
-    std::vector<uint8_t> bytes(out->remaining());
-    out->readBytes(bytes.data(), bytes.size());
-    return bytes;
+    return fuzz::bytesWrittenBy([&](FileStream& out) { battle.write(out); });
 }
 
 /// The record a new battle loaded from the bytes writes; empty when it refuses them.
 std::vector<uint8_t> rewritten(const uint8_t* data, size_t size) {
     Battle battle;
-    Stream in = streamOf(data, size);
+    OwnedFileStream in = streamOf(data, size);
     return battle.load(*in) ? recordOf(battle) : std::vector<uint8_t>();
 }
 

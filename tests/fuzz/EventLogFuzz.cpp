@@ -9,37 +9,17 @@
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "ScratchStreams.h"
 #include "battle/Battle.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitTables.h"
 
 namespace {
 
-struct StreamDeleter {
-    void operator()(FileStream* stream) const { stream->destroy(); }
-};
-using Stream = std::unique_ptr<FileStream, StreamDeleter>;
-
-Stream streamOf(const uint8_t* data, size_t size) {
-    Stream stream(createScratchStream());
-    if (!stream) {
-        __builtin_trap();
-    }
-    stream->writeBytes(data, size);
-    stream->rewind();
-    return stream;
-}
+using fuzz::streamOf;
 
 std::vector<uint8_t> logOf(const Battle& battle) {
-    Stream out(createScratchStream());
-    if (!out) {
-        __builtin_trap();
-    }
-    battle.writeEventLog(*out);
-    out->rewind();
-    std::vector<uint8_t> bytes(out->remaining());
-    out->readBytes(bytes.data(), bytes.size());
-    return bytes;
+    return fuzz::bytesWrittenBy([&](FileStream& out) { battle.writeEventLog(out); });
 }
 
 /// The seeded battle the logs name, loaded once.
@@ -50,7 +30,7 @@ Battle& seededBattle() {
             __builtin_trap();
         }
         auto* made = new Battle;
-        Stream in(FileStream::openForReading(VELMORA_TEST_DATA "/battle/seeded-battle.rec", FileStream::kReadPlain));
+        OwnedFileStream in(FileStream::openForReading(VELMORA_TEST_DATA "/battle/seeded-battle.rec", FileStream::kReadPlain));
         if (!in || !made->load(*in)) {
             __builtin_trap();
         }
@@ -60,7 +40,7 @@ Battle& seededBattle() {
 }
 
 bool readLog(Battle& battle, const uint8_t* data, size_t size) {
-    Stream in = streamOf(data, size);
+    OwnedFileStream in = streamOf(data, size);
     return battle.readEventLog(*in);
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "ScratchStreams.h"
 #include "units/Unit.h"
 #include "units/UnitDataBlock.h"
 #include "units/UnitFactory.h"
@@ -20,40 +21,19 @@
 
 namespace {
 
-struct StreamDeleter {
-    void operator()(FileStream* stream) const { stream->destroy(); }
-};
-using Stream = std::unique_ptr<FileStream, StreamDeleter>;
+using fuzz::streamOf;
 struct UnitDeleter {
     void operator()(Unit* unit) const { unit->destroy(); }
 };
 using OwnedUnit = std::unique_ptr<Unit, UnitDeleter>;
 
-Stream streamOf(const uint8_t* data, size_t size) {
-    Stream stream(createScratchStream());
-    if (!stream) {
-        __builtin_trap();
-    }
-    stream->writeBytes(data, size);
-    stream->rewind();
-    return stream;
-}
-
 OwnedUnit unitOf(const uint8_t* data, size_t size) {
-    Stream in = streamOf(data, size);
+    OwnedFileStream in = streamOf(data, size);
     return OwnedUnit(readUnit(*in));
 }
 
 std::vector<uint8_t> recordOf(const Unit& unit) {
-    Stream out(createScratchStream());
-    if (!out) {
-        __builtin_trap();
-    }
-    unit.write(*out);
-    out->rewind();
-    std::vector<uint8_t> bytes(out->remaining());
-    out->readBytes(bytes.data(), bytes.size());
-    return bytes;
+    return fuzz::bytesWrittenBy([&](FileStream& out) { unit.write(out); });
 }
 
 /// Resolves the unit's references in its own place of the battle; whether every one named a unit of its kind.
