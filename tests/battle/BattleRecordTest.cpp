@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
 #include "support/TestFolder.h"
+#include "units/Aircraft.h"
 #include "units/Designations.h"
 #include "units/InfantryUnit.h"
 #include "units/UnitFactory.h"
@@ -52,8 +54,9 @@ ReinforcementGroup* addGroup(Battle& battle, int32_t side, std::vector<Unit*> me
     return group;
 }
 
-/// Every setting of both parts away from its default, units of three kinds on the map (one targeting
-/// another, one riding a vehicle), a group a side, two flags and a pending purchase.
+/// Every setting of both parts away from its default, a unit of every kind on the map (one targeting
+/// another, one riding a vehicle, an aircraft between its passes), a group a side, two flags and a pending
+/// purchase.
 void buildSmallBattle(Battle& battle, FakeShell& shell) {
     seedRandom(1944);  // the units' random parts (names, looks) the same in every run
     resetDesignationCounters();
@@ -71,12 +74,20 @@ void buildSmallBattle(Battle& battle, FakeShell& shell) {
     Unit* squad = make(kCategoryInfantry, kRifleSquad, kAmerican);
     Unit* tank = make(kCategoryVehicle, kSherman, kAmerican);
     Unit* enemy = make(kCategoryInfantry, kGermanSquad, kGerman);
-    // Aircraft records are not read yet: the units are of the other three kinds.
     for (Unit* unit : {squad, tank, enemy, make(kCategoryFortification, kFoxhole, kGerman)}) {
         unit->x = 40.0f + 10.0f * static_cast<float>(battle.units.count());
         unit->y = 60.0f;
         battle.units.append(unit);
     }
+    auto* plane = static_cast<Aircraft*>(make(kCategoryAircraft, 0, kAmerican));
+    plane->state = kAircraftLeft;  // off the map again after a run: it waits far out
+    plane->x = kAircraftWaitingX;
+    plane->passesMade = 1;
+    plane->passesAllowed = 4;
+    plane->ordnance = 1;
+    plane->attackKind = kAttackRockets;
+    plane->damage = 120;
+    battle.units.append(plane);
     squad->target = enemy;
     static_cast<InfantryUnit*>(squad)->transport = tank;
     static_cast<Vehicle*>(tank)->passengers[0] = squad;
@@ -129,11 +140,19 @@ std::vector<uint8_t> smallBattleRecord() {
     return recordOf(battle);
 }
 
-std::vector<uint8_t> blankBattleRecord() {
+/// The record of a blank battle (no units, no groups) that `fill` adds to.
+std::vector<uint8_t> blankBattleRecordWith(const std::function<void(Battle&)>& fill) {
     FakeShell shell;
     Battle battle;
     battle.load();
+    if (fill) {
+        fill(battle);
+    }
     return recordOf(battle);
+}
+
+std::vector<uint8_t> blankBattleRecord() {
+    return blankBattleRecordWith(nullptr);
 }
 
 /// The record read into a new battle and written again.
@@ -174,11 +193,19 @@ TEST(BattleRecord, EveryFieldComesBackWhereItWasWritten) {
     EXPECT_EQ(mapServices().currentMap, b.battlefield);
     EXPECT_EQ(b.battlefield->tilesX, 6);
 
-    ASSERT_EQ(b.units.count(), 4);
-    constexpr std::array<int32_t, 4> kCategories{0, 1, 0, 2};
-    for (int32_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(b.units.count(), 5);
+    constexpr std::array<int32_t, 5> kCategories{0, 1, 0, 2, 3};
+    for (int32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(b.units.get<Unit>(i)->category, kCategories[static_cast<size_t>(i)]);
     }
+    const auto* plane = b.units.get<Aircraft>(4);
+    EXPECT_EQ(plane->state, kAircraftLeft);
+    EXPECT_EQ(plane->passesMade, 1);
+    EXPECT_EQ(plane->passesAllowed, 4);
+    EXPECT_EQ(plane->ordnance, 1);
+    EXPECT_EQ(plane->attackKind, kAttackRockets);
+    EXPECT_EQ(plane->damage, 120);
+    EXPECT_EQ(plane->x, kAircraftWaitingX);
     auto* squad = b.units.get<InfantryUnit>(0);
     auto* tank = b.units.get<Vehicle>(1);
     EXPECT_EQ(squad->target, b.units.get<Unit>(2)) << "references resolve to the units read";
@@ -355,7 +382,7 @@ TEST(BattleRecord, WithoutItsSettingsTheRecordLoadsTheDefaults) {
     // What follows the settings is read in step.
     EXPECT_EQ(b.flags.count(), 2);
     EXPECT_EQ(b.playBalanceChange, -25);
-    EXPECT_EQ(b.units.count(), 4);
+    EXPECT_EQ(b.units.count(), 5);
 }
 
 TEST(BattleRecord, WithoutItsExtrasThePlayBalanceChangeIsNone) {
@@ -489,63 +516,6 @@ TEST(BattleRecord, AFloatThatIsNoNumberRefusesTheFile) {
     }
 }
 
-/// A record of a battle without units whose only contents are the Allied groups given (each with the
-/// units the maker adds), and the offset of the first group's record.
-struct GroupsRecord {
-    std::vector<uint8_t> bytes;
-    static constexpr size_t kFirstGroup = 28;
-    static constexpr size_t kGroupCount = 24;
-};
-
-GroupsRecord groupsRecord(int32_t groups, int32_t unitsInFirst) {
-    FakeShell shell;
-    Battle battle;
-    battle.load();
-    for (int32_t g = 0; g < groups; ++g) {
-        std::vector<Unit*> members;
-        for (int32_t i = 0; i < (g == 0 ? unitsInFirst : 0); ++i) {
-            members.push_back(make(kCategoryInfantry, kRifleSquad, kAmerican));
-        }
-        addGroup(battle, 1, members);
-    }
-    return {recordOf(battle)};
-}
-
-TEST(BattleRecord, MoreGroupsOrUnitsThanReferencesCanNameRefuseTheFile) {
-    battletest::FixtureTables tables;
-    {
-        const std::vector<uint8_t> most = groupsRecord(20, 500).bytes;
-        FakeShell shell;
-        Battle b;
-        EXPECT_TRUE(loadRecord(b, most)) << "20 groups a side and 500 units a group";
-        EXPECT_EQ(b.reinforcements[1].count(), 20);
-        EXPECT_EQ(b.reinforcements[1].get<ReinforcementGroup>(0)->units.count(), 500);
-    }
-    expectRefused(groupsRecord(21, 0).bytes, "21 groups");
-    expectRefused(groupsRecord(1, 501).bytes, "501 units in a group");
-}
-
-TEST(BattleRecord, MoreUnitsOnTheMapThanReferencesCanNameRefuseTheFile) {
-    battletest::FixtureTables tables;
-    const auto unitsRecord = [](int32_t count) {
-        FakeShell shell;
-        Battle battle;
-        battle.load();
-        for (int32_t i = 0; i < count; ++i) {
-            battle.units.append(make(kCategoryFortification, kFoxhole, kGerman));
-        }
-        return recordOf(battle);
-    };
-    {
-        const std::vector<uint8_t> most = unitsRecord(9999);
-        FakeShell shell;
-        Battle b;
-        EXPECT_TRUE(loadRecord(b, most));
-        EXPECT_EQ(b.units.count(), 9999);
-    }
-    expectRefused(unitsRecord(10000), "10000 units");
-}
-
 TEST(BattleRecord, ABrokenCountOrUnitRefusesTheFile) {
     battletest::FixtureTables tables;
     const std::vector<uint8_t> valid = smallBattleRecord();
@@ -573,37 +543,86 @@ TEST(BattleRecord, ABrokenCountOrUnitRefusesTheFile) {
     }
 }
 
-TEST(BattleRecord, AGroupChanceThatIsNoNumberOrACountPastTheFileRefusesTheFile) {
-    battletest::FixtureTables tables;
-    std::vector<uint8_t> record = groupsRecord(1, 1).bytes;
-    {
-        FakeShell shell;
-        Battle b;
-        ASSERT_TRUE(loadRecord(b, record));
-    }
-    std::vector<uint8_t> uncounted = record;
-    putFloat(record, GroupsRecord::kFirstGroup + 4, kNaN);
-    expectRefused(record, "group chance");
-    uncounted[GroupsRecord::kGroupCount] = 0x7F;
-    expectRefused(uncounted, "a group count past the file");
+/// A blank battle's record with Allied groups only, the first of them holding the rifle squads given.
+constexpr size_t kGroupCountAt = 24;
+constexpr size_t kFirstGroupAt = 28;
+std::vector<uint8_t> groupsRecord(int32_t groups, int32_t unitsInFirst) {
+    return blankBattleRecordWith([&](Battle& battle) {
+        for (int32_t g = 0; g < groups; ++g) {
+            std::vector<Unit*> members;
+            for (int32_t i = 0; i < (g == 0 ? unitsInFirst : 0); ++i) {
+                members.push_back(make(kCategoryInfantry, kRifleSquad, kAmerican));
+            }
+            addGroup(battle, 1, members);
+        }
+    });
 }
 
-TEST(BattleRecord, AReferenceToAUnitOfTheWrongKindRefusesTheFile) {
-    battletest::FixtureTables tables;
-    std::vector<uint8_t> record;
-    {
-        FakeShell shell;
-        Battle battle;
-        battle.load();
+/// A blank battle's record with foxholes on the map.
+std::vector<uint8_t> foxholesRecord(int32_t count) {
+    return blankBattleRecordWith([&](Battle& battle) {
+        for (int32_t i = 0; i < count; ++i) {
+            battle.units.append(make(kCategoryFortification, kFoxhole, kGerman));
+        }
+    });
+}
+
+/// Two rifle squads and a Sherman on the map, the first squad carried by the other or by the Sherman.
+std::vector<uint8_t> carriedSquadRecord(bool bySquad) {
+    return blankBattleRecordWith([&](Battle& battle) {
         Unit* squad = make(kCategoryInfantry, kRifleSquad, kAmerican);
         Unit* other = make(kCategoryInfantry, kRifleSquad, kAmerican);
-        battle.units.append(squad);
-        battle.units.append(other);
-        // A squad's transport must be a vehicle: here it names another squad.
-        static_cast<InfantryUnit*>(squad)->transport = other;
-        record = recordOf(battle);
+        Unit* tank = make(kCategoryVehicle, kSherman, kAmerican);
+        for (Unit* unit : {squad, other, tank}) {
+            battle.units.append(unit);
+        }
+        static_cast<InfantryUnit*>(squad)->transport = bySquad ? other : tank;
+        static_cast<Vehicle*>(tank)->passengers[0] = bySquad ? nullptr : squad;
+    });
+}
+
+std::vector<uint8_t> edited(std::vector<uint8_t> record, const std::function<void(std::vector<uint8_t>&)>& edit) {
+    edit(record);
+    return record;
+}
+
+TEST(BattleRecord, CountsPastWhatReferencesCanNameABrokenGroupOrAWrongCarrierRefuseTheFile) {
+    battletest::FixtureTables tables;
+    // Each refused file and the valid one it differs from in that field alone, with what the valid one
+    // loads: units on the map, Allied groups and units in the first of them.
+    struct Case {
+        const char* what;
+        std::function<std::vector<uint8_t>()> refused;
+        std::function<std::vector<uint8_t>()> valid;
+        std::array<int32_t, 3> validCounts;
+    };
+    const std::vector<uint8_t> oneGroup = groupsRecord(1, 1);
+    const Case cases[] = {
+        {"21 groups a side", [] { return groupsRecord(21, 0); }, [] { return groupsRecord(20, 0); }, {0, 20, 0}},
+        {"501 units in a group", [] { return groupsRecord(1, 501); }, [] { return groupsRecord(1, 500); },
+         {0, 1, 500}},
+        {"10000 units on the map", [] { return foxholesRecord(10000); }, [] { return foxholesRecord(9999); },
+         {9999, 0, 0}},
+        {"a group chance that is no number",
+         [&] { return edited(oneGroup, [](auto& r) { putFloat(r, kFirstGroupAt + 4, kNaN); }); },
+         [&] { return oneGroup; }, {0, 1, 1}},
+        {"a group count past the file",
+         [&] { return edited(oneGroup, [](auto& r) { r[kGroupCountAt] = 0x7F; }); }, [&] { return oneGroup; },
+         {0, 1, 1}},
+        {"a squad carried by a squad", [] { return carriedSquadRecord(true); },
+         [] { return carriedSquadRecord(false); }, {3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        expectRefused(c.refused(), c.what);
+        const std::vector<uint8_t> valid = c.valid();  // made by a battle of its own, gone before b is made
+        FakeShell shell;
+        Battle b;
+        ASSERT_TRUE(loadRecord(b, valid)) << c.what;
+        const PointerList& groups = b.reinforcements[1];
+        const int32_t firstGroupUnits = groups.empty() ? 0 : groups.get<ReinforcementGroup>(0)->units.count();
+        EXPECT_EQ((std::array<int32_t, 3>{b.units.count(), groups.count(), firstGroupUnits}), c.validCounts)
+            << c.what;
     }
-    expectRefused(record, "a squad carried by a squad");
 }
 
 }  // namespace
