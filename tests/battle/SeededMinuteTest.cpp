@@ -87,14 +87,6 @@ public:
     void findCommander() override {}
 };
 
-void paintCells(Battlefield& map, float x0, float y0, float x1, float y1, int32_t kind) {
-    for (auto i = static_cast<int32_t>(x0 / 2.0f); i <= static_cast<int32_t>(x1 / 2.0f); ++i) {
-        for (auto j = static_cast<int32_t>(y0 / 2.0f); j <= static_cast<int32_t>(y1 / 2.0f); ++j) {
-            map.cell(i, j) = withKind(map.cell(i, j), kind);
-        }
-    }
-}
-
 void addHouse(Battlefield& map) {
     auto* house = new Structure;
     const std::array<GroundPoint, 4> corners{
@@ -114,7 +106,7 @@ Unit* enlist(Battle& battle, const Pick& pick, int32_t country, float x, float y
 void deploy(Battle& battle) {
     Battlefield& map = *battle.battlefield;
     battle.setupPhase = 0;
-    paintCells(map, 170.0f, 60.0f, 230.0f, 140.0f, terrain::kWoods);
+    maptest::paintBox(map, 170.0f, 60.0f, 230.0f, 140.0f, terrain::kWoods);
     addHouse(map);
     map.setTileFire(250.0f, 90.0f, false);  // burning as the minute starts
     battle.units.append(new Director);

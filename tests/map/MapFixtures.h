@@ -32,6 +32,17 @@ inline void setTileHeight(Battlefield& map, int32_t x, int32_t y, float metres) 
     map.tileHeights.cellsAs<float>()[x * map.tilesY + y] = metres;
 }
 
+/// Writes a terrain kind into the cells under a box of metres, keeping their heights.
+inline void paintBox(Battlefield& map, float x0, float y0, float x1, float y1, int32_t kind) {
+    for (auto i = static_cast<int32_t>(x0 / 2.0f); i <= static_cast<int32_t>(x1 / 2.0f); ++i) {
+        for (auto j = static_cast<int32_t>(y0 / 2.0f); j <= static_cast<int32_t>(y1 / 2.0f); ++j) {
+            if (map.hasCell(i, j)) {
+                map.cell(i, j) = withKind(map.cell(i, j), kind);
+            }
+        }
+    }
+}
+
 inline void setAllTileHeights(Battlefield& map, float metres) {
     for (int32_t x = 0; x < map.tilesX; ++x) {
         for (int32_t y = 0; y < map.tilesY; ++y) {

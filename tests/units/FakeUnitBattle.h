@@ -75,13 +75,7 @@ public:
 
     /// Writes a terrain kind into the cells under a box of metres, keeping their heights.
     void paint(float x0, float y0, float x1, float y1, int32_t kind) {
-        for (int32_t i = static_cast<int32_t>(x0 / 2.0f); i <= static_cast<int32_t>(x1 / 2.0f); ++i) {
-            for (int32_t j = static_cast<int32_t>(y0 / 2.0f); j <= static_cast<int32_t>(y1 / 2.0f); ++j) {
-                if (map.hasCell(i, j)) {
-                    map.cell(i, j) = withKind(map.cell(i, j), kind);
-                }
-            }
-        }
+        maptest::paintBox(map, x0, y0, x1, y1, kind);
     }
 
     // UnitServices
