@@ -96,6 +96,7 @@ void Battle::computeMinute(MinuteStepTimer& start) {
     battleTime = -1;
     if (battlefield != nullptr) {
         battlefield->makeVisibilityCache();
+        battlefield->reserveForMinute();
     }
     noteShortLists();
     forEachUnit([](Unit& unit) { unit.beginActionPhase(); });

@@ -1020,6 +1020,16 @@ MapTexture* Battlefield::ensureWeaponPicture(int32_t index) {
     return slot;
 }
 
+void Battlefield::reserveForMinute() {
+    GroundMark::stockFreed(kMarksReservedPerMinute);
+    for (MapObjectList* marks : {live.craters.get(), live.scorchMarks.get()}) {
+        if (marks != nullptr) {
+            marks->reserve(kMarksReservedPerMinute);
+        }
+    }
+    allocateCostGrids();
+}
+
 void Battlefield::freeCostGrids() {
     for (int32_t k = 0; k < kMovementClasses; ++k) {
         disposeAndClear(costGrids[static_cast<size_t>(k)]);

@@ -350,12 +350,22 @@ public:
     /// Makes the empty cache now, sized for the units in the list, unless one exists: the battle calls it
     /// as a minute starts, so that no tick of the minute allocates it.
     void makeVisibilityCache();
+    /// Marks a minute's ticks have room for before they ask the heap, far more than a minute of heavy
+    /// shelling leaves.
+    static constexpr int32_t kMarksReservedPerMinute = 256;
+    /// Sizes, as a minute starts, what its ticks fill: room for the minute's ground marks, and the cost
+    /// grids of the classes in the unit list (see allocateCostGrids).
+    void reserveForMinute();
 
     // --- Movement cost grids and route planning --------------------------------------------------------
 
     /// Builds the cost grid of a movement class 0-4 for the units of a side (0 Axis, 1 Allies) unless it
     /// is built; a negative class makes all five grids afresh, empty and not built.
     void buildCostGrid(int32_t side, int32_t movementClass);
+    /// Allocates, unbuilt, the cost grid and the spare of every movement class in the unit list, with
+    /// room for what they are built from: the battle calls it as a minute starts, so that building the
+    /// grids in the ticks takes nothing from the heap.
+    void allocateCostGrids();
     /// Builds the cost grid of a class 0-4 for a side unless it is built from what it would read now
     /// (terrain, fires, known minefields, ground, date and the side's costs): kept grids stay current.
     void refreshCostGrid(int32_t side, int32_t movementClass);
@@ -413,6 +423,7 @@ public:
     std::array<Grid2D*, kMovementClasses> spareCostGrids{};
     std::array<bool, kMovementClasses> spareCostGridBuilt{};
     std::array<CostGridInputs, kMovementClasses> spareCostGridInputs;
+    std::vector<uint8_t> costGridScratch;  ///< rows a grid's build works through, kept from build to build
     std::array<CameraRecord, kSides> cameras{};  ///< by side number: 0 Axis, 1 Allies
     float shakeLevel = 0.0f;                     ///< camera shake, raised by loud sounds
     float heightUnit = kDefaultHeightUnit;       ///< metres per height unit

@@ -108,10 +108,17 @@ std::array<uint8_t, terrain::kMaxKind + 1> kindCosts(int32_t side, int32_t movem
     return costs;
 }
 
+/// Bytes of the rows a build works through beside the grid, for a grid of `columns` columns.
+size_t scratchBytes(int32_t columns) {
+    return 3 * (static_cast<size_t>(columns) + 2);
+}
+
 class CostGridBuild {
 public:
-    CostGridBuild(const Battlefield& map, Grid2D& grid)
-        : map_(map), rows_(map.cellsAcross), columns_(map.cellsDown), cells_(grid.cellsAs<uint8_t>()) {}
+    /// scratch: the map's rows for the passes that need some, grown to the grid's width if too small.
+    CostGridBuild(const Battlefield& map, Grid2D& grid, std::vector<uint8_t>& scratch)
+        : map_(map), rows_(map.cellsAcross), columns_(map.cellsDown), cells_(grid.cellsAs<uint8_t>()),
+          scratch_(scratch) {}
 
     void fillBaseCosts(int32_t side, int32_t movementClass) {
         const auto costs = kindCosts(side, movementClass);
@@ -138,21 +145,21 @@ public:
     /// routes never squeeze diagonally between two obstacles; every cell is judged on the grid before.
     void closeInsideCorners() {
         const auto width = static_cast<size_t>(columns_);
-        std::vector<uint8_t> above(width + 2, 0);  // the rows before this pass, one spare cell each side
-        std::vector<uint8_t> here(width + 2, 0);
-        const std::vector<uint8_t> none(width, 0);
+        uint8_t* above = zeroedRow(0);  // the rows before this pass, one spare cell each side
+        uint8_t* here = zeroedRow(1);
+        const uint8_t* none = zeroedRow(2);
         for (int32_t i = 0; i < rows_; ++i) {
             uint8_t* row = cells_ + static_cast<ptrdiff_t>(i) * columns_;
-            const uint8_t* below = i + 1 < rows_ ? row + columns_ : none.data();
-            std::memcpy(here.data() + 1, row, width);
-            const uint8_t* old = here.data() + 1;
-            const uint8_t* up = above.data() + 1;
+            const uint8_t* below = i + 1 < rows_ ? row + columns_ : none;
+            std::memcpy(here + 1, row, width);
+            const uint8_t* old = here + 1;
+            const uint8_t* up = above + 1;
             for (ptrdiff_t j = 0; j < columns_; ++j) {
                 const bool alongRows = (up[j] == kImpassable) | (below[j] == kImpassable);
                 const bool alongColumns = (old[j - 1] == kImpassable) | (old[j + 1] == kImpassable);
                 row[j] = (alongRows && alongColumns) ? kImpassable : old[j];
             }
-            above.swap(here);
+            std::swap(above, here);
         }
     }
 
@@ -160,13 +167,13 @@ public:
     /// grid can be read while it is written.
     void raiseMargins() {
         const auto width = static_cast<size_t>(columns_);
-        std::vector<uint8_t> near(width + 2, 0);  // impassable in the column or above or below it
-        const std::vector<uint8_t> none(width, 0);
+        uint8_t* near = zeroedRow(0);  // impassable in the column or above or below it
+        const uint8_t* none = zeroedRow(1);
         for (int32_t i = 0; i < rows_; ++i) {
             uint8_t* row = cells_ + static_cast<ptrdiff_t>(i) * columns_;
-            const uint8_t* up = i > 0 ? row - columns_ : none.data();
-            const uint8_t* down = i + 1 < rows_ ? row + columns_ : none.data();
-            uint8_t* column = near.data() + 1;
+            const uint8_t* up = i > 0 ? row - columns_ : none;
+            const uint8_t* down = i + 1 < rows_ ? row + columns_ : none;
+            uint8_t* column = near + 1;
             for (size_t j = 0; j < width; ++j) {
                 column[j] = static_cast<uint8_t>((up[j] == kImpassable) | (down[j] == kImpassable) |
                                                  (row[j] == kImpassable));
@@ -222,6 +229,16 @@ public:
     }
 
 private:
+    /// Scratch row k (0-2) of the width plus a spare cell each side, all zero.
+    uint8_t* zeroedRow(size_t k) {
+        const size_t width = static_cast<size_t>(columns_) + 2;
+        if (scratch_.size() < scratchBytes(columns_)) {
+            scratch_.resize(scratchBytes(columns_));
+        }
+        uint8_t* row = scratch_.data() + k * width;
+        std::fill(row, row + width, uint8_t{0});
+        return row;
+    }
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
     uint8_t& at(int32_t i, int32_t j) { return cells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     bool blockHolds(int32_t i0, int32_t j0, uint8_t cost) {
@@ -238,6 +255,7 @@ private:
     int32_t rows_;
     int32_t columns_;
     uint8_t* cells_;
+    std::vector<uint8_t>& scratch_;
 };
 
 bool minefieldAffects(int32_t fortificationKind, int32_t movementClass) {
@@ -309,7 +327,60 @@ bool costGridInputsHold(const Battlefield& map, const Battlefield::CostGridInput
     return same && at == inputs.minefields.size();
 }
 
+/// Whether the grid has the map's cells, row for row.
+bool sizedForMap(const Grid2D& grid, const Battlefield& map) {
+    return grid.cellCount() == map.cellsAcross * map.cellsDown && grid.columns() == map.cellsDown;
+}
+
+/// The grid allocated for the map, unbuilt unless it already was, and room for its inputs; false when there
+/// is no memory for it (it is then left as the first build finds it).
+bool allocateCostGrid(const Battlefield& map, Grid2D*& grid, bool& built, Battlefield::CostGridInputs& inputs,
+                      size_t minefieldCoordinates) {
+    if (grid == nullptr) {
+        grid = new Grid2D;
+    }
+    if (!sizedForMap(*grid, map)) {
+        built = false;
+        if (!grid->allocate(1, map.cellsAcross, map.cellsDown)) {
+            disposeAndClear(grid);
+            return false;
+        }
+    }
+    inputs.kindCosts.reserve(terrain::kMaxKind + 1);
+    inputs.fires.reserve(map.live.fireGrid.byteSize());
+    inputs.minefields.reserve(minefieldCoordinates);
+    return true;
+}
+
 }  // namespace
+
+void Battlefield::allocateCostGrids() {
+    if (terrainCells.cellCount() != cellsAcross * cellsDown) {
+        return;
+    }
+    const MapBattleServices& battle = mapBattleServices();
+    std::array<bool, kMovementClasses> used{};
+    size_t minefieldCoordinates = 0;
+    for (int32_t k = 0; k < battle.unitCount(); ++k) {
+        const MapUnit* unit = battle.unitAt(k);
+        if (unit == nullptr) {
+            continue;
+        }
+        const int32_t movementClass = unit->movementClass();
+        if (movementClass >= 0 && movementClass < kMovementClasses) {
+            used[static_cast<size_t>(movementClass)] = true;
+        }
+        minefieldCoordinates += unit->mapCategory() == kFortificationCategory ? 2 : 0;
+    }
+    costGridScratch.reserve(scratchBytes(cellsDown));
+    for (size_t c = 0; c < used.size(); ++c) {
+        if (used[c] &&
+            allocateCostGrid(*this, costGrids[c], costGridBuilt[c], costGridInputs[c], minefieldCoordinates)) {
+            allocateCostGrid(*this, spareCostGrids[c], spareCostGridBuilt[c], spareCostGridInputs[c],
+                             minefieldCoordinates);
+        }
+    }
+}
 
 void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
     if (movementClass < 0) {
@@ -334,15 +405,14 @@ void Battlefield::buildCostGrid(int32_t side, int32_t movementClass) {
     if (grid == nullptr) {
         grid = new Grid2D;
     }
-    const bool sized = grid->cellCount() == cellsAcross * cellsDown && grid->columns() == cellsDown;
-    if ((!sized && !grid->allocate(1, cellsAcross, cellsDown)) ||
+    if ((!sizedForMap(*grid, *this) && !grid->allocate(1, cellsAcross, cellsDown)) ||
         terrainCells.cellCount() != cellsAcross * cellsDown) {
         disposeAndClear(grid);
         return;
     }
     costGridBuilt[index] = true;
     noteCostGridInputs(*this, costGridInputs[index], side, movementClass);
-    CostGridBuild build(*this, *grid);
+    CostGridBuild build(*this, *grid, costGridScratch);
     build.fillBaseCosts(side, movementClass);
     build.closeInsideCorners();
     build.raiseMargins();
@@ -388,5 +458,6 @@ void Battlefield::markMinefield(const MapUnit& minefield, int32_t movementClass)
     if (!(std::fabs(i0) < 1e6) || !(std::fabs(j0) < 1e6)) {
         return;
     }
-    CostGridBuild(*this, *grid).markSquare(static_cast<int32_t>(i0), static_cast<int32_t>(j0), kMinefieldReach);
+    CostGridBuild(*this, *grid, costGridScratch)
+        .markSquare(static_cast<int32_t>(i0), static_cast<int32_t>(j0), kMinefieldReach);
 }

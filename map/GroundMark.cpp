@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/toolkit/BlockRecycler.h"
 #include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/FileStream.h"
 #include "map/Battlefield.h"
@@ -12,6 +13,9 @@
 #include "map/TerrainKind.h"
 
 namespace {
+
+/// Marks freed, kept for the next ones.
+BlockRecycler freedMarks(sizeof(GroundMark));
 
 bool filterOn = false;
 uint8_t viewerSideByte = 0;
@@ -52,6 +56,18 @@ float sightRadiusOver(int32_t kind) {
 }
 
 }  // namespace
+
+void* GroundMark::operator new(std::size_t size) {
+    return freedMarks.take(size);
+}
+
+void GroundMark::operator delete(void* block, std::size_t size) {
+    freedMarks.give(block, size);
+}
+
+void GroundMark::stockFreed(int32_t count) {
+    freedMarks.stock(count);
+}
 
 // --- Making and heights ---------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "app/toolkit/Streamable.h"
@@ -19,6 +20,13 @@ public:
     static constexpr int32_t kStreamBytes = 15;
     /// Half the side of the largest mark a map takes, far beyond what any blast leaves.
     static constexpr float kMostHalfSize = 50.0f;
+
+    /// Marks come from a store of freed ones, which a minute stocks before it starts, so that the blasts of
+    /// the minute and the snapshots of the marks take nothing from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+    /// Keeps at least `count` freed marks ready.
+    static void stockFreed(int32_t count);
 
     /// A new mark of side `size` at (x, y), made now: in the setup phase it is hidden from the attacker's
     /// enemy, otherwise everyone knows it. Takes its heights from the map.

@@ -8,6 +8,8 @@ namespace {
 
 /// Well above the rounding of one float subtraction.
 constexpr float kRoundingShare = 1e-6f;
+/// Tiles a mark less than a tile across lies on at most.
+constexpr int32_t kTilesPerSmallMark = 4;
 
 }  // namespace
 
@@ -36,6 +38,10 @@ bool MapObjectList::append(GroundMark* mark) {
         fileMark(count() - 1);
     }
     return true;
+}
+
+void MapObjectList::reserve(int32_t moreMarks) {
+    index_.reserve(moreMarks * kTilesPerSmallMark);
 }
 
 void MapObjectList::remove(GroundMark* mark, bool destroyMark) {

@@ -28,6 +28,9 @@ public:
 
     /// Takes the mark at the end of the list; false, the mark left to the caller, when the list is full.
     bool append(GroundMark* mark);
+    /// Room in the index for `moreMarks` more marks less than a tile across, so that appending them
+    /// files them without asking the heap.
+    void reserve(int32_t moreMarks);
     /// Removes the mark, moving the last mark into its place.
     void remove(GroundMark* mark, bool destroyMark);
     void clear(bool destroyMarks);

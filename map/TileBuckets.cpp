@@ -20,15 +20,45 @@ bool boxHolds(const TileBuckets::Entry& entry, float x, float y) {
     return x >= entry.x0 && x <= entry.x1 && y >= entry.y0 && y <= entry.y1;
 }
 
-/// The first item of two sorted spans, taken in increasing number, whose box holds the point and that
+/// Walks a sorted span of entries.
+class SpanCursor {
+public:
+    explicit SpanCursor(std::span<const TileBuckets::Entry> entries) : entries_(entries) {}
+    bool done() const { return at_ >= entries_.size(); }
+    const TileBuckets::Entry& entry() const { return entries_[at_]; }
+    void advance() { ++at_; }
+
+private:
+    std::span<const TileBuckets::Entry> entries_;
+    size_t at_ = 0;
+};
+
+/// Walks one tile's chain of filings, which is sorted by filing order.
+template <typename Filing>
+class ChainCursor {
+public:
+    ChainCursor(const Filing* filings, int32_t first) : filings_(filings), at_(first) {}
+    bool done() const { return at_ < 0; }
+    const TileBuckets::Entry& entry() const { return filings_[at_].entry; }
+    void advance() { at_ = filings_[at_].next; }
+
+private:
+    const Filing* filings_;
+    int32_t at_;
+};
+
+/// The first item of two sorted walks, taken in increasing number, whose box holds the point and that
 /// matches; -1 when none.
-int32_t firstOfMerged(std::span<const TileBuckets::Entry> a, std::span<const TileBuckets::Entry> b, float x,
-                      float y, FunctionRef<bool(int32_t)> matches) {
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        const bool takeA = j >= b.size() || (i < a.size() && a[i].item < b[j].item);
-        const TileBuckets::Entry& entry = takeA ? a[i++] : b[j++];
+template <typename A, typename B>
+int32_t firstOfMerged(A a, B b, float x, float y, FunctionRef<bool(int32_t)> matches) {
+    while (!a.done() || !b.done()) {
+        const bool takeA = b.done() || (!a.done() && a.entry().item < b.entry().item);
+        const TileBuckets::Entry& entry = takeA ? a.entry() : b.entry();
+        if (takeA) {
+            a.advance();
+        } else {
+            b.advance();
+        }
         if (boxHolds(entry, x, y) && matches(entry.item)) {
             return entry.item;
         }
@@ -39,12 +69,26 @@ int32_t firstOfMerged(std::span<const TileBuckets::Entry> a, std::span<const Til
 }  // namespace
 
 void TileBuckets::clear() {
-    for (std::vector<Entry>& tile : tiles_) {
-        tile.clear();
-    }
+    std::fill(firstFiling_.begin(), firstFiling_.end(), -1);
+    std::fill(lastFiling_.begin(), lastFiling_.end(), -1);
+    filings_.clear();
     wide_.clear();
     offGrid_.clear();
     lastItem_ = -1;
+}
+
+void TileBuckets::allocateGrid() {
+    if (firstFiling_.empty()) {
+        firstFiling_.assign(static_cast<size_t>(kGridTiles) * kGridTiles, -1);
+        lastFiling_.assign(static_cast<size_t>(kGridTiles) * kGridTiles, -1);
+    }
+}
+
+void TileBuckets::reserve(int32_t tileFilings) {
+    allocateGrid();
+    if (tileFilings > 0) {
+        filings_.reserve(filings_.size() + static_cast<size_t>(tileFilings));
+    }
 }
 
 void TileBuckets::add(int32_t item, float x0, float y0, float x1, float y1) {
@@ -74,12 +118,18 @@ void TileBuckets::add(int32_t item, float x0, float y0, float x1, float y1) {
     const auto j0 = static_cast<int32_t>(std::max(ty0, 0.0));
     const auto i1 = static_cast<int32_t>(std::min(tx1, last));
     const auto j1 = static_cast<int32_t>(std::min(ty1, last));
-    if (tiles_.empty()) {
-        tiles_.resize(static_cast<size_t>(kGridTiles) * kGridTiles);
-    }
+    allocateGrid();
     for (int32_t i = i0; i <= i1; ++i) {
         for (int32_t j = j0; j <= j1; ++j) {
-            tiles_[static_cast<size_t>(i * kGridTiles + j)].push_back(entry);
+            const auto tile = static_cast<size_t>(i * kGridTiles + j);
+            const auto filing = static_cast<int32_t>(filings_.size());
+            filings_.push_back({entry, -1});
+            if (lastFiling_[tile] >= 0) {
+                filings_[static_cast<size_t>(lastFiling_[tile])].next = filing;
+            } else {
+                firstFiling_[tile] = filing;
+            }
+            lastFiling_[tile] = filing;
         }
     }
 }
@@ -89,11 +139,11 @@ int32_t TileBuckets::firstMatch(float x, float y, FunctionRef<bool(int32_t)> mat
     const double ty = tileOf(y);
     const bool onGrid = tx >= 0.0 && ty >= 0.0 && tx < kGridTiles && ty < kGridTiles;
     if (!onGrid) {
-        return firstOfMerged(offGrid_, wide_, x, y, matches);
+        return firstOfMerged(SpanCursor(offGrid_), SpanCursor(wide_), x, y, matches);
     }
-    if (tiles_.empty()) {
-        return firstOfMerged({}, wide_, x, y, matches);
+    if (firstFiling_.empty()) {
+        return firstOfMerged(SpanCursor({}), SpanCursor(wide_), x, y, matches);
     }
     const auto index = static_cast<size_t>(static_cast<int32_t>(tx) * kGridTiles + static_cast<int32_t>(ty));
-    return firstOfMerged(tiles_[index], wide_, x, y, matches);
+    return firstOfMerged(ChainCursor(filings_.data(), firstFiling_[index]), SpanCursor(wide_), x, y, matches);
 }

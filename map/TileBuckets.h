@@ -8,7 +8,8 @@
 /// few items near it instead of the whole list. Items are filed in increasing number, so every tile's
 /// numbers stay sorted and the first item in list order that matches is found first. Items whose box is too
 /// wide to file tile by tile are asked about everywhere; items whose box reaches off the tile grid are also
-/// kept for points off it. The grid is allocated with the first item filed.
+/// kept for points off it. The grid is allocated with the first item filed, or by a reserve; the items of
+/// all tiles share one store, each tile's a chain through it in filing order.
 class TileBuckets {
 public:
     /// Tiles filed in each direction from 0 m: the largest map.
@@ -18,6 +19,9 @@ public:
 
     /// Forgets every item; keeps the grid's memory.
     void clear();
+    /// Allocates the grid and room for `tileFilings` more filings under tiles (an item files once under
+    /// each tile its box touches), so that filing them asks nothing of the heap.
+    void reserve(int32_t tileFilings);
     /// Files item (greater than every item filed before) under the tiles the box [x0, x1] x [y0, y1] in
     /// metres touches; a box that is no number goes with the wide items.
     void add(int32_t item, float x0, float y0, float x1, float y1);
@@ -34,7 +38,16 @@ public:
     };
 
 private:
-    std::vector<std::vector<Entry>> tiles_;  ///< by tile x * kGridTiles + tile y
+    /// One filing under a tile: the entry and the tile's next filing, -1 for its last.
+    struct Filing {
+        Entry entry;
+        int32_t next;
+    };
+    void allocateGrid();
+
+    std::vector<int32_t> firstFiling_;  ///< by tile x * kGridTiles + tile y; -1 for an empty tile
+    std::vector<int32_t> lastFiling_;   ///< by tile, as above
+    std::vector<Filing> filings_;
     std::vector<Entry> wide_;                ///< asked about at every point
     std::vector<Entry> offGrid_;             ///< asked about at points off the grid
     int32_t lastItem_ = -1;

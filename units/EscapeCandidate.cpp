@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "app/toolkit/BlockRecycler.h"
 #include "map/Battlefield.h"
 #include "units/UnitServices.h"
 #include "units/Vehicle.h"
@@ -17,37 +18,17 @@ constexpr float kBend = 0.5235988f;
 /// The reach is asked as the enemy knows the fleeing vehicle.
 constexpr int32_t kAsTheEnemyKnows = 1;
 
-/// Freed children kept for the next search (the minute is computed on one thread). Under the address
-/// sanitizer every child goes back to the heap, so that a use after free is still caught.
-struct FreeCandidate {
-    FreeCandidate* next;
-};
-FreeCandidate* freeCandidates = nullptr;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kRecycle = false;
-#else
-constexpr bool kRecycle = true;
-#endif
+/// Freed children kept for the next search.
+BlockRecycler freeCandidates(sizeof(EscapeCandidate));
 
 }  // namespace
 
 void* EscapeCandidate::operator new(std::size_t size) {
-    if (kRecycle && size == sizeof(EscapeCandidate) && freeCandidates != nullptr) {
-        FreeCandidate* block = freeCandidates;
-        freeCandidates = block->next;
-        return block;
-    }
-    return ::operator new(size);
+    return freeCandidates.take(size);
 }
 
 void EscapeCandidate::operator delete(void* block, std::size_t size) {
-    if (kRecycle && block != nullptr && size == sizeof(EscapeCandidate)) {
-        auto* node = static_cast<FreeCandidate*>(block);
-        node->next = freeCandidates;
-        freeCandidates = node;
-        return;
-    }
-    ::operator delete(block);
+    freeCandidates.give(block, size);
 }
 
 bool isOnMap(const Battlefield& map, float px, float py) {

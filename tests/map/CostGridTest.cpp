@@ -304,4 +304,51 @@ TEST_F(CostGridTest, TheTwoSidesRefreshingInTurnKeepAGridEach) {
     EXPECT_EQ(costAt(2, 200, 200), 80);
 }
 
+TEST_F(CostGridTest, AMinuteAllocatesTheGridsOfItsClassesUnbuiltAndTheBuildsFillThemInPlace) {
+    small.paint(200, 100, 202, 300, kBocage);
+    battle.date = 4408;  // the sides' class-2 grids differ
+    FakeUnit rifles(50.0f, 50.0f);
+    FakeUnit tank(80.0f, 80.0f, kVehicleCategory);
+    tank.moveClass = 2;
+    battle.unitList = {&rifles, &tank};
+    small.map.refreshCostGrid(0, 2);
+    Grid2D* kept = small.map.costGrids[2];
+    *kept->cell(0, 0) = 77;
+
+    small.map.allocateCostGrids();
+    for (size_t c : {1u, 3u, 4u}) {
+        EXPECT_EQ(small.map.costGrids[c], nullptr) << "no unit of class " << c;
+        EXPECT_EQ(small.map.spareCostGrids[c], nullptr) << c;
+    }
+    EXPECT_EQ(small.map.costGrids[2], kept);
+    EXPECT_TRUE(small.map.costGridBuilt[2]);
+    EXPECT_EQ(*kept->cell(0, 0), 77) << "a built grid stays as it was";
+    const int32_t cells = small.map.cellsAcross * small.map.cellsDown;
+    for (Grid2D* grid : {small.map.costGrids[0], small.map.spareCostGrids[0], small.map.spareCostGrids[2]}) {
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->cellCount(), cells);
+    }
+    EXPECT_FALSE(small.map.costGridBuilt[0]);
+    EXPECT_FALSE(small.map.spareCostGridBuilt[2]);
+
+    // The first build of class 0 and the other side's class-2 grid go into the memory allocated.
+    Grid2D* infantry = small.map.costGrids[0];
+    Grid2D* spare = small.map.spareCostGrids[2];
+    small.map.refreshCostGrid(0, 0);
+    small.map.refreshCostGrid(1, 2);
+    EXPECT_EQ(small.map.costGrids[0], infantry);
+    EXPECT_EQ(small.map.costGrids[2], spare);
+    EXPECT_EQ(small.map.spareCostGrids[2], kept);
+    const auto bytes = [&](size_t c) {
+        const Grid2D& grid = *small.map.costGrids[c];
+        return std::vector<uint8_t>(grid.cells(), grid.cells() + grid.byteSize());
+    };
+    const std::vector<uint8_t> allied = bytes(2);
+    const std::vector<uint8_t> rifle = bytes(0);
+    build(1, 2);
+    EXPECT_EQ(allied, bytes(2)) << "as a grid built afresh";
+    build(0, 0);
+    EXPECT_EQ(rifle, bytes(0));
+}
+
 }  // namespace

@@ -64,6 +64,9 @@ TEST(MarkIndex, AnswersAsAWalkOverTheListThroughAppendsRemovalsClearsAndCopies) 
     MapObjectList marks;
     for (int32_t round = 0; round < 60; ++round) {
         const int32_t change = randomBelow(20);
+        if (round % 7 == 3) {
+            marks.reserve(round);  // room made ahead changes no answer
+        }
         if (change == 0) {
             marks.clear(true);
         } else if (change < 5 && !marks.empty()) {
