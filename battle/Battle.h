@@ -118,6 +118,16 @@ public:
     /// of no unit, a link of a kind the unit may not hold, a hit report of no vehicle, a number that is no
     /// number) refuses the log: false, the stream marked bad and the log left empty.
     bool readEventLog(FileStream& stream);
+    /// Whether a game file written now carries the last minute to the opponent: in an e-mail game with no
+    /// scenario editor open, when the log holds more than sounds and the sides have not both prepared a
+    /// cease-fire.
+    bool turnFileCarriesMinute() const;
+    /// The game file's last section: a byte 1 and the event log when the file carries the minute, else a
+    /// byte 0.
+    void writeMinuteSection(FileStream& stream) const;
+    /// Reads the game file's last section: the event log after a byte 1, nothing after a byte 0. Any other
+    /// byte or a log that cannot be read refuses it: false, the stream marked bad and the log left empty.
+    bool readMinuteSection(FileStream& stream);
 
 private:
     /// The battle's own part of the record; the fog-of-war option read is handed back through fogOfWar.
@@ -160,8 +170,8 @@ public:
     /// At the end of the setup phase: a foxhole crater under every defending infantry unit on foot.
     void markDugInPositions();
     /// The action phase: with run the whole minute is computed (ticks 0-2400, then the shells still in
-    /// flight land until tick 4800) into the sorted event log; without it a loaded minute's log is only
-    /// prepared for its playback.
+    /// flight land until tick 4800) into the sorted event log, the units and the map left at its end;
+    /// without it a loaded minute's log is prepared and its playback waits paused at its start.
     void computeActionPhase(bool run);
     /// Every unit finds its commander again; the unit panel shows it.
     void updateCommandLinks();
@@ -248,6 +258,9 @@ public:
     /// Runs the playback forward to the tick in one step (one-shot sounds unheard), the clock running on
     /// from there.
     void runPlaybackTo(int32_t target);
+    /// Shows the minute from its start: a computed one plays at once (a first step), a loaded one waits
+    /// paused for the play button.
+    void showMinute(bool computed);
     /// Restart, back, pause, play and forward (commands 11-15); back and forward by 10 s, 2 s with Shift.
     void handleReplayCommand(int32_t command);
     /// The playback from tick 0 again, its effects and sounds gone, paused or playing as it was.
@@ -267,6 +280,9 @@ public:
     /// The first event of the sorted log not yet offered to dispatch since the playback started; every
     /// event before it lies at or before `previousTick`.
     size_t playbackCursor = 0;
+    /// The clouds the minute's smoke-remaining events have set since the playback started (not owned; only
+    /// compared): several clouds at one point take one event each.
+    std::vector<const Streamable*> cloudsGivenRemaining;
 
     // --- The playback's visual effects (BattleEffects.cpp) ----------------------------------------------
     /// A shot event's effect joins `effects`.
@@ -363,7 +379,8 @@ public:
     void addSmokeCloudFromEvent(const BattleEvent& event);
     /// A smoke-clears event removes the first cloud at exactly its point.
     void clearSmokeCloudAt(const BattleEvent& event);
-    /// A smoke-remaining event sets the first cloud at exactly its point to its remaining ticks.
+    /// A smoke-remaining event sets the first cloud at exactly its point that no such event of the minute
+    /// has set yet (the first cloud there when every one has) to its remaining ticks.
     void setSmokeRemainingAt(const BattleEvent& event);
     /// Every 40 ticks of the minute: each cloud loses 40 ticks; a cloud run out clears and goes.
     void countDownSmoke();

@@ -1,8 +1,12 @@
-// The event log's section of a game file: the list's owns-items byte, the count and each event's record.
+// The event log's section of a game file: the list's owns-items byte, the count and each event's record;
+// and the game file's last section, which carries the last minute to the opponent in an e-mail game.
+#include <algorithm>
 #include <deque>
 
 #include "app/toolkit/FileStream.h"
 #include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "battle/ScenarioEditor.h"
 #include "units/BattleEvent.h"
 
 namespace {
@@ -43,4 +47,33 @@ bool Battle::readEventLog(FileStream& stream) {
     // Dispatch trusts the order; a log written sorted reads back as it was.
     sortEvents();
     return true;
+}
+
+bool Battle::turnFileCarriesMinute() const {
+    if (battleShell().turnMode() != kEmailTurns || ScenarioEditor::instance() != nullptr) {
+        return false;
+    }
+    if (surrenderStatus[0] == kCeaseFirePrepared && surrenderStatus[1] == kCeaseFirePrepared) {
+        return false;
+    }
+    return std::any_of(events.begin(), events.end(),
+                       [](const BattleEvent& e) { return e.kind != kEventSound; });
+}
+
+void Battle::writeMinuteSection(FileStream& stream) const {
+    const bool carried = turnFileCarriesMinute();
+    stream.writeByte(carried ? 1 : 0);
+    if (carried) {
+        writeEventLog(stream);
+    }
+}
+
+bool Battle::readMinuteSection(FileStream& stream) {
+    const uint8_t carried = stream.readByte();
+    if (!stream.ok() || carried > 1) {
+        stream.markBad();
+        emptyEventLog();
+        return false;
+    }
+    return carried == 0 || readEventLog(stream);
 }

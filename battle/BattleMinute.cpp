@@ -78,6 +78,9 @@ void Battle::computeActionPhase(bool run) {
     battleShell().setOrderMode(kOrderPlayback);
     playbackState = kPlaybackPlaying;
     computingPhase = 0;
+    if (!run) {
+        showMinute(false);
+    }
 }
 
 void Battle::computeMinute(MinuteStepTimer& start) {

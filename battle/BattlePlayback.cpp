@@ -57,6 +57,7 @@ void Battle::startPlayback() {
     forEachUnit([](Unit& unit) { unit.resetTickCounter(); });
     playbackEnded = false;
     playbackEndLogLength = kEndUnknown;
+    cloudsGivenRemaining.clear();
     dispatchPrePhaseEvents();
     previousTick = kPrePhaseEnd;
     currentTick = 0;
@@ -148,6 +149,15 @@ void Battle::runPlaybackTo(int32_t target) {
     currentTick = target + 1;
     playbackStartTime = startTimeShowing(target + 1);
     battleScreenHost().showBattleClock(currentTick / kTicksPerSecond);
+}
+
+void Battle::showMinute(bool computed) {
+    startPlayback();
+    if (computed) {
+        stepPlayback();
+    } else {
+        handleCommand(kReplayPause);
+    }
 }
 
 void Battle::handleReplayCommand(int32_t command) {

@@ -106,10 +106,25 @@ void Battle::setSmokeRemainingAt(const BattleEvent& event) {
     if (smoke == nullptr) {
         return;
     }
-    if (const int32_t i = cloudIndexAt(*smoke, event.x, event.y); i >= 0) {
+    // The minute records one event for each cloud it leaves, and smoke laid again and again from one spot
+    // stands at one point: each event there takes the next cloud, so that every cloud keeps its own time.
+    const auto atPoint = [&](const SmokeCloud& cloud) { return cloud.x == event.x && cloud.y == event.y; };
+    const auto given = [&](const SmokeCloud& cloud) {
+        return std::find(cloudsGivenRemaining.begin(), cloudsGivenRemaining.end(), &cloud) !=
+               cloudsGivenRemaining.end();
+    };
+    int32_t i = smoke->findIndex([&](int32_t, Streamable* item) {
+        const auto& cloud = *static_cast<const SmokeCloud*>(item);
+        return atPoint(cloud) && !given(cloud);
+    });
+    if (i < 0) {
+        i = cloudIndexAt(*smoke, event.x, event.y);
+    }
+    if (i >= 0) {
         auto* cloud = smoke->get<SmokeCloud>(i);
         cloud->remainingTicks = event.smokeRemaining().remainingTicks;
         cloud->startTick = 0;
+        cloudsGivenRemaining.push_back(cloud);
     }
 }
 

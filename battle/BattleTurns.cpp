@@ -160,6 +160,9 @@ void endOrdersPhase(Battle& battle) {
         }
         if (!ended && !battle.isOver()) {
             battle.computeActionPhase(true);
+            // Shown from its start: an e-mail game's turn file, written at the hand-over, then holds the
+            // battlefield the opponent's playback starts from.
+            battle.showMinute(true);
         }
     }
     if (isEmailGame(shell)) {

@@ -213,6 +213,8 @@ TEST(ActionPhase, WithoutRunTheLogTheUnitsAndTheCountersAreLeftAndThePlaybackPre
     EXPECT_EQ(battle.quietTurns[1], 2);
     EXPECT_EQ(battle.battleTime, 1501);
     EXPECT_EQ(shell.mode, kOrderPlayback);
+    EXPECT_EQ(battle.playbackState, Battle::kReplayPause) << "a loaded minute waits for the play button";
+    EXPECT_EQ(battle.currentTick, 0);
 }
 
 }  // namespace

@@ -151,6 +151,41 @@ TEST_F(BattleSmoke, ThePlaybackMakesClearsAndSetsCloudsFromTheirEventsActingOnTh
     EXPECT_EQ(smoke().count(), 2);
 }
 
+TEST_F(BattleSmoke, CloudsLaidAtOnePointTakeTheMinutesRemainingTicksOneEventEach) {
+    // A vehicle's smoke device lays cloud after cloud where it stands; the minute leaves one event for each.
+    battle.previousTick = 0;
+    battle.currentTick = 3000;
+    for (const int32_t remaining : {900, 800, 700}) {
+        BattleEvent starts = eventAt(kEventSmokeStarts, 100.0f, 100.0f);
+        starts.time = 50;
+        starts.smokeStart() = {60, remaining, 7.0f};
+        battle.dispatchEvent(starts);
+    }
+    const auto setTo = [&](int32_t ticks) {
+        BattleEvent event = eventAt(kEventSmokeRemaining, 100.0f, 100.0f);
+        event.time = 2450;
+        event.smokeRemaining().remainingTicks = ticks;
+        battle.dispatchEvent(event);
+    };
+    setTo(300);
+    setTo(200);
+    EXPECT_EQ(cloud(0).remainingTicks, 300);
+    EXPECT_EQ(cloud(1).remainingTicks, 200) << "the second event sets the second cloud";
+    EXPECT_EQ(cloud(2).remainingTicks, 700);
+    setTo(100);
+    setTo(50);  // more events than clouds: the first cloud again
+    EXPECT_EQ(cloud(2).remainingTicks, 100);
+    EXPECT_EQ(cloud(0).remainingTicks, 50);
+
+    // A playback started again sets them afresh.
+    battle.startPlayback();
+    battle.previousTick = 0;
+    battle.currentTick = 3000;
+    setTo(10);
+    EXPECT_EQ(cloud(0).remainingTicks, 10);
+    EXPECT_EQ(cloud(1).remainingTicks, 200);
+}
+
 TEST_F(BattleSmoke, TheMinuteCountsSmokeDownAndClearsWhatRunsOut) {
     ProbeUnit& a = addProbe(kCategoryInfantry, kAxisByte, 100.0f, 100.0f);
     ProbeUnit& b = addProbe(kCategoryInfantry, kAlliedByte, 300.0f, 100.0f);

@@ -86,7 +86,8 @@ TEST(BattleTurns, AOnePlayerGameDeploysComputesShowsAndStartsTheNextOrdersPhase)
     EXPECT_EQ(game.computer.plans[1], std::make_pair(0, false));
     EXPECT_EQ(game.shell.mode, kOrderPlayback) << "the computed minute is shown";
     EXPECT_FALSE(game.battle.events.empty());
-    EXPECT_GT(game.americans[0]->y, 41.0f) << "the Americans walked their orders";
+    EXPECT_EQ(game.battle.playbackState, Battle::kReplayPlay);
+    EXPECT_EQ(game.americans[0]->y, 40.0f) << "shown from its start";
     // The Germans set out on the computer's orders: under fire they may soon halt or fall back.
     bool setOut = false;
     for (const BattleEvent& event : game.battle.events) {
@@ -100,6 +101,7 @@ TEST(BattleTurns, AOnePlayerGameDeploysComputesShowsAndStartsTheNextOrdersPhase)
 
     game.battle.handleCommand(kCommandContinue);
     EXPECT_EQ(game.battle.turn, 2);
+    EXPECT_GT(game.americans[0]->y, 41.0f) << "the next orders phase starts where the Americans walked";
     EXPECT_EQ(game.shell.mode, kOrderNone);
     EXPECT_TRUE(game.battle.events.empty());
     EXPECT_TRUE(game.battle.heardSounds.empty());
@@ -152,8 +154,35 @@ TEST(BattleTurns, ContinueBeforeThePlaybacksEndAppliesTheEventsLeft) {
     EXPECT_EQ(battle.turn, 2);
 }
 
+/// The hotseat game's orders of its first minute: the Americans walk north, the Germans south.
+void orderHotseatMinute(SmallBattle& game, bool americans) {
+    if (americans) {
+        SmallBattle::orderMove(*game.americans[0], 60.0f, 80.0f);
+    } else {
+        SmallBattle::orderMove(*game.germans[0], 60.0f, 110.0f);
+    }
+}
+
+/// Where the hotseat game's first minute ends as it is computed: the same set-up, orders and seed in a
+/// game of its own, the minute computed at once.
+std::string computedHotseatMinute(uint32_t seed) {
+    seedRandom(seed);
+    SmallBattle game(kTwoPlayerGame, kOneMachineTurns, 0);
+    game.shell.byte = 1;
+    game.battle.handleCommand(kCommandGo);
+    game.battle.handleCommand(kCommandGo);
+    orderHotseatMinute(game, true);
+    game.battle.handleCommand(kCommandGo);
+    orderHotseatMinute(game, false);
+    game.battle.computeActionPhase(true);
+    return battletest::endStateOf(game.battle);
+}
+
 TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinute) {
     battletest::InstalledClock clock;
+    constexpr uint32_t kSeed = 21;
+    const std::string computed = computedHotseatMinute(kSeed);
+    seedRandom(kSeed);
     SmallBattle game(kTwoPlayerGame, kOneMachineTurns, 0);
     TurnShell& shell = game.shell;
     shell.byte = 1;  // the Germans set up first
@@ -167,19 +196,21 @@ TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinu
     EXPECT_EQ(shell.handOvers, 1) << "the setup's end hands over only in e-mail games";
     EXPECT_TRUE(game.computer.plans.empty()) << "no computer in a two-player game";
 
-    SmallBattle::orderMove(*game.americans[0], 60.0f, 80.0f);
+    orderHotseatMinute(game, true);
     game.battle.handleCommand(kCommandGo);  // the Americans' orders are in
     EXPECT_EQ(shell.handOvers, 2);
     EXPECT_EQ(shell.played, 0);
     EXPECT_TRUE(game.battle.events.empty()) << "nothing computed before both have given orders";
-    SmallBattle::orderMove(*game.germans[0], 60.0f, 110.0f);
-    game.battle.handleCommand(kCommandGo);  // the Germans' too: the minute is computed
+    orderHotseatMinute(game, false);
+    game.battle.handleCommand(kCommandGo);  // the Germans' too: the minute is computed and shown
     EXPECT_EQ(shell.handOvers, 2);
     EXPECT_EQ(shell.mode, kOrderPlayback);
     EXPECT_EQ(shell.autosaves, 2);
     ASSERT_FALSE(game.battle.events.empty());
     const std::vector<BattleEvent> minute(game.battle.events.begin(), game.battle.events.end());
-    const std::string computed = battletest::endStateOf(game.battle);
+    EXPECT_EQ(game.battle.playbackState, Battle::kReplayPlay);
+    EXPECT_EQ(game.battle.currentTick, 0) << "from its start";
+    EXPECT_NE(battletest::endStateOf(game.battle), computed);
     const auto watch = [&] {
         for (int32_t frame = 0; frame < 20000 && game.battle.playbackState == Battle::kReplayPlay; ++frame) {
             clock.clock.advance(17);
@@ -188,7 +219,6 @@ TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinu
         EXPECT_EQ(game.battle.playbackState, Battle::kReplayPause);
         EXPECT_EQ(battletest::endStateOf(game.battle), computed);
     };
-    game.battle.startPlayback();
     watch();
 
     game.battle.handleCommand(kCommandContinue);  // the Germans have watched it
@@ -250,7 +280,6 @@ TEST(BattleTurns, AContinueBeforeTheEndLeavesNoPlaybackRunningIntoTheOrdersPhase
     Battle& battle = game.battle;
     battle.setupPhase = 0;
     battle.handleCommand(kCommandGo);
-    battle.startPlayback();
     clock.clock.advance(1000);
     battle.stepPlayback();
     ASSERT_EQ(battle.playbackState, Battle::kReplayPlay);

@@ -9,6 +9,12 @@
 
 namespace battletest {
 
+/// What a side fields: a unit's category and type row.
+struct Pick {
+    int32_t category;
+    int32_t type;
+};
+
 /// The unit of the category (infantry or vehicle) and type row of the country, experience 2, at the point
 /// facing the heading; the battle's list owns it.
 inline Unit* enlist(Battle& battle, int32_t category, int32_t type, int32_t country, float x, float y,

@@ -53,11 +53,9 @@ constexpr float kSmokeY = 160.0f;
 
 constexpr int32_t kAmericanMortar = 17;
 
-/// What each side fields, in list order: category and type row.
-struct Pick {
-    int32_t category;
-    int32_t type;
-};
+using battletest::Pick;
+
+/// What each side fields, in list order.
 constexpr std::array<Pick, 10> kAmericans{{{0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 17}, {0, 5}, {0, 20}, {1, 10}, {1, 10}, {1, 43}}};
 constexpr std::array<Pick, 10> kGermans{
     {{0, 120}, {0, 120}, {0, 120}, {0, 130}, {0, 131}, {0, 132}, {0, 120}, {1, 6}, {1, 190}, {1, 46}}};
