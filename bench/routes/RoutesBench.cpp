@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <queue>
@@ -168,7 +169,24 @@ struct ClassResults {
     std::vector<int32_t> findRouteCosts;
     std::vector<int32_t> plainCosts;
     int32_t outOfMemory = 0;
+    uint64_t digest = 0;  ///< of every answer and waypoint
 };
+
+/// Folds a route's answer, its cost and its waypoints into a digest.
+uint64_t foldRoute(uint64_t digest, int32_t result, const RoutePath& path) {
+    auto fold = [&digest](uint32_t bits) { digest = (digest ^ bits) * 1099511628211ull; };
+    fold(static_cast<uint32_t>(result));
+    if (result != kRouteFound) {
+        return digest;
+    }
+    fold(static_cast<uint32_t>(path.count));
+    fold(static_cast<uint32_t>(path.cost));
+    for (int32_t k = 0; k < path.count; ++k) {
+        fold(std::bit_cast<uint32_t>(path.x[static_cast<size_t>(k)]));
+        fold(std::bit_cast<uint32_t>(path.y[static_cast<size_t>(k)]));
+    }
+    return digest;
+}
 std::array<ClassResults, kMovementClasses> results;
 
 void BM_BaseCostPass(benchmark::State& state) {
@@ -207,11 +225,13 @@ void BM_FindRoute(benchmark::State& state, int32_t movementClass) {
     for (auto _ : state) {
         out.findRouteCosts.clear();
         out.outOfMemory = 0;
+        out.digest = 1469598103934665603ull;
         for (const Endpoints& e : routes) {
             RoutePath path;
             const int32_t result =
                 s.map.findRoute(unit, 2.0f * e.i0, 2.0f * e.j0, 2.0f * e.i1, 2.0f * e.j1, path);
             out.outOfMemory += result == kRouteOutOfMemory ? 1 : 0;
+            out.digest = foldRoute(out.digest, result, path);
             out.findRouteCosts.push_back(result == kRouteFound ? path.cost : -1);
         }
     }
@@ -266,11 +286,13 @@ int main(int argc, char** argv) {
     }
     return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
         int32_t outOfMemory = 0;
+        uint64_t digest = 0;
         double ratioSum = 0.0;
         int32_t compared = 0;
         for (int32_t c = 0; c < kMovementClasses; ++c) {
             const ClassResults& r = results[static_cast<size_t>(c)];
             outOfMemory += r.outOfMemory;
+            digest = digest * 31 + r.digest;
             double classSum = 0.0;
             int32_t classCount = 0;
             for (size_t k = 0; k < r.findRouteCosts.size() && k < r.plainCosts.size(); ++k) {
@@ -295,6 +317,8 @@ int main(int argc, char** argv) {
             std::printf("mean route cost before straightening / plain A*'s: %.4f over %d routes\n",
                         ratioSum / compared, compared);
         }
+        std::printf("findRoute's answers and waypoints, every class: digest: %016llx\n",
+                    static_cast<unsigned long long>(digest));
         const auto ours = sumOver(m, "BM_FindRoute");
         const auto plain = sumOver(m, "BM_PlainAStar");
         return std::vector<bench::Goal>{

@@ -1,49 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "CountingMemory.h"
 #include "FakeBattle.h"
 #include "FakeUnit.h"
 #include "SmallMap.h"
-#include "map/MapServices.h"
 #include "map/RoutePath.h"
 #include "map/RouteSearch.h"
 #include "map/TerrainKind.h"
 
 namespace {
 
+using maptest::CountingMemory;
 using maptest::FakeBattle;
 using maptest::FakeUnit;
 using maptest::SmallMap;
 using namespace terrain;
-
-/// Node memory that hands out a short first block when told to, and counts what comes back.
-class CountingMemory : public MapMemorySource {
-public:
-    CountingMemory() { mapServices().memory = this; }
-    ~CountingMemory() override { mapServices().memory = nullptr; }
-    CountingMemory(const CountingMemory&) = delete;
-    CountingMemory& operator=(const CountingMemory&) = delete;
-
-    void* allocateLargest(size_t& bytes) override {
-        if (taken == 0 && firstBlockBytes > 0) {
-            bytes = firstBlockBytes;
-        }
-        ++taken;
-        return std::malloc(bytes);
-    }
-    void freeBlock(void* block) override {
-        ++freed;
-        std::free(block);
-    }
-
-    size_t firstBlockBytes = 0;
-    int32_t taken = 0;
-    int32_t freed = 0;
-};
 
 class RoutePlanningTest : public ::testing::Test {
 protected:

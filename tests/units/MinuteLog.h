@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FakeUnitBattle.h"
-#include "support/FileContents.h"
+#include "support/StoredText.h"
 #include "units/BattleEvent.h"
 
 namespace unittest {
@@ -78,20 +78,7 @@ inline std::string logText(const FakeUnitBattle& battle) {
 /// The log must be the stored copy line for line, byte for byte; with VELMORA_UPDATE_GOLDEN set the copy is
 /// written anew instead and the test is skipped.
 inline void expectStoredLog(const char* file, const std::string& log) {
-    if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
-        support::writeText(file, log);
-        GTEST_SKIP() << "wrote " << file;
-    }
-    const std::string stored = support::readText(file);
-    ASSERT_FALSE(stored.empty()) << "no stored log at " << file;
-    const std::vector<std::string> want = support::linesOf(stored);
-    const std::vector<std::string> got = support::linesOf(log);
-    for (size_t i = 0; i < std::min(want.size(), got.size()); ++i) {
-        ASSERT_EQ(got[i], want[i]) << "first difference at event " << i
-                                   << " (VELMORA_UPDATE_GOLDEN=1 writes the log anew when it is meant)";
-    }
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_EQ(log, stored);  // byte for byte
+    support::expectStoredText(file, log, "event");
 }
 
 }  // namespace unittest
