@@ -1,6 +1,7 @@
 #include "map/RouteSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,25 @@ constexpr uint8_t kUniformMark = 5;
 constexpr int32_t kTileCells = kCellsPerTile;
 constexpr int32_t kImpassableStep = 100000000;
 constexpr int32_t kNearlyImpassableFactor = 100000;
+/// The lightest step weighs 20, so a step onto impassable ground costs 100,000,000 or more: from there it
+/// neither lowers a node nor opens one, whatever it costs beyond. Beside the dearest (141, from a node
+/// below 100,000,000) it stays well inside 32 bits.
+constexpr int32_t kImpassableFactor = kImpassableStep / 20;
+static_assert(141 * kImpassableFactor + kImpassableStep < 0x7FFFFFFF);
+
+/// What a step's weight is multiplied by for the cost of the cell it ends on.
+constexpr std::array<int32_t, 256> kStepFactors = [] {
+    std::array<int32_t, 256> factors{};
+    for (int32_t c = 0; c < 256; ++c) {
+        factors[static_cast<size_t>(c)] = c;
+    }
+    factors[kNearlyImpassable] = kNearlyImpassableFactor;
+    factors[kImpassable] = kImpassableFactor;
+    return factors;
+}();
 constexpr int32_t kHeuristicWeight = 10;
-constexpr uint8_t kOpen = 1;
 constexpr uint32_t kLastSerial = (1u << (32 - kRouteNodeIndexBits)) - 1;
 constexpr uint32_t kNodeIndexMask = kMaxRouteNodes - 1;
-constexpr uint8_t kClosed = 2;
 
 constexpr int32_t kStride = 5;
 constexpr int32_t kStrideWeight = 100;
@@ -30,7 +45,17 @@ constexpr int32_t kDiagonalStrideWeight = 141;
 constexpr int32_t kFanAhead = 3;
 constexpr int32_t kFanWeights[5] = {72, 63, 60, 63, 72};
 /// Step weights by |rows| and |columns| moved, up to three cells each way.
-constexpr int32_t kStepWeights[4][4] = {{0, 20, 40, 60}, {20, 28, 45, 63}, {40, 45, 57, 72}, {60, 63, 72, 85}};
+constexpr int32_t kStepWeights[4][4] = {
+    {0, 20, 40, 60}, {20, 28, 45, 63}, {40, 45, 57, 72}, {60, 63, 72, 85}};
+
+/// The eight neighbours of a cell in the order they are taken, with their step weights.
+struct NeighbourStep {
+    int32_t di;
+    int32_t dj;
+    int32_t weight;
+};
+constexpr std::array<NeighbourStep, 8> kNeighbourSteps{
+    {{-1, -1, 28}, {-1, 0, 20}, {-1, 1, 28}, {0, -1, 20}, {0, 1, 20}, {1, -1, 28}, {1, 0, 20}, {1, 1, 28}}};
 
 /// Directions along rows and columns in turn, so that each with the next one makes a diagonal pair.
 constexpr int32_t kDirections[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
@@ -49,14 +74,70 @@ int32_t tileOrigin(int32_t index) {
 // --- Node pool ------------------------------------------------------------------------------------------
 
 RouteNodePool::~RouteNodePool() {
-    MapMemorySource* source = mapServices().memory;
-    for (const Block& block : blocks_) {
-        if (source != nullptr) {
+    end();
+    for (Block& block : blocks_) {
+        giveBack(block);
+    }
+}
+
+void RouteNodePool::giveBack(Block& block) {
+    if (block.lent) {
+        if (MapMemorySource* source = mapServices().memory) {
             source->freeBlock(block.nodes);
-        } else {
-            std::free(block.nodes);
+        }
+    } else {
+        std::free(block.nodes);
+    }
+    block.nodes = nullptr;
+}
+
+void RouteNodePool::begin(size_t budgetBytes) {
+    budget_ = budgetBytes;
+    taken_ = 0;
+    lastBlockTaken_ = false;
+    inUse_ = 0;
+    used_ = 0;
+    if (mapServices().memory != nullptr) {
+        // The source lends this search's blocks: plain ones kept from before are not wanted.
+        for (Block& block : blocks_) {
+            giveBack(block);
+        }
+        blocks_.clear();
+    }
+}
+
+void RouteNodePool::end() {
+    // Lent blocks are all this search's, and only a search with a source has them.
+    while (!blocks_.empty() && blocks_.back().lent) {
+        giveBack(blocks_.back());
+        blocks_.pop_back();
+    }
+    inUse_ = std::min(inUse_, blocks_.size());
+}
+
+bool RouteNodePool::holdPlainBlock(size_t bytes) {
+    if (bytes < sizeof(RouteNode)) {
+        return false;
+    }
+    if (inUse_ == blocks_.size()) {
+        void* memory = std::malloc(bytes);
+        if (memory == nullptr) {
+            return false;
+        }
+        blocks_.push_back({static_cast<RouteNode*>(memory), bytes, 0, false});
+        return true;
+    }
+    Block& kept = blocks_[inUse_];
+    if (kept.bytes < bytes) {
+        giveBack(kept);
+        kept.nodes = static_cast<RouteNode*>(std::malloc(bytes));
+        kept.bytes = bytes;
+        if (kept.nodes == nullptr) {
+            blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(inUse_));
+            return false;
         }
     }
+    return true;
 }
 
 bool RouteNodePool::takeBlock() {
@@ -65,33 +146,36 @@ bool RouteNodePool::takeBlock() {
     }
     const size_t ask = std::min(kBlockBytes, budget_ - taken_);
     size_t bytes = ask;
-    MapMemorySource* source = mapServices().memory;
-    void* memory = source != nullptr ? source->allocateLargest(bytes) : std::malloc(ask);
-    if (memory == nullptr) {
+    if (MapMemorySource* source = mapServices().memory) {
+        void* memory = source->allocateLargest(bytes);
+        bytes = std::min(bytes, ask);
+        if (memory != nullptr && bytes < sizeof(RouteNode)) {
+            source->freeBlock(memory);
+            memory = nullptr;
+        }
+        if (memory == nullptr) {
+            lastBlockTaken_ = true;
+            return false;
+        }
+        blocks_.push_back({static_cast<RouteNode*>(memory), bytes, 0, true});
+    } else if (!holdPlainBlock(ask)) {
         lastBlockTaken_ = true;
         return false;
     }
-    bytes = std::min(bytes, ask);
-    if (bytes < sizeof(RouteNode)) {
-        source != nullptr ? source->freeBlock(memory) : std::free(memory);
-        lastBlockTaken_ = true;
-        return false;
-    }
+    blocks_[inUse_++].capacity = static_cast<uint32_t>(bytes / sizeof(RouteNode));
+    used_ = 0;
     lastBlockTaken_ = bytes < kBlockBytes;
     taken_ += bytes;
-    blocks_.push_back({static_cast<RouteNode*>(memory), static_cast<uint32_t>(bytes / sizeof(RouteNode)), 0});
     return true;
 }
 
 uint32_t RouteNodePool::allocate() {
-    if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) {
+    if (inUse_ == 0 || used_ == blocks_[inUse_ - 1].capacity) {
         if (!takeBlock()) {
             return kNoRouteNode;
         }
     }
-    Block& block = blocks_.back();
-    const auto blockIndex = static_cast<uint32_t>(blocks_.size() - 1);
-    return (blockIndex << kSlotBits) | block.used++;
+    return static_cast<uint32_t>((inUse_ - 1) << kSlotBits) | used_++;
 }
 
 // --- Work area and open heap ----------------------------------------------------------------------------
@@ -101,14 +185,14 @@ RouteWorkArea::~RouteWorkArea() {
 }
 
 bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
-    const bool sized = nodeCells != nullptr && nodeCells->columns() == columns &&
-                       nodeCells->cellCount() == rows * columns;
+    const bool sized =
+        nodeCells != nullptr && nodeCells->columns() == columns && nodeCells->cellCount() == rows * columns;
     if (!sized || serial == kLastSerial) {
         if (nodeCells == nullptr) {
             nodeCells = new Grid2D;
         }
         // Cleared once; afterwards a cell counts only while it carries the running search's serial.
-        if (!sized && !nodeCells->allocate(sizeof(uint32_t), rows, columns)) {
+        if (!sized && !nodeCells->allocate(sizeof(RouteCell), rows, columns)) {
             disposeAndClear(nodeCells);
             return false;
         }
@@ -123,96 +207,49 @@ bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
 namespace {
 
 constexpr int32_t kKeyCellBits = 12;
-static_assert((1 << kKeyCellBits) >= kMaxMapTiles * kCellsPerTile, "rows and columns of the largest map fit a key");
+constexpr uint64_t kKeyCellMask = (1u << kKeyCellBits) - 1;
+static_assert((1 << kKeyCellBits) >= kMaxMapTiles * kCellsPerTile,
+              "rows and columns of the largest map fit a key");
 
 uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
-    return static_cast<uint64_t>(estimate) << (2 * kKeyCellBits) | static_cast<uint64_t>(row) << kKeyCellBits |
-           static_cast<uint64_t>(column);
-}
-
-/// The open heap is four-way: a node's children sit side by side, so that a step down reads them together.
-constexpr size_t kHeapWays = 4;
-
-void siftUp(std::vector<RouteOpenEntry>& heap, size_t at) {
-    const RouteOpenEntry entry = heap[at];
-    while (at > 0) {
-        const size_t parent = (at - 1) / kHeapWays;
-        if (heap[parent].key <= entry.key) {
-            break;
-        }
-        heap[at] = heap[parent];
-        at = parent;
-    }
-    heap[at] = entry;
-}
-
-/// Fills the hole at the root with entry: the hole first sinks along the least children to a leaf, then
-/// entry rises from there. Entry came from the bottom, so it seldom rises far, and the way down compares
-/// children only. Keys are unique (a node is put back only at a lower cost), so the heap pops the same
-/// sequence whatever its inner order.
-void fillRoot(std::vector<RouteOpenEntry>& heap, const RouteOpenEntry& entry) {
-    const size_t size = heap.size();
-    size_t at = 0;
-    for (;;) {
-        const size_t first = at * kHeapWays + 1;
-        if (first >= size) {
-            break;
-        }
-        size_t least = first;
-        const size_t last = std::min(first + kHeapWays, size);
-        for (size_t child = first + 1; child < last; ++child) {
-            if (heap[child].key < heap[least].key) {
-                least = child;
-            }
-        }
-        heap[at] = heap[least];
-        at = least;
-    }
-    heap[at] = entry;
-    siftUp(heap, at);
+    return static_cast<uint64_t>(estimate) << (2 * kKeyCellBits) |
+           static_cast<uint64_t>(row) << kKeyCellBits | static_cast<uint64_t>(column);
 }
 
 }  // namespace
 
-void pushRouteOpenEntry(std::vector<RouteOpenEntry>& heap, const RouteOpenEntry& entry) {
-    heap.push_back(entry);
-    siftUp(heap, heap.size() - 1);
-}
-
-RouteOpenEntry popRouteOpenEntry(std::vector<RouteOpenEntry>& heap) {
-    const RouteOpenEntry top = heap.front();
-    const RouteOpenEntry last = heap.back();
-    heap.pop_back();
-    if (!heap.empty()) {
-        fillRoot(heap, last);
-    }
-    return top;
-}
-
-bool RouteSearch::pushOpen(uint32_t index) {
-    RouteNode& node = pool_[index];
-    node.state = kOpen;
-    std::vector<RouteOpenEntry>& open = work_.open;
-    if ((open.size() + 1) * sizeof(RouteOpenEntry) + pool_.bytesTaken() > pool_.budget()) {
+bool RouteSearch::pushOpen(int32_t i, int32_t j, int32_t costSoFar) {
+    RouteOpenHeap& open = work_.open;
+    if ((open.size() + 1) * kRouteOpenEntryBytes + pool_.bytesTaken() > pool_.budget()) {
         return false;
     }
-    pushRouteOpenEntry(
-        open, {openKey(node.costSoFar + heuristic(node.row, node.column), node.row, node.column), index,
-               node.costSoFar});
+    open.push(openKey(costSoFar + heuristic(i, j), i, j));
     return true;
 }
 
-uint32_t RouteSearch::popOpen() {
-    std::vector<RouteOpenEntry>& open = work_.open;
+bool RouteSearch::popOpen(Current& out) {
+    RouteOpenHeap& open = work_.open;
     while (!open.empty()) {
-        const RouteOpenEntry top = popRouteOpenEntry(open);
-        const RouteNode& node = pool_[top.node];
-        // Entries left behind by a node that was lowered or closed since are passed over.
-        if (node.state == kOpen && top.costSoFar == node.costSoFar) {
-            return top.node;
+        const uint64_t key = open.pop();
+        const auto i = static_cast<int32_t>((key >> kKeyCellBits) & kKeyCellMask);
+        const auto j = static_cast<int32_t>(key & kKeyCellMask);
+        const auto costSoFar =
+            static_cast<int32_t>(static_cast<int64_t>(key >> (2 * kKeyCellBits)) - heuristic(i, j));
+        const RouteCell& cell = cellAt(i, j);
+        // An entry left behind by a node that was lowered since is passed over. A node's entries differ in
+        // cost, so once the one at its cost has come off, none of the others matches it.
+        if (cell.costSoFar == costSoFar) {
+            out = {cell.mark & kNodeIndexMask, i, j, costSoFar};
+            if (!open.empty()) {
+                // The next node's cell is wanted after this node's expansion: its fetch runs meanwhile.
+                const uint64_t next = open.top();
+                __builtin_prefetch(&cellAt(static_cast<int32_t>((next >> kKeyCellBits) & kKeyCellMask),
+                                           static_cast<int32_t>(next & kKeyCellMask)));
+            }
+            return true;
         }
     }
-    return kNoRouteNode;
+    return false;
 }
 
 // --- The search -----------------------------------------------------------------------------------------
@@ -221,16 +258,23 @@ RouteSearch::RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetByt
                          float heightMetres)
     : costCells_(costGrid.cellsAs<uint8_t>()),
       work_(work),
-      nodeCells_(work.nodeCells->cellsAs<uint32_t>()),
+      cells_(work.nodeCells->cellsAs<RouteCell>()),
+      pool_(work.pool),
       serialBits_(work.serial << kRouteNodeIndexBits),
       rows_(costGrid.columns() > 0 ? costGrid.cellCount() / costGrid.columns() : 0),
       columns_(costGrid.columns()),
       widthMetres_(widthMetres),
-      heightMetres_(heightMetres),
-      pool_(budgetBytes) {}
+      heightMetres_(heightMetres) {
+    for (size_t n = 0; n < kNeighbourSteps.size(); ++n) {
+        neighbourOffsets_[n] =
+            static_cast<ptrdiff_t>(kNeighbourSteps[n].di) * columns_ + kNeighbourSteps[n].dj;
+    }
+    pool_.begin(budgetBytes);
+}
 
 RouteSearch::~RouteSearch() {
     finishRouteSearch();
+    pool_.end();
 }
 
 bool RouteSearch::inUniformTile(int32_t i, int32_t j) const {
@@ -243,12 +287,7 @@ int32_t RouteSearch::heuristic(int32_t i, int32_t j) const {
     return kHeuristicWeight * (20 * std::max(di, dj) + 8 * std::min(di, dj));
 }
 
-uint32_t RouteSearch::nodeAt(int32_t i, int32_t j) const {
-    const uint32_t cell = nodeCells_[static_cast<ptrdiff_t>(i) * columns_ + j];
-    return (cell & ~kNodeIndexMask) == serialBits_ ? cell & kNodeIndexMask : kNoRouteNode;
-}
-
-uint32_t RouteSearch::newNode(int32_t i, int32_t j) {
+uint32_t RouteSearch::newNode(int32_t i, int32_t j, uint32_t parent) {
     const uint32_t index = pool_.allocate();
     if (index >= kMaxRouteNodes) {
         return kNoRouteNode;
@@ -256,7 +295,8 @@ uint32_t RouteSearch::newNode(int32_t i, int32_t j) {
     RouteNode& node = pool_[index];
     node.row = static_cast<uint16_t>(i);
     node.column = static_cast<uint16_t>(j);
-    nodeCells_[static_cast<ptrdiff_t>(i) * columns_ + j] = serialBits_ | index;
+    node.parent = parent;
+    cellAt(i, j).mark = serialBits_ | index;
     return index;
 }
 
@@ -290,8 +330,14 @@ void RouteSearch::finishRouteSearch() {
     }
 }
 
-int32_t RouteSearch::listStrides(int32_t i, int32_t j, std::array<Neighbour, kMaxNeighbours>& out) const {
-    int32_t count = 0;
+template <typename Step>
+bool RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight, Step& step) const {
+    const ptrdiff_t at = static_cast<ptrdiff_t>(i) * columns_ + j;
+    return step(i, j, at, weight, costCells_[at]);
+}
+
+template <typename Step>
+bool RouteSearch::forEachStride(int32_t i, int32_t j, Step step) const {
     bool strided[4] = {false, false, false, false};
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t di = kDirections[d][0];
@@ -300,17 +346,18 @@ int32_t RouteSearch::listStrides(int32_t i, int32_t j, std::array<Neighbour, kMa
             continue;
         }
         if (cost(i + kFanAhead * di, j + kFanAhead * dj) == kUniformMark) {
-            out[static_cast<size_t>(count++)] = {i + kStride * di, j + kStride * dj, kStrideWeight,
-                                                 cost(i + kStride * di, j + kStride * dj)};
             strided[d] = true;
+            if (!stepTo(i + kStride * di, j + kStride * dj, kStrideWeight, step)) {
+                return false;
+            }
             continue;
         }
         // Into a tile that is not uniform: five cells three ahead, across the direction.
         for (int32_t side = -2; side <= 2; ++side) {
             const int32_t ni = i + kFanAhead * di + side * dj;
             const int32_t nj = j + kFanAhead * dj + side * di;
-            if (inside(ni, nj)) {
-                out[static_cast<size_t>(count++)] = {ni, nj, kFanWeights[side + 2], cost(ni, nj)};
+            if (inside(ni, nj) && !stepTo(ni, nj, kFanWeights[side + 2], step)) {
+                return false;
             }
         }
     }
@@ -319,39 +366,74 @@ int32_t RouteSearch::listStrides(int32_t i, int32_t j, std::array<Neighbour, kMa
         if (strided[d] && strided[e]) {
             const int32_t ni = i + kStride * (kDirections[d][0] + kDirections[e][0]);
             const int32_t nj = j + kStride * (kDirections[d][1] + kDirections[e][1]);
-            out[static_cast<size_t>(count++)] = {ni, nj, kDiagonalStrideWeight, cost(ni, nj)};
+            if (!stepTo(ni, nj, kDiagonalStrideWeight, step)) {
+                return false;
+            }
         }
     }
-    return count;
+    return true;
 }
 
-int32_t RouteSearch::listNeighbours(const RouteNode& node, std::array<Neighbour, kMaxNeighbours>& out) const {
+template <typename Step>
+bool RouteSearch::forEachNeighbour(const Current& node, Step step) const {
     const int32_t i = node.row;
     const int32_t j = node.column;
     if (inUniformTile(i, j)) {
-        return listStrides(i, j, out);
+        return forEachStride(i, j, step);
     }
-    int32_t count = 0;
-    for (int32_t di = -1; di <= 1; ++di) {
-        for (int32_t dj = -1; dj <= 1; ++dj) {
-            int32_t ni = i + di;
-            int32_t nj = j + dj;
-            if ((di == 0 && dj == 0) || !inside(ni, nj)) {
-                continue;
-            }
-            uint8_t c = cost(ni, nj);
-            if (c == kUniformMark) {
-                // Into a uniform tile only at its stopping cells.
-                ni = tileOrigin(ni) + stopOf(ni % kTileCells);
-                nj = tileOrigin(nj) + stopOf(nj % kTileCells);
-                c = cost(ni, nj);
-            }
-            const int32_t ai = std::min(std::abs(ni - i), 3);
-            const int32_t aj = std::min(std::abs(nj - j), 3);
-            out[static_cast<size_t>(count++)] = {ni, nj, kStepWeights[ai][aj], c};
+    // Away from the grid's edges every neighbour is inside.
+    const bool interior = i > 0 && j > 0 && i + 1 < rows_ && j + 1 < columns_;
+    const ptrdiff_t here = static_cast<ptrdiff_t>(i) * columns_ + j;
+#pragma GCC unroll 8
+    for (size_t n = 0; n < kNeighbourSteps.size(); ++n) {
+        const NeighbourStep& to = kNeighbourSteps[n];
+        int32_t ni = i + to.di;
+        int32_t nj = j + to.dj;
+        if (!interior && !inside(ni, nj)) {
+            continue;
+        }
+        ptrdiff_t at = here + neighbourOffsets_[n];
+        uint8_t c = costCells_[at];
+        int32_t weight = to.weight;
+        if (c == kUniformMark) {
+            // Into a uniform tile only at its stopping cells.
+            ni = tileOrigin(ni) + stopOf(ni % kTileCells);
+            nj = tileOrigin(nj) + stopOf(nj % kTileCells);
+            at = static_cast<ptrdiff_t>(ni) * columns_ + nj;
+            c = costCells_[at];
+            weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
+        }
+        if (!step(ni, nj, at, weight, c)) {
+            return false;
         }
     }
-    return count;
+    return true;
+}
+
+bool RouteSearch::relax(const Current& from, int32_t i, int32_t j, ptrdiff_t at, int32_t weight,
+                        uint8_t cellCost) {
+    // Open nodes hold g below 100,000,000, so the sum stays inside 32 bits.
+    const int32_t reached = from.costSoFar + weight * kStepFactors[cellCost];
+    RouteCell& cell = cells_[at];
+    if ((cell.mark ^ serialBits_) < kMaxRouteNodes) {
+        if (reached >= cell.costSoFar) {
+            return true;
+        }
+        // Lowered, or closed and opened again.
+        cell.costSoFar = reached;
+        pool_[cell.mark & kNodeIndexMask].parent = from.node;
+        return pushOpen(i, j, reached);
+    }
+    if (newNode(i, j, from.node) == kNoRouteNode) {
+        return false;
+    }
+    if (reached >= kImpassableStep) {
+        // Reached only through impassable ground: known, never opened.
+        cell.costSoFar = kImpassableStep;
+        return true;
+    }
+    cell.costSoFar = reached;
+    return pushOpen(i, j, reached);
 }
 
 int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow, int32_t goalColumn,
@@ -361,13 +443,11 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     openTile(startRow, startColumn, 0);
     openTile(goalRow, goalColumn, 1);
 
-    const uint32_t start = newNode(startRow, startColumn);
-    if (start == kNoRouteNode) {
+    if (newNode(startRow, startColumn, kNoRouteNode) == kNoRouteNode) {
         return kRouteOutOfMemory;
     }
-    pool_[start].costSoFar = 0;
-    pool_[start].parent = kNoRouteNode;
-    if (!pushOpen(start)) {
+    cellAt(startRow, startColumn).costSoFar = 0;
+    if (!pushOpen(startRow, startColumn, 0)) {
         return kRouteOutOfMemory;
     }
     // Impassable ground is never opened, so a goal on it other than the start is never reached: the search
@@ -376,54 +456,19 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
         return kNoRoute;
     }
 
-    std::array<Neighbour, kMaxNeighbours> neighbours;
-    for (uint32_t current = popOpen(); current != kNoRouteNode; current = popOpen()) {
-        const RouteNode& node = pool_[current];
-        if (node.row == goalRow && node.column == goalColumn) {
-            extractRoute(current, path);
+    Current current{};
+    while (popOpen(current)) {
+        if (current.row == goalRow && current.column == goalColumn) {
+            extractRoute(current.node, current.costSoFar, path);
             return kRouteFound;
         }
-        const int32_t g = node.costSoFar;
-        const int32_t count = listNeighbours(node, neighbours);
-        for (int32_t k = 0; k < count; ++k) {
-            const Neighbour& n = neighbours[static_cast<size_t>(k)];
-            const uint8_t cellCost = n.cost;
-            const int32_t step = cellCost == kImpassable         ? kImpassableStep
-                                 : cellCost == kNearlyImpassable ? n.weight * kNearlyImpassableFactor
-                                                                 : n.weight * cellCost;
-            // Open nodes hold g below 100,000,000, so the sum stays well inside 32 bits.
-            const int32_t reached = g + step;
-            uint32_t index = nodeAt(n.row, n.column);
-            if (index != kNoRouteNode) {
-                RouteNode& seen = pool_[index];
-                if (reached >= seen.costSoFar) {
-                    continue;
-                }
-                seen.costSoFar = reached;
-                seen.parent = current;
-                if (!pushOpen(index)) {  // lowered, or closed and opened again
-                    return kRouteOutOfMemory;
-                }
-                continue;
-            }
-            index = newNode(n.row, n.column);
-            if (index == kNoRouteNode) {
-                return kRouteOutOfMemory;
-            }
-            RouteNode& fresh = pool_[index];
-            fresh.parent = current;
-            if (reached >= kImpassableStep) {
-                // Reached only through impassable ground: known, never opened.
-                fresh.costSoFar = kImpassableStep;
-                fresh.state = kClosed;
-                continue;
-            }
-            fresh.costSoFar = reached;
-            if (!pushOpen(index)) {
-                return kRouteOutOfMemory;
-            }
+        const bool roomLeft = forEachNeighbour(
+            current, [this, &current](int32_t i, int32_t j, ptrdiff_t at, int32_t weight, uint8_t c) {
+                return relax(current, i, j, at, weight, c);
+            });
+        if (!roomLeft) {
+            return kRouteOutOfMemory;
         }
-        pool_[current].state = kClosed;
     }
     return kNoRoute;
 }
@@ -456,9 +501,9 @@ bool RouteSearch::isStraightRun(uint32_t a, uint32_t m, uint32_t b) const {
     return true;
 }
 
-void RouteSearch::extractRoute(uint32_t goal, RoutePath& path) {
+void RouteSearch::extractRoute(uint32_t goal, int32_t goalCost, RoutePath& path) {
     path.count = 0;
-    path.cost = pool_[goal].costSoFar;
+    path.cost = goalCost;
     if (pool_[goal].parent == kNoRouteNode) {
         return;
     }
@@ -514,7 +559,8 @@ void RouteSearch::extractRoute(uint32_t goal, RoutePath& path) {
     path.count = count;
     uint32_t node = last;
     for (int32_t k = count - 1; k >= 0; --k) {
-        path.x[static_cast<size_t>(k)] = static_cast<float>(std::clamp(2 * pool_[node].row, 2, std::max(2, maxX)));
+        path.x[static_cast<size_t>(k)] =
+            static_cast<float>(std::clamp(2 * pool_[node].row, 2, std::max(2, maxX)));
         path.y[static_cast<size_t>(k)] =
             static_cast<float>(std::clamp(2 * pool_[node].column, 2, std::max(2, maxY)));
         node = pool_[node].parent;

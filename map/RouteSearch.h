@@ -4,51 +4,47 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/RouteOpenHeap.h"
+
 class Grid2D;
 struct RoutePath;
 
-/// One node of a route search: a lattice cell reached from its parent. Nodes refer to each other by their
-/// pool index.
-struct RouteNode {
-    int32_t costSoFar;  ///< g
+/// One node of a route search: a lattice cell and the node it was reached from, by pool index. Its cost
+/// lives in the work area's cell. A node takes 16 bytes of the node memory, as the budget has always
+/// counted them, so that a search runs out of memory where it always did.
+struct alignas(16) RouteNode {
     uint32_t parent;
     uint16_t row;
     uint16_t column;
-    uint8_t state;  ///< 1 open, 2 closed
 };
 static_assert(sizeof(RouteNode) == 16, "a power of two, so that a pool index splits into block and slot");
 
-/// An entry of the open heap: the node's key (f, then row, then column) in one word, the node, and its cost
-/// so far when it was put on the heap (an entry whose node has been reached more cheaply since is stale).
-struct RouteOpenEntry {
-    uint64_t key;
-    uint32_t node;
-    int32_t costSoFar;
-};
-static_assert(sizeof(RouteOpenEntry) == 16, "the cost fills what was padding: the heap's memory is unchanged");
-
-/// The open heap of a route search (least key on top, keys unique): puts an entry on it.
-void pushRouteOpenEntry(std::vector<RouteOpenEntry>& heap, const RouteOpenEntry& entry);
-/// Takes the entry of least key off a heap that is not empty.
-RouteOpenEntry popRouteOpenEntry(std::vector<RouteOpenEntry>& heap);
+/// What one entry of the open heap counts against the node memory budget, bytes (the entries once held
+/// the node and its cost beside the key).
+constexpr size_t kRouteOpenEntryBytes = 16;
 
 constexpr uint32_t kNoRouteNode = 0xFFFFFFFFu;
 
-/// Node memory for one search: blocks of 512 KB taken as the search needs them, through the map's memory
-/// source when one is installed, while the total stays within a budget. A block smaller than 512 KB is the
-/// last one taken. Every block is given back when the pool goes.
+/// Node memory for route searches: blocks of 512 KB taken as a search needs them while the total stays
+/// within the search's budget; a block smaller than 512 KB is the last one a search takes. Through the
+/// map's memory source, when one is installed, each search takes its blocks anew and gives them back at
+/// its end; plain blocks are kept for the searches after.
 class RouteNodePool {
 public:
     static constexpr size_t kBlockBytes = 512 * 1024;
 
-    explicit RouteNodePool(size_t budgetBytes) : budget_(budgetBytes) {}
+    RouteNodePool() = default;
     ~RouteNodePool();
     RouteNodePool(const RouteNodePool&) = delete;
     RouteNodePool& operator=(const RouteNodePool&) = delete;
 
+    /// Starts a search with nothing taken.
+    void begin(size_t budgetBytes);
+    /// Ends it: the memory source's blocks go back.
+    void end();
     /// A fresh node's index, or kNoRouteNode when the budget or the memory is used up.
     uint32_t allocate();
-    /// Bytes of the blocks taken so far.
+    /// Bytes of the blocks this search has taken.
     size_t bytesTaken() const { return taken_; }
     size_t budget() const { return budget_; }
     RouteNode& operator[](uint32_t index) { return blocks_[index >> kSlotBits].nodes[index & kSlotMask]; }
@@ -63,28 +59,43 @@ private:
 
     struct Block {
         RouteNode* nodes;
-        uint32_t capacity;
-        uint32_t used;
+        size_t bytes;       ///< held
+        uint32_t capacity;  ///< nodes this search may take from it
+        bool lent;          ///< by the memory source
     };
     bool takeBlock();
+    /// Makes the next block a plain one of at least the bytes: one kept from an earlier search, or new.
+    bool holdPlainBlock(size_t bytes);
+    void giveBack(Block& block);
 
-    size_t budget_;
+    size_t budget_ = 0;
     size_t taken_ = 0;
     bool lastBlockTaken_ = false;
+    size_t inUse_ = 0;   ///< blocks of this search, the first of blocks_
+    uint32_t used_ = 0;  ///< nodes handed out from the last of them
     std::vector<Block> blocks_;
 };
 
-/// Node indices a search can hand out; a cell of the work area's grid keeps the index in its low bits.
+/// Node indices a search can hand out; a cell of the work area keeps the index in its low bits.
 constexpr uint32_t kRouteNodeIndexBits = 22;
 constexpr uint32_t kMaxRouteNodes = 1u << kRouteNodeIndexBits;
 
-/// What route searches keep on the map between searches, so that no search clears a map-sized grid: a
-/// grid of 4-byte cells naming each cell's node with the serial number of the search that made it (the grid
-/// is cleared only when the serials run out, once in a thousand searches), and the open heap's storage.
+/// A cell of the work area: the node a search made there, with the serial number of that search, and the
+/// node's cost so far.
+struct RouteCell {
+    uint32_t mark;  ///< search serial << 22 | node index
+    int32_t costSoFar;
+};
+
+/// What route searches keep on the map between searches, so that a warm search neither clears a map-sized
+/// grid nor allocates: a grid of cells stamped with the serial number of the search that reached them (the
+/// grid is cleared only when the serials run out, once in a thousand searches), the open heap and the node
+/// memory.
 struct RouteWorkArea {
-    Grid2D* nodeCells = nullptr;  ///< owned; uint32 per cell: search serial << 22 | node index
+    Grid2D* nodeCells = nullptr;  ///< owned; a RouteCell per lattice cell
     uint32_t serial = 0;          ///< of the last search
-    std::vector<RouteOpenEntry> open;
+    RouteOpenHeap open;
+    RouteNodePool pool;
 
     RouteWorkArea() = default;
     RouteWorkArea(const RouteWorkArea&) = delete;
@@ -96,11 +107,12 @@ struct RouteWorkArea {
 
 /// One A* search on the lattice of 2 m cells over a cost grid, crossing uniform tiles in strides of five
 /// cells. The start and goal tiles are rewritten to their cost for the search and put back when it ends.
-/// The open list is a binary heap whose stale entries are passed over; its entries count against the node
-/// memory budget as the nodes do.
+/// Stale entries of the open list are passed over; its entries count against the node memory budget as the
+/// nodes do.
 class RouteSearch {
 public:
-    RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetBytes, float widthMetres, float heightMetres);
+    RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetBytes, float widthMetres,
+                float heightMetres);
     ~RouteSearch();
     RouteSearch(const RouteSearch&) = delete;
     RouteSearch& operator=(const RouteSearch&) = delete;
@@ -109,33 +121,42 @@ public:
     int32_t run(int32_t startRow, int32_t startColumn, int32_t goalRow, int32_t goalColumn, RoutePath& path);
 
 private:
-    struct Neighbour {
+    /// The node being expanded.
+    struct Current {
+        uint32_t node;
         int32_t row;
         int32_t column;
-        int32_t weight;
-        uint8_t cost;  ///< of the cell
+        int32_t costSoFar;
     };
-    static constexpr int32_t kMaxNeighbours = 24;
 
     uint8_t cost(int32_t i, int32_t j) const { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     uint8_t& cost(int32_t i, int32_t j) { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
+    RouteCell& cellAt(int32_t i, int32_t j) { return cells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
     bool inUniformTile(int32_t i, int32_t j) const;
     int32_t heuristic(int32_t i, int32_t j) const;
-    uint32_t nodeAt(int32_t i, int32_t j) const;
-    uint32_t newNode(int32_t i, int32_t j);
-    int32_t listNeighbours(const RouteNode& node, std::array<Neighbour, kMaxNeighbours>& out) const;
-    int32_t listStrides(int32_t i, int32_t j, std::array<Neighbour, kMaxNeighbours>& out) const;
+    /// A node for a cell not reached yet this search, or kNoRouteNode when the memory is used up.
+    uint32_t newNode(int32_t i, int32_t j, uint32_t parent);
+    /// Calls step(row, column, cell index, weight, cell cost) for each neighbour of the node in turn, until
+    /// one answers false; false then.
+    template <typename Step>
+    bool forEachNeighbour(const Current& node, Step step) const;
+    template <typename Step>
+    bool forEachStride(int32_t i, int32_t j, Step step) const;
+    template <typename Step>
+    bool stepTo(int32_t i, int32_t j, int32_t weight, Step& step) const;
+    /// Takes the step to a neighbour; false when the memory budget is used up.
+    bool relax(const Current& from, int32_t i, int32_t j, ptrdiff_t at, int32_t weight, uint8_t cellCost);
     /// Rewrites a uniform tile holding the cell to its cost; remembers it to put back.
     void openTile(int32_t i, int32_t j, int32_t slot);
     /// Puts back the start and goal tiles.
     void finishRouteSearch();
-    void extractRoute(uint32_t goal, RoutePath& path);
+    void extractRoute(uint32_t goal, int32_t goalCost, RoutePath& path);
     bool isStraightRun(uint32_t a, uint32_t m, uint32_t b) const;
-    /// Puts a node on the open heap at its present cost; false when the memory budget is used up.
-    bool pushOpen(uint32_t index);
-    /// The open node of least key, or kNoRouteNode when none is left.
-    uint32_t popOpen();
+    /// Puts a cell on the open heap at the cost; false when the memory budget is used up.
+    bool pushOpen(int32_t i, int32_t j, int32_t costSoFar);
+    /// The open node of least key; false when none is left.
+    bool popOpen(Current& out);
 
     struct SavedTile {
         bool saved = false;
@@ -146,7 +167,8 @@ private:
 
     uint8_t* costCells_;
     RouteWorkArea& work_;
-    uint32_t* nodeCells_;
+    RouteCell* cells_;
+    RouteNodePool& pool_;
     uint32_t serialBits_;
     int32_t rows_;
     int32_t columns_;
@@ -154,6 +176,6 @@ private:
     float heightMetres_;
     int32_t goalRow_ = 0;
     int32_t goalColumn_ = 0;
-    RouteNodePool pool_;
+    std::array<ptrdiff_t, 8> neighbourOffsets_{};  ///< cell index steps to the eight neighbours, in turn
     std::array<SavedTile, 2> savedTiles_{};
 };

@@ -60,9 +60,9 @@ struct MapPlan {
 void paintMap(SmallMap& small, Dice& dice, int32_t patches) {
     const float width = small.map.widthMetres;
     const float height = small.map.heightMetres;
-    constexpr int32_t kAreas[] = {kWoods,      kWater, kMarsh,          kBrush, kWheatField, kScatteredTrees,
-                                  kRough,      kWoods, kCraterOpen,     kSlope, kRubble,     kTallPines,
-                                  kDirtRoad,   kIce,   kHeavyBuilding,  kFord,  kWater,      kLightBuilding};
+    constexpr int32_t kAreas[] = {kWoods,    kWater, kMarsh,         kBrush, kWheatField, kScatteredTrees,
+                                  kRough,    kWoods, kCraterOpen,    kSlope, kRubble,     kTallPines,
+                                  kDirtRoad, kIce,   kHeavyBuilding, kFord,  kWater,      kLightBuilding};
     constexpr int32_t kLines[] = {kHedge, kWall, kBocage, kBarbedWire, kRailroad};
     for (int32_t n = 0; n < patches; ++n) {
         const int32_t pick = dice.below(10);
@@ -120,13 +120,15 @@ uint64_t waypointHash(const RoutePath& path) {
 
 class RouteSearches {
 public:
-    explicit RouteSearches(const MapPlan& plan) : plan_(plan), small_(plan.tilesX, plan.tilesY), dice_(plan.seed) {
+    explicit RouteSearches(const MapPlan& plan)
+        : plan_(plan), small_(plan.tilesX, plan.tilesY), dice_(plan.seed) {
         battle_.ground = plan.ground;
         paintMap(small_, dice_, plan.patches);
         // Known mine fields, one against men and one against vehicles.
         for (int32_t k = 0; k < 2; ++k) {
-            auto field = std::make_unique<FakeUnit>(dice_.metres(small_.map.widthMetres),
-                                                    dice_.metres(small_.map.heightMetres), kFortificationCategory);
+            auto field =
+                std::make_unique<FakeUnit>(dice_.metres(small_.map.widthMetres),
+                                           dice_.metres(small_.map.heightMetres), kFortificationCategory);
             field->fortificationKind = k == 0 ? 4 : 5;
             battle_.unitList.push_back(field.get());
             fields_.push_back(std::move(field));
@@ -238,11 +240,12 @@ TEST_P(RouteGolden, SearchesGiveTheStoredAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, RouteGolden,
-    ::testing::Values(GoldenPlan{"sparse", {20, 20, 1, 40, 2, 120, 10}},      // open ground, a few patches
-                      GoldenPlan{"crowded", {20, 20, 2, 160, 2, 120, 10}},    //
-                      GoldenPlan{"oblong", {30, 16, 3, 120, 5, 100, 10}},     // not square, heavy ground
-                      GoldenPlan{"thicket", {24, 24, 4, 300, 4, 100, 10}},    // very crowded, light soft ground
-                      GoldenPlan{"large", {64, 64, 5, 500, 2, 60, 30}}),       // long searches, deep open lists
+    ::testing::Values(GoldenPlan{"sparse", {20, 20, 1, 40, 2, 120, 10}},  // open ground, a few patches
+                      GoldenPlan{"crowded",
+                                 {20, 20, 2, 160, 2, 120, 10}},  // many patches, many goals off limits
+                      GoldenPlan{"oblong", {30, 16, 3, 120, 5, 100, 10}},   // not square, heavy ground
+                      GoldenPlan{"thicket", {24, 24, 4, 300, 4, 100, 10}},  // very crowded, light soft ground
+                      GoldenPlan{"large", {64, 64, 5, 500, 2, 60, 30}}),    // long searches, deep open lists
     [](const ::testing::TestParamInfo<GoldenPlan>& info) { return std::string(info.param.name); });
 
 }  // namespace

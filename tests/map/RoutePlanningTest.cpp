@@ -229,7 +229,7 @@ TEST_F(RoutePlanningTest, AGoalOnImpassableGroundHasNoRouteButFromItself) {
     const Case cases[] = {
         {30.0f, 30.0f, kRouteMemoryBudget, kNoRoute},
         // Known without spreading: the memory holds the start and nothing more.
-        {30.0f, 30.0f, RouteNodePool::kBlockBytes + sizeof(RouteOpenEntry), kNoRoute},
+        {30.0f, 30.0f, RouteNodePool::kBlockBytes + kRouteOpenEntryBytes, kNoRoute},
         {194.0f, 200.0f, kRouteMemoryBudget, kNoRoute},
         {200.0f, 200.0f, kRouteMemoryBudget, kRouteFound},  // the start is the goal
     };
