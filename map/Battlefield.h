@@ -374,6 +374,9 @@ public:
     /// Plans the unit's way from (x0, y0) to (x1, y1) over its class's cost grid: kRouteFound with the path
     /// filled, kNoRoute, or kRouteOutOfMemory (path untouched). The cost grid is left as it was found.
     int32_t findRoute(MapUnit& unit, float x0, float y0, float x1, float y1, RoutePath& path);
+    /// Takes now what route searches keep between searches (their grid, node memory and open heap), so that
+    /// the searches of a minute ask the heap for nothing.
+    void reserveRouteWork();
 
     // --- Cell and tile access -------------------------------------------------------------------------
 

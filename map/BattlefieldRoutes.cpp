@@ -42,3 +42,13 @@ int32_t Battlefield::findRoute(MapUnit& unit, float x0, float y0, float x1, floa
                       latticeIndex(x1, widthMetres, cellsAcross), latticeIndex(y1, heightMetres, cellsDown),
                       path);
 }
+
+void Battlefield::reserveRouteWork() {
+    if (cellsAcross < 3 || cellsDown < 3) {
+        return;
+    }
+    if (!routeWork) {
+        routeWork = std::make_unique<RouteWorkArea>();
+    }
+    routeWork->reserve(cellsAcross, cellsDown, routeMemoryBudget);
+}

@@ -91,6 +91,21 @@ void RouteNodePool::giveBack(Block& block) {
     block.nodes = nullptr;
 }
 
+void RouteNodePool::reserve(size_t budgetBytes) {
+    if (mapServices().memory != nullptr) {
+        return;
+    }
+    const size_t blocks = (budgetBytes + kBlockBytes - 1) / kBlockBytes;
+    blocks_.reserve(blocks);
+    while (blocks_.size() < blocks) {
+        void* memory = std::malloc(kBlockBytes);
+        if (memory == nullptr) {
+            return;
+        }
+        blocks_.push_back({static_cast<RouteNode*>(memory), kBlockBytes, 0, false});
+    }
+}
+
 void RouteNodePool::begin(size_t budgetBytes) {
     budget_ = budgetBytes;
     taken_ = 0;
@@ -184,23 +199,43 @@ RouteWorkArea::~RouteWorkArea() {
     disposeAndClear(nodeCells);
 }
 
+bool RouteWorkArea::holdGrid(int32_t rows, int32_t columns) {
+    if (nodeCells != nullptr && nodeCells->columns() == columns && nodeCells->cellCount() == rows * columns) {
+        return true;
+    }
+    if (nodeCells == nullptr) {
+        nodeCells = new Grid2D;
+    }
+    if (!nodeCells->allocate(sizeof(RouteCell), rows, columns)) {
+        disposeAndClear(nodeCells);
+        return false;
+    }
+    // Cleared once; afterwards a cell counts only while it carries the running search's serial.
+    nodeCells->clear();
+    serial = 0;
+    return true;
+}
+
 bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
-    const bool sized =
-        nodeCells != nullptr && nodeCells->columns() == columns && nodeCells->cellCount() == rows * columns;
-    if (!sized || serial == kLastSerial) {
-        if (nodeCells == nullptr) {
-            nodeCells = new Grid2D;
-        }
-        // Cleared once; afterwards a cell counts only while it carries the running search's serial.
-        if (!sized && !nodeCells->allocate(sizeof(RouteCell), rows, columns)) {
-            disposeAndClear(nodeCells);
-            return false;
-        }
+    if (!holdGrid(rows, columns)) {
+        return false;
+    }
+    if (serial == kLastSerial) {
         nodeCells->clear();
         serial = 0;
     }
     ++serial;
     open.clear();
+    return true;
+}
+
+bool RouteWorkArea::reserve(int32_t rows, int32_t columns, size_t budgetBytes) {
+    if (!holdGrid(rows, columns)) {
+        return false;
+    }
+    // The budget bounds the entries as it does the nodes.
+    open.reserve(budgetBytes / kRouteOpenEntryBytes);
+    pool.reserve(budgetBytes);
     return true;
 }
 

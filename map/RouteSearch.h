@@ -38,6 +38,9 @@ public:
     RouteNodePool(const RouteNodePool&) = delete;
     RouteNodePool& operator=(const RouteNodePool&) = delete;
 
+    /// Holds plain blocks for a search of the budget, so that searches after take none from the heap; none
+    /// while a memory source is installed, which lends each search its own.
+    void reserve(size_t budgetBytes);
     /// Starts a search with nothing taken.
     void begin(size_t budgetBytes);
     /// Ends it: the memory source's blocks go back.
@@ -103,6 +106,13 @@ struct RouteWorkArea {
     ~RouteWorkArea();
     /// Readies the area for a search over a grid of the size; false when its grid cannot be had.
     bool prepare(int32_t rows, int32_t columns);
+    /// Takes now all a search over a grid of the size within the budget may want, so that no search after
+    /// asks the heap; false when the grid cannot be had.
+    bool reserve(int32_t rows, int32_t columns, size_t budgetBytes);
+
+private:
+    /// The grid allocated to the size, cleared when it is new.
+    bool holdGrid(int32_t rows, int32_t columns);
 };
 
 /// One A* search on the lattice of 2 m cells over a cost grid, crossing uniform tiles in strides of five
