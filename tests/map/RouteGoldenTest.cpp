@@ -54,6 +54,7 @@ struct MapPlan {
     int32_t ground;  ///< the battle's ground condition
     int32_t searches;
     int32_t budgetEvery;  ///< every so many searches the tightest budget is found too; 0 never
+    bool reserved;        ///< the map takes the searches' storage before the first, as a minute does
 };
 
 /// Patches of ground at any metre, lines of hedge and wall, roads across, a few houses, burning tiles.
@@ -132,6 +133,9 @@ public:
             field->fortificationKind = k == 0 ? 4 : 5;
             battle_.unitList.push_back(field.get());
             fields_.push_back(std::move(field));
+        }
+        if (plan.reserved) {
+            small_.map.reserveRouteWork();
         }
     }
 
@@ -240,12 +244,12 @@ TEST_P(RouteGolden, SearchesGiveTheStoredAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, RouteGolden,
-    ::testing::Values(GoldenPlan{"sparse", {20, 20, 1, 40, 2, 120, 10}},  // open ground, a few patches
-                      GoldenPlan{"crowded",
-                                 {20, 20, 2, 160, 2, 120, 10}},  // many patches, many goals off limits
-                      GoldenPlan{"oblong", {30, 16, 3, 120, 5, 100, 10}},   // not square, heavy ground
-                      GoldenPlan{"thicket", {24, 24, 4, 300, 4, 100, 10}},  // very crowded, light soft ground
-                      GoldenPlan{"large", {64, 64, 5, 500, 2, 60, 30}}),    // long searches, deep open lists
+    ::testing::Values(
+        GoldenPlan{"sparse", {20, 20, 1, 40, 2, 120, 10, false}},   // open ground, a few patches
+        GoldenPlan{"crowded", {20, 20, 2, 160, 2, 120, 10, true}},  // many patches, many goals off limits
+        GoldenPlan{"oblong", {30, 16, 3, 120, 5, 100, 10, false}},  // not square, heavy ground
+        GoldenPlan{"thicket", {24, 24, 4, 300, 4, 100, 10, true}},  // very crowded, light soft ground
+        GoldenPlan{"large", {64, 64, 5, 500, 2, 60, 30, true}}),    // long searches, deep open lists
     [](const ::testing::TestParamInfo<GoldenPlan>& info) { return std::string(info.param.name); });
 
 }  // namespace
