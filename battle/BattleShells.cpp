@@ -33,10 +33,6 @@ constexpr float kDebrisScatter = 300.0f;
 constexpr int16_t kLightDebris = 3;
 constexpr int16_t kHeavyDebris = 4;
 
-bool landsOnMap(const Battlefield& map, float x, float y) {
-    return x >= 0.0f && x < map.widthMetres && y >= 0.0f && y < map.heightMetres;
-}
-
 bool isBarrage(int32_t fireKind) {
     return fireKind == kWeaponMortar || fireKind == kWeaponSpotterArtillery;
 }
@@ -120,7 +116,7 @@ void placeShotAtImpact(Projectile& shell, ShotRecord& shot, const Battlefield* m
         shot.pointY = shell.aimY;
         shot.pointZ = shell.aimZ;
     }
-    if (map != nullptr && !targetFlies && landsOnMap(*map, shot.pointX, shot.pointY)) {
+    if (map != nullptr && !targetFlies && map->containsPoint(shot.pointX, shot.pointY)) {
         const bool high = shot.pointZ > map->groundElevationAt(shot.pointX, shot.pointY) + kHighAboveGround;
         shot.pointZ = high ? map->surfaceElevationAt(shot.pointX, shot.pointY)
                            : map->groundElevationAt(shot.pointX, shot.pointY);

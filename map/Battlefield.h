@@ -155,6 +155,10 @@ public:
 
     // --- Terrain and height queries (constant time; any point, on the map or off it) -------------------
 
+    /// Whether the point lies on the map: x and y at least 0 and below the width and height in metres.
+    bool containsPoint(float x, float y) const {
+        return x >= 0.0f && y >= 0.0f && x < widthMetres && y < heightMetres;
+    }
     /// Terrain kind of the cell under the point and whether a crater there is a foxhole.
     TerrainSample terrainAt(float x, float y) const;
     /// Terrain kind of the cell under the point (0 off the map), a crater there turning it into 1-3.

@@ -155,10 +155,6 @@ double distance3(double x0, double y0, double z0, double x1, double y1, double z
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool isInsideMap(const Battlefield& map, float x, float y) {
-    return x >= 0.0f && y >= 0.0f && x < map.widthMetres && y < map.heightMetres;
-}
-
 /// The smoke near one line: burning vehicles and clouds gathered once, and whether a tile on the way burns.
 struct LineSmoke {
     std::vector<SmokeSource> vehicles;
@@ -312,7 +308,7 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
     // Every later sample multiplies the share by a finite number: once it is 0 the rest of the line cannot
     // change the answer.
     const bool zeroStays = std::isfinite(stepFactor);
-    const bool checkBounds = !isInsideMap(map, x0, y0) || !isInsideMap(map, x1, y1);
+    const bool checkBounds = !map.containsPoint(x0, y0) || !map.containsPoint(x1, y1);
 
     const float stepX = (x1 - x0) * kSampleStep / d;
     const float stepY = (y1 - y0) * kSampleStep / d;

@@ -62,6 +62,10 @@ constexpr bool isStructureKind(int32_t kind) {
 constexpr bool isDeckKind(int32_t kind) {
     return kind >= kFirstBridge && kind <= kLastWreckedBridge;
 }
+/// The two kinds of tall building, whose upper floor men may stand on.
+constexpr bool isTallBuildingKind(int32_t kind) {
+    return kind == kTallLightFloor || kind == kTallHeavyFloor;
+}
 /// The floors of tall buildings stand 6 m above the ground beneath them.
 constexpr bool isElevatedFloorKind(int32_t kind) {
     return kind >= kTallLightFloor && kind <= kHeavyFloor;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/toolkit/Angles.h"
 #include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/PString.h"
@@ -39,7 +40,6 @@ constexpr float kCruiseHeight = 200.0f;
 constexpr float kDiveDepth = 170.0f;
 constexpr float kDiveTicks = 265.0f;
 constexpr int32_t kOrderPlayback = 5;
-constexpr double kRadiansPerDegree = 0.017453292519444445;
 
 bool isKnownState(int32_t value) {
     return value >= kAircraftWaiting && value <= kAircraftGone;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/toolkit/Angles.h"
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
@@ -36,7 +37,6 @@ constexpr int16_t kAircraftSoundCategory = 24;
 constexpr float kFlyByHeight = -100.0f;
 constexpr float kAttackSoundHeight = -500.0f;
 constexpr int32_t kTargetVoice = 11;
-constexpr double kRadiansPerDegree = 0.017453292519444445;
 constexpr int32_t kNationalityGerman = 0;
 constexpr int32_t kNationalityAmerican = 1;
 constexpr int32_t kNationalityFrench = 5;

@@ -31,10 +31,6 @@ void EscapeCandidate::operator delete(void* block, std::size_t size) {
     freeCandidates.give(block, size);
 }
 
-bool isOnMap(const Battlefield& map, float px, float py) {
-    return px >= 0.0f && py >= 0.0f && px < map.widthMetres && py < map.heightMetres;
-}
-
 EscapeCandidate::~EscapeCandidate() {
     for (EscapeCandidate*& child : children) {
         disposeAndClear(child);
@@ -50,7 +46,7 @@ EscapeCandidate* EscapeCandidate::make(EscapeCandidate& parent, float legHeading
 
 bool EscapeCandidate::isPassable(Vehicle& vehicle) const {
     const Battlefield* map = unitServices().battlefield();
-    if (map == nullptr || !isOnMap(*map, x, y) || !vehicle.isValidSpot(x, y, true)) {
+    if (map == nullptr || !map->containsPoint(x, y) || !vehicle.isValidSpot(x, y, true)) {
         return false;
     }
     if (parent == nullptr) {

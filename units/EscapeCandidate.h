@@ -5,7 +5,6 @@
 
 #include "app/toolkit/Streamable.h"
 
-class Battlefield;
 class EscapeCandidate;
 class Unit;
 class Vehicle;
@@ -66,6 +65,3 @@ public:
 /// until a spot out of the threat's reach is found or 7 depths are grown; the find or null, its depth in
 /// `search.depth`.
 EscapeCandidate* searchEscape(EscapeCandidate& root, EscapeSearch& search);
-
-/// x and y at least 0 and below the map's width and height: where an escape may lead.
-bool isOnMap(const Battlefield& map, float px, float py);

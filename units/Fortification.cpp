@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/toolkit/Angles.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Random.h"
@@ -26,7 +27,6 @@ constexpr int32_t kShortLabels = 5400;
 constexpr float kBoxHeight = 2.8f;
 constexpr float kMarkerBoxHeight = 25.0f;
 constexpr float kBoxFactor = 1.8f;
-constexpr double kRadiansPerDegree = 0.017453292519444445;
 
 struct KindRow {
     float length;

@@ -84,10 +84,6 @@ bool leads(Unit& hq) {
     return hq.active != 0 && hq.suppressionState() < kPanicState && !hq.hasSurrendered();
 }
 
-bool isInsideMap(const Battlefield& map, const Unit& unit) {
-    return unit.x >= 0.0f && unit.y >= 0.0f && unit.x < map.widthMetres && unit.y < map.heightMetres;
-}
-
 }  // namespace
 
 // --- Weapon class ----------------------------------------------------------------------------------------
@@ -307,7 +303,7 @@ namespace {
 /// The link of a unit to a headquarters, in the style that tells whether it commands the unit now.
 void drawCommandLink(Battlefield& map, Unit& unit, Unit& hq) {
     if (unit.category != kCategoryInfantry || unit.active == 0 || unit.hasSurrendered() || &unit == &hq ||
-        !isInsideMap(map, unit) || !isInsideMap(map, hq)) {
+        !map.containsPoint(unit.x, unit.y) || !map.containsPoint(hq.x, hq.y)) {
         return;
     }
     const auto& infantry = static_cast<InfantryUnit&>(unit);

@@ -55,10 +55,6 @@ bool sameTile(float ax, float ay, float bx, float by) {
            static_cast<int32_t>(ay / kTileMetres) == static_cast<int32_t>(by / kTileMetres);
 }
 
-bool isTallBuildingKind(int32_t kind) {
-    return kind == terrain::kTallLightFloor || kind == terrain::kTallHeavyFloor;
-}
-
 /// One floor step up or down, kept on whole steps so that 400 of them reach the floor exactly.
 float floorStep(float level, int32_t direction) {
     const float steps = std::round(level * kFloorStepsPerLevel) + static_cast<float>(direction);
@@ -314,7 +310,7 @@ bool InfantryUnit::stepAsideFrom(bool allowOtherToMove, InfantryUnit& other) {
     addWaypoint(spotX, spotY, command, nullptr, true, false, false, false);
     const Battlefield* map = unitServices().battlefield();
     if (verticalLevel == 1.0f && waypointCount > 0 && map != nullptr &&
-        isTallBuildingKind(map->terrainKindAt(spotX, spotY))) {
+        terrain::isTallBuildingKind(map->terrainKindAt(spotX, spotY))) {
         waypoints[0].elevated = 1;
     }
     return true;

@@ -44,10 +44,6 @@ bool hasMoveOrders(const Unit& unit) {
     return unit.waypointCount > 1 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
 }
 
-bool insideMap(const Battlefield& map, float px, float py) {
-    return px >= 0.0f && py >= 0.0f && px < map.widthMetres && py < map.heightMetres;
-}
-
 }  // namespace
 
 bool enemyNearPath(int32_t side, float distance, float x0, float y0, float x1, float y1) {
@@ -135,7 +131,7 @@ void InfantryUnit::seekCover(bool serious, bool exposureTest, float px, float py
         for (float j = -kCoverReach; j <= kCoverReach; j += kCoverStep) {
             const float cx = keptX + i;
             const float cy = keptY + j;
-            if (!map->coverAt(cx, cy, false) || !isValidSpot(cx, cy, true) || !insideMap(*map, cx, cy)) {
+            if (!map->coverAt(cx, cy, false) || !isValidSpot(cx, cy, true) || !map->containsPoint(cx, cy)) {
                 continue;
             }
             float score = coverAt(cx, cy, 0, true) * (10.0f + std::sqrt(i * i + j * j)) *
@@ -193,7 +189,7 @@ bool InfantryUnit::withdrawalSpot(float heading0, float distance, bool commit, f
     spotX = x + distance * std::cos(radians);
     spotY = y + distance * std::sin(radians);
     return map->coverAt(spotX, spotY, false) && isValidSpot(spotX, spotY, true) &&
-           !enemyNearPath(sideNumber(), distance, x, y, spotX, spotY) && (commit || insideMap(*map, spotX, spotY));
+           !enemyNearPath(sideNumber(), distance, x, y, spotX, spotY) && (commit || map->containsPoint(spotX, spotY));
 }
 
 bool InfantryUnit::withdrawToSafety(bool commit, bool shoutOut) {

@@ -9,6 +9,7 @@
 #include "app/toolkit/Angles.h"
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
+#include "units/BattleQueries.h"
 #include "units/InfantryUnit.h"
 #include "units/UnitServices.h"
 #include "units/Vehicle.h"
@@ -63,24 +64,6 @@ bool isFighting(Unit& unit) {
 
 bool isMovingOrClimbing(const Unit& unit) {
     return unit.speed != 0.0f || (unit.verticalLevel > 0.0f && unit.verticalLevel < 1.0f);
-}
-
-bool liesInsideMap(const Battlefield& map, float px, float py) {
-    return px >= 0.0f && py >= 0.0f && px < map.widthMetres && py < map.heightMetres;
-}
-
-/// The first unit of the battle's list for which the test holds; null when none does.
-template <class Test>
-Unit* firstUnitWhere(Test test) {
-    const UnitServices& services = unitServices();
-    const int32_t count = services.unitCount();
-    for (int32_t i = 0; i < count; ++i) {
-        Unit* unit = services.unitAt(i);
-        if (unit != nullptr && test(*unit)) {
-            return unit;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -198,7 +181,7 @@ void InfantryUnit::jumpAside(Unit& threat, int32_t state) {
         spotY = y + kJumpDistance * std::sin(angle * kDegreesToRadians);
         // From the 21st try on any ground will do.
         found = (attempt >= kFirstAnyGroundTry || map->coverAt(spotX, spotY, false)) &&
-                liesInsideMap(*map, spotX, spotY) && isValidSpot(spotX, spotY, true);
+                map->containsPoint(spotX, spotY) && isValidSpot(spotX, spotY, true);
     }
     if (state >= kPinned || (state == kShaken && !found)) {
         setSuppression(std::max(suppression, kRunOverStress), false);

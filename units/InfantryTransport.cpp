@@ -63,10 +63,6 @@ bool isBoatUnit(Unit& unit) {
     return unit.category == kCategoryVehicle && static_cast<Vehicle&>(unit).isBoat();
 }
 
-bool isInsideMap(const Battlefield* map, float px, float py) {
-    return map != nullptr && px >= 0.0f && py >= 0.0f && px < map->widthMetres && py < map->heightMetres;
-}
-
 /// Editor or setup phase: boarding and getting off are placements, not events of a minute.
 bool isPlacing() {
     const UnitServices& services = unitServices();
@@ -246,7 +242,7 @@ void InfantryUnit::considerDisembarking() {
     const float angle = (vehicle.heading + kDismountArcStart + randomScaled(kDismountArcWidth)) * kDegreesToRadians;
     float px = vehicle.x + kDismountDistance * std::cos(angle);
     float py = vehicle.y + kDismountDistance * std::sin(angle);
-    if (!isInsideMap(map, px, py) || !isValidSpot(px, py, true)) {
+    if (map == nullptr || !map->containsPoint(px, py) || !isValidSpot(px, py, true)) {
         px = vehicle.x;
         py = vehicle.y;
     }
@@ -354,7 +350,8 @@ void InfantryUnit::runScheduledAction() {
     const float angle = hasPath ? headingTo(waypoints[0].x - origin.x, waypoints[0].y - origin.y) : randomScaled(360.0f);
     float px = origin.x + reach * std::cos(angle * kDegreesToRadians);
     float py = origin.y + reach * std::sin(angle * kDegreesToRadians);
-    if (!isInsideMap(services.battlefield(), px, py) || !isValidSpot(px, py, true)) {
+    const Battlefield* map = services.battlefield();
+    if (map == nullptr || !map->containsPoint(px, py) || !isValidSpot(px, py, true)) {
         px = origin.x;
         py = origin.y;
     }

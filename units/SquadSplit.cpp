@@ -7,6 +7,7 @@
 
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
+#include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
@@ -18,22 +19,15 @@ namespace {
 constexpr float kSplitOffset = 3.0f;
 constexpr int32_t kPlacementTries = 299;
 constexpr int32_t kTriesBeforeStartingOver = 20;
-constexpr int32_t kTallLightFloor = 33;
-constexpr int32_t kTallHeavyFloor = 34;
 constexpr int32_t kMostGrenadesAfterRejoin = 3;
 constexpr int32_t kResolveUntested = 0;
 constexpr int32_t kResolveOrdinary = 1;
 constexpr int32_t kResolveSteadfast = 2;
 
-bool isUpperFloorKind(int32_t kind) {
-    return kind == kTallLightFloor || kind == kTallHeavyFloor;
-}
-
 /// Where the new half may stand: a valid spot on the map, on the ground or on an upper floor.
 bool acceptsSpot(InfantryUnit& half, const Battlefield& map) {
-    return half.isValidSpot(half.x, half.y, true) && half.x >= 0.0f && half.y >= 0.0f &&
-           half.x < map.widthMetres && half.y < map.heightMetres &&
-           (half.verticalLevel <= 0.0f || isUpperFloorKind(half.terrainUnder(nullptr)));
+    return half.isValidSpot(half.x, half.y, true) && map.containsPoint(half.x, half.y) &&
+           (half.verticalLevel <= 0.0f || terrain::isTallBuildingKind(half.terrainUnder(nullptr)));
 }
 
 int8_t jitteredOffset(int8_t offset) {
@@ -81,7 +75,7 @@ void placeSecondHalf(const InfantryUnit& first, InfantryUnit& half, const Battle
         half.x = x;
         half.y = y;
     }
-    if (half.verticalLevel > 0.0f && !isUpperFloorKind(half.terrainUnder(nullptr))) {
+    if (half.verticalLevel > 0.0f && !terrain::isTallBuildingKind(half.terrainUnder(nullptr))) {
         half.verticalLevel = 0.0f;
     }
 }

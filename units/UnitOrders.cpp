@@ -31,10 +31,6 @@ constexpr float kDragRadiusStep = 5.0f;
 /// Seconds before new orders take effect, by the command index.
 constexpr std::array<float, 12> kCommandDelays{100, 70, 50, 33, 20, 13, 8, 5, 3, 1, 1, 1};
 
-bool isTallBuildingFloor(int32_t kind) {
-    return kind == terrain::kTallLightFloor || kind == terrain::kTallHeavyFloor;
-}
-
 Vehicle* asVehicle(Unit& unit) {
     return unit.category == kCategoryVehicle ? static_cast<Vehicle*>(&unit) : nullptr;
 }
@@ -368,7 +364,7 @@ void Unit::addWaypoint(float px, float py, int32_t command, Unit* picked, bool n
         }
         const UnitServices& services = unitServices();
         if (!noFloorQuestion && !services.multiSelection() && map != nullptr &&
-            isTallBuildingFloor(map->terrainKindAt(px, py)) && lacksGun()) {
+            terrain::isTallBuildingKind(map->terrainKindAt(px, py)) && lacksGun()) {
             unitServices().askFloor(*this);
         }
         hiding = 0;
@@ -447,7 +443,7 @@ void Unit::moveWaypoint(int32_t index, int32_t viewingSide, float px, float py) 
         point.y = start.y;
         point.elevated = start.elevated;
     }
-    if (!isTallBuildingFloor(map->terrainKindAt(point.x, point.y))) {
+    if (!terrain::isTallBuildingKind(map->terrainKindAt(point.x, point.y))) {
         point.elevated = 0;
     }
     point.groundHeight = point.elevated != 0 ? map->surfaceElevationAt(point.x, point.y)

@@ -42,16 +42,8 @@ constexpr int32_t kAreaZoneCheckedTries = 2;
 /// Bridge kinds whose deck a unit may stand on above the ground.
 constexpr int32_t kLastRaisedBridge = terrain::kFirstBridge + 3;
 
-bool isTallBuilding(int32_t kind) {
-    return kind == terrain::kTallLightFloor || kind == terrain::kTallHeavyFloor;
-}
-
 float spacingOf(const Unit& unit) {
     return unit.category == kCategoryInfantry ? kInfantrySpacing : kOtherSpacing;
-}
-
-bool isInsideMap(const Battlefield& map, float px, float py) {
-    return px >= 0.0f && py >= 0.0f && px < map.widthMetres && py < map.heightMetres;
 }
 
 /// Whether another unit that takes part stands within the spacing on both axes.
@@ -163,7 +155,7 @@ bool Unit::isValidSpot(float px, float py, bool fireCheck) {
     }
     const bool operationBattle = services.battleExists() && services.operationUnits() != nullptr;
     if (operationBattle && !services.editorOpen() && services.attackingSide() == sideNumber() &&
-        !isInsideMap(*map, px, py)) {
+        !map->containsPoint(px, py)) {
         return !liesBeyondTheFarSide(*map, services.homeEdge(sideNumber()), px, py);
     }
     return valid;
@@ -246,7 +238,7 @@ void Unit::settleVerticalLevel() {
         return;
     }
     const int32_t kind = map->terrainKindAt(x, y);
-    const bool building = isTallBuilding(kind);
+    const bool building = terrain::isTallBuildingKind(kind);
     const bool bridge = kind >= terrain::kFirstBridge && kind <= kLastRaisedBridge;
     if (!building && !bridge) {
         verticalLevel = 0.0f;
@@ -255,7 +247,7 @@ void Unit::settleVerticalLevel() {
 
 bool Unit::bringInsideMap() {
     const Battlefield* map = unitServices().battlefield();
-    if (map == nullptr || outOfPlay != 0 || isRiding(0) || isInsideMap(*map, x, y)) {
+    if (map == nullptr || outOfPlay != 0 || isRiding(0) || map->containsPoint(x, y)) {
         return true;
     }
     if (active == 0 || !canMove()) {
@@ -274,7 +266,7 @@ bool Unit::bringInsideMap() {
         for (int32_t draw = 0; draw < kBringInsideDraws; ++draw) {
             const float sx = x + randomScaled(2.0f * kBringInsideStep) - kBringInsideStep;
             const float sy = y + randomScaled(2.0f * kBringInsideStep) - kBringInsideStep;
-            if (isInsideMap(*map, sx, sy)) {
+            if (map->containsPoint(sx, sy)) {
                 setPosition(sx, sy);
                 break;
             }
@@ -282,7 +274,7 @@ bool Unit::bringInsideMap() {
     }
     placeRiders();
     settleVerticalLevel();
-    return isInsideMap(*map, x, y);
+    return map->containsPoint(x, y);
 }
 
 bool Unit::canSetupAt(float px, float py, Unit* transport) {
@@ -294,11 +286,11 @@ bool Unit::canSetupAt(float px, float py, Unit* transport) {
     }
     const UnitServices& services = unitServices();
     const Battlefield* map = services.battlefield();
-    if (map == nullptr || !isValidSpot(px, py, true) || !isInsideMap(*map, px, py) || !isValidPosition(px, py)) {
+    if (map == nullptr || !isValidSpot(px, py, true) || !map->containsPoint(px, py) || !isValidPosition(px, py)) {
         return false;
     }
     if (isBlockedAt(px, py, 0, false)) {
-        const bool upperFloorFree = !services.multiSelection() && isTallBuilding(map->terrainKindAt(px, py)) &&
+        const bool upperFloorFree = !services.multiSelection() && terrain::isTallBuildingKind(map->terrainKindAt(px, py)) &&
                                     lacksGun() && !isBlockedAt(px, py, 1, false);
         if (!upperFloorFree) {
             return false;
@@ -339,7 +331,7 @@ bool Unit::setupMoveTo(float px, float py, bool move, Unit* transport) {
     } else {
         setPosition(px, py);
         const Battlefield* map = services.battlefield();
-        if (map != nullptr && isTallBuilding(map->terrainKindAt(px, py)) && lacksGun() &&
+        if (map != nullptr && terrain::isTallBuildingKind(map->terrainKindAt(px, py)) && lacksGun() &&
             !services.multiSelection()) {
             if (isBlockedAt(px, py, 0, false)) {
                 verticalLevel = 1.0f;
@@ -400,7 +392,7 @@ void Unit::moveIntoArea(float x0, float y0, float x1, float y1) {
     for (int32_t attempt = 0; attempt < kAreaTries && !placed; ++attempt) {
         placeNear(into(oldX, x0, x1, inset), into(oldY, y0, y1, inset), attempt < kAreaZoneCheckedTries, false);
         const Battlefield* operationMap = services.battlefield();
-        placed = operationMap != nullptr && isValidSpot(x, y, true) && isInsideMap(*operationMap, x, y);
+        placed = operationMap != nullptr && isValidSpot(x, y, true) && operationMap->containsPoint(x, y);
         inset += kAreaInsetStep;
     }
     services.setBattleAside(false);

@@ -38,10 +38,6 @@ void noteChange() {
     Unit::snapshotFlag = 1;
 }
 
-bool isInsideMap(const Battlefield& map, float px, float py) {
-    return px >= 0.0f && py >= 0.0f && px < map.widthMetres && py < map.heightMetres;
-}
-
 Waypoint plainWaypoint(const Battlefield& map, float px, float py, int32_t moveKind) {
     Waypoint point;
     point.x = px;
@@ -120,7 +116,7 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
         if (category == kCategoryVehicle && !reversing) {
             const float bx = x - kLookBehindMetres * std::cos(radians(heading));
             const float by = y - kLookBehindMetres * std::sin(radians(heading));
-            if (speedAt(bx, by) != 0.0f && isInsideMap(*map, bx, by)) {
+            if (speedAt(bx, by) != 0.0f && map->containsPoint(bx, by)) {
                 startX = bx;
                 startY = by;
                 backStep = true;
@@ -144,7 +140,7 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
                 for (; clear < kDetourSteps; ++clear) {
                     px += dx;
                     py += dy;
-                    if (!isInsideMap(*map, px, py) || speedAt(px, py) == 0.0f || report.blocker != nullptr) {
+                    if (!map->containsPoint(px, py) || speedAt(px, py) == 0.0f || report.blocker != nullptr) {
                         break;
                     }
                 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/toolkit/Angles.h"
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
 #include "map/MapGeometry.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr int32_t kDischargeFireKind = 4;
 constexpr int32_t kDischargeWeapon = 39;
 constexpr int32_t kTicksPerSecond = 40;
@@ -57,8 +57,8 @@ void laySmoke(Vehicle& v, Unit& threat) {
     if (randomUnit() >= chance) {
         return;
     }
-    const float px = v.x + distance * std::cos(direction * kRadiansPerDegree);
-    const float py = v.y + distance * std::sin(direction * kRadiansPerDegree);
+    const float px = v.x + distance * std::cos(direction * kDegreesToRadians);
+    const float py = v.y + distance * std::sin(direction * kDegreesToRadians);
     const Battlefield* map = unitServices().battlefield();
     if (map != nullptr && !smokeMayLieOn(map->terrainKindAt(px, py))) {
         return;
@@ -104,7 +104,7 @@ bool runFrom(Vehicle& v, Unit& threat) {
     for (float d = randomScaled(40.0f) + 80.0f; d >= kShortestRun; d *= 0.75f) {
         const float px = v.x + d * std::cos(direction);
         const float py = v.y + d * std::sin(direction);
-        if (!isOnMap(*map, px, py) || !v.isValidSpot(px, py, true)) {
+        if (!map->containsPoint(px, py) || !v.isValidSpot(px, py, true)) {
             continue;
         }
         const bool turnsAbout = ahead ? v.speed < 0.0f : v.speed > 0.0f;

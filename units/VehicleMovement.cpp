@@ -52,10 +52,6 @@ constexpr int32_t kNoCollision = 0;
 constexpr int32_t kBoggedSound = 17;
 constexpr float kSecondsPerTick = 0.025f;
 
-bool isInsideMap(const Battlefield* map, float px, float py) {
-    return map != nullptr && px >= 0.0f && py >= 0.0f && px < map->widthMetres && py < map->heightMetres;
-}
-
 /// One tick on along the heading at the speed; the riders come along.
 void advance(Vehicle& vehicle) {
     const float radians = vehicle.heading * kDegreesToRadians;
@@ -100,7 +96,7 @@ bool askToMakeRoom(Vehicle& v, Vehicle& obstacle, float way) {
     const float px = obstacle.x + kMakeRoomMetres * std::cos(radians);
     const float py = obstacle.y + kMakeRoomMetres * std::sin(radians);
     const Battlefield* map = unitServices().battlefield();
-    if (!isInsideMap(map, px, py) || !obstacle.isValidSpot(px, py, true)) {
+    if (map == nullptr || !map->containsPoint(px, py) || !obstacle.isValidSpot(px, py, true)) {
         return false;
     }
     Waypoint aside;
@@ -302,7 +298,8 @@ void Vehicle::shove(Vehicle& other) {
     const float radians = (heading + d) * kDegreesToRadians;
     const float px = other.x + push * std::cos(radians);
     const float py = other.y + push * std::sin(radians);
-    if (!isInsideMap(unitServices().battlefield(), px, py)) {
+    const Battlefield* map = unitServices().battlefield();
+    if (map == nullptr || !map->containsPoint(px, py)) {
         return;
     }
     other.setPosition(px, py);
