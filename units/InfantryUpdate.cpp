@@ -432,18 +432,8 @@ void InfantryUnit::readyWeapon(bool aimOutsideArc) {
 }
 
 void InfantryUnit::fireWhenReady() {
-    if (readiness != 0.0f) {
-        return;
-    }
-    aimWeapon();
-    if (speed != 0.0f) {
-        movedSinceShot = 1;
-    }
-    int32_t kind = kNoMainGunRound;
-    if (timeToNextShot == 0.0f && isTargetStillValid(&kind) && canFireFromPosition(x, y)) {
-        fireAtTarget(kind);
-        movedSinceShot = 0;
-        expendRound(kind);
+    if (readiness == 0.0f) {
+        aimAndFire();
     }
 }
 

@@ -653,6 +653,9 @@ public:
     /// One shot of the ammunition kind at the target or the area-fire point: its replay event, the shell
     /// launched into the battle, its sounds and noise, and the unit's timers after it.
     void fireAtTarget(int32_t ammoKind);
+    /// A shot event from the unit's centre at the unit shot at (null: at a point), due after the delay; the
+    /// caller fills in the rest. Null when no battle records events.
+    BattleEvent* scheduleShotEvent(int32_t delayTicks, Unit* shotAt);
     /// The shot's replay event, shown after the muzzle delay; null when no battle records events.
     BattleEvent* recordShot(int32_t fireKind, int32_t weapon, int32_t flightTicks, int32_t delayTicks,
                             float distance);
@@ -666,6 +669,9 @@ public:
     bool rollHitOnArmor(int32_t ammoKind, int32_t flightTicks, float& chance);
     /// The per-tick countdown to the next shot, laying the gun in the last moments before it.
     void aimWeapon();
+    /// One tick of aimed fire: the countdown (a unit on the move has moved since its shot), then the shot
+    /// when it is due, the target still valid and the unit able to fire from where it stands; true if fired.
+    bool aimAndFire();
     /// The shot's noise makes nearby units feel fired at.
     void spreadShotNoise(int32_t weapon, int32_t fireKind);
 

@@ -319,8 +319,7 @@ void Unit::fireAtTarget(int32_t ammoKind) {
     }
 }
 
-BattleEvent* Unit::recordShot(int32_t fireKind, int32_t weapon, int32_t flightTicks, int32_t delayTicks,
-                              float distance) {
+BattleEvent* Unit::scheduleShotEvent(int32_t delayTicks, Unit* shotAt) {
     BattleEvent* event = unitServices().scheduleEvent(delayTicks);
     if (event == nullptr) {
         return nullptr;
@@ -331,7 +330,17 @@ BattleEvent* Unit::recordShot(int32_t fireKind, int32_t weapon, int32_t flightTi
     event->z = centreHeight();
     ShotRecord& shot = event->shot();
     shot.shooter = this;
-    shot.targetUnit = target;
+    shot.targetUnit = shotAt;
+    return event;
+}
+
+BattleEvent* Unit::recordShot(int32_t fireKind, int32_t weapon, int32_t flightTicks, int32_t delayTicks,
+                              float distance) {
+    BattleEvent* event = scheduleShotEvent(delayTicks, target);
+    if (event == nullptr) {
+        return nullptr;
+    }
+    ShotRecord& shot = event->shot();
     if (target == nullptr) {
         aimPoint(shot.pointX, shot.pointY, &shot.pointZ);
     }
@@ -570,6 +579,21 @@ void Unit::spreadShotNoise(int32_t weapon, int32_t fireKind) {
     if (loudness > 0.0) {
         unitServices().raiseIncomingFire(static_cast<float>(loudness), x, y);
     }
+}
+
+bool Unit::aimAndFire() {
+    aimWeapon();
+    if (speed != 0.0f) {
+        movedSinceShot = 1;
+    }
+    int32_t kind = kNoMainGunRound;
+    if (timeToNextShot != 0.0f || !isTargetStillValid(&kind) || !canFireFromPosition(x, y)) {
+        return false;
+    }
+    fireAtTarget(kind);
+    movedSinceShot = 0;
+    expendRound(kind);
+    return true;
 }
 
 void Unit::aimWeapon() {

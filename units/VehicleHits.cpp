@@ -619,21 +619,14 @@ void Vehicle::hitCrew(bool knockedOutNow, bool setOnFire, bool explodes, float s
 }
 
 void Vehicle::recordExplosion() {
-    BattleEvent* event = unitServices().scheduleEvent(0);
+    BattleEvent* event = scheduleShotEvent(0, this);
     if (event == nullptr) {
         return;
     }
-    const float height = centreHeight();
-    event->kind = kEventShot;
-    event->x = x;
-    event->y = y;
-    event->z = height;
     ShotRecord& shot = event->shot();
-    shot.shooter = this;
-    shot.targetUnit = this;
     shot.pointX = x;
     shot.pointY = y;
-    shot.pointZ = height;
+    shot.pointZ = event->z;
     shot.blastRadius = 50.0f + randomScaled(20.0f);
     shot.muzzleScale = 0.0f;
     shot.duration = 0;

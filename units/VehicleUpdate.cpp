@@ -194,15 +194,9 @@ void Vehicle::fireCloseDefence() {
     }
     addGunfireSound(kCloseDefenceFireKind, kCloseDefenceSoundKind, 0.0f);
     const float height = centreHeight();
-    BattleEvent* event = unitServices().scheduleEvent(0);
+    BattleEvent* event = scheduleShotEvent(0, found);
     if (event != nullptr) {
-        event->kind = kEventShot;
-        event->x = x;
-        event->y = y;
-        event->z = height;
         ShotRecord& shot = event->shot();
-        shot.shooter = this;
-        shot.targetUnit = found;
         shot.blastRadius = blastRadius(kCloseDefenceWeapon, kAmmoHe);
         shot.duration = kCloseDefenceFlight;
         shot.visualKind = kCloseDefenceEffect;
@@ -330,15 +324,7 @@ void Vehicle::combatUpdate() {
             if (aiming && turnRate == 0.0f && mainGunEngaged != 0 && gunDestroyed == 0 && readiness == 0.0f &&
                 hasMainWeapon(0) && isWithinArc(turretHeading(), kLaidWithin, ax, ay) &&
                 (target == nullptr || target->category != kCategoryFortification)) {
-                aimWeapon();
-                if (speed != 0.0f) {
-                    movedSinceShot = 1;
-                }
-                int32_t kind = kNoMainGunRound;
-                if (timeToNextShot == 0.0f && isTargetStillValid(&kind) && canFireFromPosition(x, y)) {
-                    fireAtTarget(kind);
-                    movedSinceShot = 0;
-                    expendRound(kind);
+                if (aimAndFire()) {
                     fired = true;
                 }
             }
