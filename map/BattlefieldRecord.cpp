@@ -33,8 +33,6 @@ constexpr uint8_t kJoinAlongYBit = 2;
 constexpr uint8_t kJoinAlongXBit = 1;
 /// Tile x, tile y, damage, flags and the length of the extra bytes.
 constexpr uint32_t kStructureStateMinBytes = 8;
-/// Bytes a list header holds before its items: the owns-items byte and the count.
-constexpr uint64_t kListHeaderBytes = 5;
 /// A tile makes at most one structure and the approach spans at both ends of a bridge.
 constexpr int32_t kMostStructureStates = 3 * kMaxMapTiles * kMaxMapTiles;
 /// A tile holds at most one landmark.

@@ -154,10 +154,10 @@ struct Structure::DrawSettings {
     float heightUnit = kDefaultHeightUnit;
 
     /// Whether a structure in this draw state is drawn translucent.
-    bool translucent(uint8_t drawState) const { return transparency && drawState != 1; }
+    bool translucent(uint8_t state) const { return transparency && state != 1; }
     /// Whether a roof by the tall buildings' rule shows.
-    bool tallRoofShown(uint8_t drawState, bool translucentNow) const {
-        return !hideRoofs && (drawState == 1 || viewpointLevel < (translucentNow ? kFarViewpointLevel : 2));
+    bool tallRoofShown(uint8_t state, bool translucentNow) const {
+        return !hideRoofs && (state == 1 || viewpointLevel < (translucentNow ? kFarViewpointLevel : 2));
     }
     /// The roof planes' alpha: translucent at the middle viewpoints only.
     float roofAlpha(bool translucentNow) const {

@@ -38,7 +38,7 @@ constexpr int32_t kLastMoveKind = kMoveRotateTo;
 constexpr int32_t kMaxLinkState = 3;
 constexpr int32_t kMaxFortificationKind = 10;
 /// The most men of any type: the record keeps casualties in four bits.
-constexpr int32_t kMaxMenOfType = 15;
+[[maybe_unused]] constexpr int32_t kMaxMenOfType = 15;  // checked by the writer's assert only
 /// The previous-area byte: none, area fire, area fire at a unit's location.
 constexpr uint8_t kPreviousAreaOrdered = 2;
 /// Spotted levels up to this carry the offsets of a sound contact.

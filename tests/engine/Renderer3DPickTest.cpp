@@ -17,7 +17,7 @@ struct Wall {
 
 class PickScene {
 public:
-    explicit PickScene(RendererFixture& fixture) : f(fixture), r(*fixture.renderer) {
+    explicit PickScene(RendererFixture& fixture) : r(*fixture.renderer) {
         r.cullBackFaces = false;
     }
 
@@ -63,7 +63,6 @@ public:
     }
 
 private:
-    RendererFixture& f;
     Renderer3D& r;
 };
 

@@ -91,7 +91,6 @@ constexpr size_t kFireCellSizeAt = 24;
 constexpr size_t kFireColumnsAt = 26;
 constexpr size_t kFireCellsAt = 34;
 constexpr size_t kTilesAt = 55;
-constexpr size_t kZonesAt = 118;
 constexpr size_t kStructuresAt = 129;
 constexpr size_t kCratersAt = 190;
 constexpr size_t kScorchesAt = 225;

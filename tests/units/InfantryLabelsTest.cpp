@@ -21,7 +21,6 @@ using unittest::FixtureTables;
 constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kPlatoonHq = 1;
 constexpr int32_t kCompanyHq = 2;
-constexpr int32_t kEngineerSquad = 4;
 constexpr int32_t kAtGun = 5;  // a 37 mm gun
 constexpr int32_t kWeapon92Team = 6;
 constexpr int32_t kMachineGunTeam = 8;
