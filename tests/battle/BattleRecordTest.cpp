@@ -297,7 +297,6 @@ TEST(BattleRecord, AFileThatLoadsNamesTheScenarioAndARefusedOneLeavesTheNameAsIt
 
 /// Offsets into a record of the small battle, counted from the start of the battle's own part.
 namespace own {
-constexpr size_t kSetupPhase = 0;
 constexpr size_t kSurrenderAxis = 1;
 constexpr size_t kSurrenderAllies = 2;
 constexpr size_t kSettingsPresent = 3;

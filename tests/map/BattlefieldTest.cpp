@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "MapFixtures.h"
@@ -99,6 +100,22 @@ TEST(BattlefieldTest, SizesOutsideOneTo250TilesAreRefused) {
     EXPECT_TRUE(largest.allocateGrids(kMaxMapTiles, kMaxMapTiles));
     EXPECT_FLOAT_EQ(largest.widthMetres, 5000.0f);
     EXPECT_EQ(maptest::gridRows(largest.vertexHeights), kMaxMapTiles + 1);
+}
+
+TEST(BattlefieldTest, APointIsOnTheMapFromItsNearEdgesUpToButNotOnItsFarOnes) {
+    Battlefield map;
+    ASSERT_TRUE(map.allocateGrids(5, 3));  // 100 m x 60 m
+    struct Case {
+        float x, y;
+        bool on;
+    };
+    const Case cases[] = {{0.0f, 0.0f, true},         {99.99f, 59.99f, true}, {50.0f, 30.0f, true},
+                          {100.0f, 30.0f, false},     {50.0f, 60.0f, false},  {-0.01f, 30.0f, false},
+                          {50.0f, -0.01f, false},     {NAN, 30.0f, false},    {50.0f, NAN, false},
+                          {INFINITY, INFINITY, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(map.containsPoint(c.x, c.y), c.on) << c.x << ", " << c.y;
+    }
 }
 
 TEST(BattlefieldTest, AllocationClearsGridsAndSetsTheDefaultZones) {

@@ -4,8 +4,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
 #include "map/TreeRecord.h"
+#include "support/FileContents.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ using Bytes = std::vector<uint8_t>;
 using maptest::FakeBattle;
 
 Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/map/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return support::fileBytes(std::filesystem::path(VELMORA_TEST_DATA) / "map" / name);
 }
 
 /// Loads the bytes as a map record; the stream's state comes back in streamOk.

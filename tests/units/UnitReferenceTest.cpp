@@ -18,7 +18,6 @@ using unittest::FakeUnitBattle;
 using unittest::FixtureTables;
 using unittest::readInto;
 
-constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kNoSlotTeam = 7;
 constexpr int32_t kSherman = 10;
 

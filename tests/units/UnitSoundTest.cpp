@@ -25,7 +25,6 @@ constexpr int32_t kGunWeapon = 20;
 constexpr int32_t kHeavyShellWeapon = 71;  // HE of 14.97
 constexpr int32_t kAxis = 0;
 constexpr int32_t kAllies = 1;
-constexpr int32_t kGermanCountry = 6;
 
 /// The one sound event the call made.
 const SoundRecord& onlySound(const FakeUnitBattle& battle) {

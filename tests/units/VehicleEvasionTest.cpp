@@ -37,7 +37,6 @@ constexpr int32_t kOpenTopped = 120;
 constexpr int32_t kDischargerTank = 200;
 constexpr int32_t kSmokeMortarTank = 201;
 constexpr int32_t kCloseDefenceTank = 152;
-constexpr int32_t kSturmboot = 194;
 constexpr float kX = 300.0f;
 constexpr float kY = 300.0f;
 

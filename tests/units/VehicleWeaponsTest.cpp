@@ -24,7 +24,6 @@ constexpr int32_t kRearwardGun = 150;  // no turret, limits -10 / 10
 constexpr int32_t kMortarCarrier = 151;  // no turret, limits 15 / 15, mortar of minimum range 45 m
 constexpr int32_t kCloseGunTank = 152;   // gun of minimum range 2 m, slow crew flags, open turret
 constexpr int32_t kFlameCarrier = 153;   // no main weapon
-constexpr int32_t kHalfTrack = 190;      // armoured, no main weapon
 constexpr int32_t kGenericPillbox = 222;
 constexpr int32_t kRifleSquad = 0;
 

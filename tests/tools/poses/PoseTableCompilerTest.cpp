@@ -98,9 +98,8 @@ TEST_F(PoseCompiler, RefusesTablesThatBreakTheForm) {
 }
 
 TEST_F(PoseCompiler, TheGameTablesCompile) {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/data/poses/poses.txt", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string table = support::readText(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "poses" / "poses.txt");
+    ASSERT_FALSE(table.empty());
     EXPECT_EQ(run(table), 0) << read("errors.txt");
 }
 

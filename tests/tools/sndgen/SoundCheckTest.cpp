@@ -104,6 +104,12 @@ TEST_F(SoundCheck, EachBrokenRuleIsRefusedNamingTheFile) {
          [](SoundCheck& t) { std::filesystem::remove(t.folder.path() / soundFileName(150)); }},
         {"a stereo sample", 150, "stereo; the game plays it on a mono voice", [](SoundCheck& t) { t.put(150, tone(2, 2205)); }},
         {"a mono stream", 5010, "mono; a stream is played on a stereo voice", [](SoundCheck& t) { t.put(5010, tone(1, 22050)); }},
+        {"three channels", 150, "odd channels; the game plays it on a mono voice",
+         [](SoundCheck& t) {
+             std::vector<uint8_t> b = waveBytes(toPcm(tone(1, 2205)));
+             set16(b, kChannelsAt, 3);
+             t.putBytes(150, b);
+         }},
         {"22,050 Hz", 150, "22050 Hz, not 44,100 Hz",
          [](SoundCheck& t) {
              std::vector<uint8_t> b = waveBytes(toPcm(tone(1, 2205)));
