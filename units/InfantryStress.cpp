@@ -189,7 +189,8 @@ bool InfantryUnit::withdrawalSpot(float heading0, float distance, bool commit, f
     spotX = x + distance * std::cos(radians);
     spotY = y + distance * std::sin(radians);
     return map->coverAt(spotX, spotY, false) && isValidSpot(spotX, spotY, true) &&
-           !enemyNearPath(sideNumber(), distance, x, y, spotX, spotY) && (commit || map->containsPoint(spotX, spotY));
+           !enemyNearPath(sideNumber(), distance, x, y, spotX, spotY) &&
+           (commit || map->containsPoint(spotX, spotY));
 }
 
 bool InfantryUnit::withdrawToSafety(bool commit, bool shoutOut) {

@@ -286,12 +286,14 @@ bool Unit::canSetupAt(float px, float py, Unit* transport) {
     }
     const UnitServices& services = unitServices();
     const Battlefield* map = services.battlefield();
-    if (map == nullptr || !isValidSpot(px, py, true) || !map->containsPoint(px, py) || !isValidPosition(px, py)) {
+    if (map == nullptr || !isValidSpot(px, py, true) || !map->containsPoint(px, py) ||
+        !isValidPosition(px, py)) {
         return false;
     }
     if (isBlockedAt(px, py, 0, false)) {
-        const bool upperFloorFree = !services.multiSelection() && terrain::isTallBuildingKind(map->terrainKindAt(px, py)) &&
-                                    lacksGun() && !isBlockedAt(px, py, 1, false);
+        const bool upperFloorFree = !services.multiSelection() &&
+                                    terrain::isTallBuildingKind(map->terrainKindAt(px, py)) && lacksGun() &&
+                                    !isBlockedAt(px, py, 1, false);
         if (!upperFloorFree) {
             return false;
         }

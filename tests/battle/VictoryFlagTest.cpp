@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/Random.h"
+#include "app/toolkit/ScratchFile.h"
 
 TEST(VictoryFlagTest, NewFlagIsASmallNeutralFlagDrawnInTheCornerSquare) {
     for (const uint32_t seed : {1u, 77u, 40000u, 0xFFFFFFFFu}) {
@@ -44,4 +48,37 @@ TEST(VictoryFlagTest, FlagAtAPointDrawsNothing) {
     EXPECT_EQ(flag.y, 12.5f);
     EXPECT_EQ(flag.kind, kLargeFlag);
     EXPECT_EQ(flag.neutral, 1);
+}
+
+TEST(VictoryFlagTest, TheRecordKeepsEveryKindAndHolderAndRefusesAPointThatIsNoNumber) {
+    // Kinds 2 and 3 are the computer player's own flags, and any holder but 0 is the Allies: a record with
+    // them is sound, so only the point is checked.
+    struct Case {
+        int32_t kind;
+        int32_t holder;
+        float x;
+        bool sound;
+    };
+    for (const Case c : {Case{3, -1, 10.0f, true}, Case{-128, 127, 10.0f, true}, Case{2, 5, -7.5f, true},
+                         Case{kLargeFlag, 0, NAN, false}, Case{kSmallFlag, 0, INFINITY, false}}) {
+        const OwnedFileStream stream(createScratchStream());
+        ASSERT_TRUE(stream);
+        VictoryFlag flag(c.x, 20.0f, c.kind);
+        flag.neutral = 0;
+        flag.holderNationality = c.holder;
+        flag.oneActiveMode = 1;
+        flag.write(*stream);
+        stream->rewind();
+        VictoryFlag back(0.0f, 0.0f, kSmallFlag);
+        back.read(*stream);
+        EXPECT_EQ(stream->ok(), c.sound) << c.kind << ", " << c.holder << ", " << c.x;
+        if (c.sound) {
+            EXPECT_EQ(back.x, c.x);
+            EXPECT_EQ(back.kind, c.kind);
+            EXPECT_EQ(back.holderNationality, c.holder);
+            EXPECT_EQ(back.neutral, 0);
+            EXPECT_EQ(back.oneActiveMode, 1);
+            EXPECT_EQ(back.active, 0);
+        }
+    }
 }

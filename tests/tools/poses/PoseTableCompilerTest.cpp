@@ -98,7 +98,8 @@ TEST_F(PoseCompiler, RefusesTablesThatBreakTheForm) {
 }
 
 TEST_F(PoseCompiler, TheGameTablesCompile) {
-    const std::string table = support::readText(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "poses" / "poses.txt");
+    const std::string table =
+        support::readText(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "poses" / "poses.txt");
     ASSERT_FALSE(table.empty());
     EXPECT_EQ(run(table), 0) << read("errors.txt");
 }
