@@ -368,7 +368,7 @@ public:
     /// Whether a mine field of the sort that went off in this action phase covers the point.
     bool isMinefieldAt(float x, float y, bool antitank) const;
     /// Notes the unit list's mine fields and vehicles, so that the minute's questions (mine fields ahead,
-    /// burning vehicles by a line of sight) walk them alone; taken as the list stands when a minute starts.
+    /// burning vehicles by a line of sight) walk them alone; taken as a minute starts and as units join it.
     void noteShortLists();
     /// Whether the noted lists still hold: a minute is computed and no unit has joined since.
     bool shortListsHold() const;

@@ -51,9 +51,14 @@ void Battle::mergeNewUnits() {
     if (tickWork.empty()) {
         return;
     }
+    // The short lists keep holding: the units that join go to the list's end, and to theirs in that order.
+    const bool noted = shortListsHold();
     units.appendAll(tickWork);
     tickWork.clear(false);
     tickWork.init();
+    if (noted) {
+        noteShortLists();
+    }
 }
 
 void Battle::updateSideStrengths() {

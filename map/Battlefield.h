@@ -474,6 +474,16 @@ public:
     PointerList* loopingSounds = nullptr;
     Grid2D* visibilityCache = nullptr;
     int32_t visibilityUnitCount = 0;
+    /// A cached unit's bearing from a point whose nearby lines of sight are being forgotten.
+    struct SightBearing {
+        double angle = 0.0;      ///< radians from the point, -pi .. pi
+        double halfWidth = 0.0;  ///< how far off the opposite bearing a partner's line can still pass near
+        double distance = 0.0;   ///< metres from the point
+        int32_t index = 0;       ///< in the battle's list
+        bool near = false;       ///< within reach of the point, where every partner is tried
+    };
+    /// forgetLinesOfSightNear's workspace, reserved with the cache so that no tick allocates it.
+    std::vector<SightBearing> sightBearings;
     /// Lowest tile height along the edges x = 0, y = height, x = width and y = 0.
     std::array<float, 4> edgeMinHeights{};
 

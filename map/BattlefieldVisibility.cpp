@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
+#include <span>
+#include <vector>
 
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
@@ -89,6 +92,143 @@ Grid2D* makeCacheGrid(int32_t n) {
     return grid;
 }
 
+
+/// A point whose nearby lines of sight are forgotten, and how near.
+struct SightPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 0.0;
+};
+
+/// Empties the pair's stored answer when it is valid and its line passes within the radius of the point: a
+/// band the radius wide either side of the line, from the radius before the first unit to the radius past
+/// the second.
+void forgetPairIfNear(Grid2D& cache, int32_t low, int32_t high, const SightPoint& point) {
+    uint32_t& cell = cacheCell(cache, low, high);
+    if ((cell & kStampMask) == kEmptyCell) {
+        return;
+    }
+    const MapBattleServices& battle = mapBattleServices();
+    const MapUnit* a = battle.unitAt(low);
+    const MapUnit* b = battle.unitAt(high);
+    if (a == nullptr || b == nullptr || !isValidEntry(cell, *a, *b)) {
+        return;
+    }
+    const double px = point.x;
+    const double py = point.y;
+    const double r = point.radius;
+    const double xi = a->mapX();
+    const double yi = a->mapY();
+    const double dx = b->mapX() - xi;
+    const double dy = b->mapY() - yi;
+    const double lengthSquared = dx * dx + dy * dy;
+    if (lengthSquared == 0.0) {
+        return;
+    }
+    const double across = (dx * (py - yi) - dy * (px - xi)) / lengthSquared;
+    const double length = std::sqrt(lengthSquared);
+    if (length * std::fabs(across) > r) {
+        return;
+    }
+    const double along = ((px - xi) * dx + (py - yi) * dy) / lengthSquared;
+    if (along >= -r / length && along <= 1.0 + r / length) {
+        cell = kEmptyCell;
+    }
+}
+
+/// Every pair of the first n units tried.
+void forgetAllPairsNear(Grid2D& cache, int32_t n, const SightPoint& point) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (mapBattleServices().unitAt(i) == nullptr) {
+            continue;
+        }
+        for (int32_t j = i + 1; j < n; ++j) {
+            forgetPairIfNear(cache, i, j, point);
+        }
+    }
+}
+
+/// Every pair of one unit with the others of the first n tried.
+void forgetPairsOfUnitNear(Grid2D& cache, int32_t n, int32_t unit, const SightPoint& point) {
+    for (int32_t j = 0; j < n; ++j) {
+        if (j != unit) {
+            forgetPairIfNear(cache, std::min(unit, j), std::max(unit, j), point);
+        }
+    }
+}
+
+// A forgotten line passes within radius x sqrt 2 of the point (the band's corners); the reach adds a margin
+// over that and the rounding of the exact test, so that no pair it could forget is left out by bearings.
+constexpr double kReachPerRadius = 1.5;
+constexpr double kReachMarginMetres = 0.01;
+constexpr double kBearingSlack = 1e-9;  // radians
+constexpr double kPi = std::numbers::pi;
+
+/// Bearings pay off only for a finite point and radius of a size below the map's; odd ones try every pair.
+bool bearingsNarrowTheSearch(const SightPoint& point) {
+    constexpr double kLargestNarrowedRadius = 1.0e5;
+    return std::isfinite(point.x) && std::isfinite(point.y) && point.radius >= 0.0 &&
+           point.radius <= kLargestNarrowedRadius;
+}
+
+/// A unit's bearing from the point. A line between two units beyond the reach passes within it only where
+/// their bearings lie nearly opposite: the angle between them at the point is at least pi less the arc
+/// sines of the reach over each distance. Units within the reach (or at no finite place) try every partner.
+Battlefield::SightBearing bearingOf(const MapUnit& unit, int32_t index, const SightPoint& point) {
+    const double dx = static_cast<double>(unit.mapX()) - point.x;
+    const double dy = static_cast<double>(unit.mapY()) - point.y;
+    const double distance = std::hypot(dx, dy);
+    const double reach = point.radius * kReachPerRadius + kReachMarginMetres;
+    if (!(distance > reach) || !std::isfinite(distance)) {
+        return {0.0, 0.0, 0.0, index, true};
+    }
+    return {std::atan2(dy, dx), std::asin(reach / distance) + kBearingSlack, distance, index, false};
+}
+
+/// Whether the pair is tried from a rather than from b: from the nearer of the two, which has the wider
+/// half, so that a's window of twice its half holds every partner it must try.
+bool triedFrom(const Battlefield::SightBearing& a, const Battlefield::SightBearing& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
+}
+
+/// Tries a's pairs with the bearings (sorted by angle) from low to high angle that lie nearly opposite.
+void forgetOppositeInRange(Grid2D& cache, std::span<const Battlefield::SightBearing> far, double low,
+                           double high, const Battlefield::SightBearing& a, double opposite,
+                           const SightPoint& point) {
+    auto it = std::lower_bound(far.begin(), far.end(), low,
+                               [](const Battlefield::SightBearing& b, double angle) { return b.angle < angle; });
+    for (; it != far.end() && it->angle <= high; ++it) {
+        if (!triedFrom(a, *it)) {
+            continue;
+        }
+        double off = std::fabs(it->angle - opposite);
+        off = std::min(off, 2.0 * kPi - off);
+        if (off <= a.halfWidth + it->halfWidth) {
+            forgetPairIfNear(cache, std::min(a.index, it->index), std::max(a.index, it->index), point);
+        }
+    }
+}
+
+/// Tries a's pairs with the units beyond the reach, no nearer than a, whose bearing lies nearly opposite.
+void forgetOppositePairsNear(Grid2D& cache, std::span<const Battlefield::SightBearing> far,
+                             const Battlefield::SightBearing& a, const SightPoint& point) {
+    const double opposite = a.angle > 0.0 ? a.angle - kPi : a.angle + kPi;
+    const double half = 2.0 * a.halfWidth;
+    if (half >= kPi) {
+        forgetOppositeInRange(cache, far, -2.0 * kPi, 2.0 * kPi, a, opposite, point);
+        return;
+    }
+    const double low = opposite - half;
+    const double high = opposite + half;
+    forgetOppositeInRange(cache, far, low, high, a, opposite, point);
+    if (low < -kPi) {
+        forgetOppositeInRange(cache, far, low + 2.0 * kPi, 2.0 * kPi, a, opposite, point);
+    }
+    if (high > kPi) {
+        forgetOppositeInRange(cache, far, -2.0 * kPi, high - 2.0 * kPi, a, opposite, point);
+    }
+}
+
 }  // namespace
 
 void Battlefield::cacheLineOfSight(const MapUnit* unitA, const MapUnit* unitB, bool seen, float fraction,
@@ -151,43 +291,30 @@ void Battlefield::forgetLinesOfSightNear(float x, float y, float radius) {
     if (visibilityCache == nullptr || lineOfSightCaching == 0) {
         return;
     }
-    const MapBattleServices& battle = mapBattleServices();
-    const int32_t n = std::min(visibilityUnitCount, battle.unitCount());
-    const double px = x;
-    const double py = y;
-    const double r = radius;
+    const int32_t n = std::min(visibilityUnitCount, mapBattleServices().unitCount());
+    const SightPoint point{x, y, radius};
+    if (!bearingsNarrowTheSearch(point)) {
+        forgetAllPairsNear(*visibilityCache, n, point);
+        return;
+    }
+    sightBearings.clear();
     for (int32_t i = 0; i < n; ++i) {
-        const MapUnit* a = battle.unitAt(i);
-        if (a == nullptr) {
-            continue;
+        if (const MapUnit* a = mapBattleServices().unitAt(i); a != nullptr) {
+            sightBearings.push_back(bearingOf(*a, i, point));
         }
-        for (int32_t j = i + 1; j < n; ++j) {
-            uint32_t& cell = cacheCell(*visibilityCache, i, j);
-            if ((cell & kStampMask) == kEmptyCell) {
-                continue;
-            }
-            const MapUnit* b = battle.unitAt(j);
-            if (b == nullptr || !isValidEntry(cell, *a, *b)) {
-                continue;
-            }
-            const double xi = a->mapX();
-            const double yi = a->mapY();
-            const double dx = b->mapX() - xi;
-            const double dy = b->mapY() - yi;
-            const double lengthSquared = dx * dx + dy * dy;
-            if (lengthSquared == 0.0) {
-                continue;
-            }
-            const double across = (dx * (py - yi) - dy * (px - xi)) / lengthSquared;
-            const double length = std::sqrt(lengthSquared);
-            if (length * std::fabs(across) > r) {
-                continue;
-            }
-            const double along = ((px - xi) * dx + (py - yi) * dy) / lengthSquared;
-            if (along >= -r / length && along <= 1.0 + r / length) {
-                cell = kEmptyCell;
-            }
-        }
+    }
+    // The units near the point first, then the others by bearing.
+    std::sort(sightBearings.begin(), sightBearings.end(), [](const SightBearing& p, const SightBearing& q) {
+        return p.near != q.near ? p.near : p.angle != q.angle ? p.angle < q.angle : p.index < q.index;
+    });
+    const auto firstFar = std::find_if(sightBearings.begin(), sightBearings.end(),
+                                       [](const SightBearing& bearing) { return !bearing.near; });
+    const std::span<const SightBearing> far(firstFar, sightBearings.end());
+    for (auto it = sightBearings.begin(); it != firstFar; ++it) {
+        forgetPairsOfUnitNear(*visibilityCache, n, it->index, point);
+    }
+    for (const SightBearing& a : far) {
+        forgetOppositePairsNear(*visibilityCache, far, a, point);
     }
 }
 
@@ -203,4 +330,5 @@ void Battlefield::makeVisibilityCache() {
     const int32_t n = mapBattleServices().unitCount();
     visibilityCache = makeCacheGrid(n);
     visibilityUnitCount = visibilityCache != nullptr ? n : 0;
+    sightBearings.reserve(static_cast<size_t>(visibilityUnitCount));
 }

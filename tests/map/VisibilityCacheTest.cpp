@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "FakeBattle.h"
@@ -144,6 +147,84 @@ TEST_F(VisibilityCacheTest, ForgettingClearsOnlyPairsWhoseLinePassesNearThePoint
         map.forgetLinesOfSightNear(k.x, k.y, k.radius);
         EXPECT_EQ(lookUp(a, b).found, !k.forgotten) << k.x << " " << k.y;
         EXPECT_TRUE(lookUp(c, d).found) << "the c-d line lies far from the point";
+    }
+}
+
+// Forgetting around many points must empty exactly the pairs whose band holds the point, however the units
+// lie about it: near and far, in line with it on either side of the bearing that wraps, at one place.
+TEST(VisibilityCacheForgetting, EveryPointEmptiesExactlyThePairsWhoseBandHoldsIt) {
+    FakeBattle battle;
+    Battlefield map;
+    std::mt19937 random(1944);
+    std::uniform_real_distribution<float> field(0.0f, 2000.0f);
+    std::uniform_real_distribution<float> close(-30.0f, 30.0f);
+    const float px = 1000.0f;
+    const float py = 900.0f;
+    std::vector<FakeUnit> units;
+    for (int32_t k = 0; k < 60; ++k) {
+        units.emplace_back(field(random), field(random));
+    }
+    for (int32_t k = 0; k < 20; ++k) {
+        units.emplace_back(px + close(random), py + close(random));
+    }
+    // In line with the point west and east, and just either side of the westward bearing.
+    for (float x : {200.0f, 600.0f, 1400.0f, 1900.0f}) {
+        units.emplace_back(x, py);
+        units.emplace_back(x, std::nextafter(py, 0.0f));
+        units.emplace_back(x, std::nextafter(py, 5000.0f));
+    }
+    units.emplace_back(px, py);
+    units.emplace_back(units[3].x, units[3].y);
+    for (FakeUnit& unit : units) {
+        battle.unitList.push_back(&unit);
+    }
+    battle.unitList.insert(battle.unitList.begin() + 7, nullptr);
+    const auto inBand = [](const FakeUnit& a, const FakeUnit& b, double x, double y, double r) {
+        // The arithmetic of the map's own test, so that points on a band's edge round alike.
+        const double dx = static_cast<double>(b.x) - a.x;
+        const double dy = static_cast<double>(b.y) - a.y;
+        const double squared = dx * dx + dy * dy;
+        if (squared == 0.0) {
+            return false;
+        }
+        const double length = std::sqrt(squared);
+        const double across = std::fabs((dx * (y - a.y) - dy * (x - a.x)) / squared) * length;
+        const double along = ((x - a.x) * dx + (y - a.y) * dy) / squared;
+        return !(across > r) && along >= -r / length && along <= 1.0 + r / length;
+    };
+    struct Case {
+        float x, y, radius;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{px, py, 0.0f},          {px, py, 3.0f},    {px, py, 25.0f},  {px, py, 400.0f},
+                          {units[0].x, units[0].y, 5.0f}, {1000.5f, 899.5f, 1.5f}, {50.0f, 1950.0f, 60.0f},
+                          {px, py, -1.0f},         {px, py, nan},     {px, py, infinity}, {nan, py, 10.0f}};
+    for (const Case& k : cases) {
+        map.freeVisibilityCache();
+        for (size_t i = 0; i < units.size(); ++i) {
+            for (size_t j = i + 1; j < units.size(); ++j) {
+                map.cacheLineOfSight(&units[i], &units[j], true, 1.0f, false, false, false);
+            }
+        }
+        map.forgetLinesOfSightNear(k.x, k.y, k.radius);
+        int32_t forgotten = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            for (size_t j = i + 1; j < units.size(); ++j) {
+                bool seen = false;
+                const bool kept = map.cachedLineOfSight(&units[i], &units[j], seen, nullptr, nullptr, nullptr);
+                const bool expectForgotten = inBand(units[i], units[j], k.x, k.y, k.radius);
+                forgotten += kept ? 0 : 1;
+                ASSERT_EQ(kept, !expectForgotten) << "point " << k.x << " " << k.y << " radius " << k.radius
+                                                   << ", pair " << i << " " << j;
+            }
+        }
+        if (k.radius == infinity) {
+            EXPECT_GT(forgotten, 3000) << "an endless radius forgets every line but those of one place";
+        }
+        if (k.radius == 25.0f) {
+            EXPECT_GT(forgotten, 300) << "the case tries the near and far pairs it is meant to";
+        }
     }
 }
 
