@@ -274,7 +274,19 @@ TEST_F(BattleBlasts, WhileAMinuteIsComputedTheSightTraceWalksTheNotedVehiclesInL
     EXPECT_EQ(list[0], first);
     EXPECT_EQ(list[1], second);
 
-    // A unit that joins the list makes the whole list walked again.
+    // Units made during a tick (a crew, a vehicle) join at the list's end: the noted lists take them in.
+    auto* joined = new unittest::ValuedVehicle(unittest::kSherman, 100.0f);
+    battle.addNewUnit(joined);
+    battle.addNewUnit(new ProbeUnit(kCategoryInfantry, kAlliedByte, 90.0f, 100.0f));
+    battle.mergeNewUnits();
+    EXPECT_TRUE(battle.shortListsHold());
+    list = mapBattleServices().vehicleList(count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[1], second);
+    EXPECT_EQ(list[2], joined);
+
+    // A unit put into the list some other way makes the whole list walked again.
     addProbe(kCategoryInfantry, kAlliedByte, 80.0f, 100.0f);
     EXPECT_EQ(mapBattleServices().vehicleList(count), nullptr);
     EXPECT_FALSE(battle.shortListsHold());
