@@ -40,26 +40,6 @@ int32_t bandOfGround(int32_t ground) {
     return ground == kDeepSnow ? 4 : ground;
 }
 
-/// Calls `visit` with each unit of the battle's list in order until it answers true.
-template <class Visit>
-void forEachUnit(const UnitServices& services, Visit visit) {
-    const int32_t count = services.unitCount();
-    if (Unit* const* list = services.unitArray(); list != nullptr) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (list[i] != nullptr && visit(*list[i])) {
-                return;
-            }
-        }
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        Unit* unit = services.unitAt(i);
-        if (unit != nullptr && visit(*unit)) {
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {

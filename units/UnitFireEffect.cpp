@@ -244,7 +244,11 @@ double armourEffect(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targe
     std::array<float, kMaxHitChanceParts> armour{};
     std::array<float, kMaxHitChanceParts> chance{};
     int32_t count = 0;
-    t.estimateHitChances(targetView, u, reach ? 1.0f : 0.0f, hitFactor, armour.data(), chance.data(), &count);
+    // Without a hit no plate's share counts, and the plates are not worked out.
+    if (hitFactor != 0.0f) {
+        t.estimateHitChances(targetView, u, reach ? 1.0f : 0.0f, hitFactor, armour.data(), chance.data(),
+                             &count);
+    }
     const double weight = seen != nullptr ? seen->weight : 0.0;
     const double calibre = row != nullptr ? row->calibre : 0.0;
     double sum = 0.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -308,5 +309,27 @@ Unit* Unit::bailOut() {
 float estimatedPenetration(int32_t weapon, int32_t ammoKind, float range) {
     // An estimate has no plate in hand: a middling rolled plate, and no shatter.
     constexpr int32_t kMiddlingHardness = 250;
-    return armorPenetration(false, range, weapon, ammoKind, false, kMiddlingHardness, 0.0f, nullptr);
+    // The answer reads only the question and the tables, and the estimates of a tick mostly ask again
+    // what they asked the tick before: answers are kept by question.
+    struct Kept {
+        uint32_t tables = 0;
+        int32_t weapon = 0;
+        int32_t kind = 0;
+        uint32_t range = 0;
+        float penetration = 0.0f;
+        bool valid = false;
+    };
+    static std::array<Kept, 256> kept{};
+    const auto rangeBits = std::bit_cast<uint32_t>(range);
+    const uint32_t hash = rangeBits ^ (rangeBits >> 11) ^ (static_cast<uint32_t>(weapon) * 2654435761u) ^
+                          (static_cast<uint32_t>(ammoKind) << 5);
+    Kept& slot = kept[hash % kept.size()];
+    const uint32_t tables = unitTablesGeneration();
+    if (slot.valid && slot.tables == tables && slot.weapon == weapon && slot.kind == ammoKind &&
+        slot.range == rangeBits) {
+        return slot.penetration;
+    }
+    const float p = armorPenetration(false, range, weapon, ammoKind, false, kMiddlingHardness, 0.0f, nullptr);
+    slot = {tables, weapon, ammoKind, rangeBits, p, true};
+    return p;
 }

@@ -261,3 +261,24 @@ public:
 UnitServices& unitServices();
 /// Installs the services (not owned); null goes back to the stand-in.
 void setUnitServices(UnitServices* services);
+
+/// Calls `visit` with each unit of the battle's list in order until it answers true, reading the list as
+/// one array where the battle keeps one; the list must not change meanwhile.
+template <class Visit>
+void forEachUnit(const UnitServices& services, Visit visit) {
+    const int32_t count = services.unitCount();
+    if (Unit* const* list = services.unitArray(); list != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (list[i] != nullptr && visit(*list[i])) {
+                return;
+            }
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Unit* unit = services.unitAt(i);
+        if (unit != nullptr && visit(*unit)) {
+            return;
+        }
+    }
+}

@@ -7,6 +7,7 @@ namespace {
 
 // The loaded tables; empty before loading and after freeing.
 UnitTableSet gTables;
+uint32_t gGeneration = 0;
 
 template <typename Row>
 const Row* rowOf(UnitTable t, int index) {
@@ -34,15 +35,21 @@ bool loadUnitTablesFrom(std::span<const uint8_t> compressed, std::string& error)
         return false;
     }
     gTables = std::move(tables);
+    ++gGeneration;
     return true;
 }
 
 void freeUnitTables() {
     gTables = UnitTableSet();
+    ++gGeneration;
 }
 
 bool unitTablesLoaded() {
     return gTables.rows[0] != nullptr;
+}
+
+uint32_t unitTablesGeneration() {
+    return gGeneration;
 }
 
 const VehicleType* vehicleType(int index) {

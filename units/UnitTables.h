@@ -21,6 +21,9 @@ void freeUnitTables();
 /// Whether tables are loaded.
 bool unitTablesLoaded();
 
+/// Counts the loads and frees of the tables, so that what is kept from their rows can tell it is stale.
+uint32_t unitTablesGeneration();
+
 /// Rows by index; null when no tables are loaded or the index lies outside the table.
 const VehicleType* vehicleType(int index);
 const InfantryType* infantryType(int index);

@@ -145,15 +145,12 @@ void fuzzifyAmmunition(FuzzySet& set, Unit& shooter, Unit& target, int32_t kind)
 /// The fire the target already draws from the other units aimed at it.
 void fuzzifyFireAlready(FuzzySet& set, Unit& shooter, Unit& target) {
     float sum = 0.0f;
-    const UnitServices& battle = unitServices();
-    for (int32_t i = 0; i < battle.unitCount(); ++i) {
-        Unit* other = battle.unitAt(i);
-        if (other == nullptr || other == &shooter || other->active == 0 || other->target != &target ||
-            other->areaFire != 0) {
-            continue;
+    forEachUnit(unitServices(), [&](Unit& other) {
+        if (&other != &shooter && other.active != 0 && other.target == &target && other.areaFire == 0) {
+            sum += other.estimateFireEffect(target, other.chooseAmmunition(&target), false, true, true, 0, 1);
         }
-        sum += other->estimateFireEffect(target, other->chooseAmmunition(&target), false, true, true, 0, 1);
-    }
+        return false;
+    });
     float p = 0.3f;
     float q = 1.2f;
     if (target.isArmored(1)) {
@@ -213,19 +210,17 @@ void fuzzifyGunAngle(FuzzySet& set, Vehicle& shooter, Unit& target) {
 Unit* nearestArmouredEnemy(Unit& unit, float& distance) {
     Unit* nearest = nullptr;
     distance = std::numeric_limits<float>::max();
-    const UnitServices& battle = unitServices();
-    for (int32_t i = 0; i < battle.unitCount(); ++i) {
-        Unit* other = battle.unitAt(i);
-        if (other == nullptr || other->active == 0 || other->sideByte == unit.sideByte ||
-            !other->isArmored(0)) {
-            continue;
+    forEachUnit(unitServices(), [&](Unit& other) {
+        if (other.active == 0 || other.sideByte == unit.sideByte || !other.isArmored(0)) {
+            return false;
         }
-        const float d = unit.distanceTo(*other);
+        const float d = unit.distanceTo(other);
         if (d < distance) {
             distance = d;
-            nearest = other;
+            nearest = &other;
         }
-    }
+        return false;
+    });
     return nearest;
 }
 

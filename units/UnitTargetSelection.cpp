@@ -340,13 +340,12 @@ bool Unit::searchForTarget() {
     }
     search.excludeBuildings = isFireBlockedAtPosition();
     search.bestScore = kNoBest;
-    UnitServices& services = unitServices();
-    for (int32_t i = 0; i < services.unitCount(); ++i) {
-        Unit* other = services.unitAt(i);
-        if (other != nullptr && passesFilter(*this, *other)) {
-            considerTarget(*other, true);
+    forEachUnit(unitServices(), [&](Unit& other) {
+        if (passesFilter(*this, other)) {
+            considerTarget(other, true);
         }
-    }
+        return false;
+    });
     Unit* const before = target;
     Unit* const best = search.bestTarget;
     bool changed = false;
@@ -574,20 +573,19 @@ bool Unit::isRetargetDue() {
         // Only an enemy nearer than 100 m counts; one that is not that near on the ground plan is never
         // nearer in a straight line, so its heights are not looked up.
         float nearest = kNearestStart;
-        UnitServices& services = unitServices();
-        for (int32_t i = 0; i < services.unitCount(); ++i) {
-            Unit* other = services.unitAt(i);
-            if (other == nullptr || other->active == 0 || other->sideByte == sideByte ||
-                (other->category != kCategoryInfantry && other->category != kCategoryVehicle)) {
-                continue;
+        forEachUnit(unitServices(), [&](Unit& other) {
+            if (other.active == 0 || other.sideByte == sideByte ||
+                (other.category != kCategoryInfantry && other.category != kCategoryVehicle)) {
+                return false;
             }
-            const float dx = other->x - x;
-            const float dy = other->y - y;
+            const float dx = other.x - x;
+            const float dy = other.y - y;
             const float bound = std::min(nearest, 100.0f);
             if (dx * dx + dy * dy < bound * bound) {
-                nearest = std::min(nearest, distanceTo(*other));
+                nearest = std::min(nearest, distanceTo(other));
             }
-        }
+            return false;
+        });
         if (nearest < 100.0f) {
             elapsed = static_cast<int32_t>(static_cast<float>(elapsed) + (1.0f - nearest * 0.01f) * 160.0f);
         }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 
+#include "units/FireEstimates.h"
 #include "units/HitReport.h"
 #include "units/Unit.h"
 #include "units/UnitTypes.h"
@@ -30,6 +31,14 @@ bool isPartlyIdentifiedRow(int32_t row);
 
 /// Passengers a vehicle carries at most.
 inline constexpr int32_t kMaxPassengers = 2;
+
+/// What every plate a shot from one point meets shares: the point's absolute bearing off the hull and off
+/// the turret, and the shot's impact elevation, degrees.
+struct ShotAngles {
+    float hullBearing = 0.0f;
+    float turretBearing = 0.0f;
+    float elevation = 0.0f;
+};
 
 /// A vehicle or gun on wheels or tracks (category 1).
 class Vehicle : public Unit {
@@ -123,15 +132,20 @@ public:
     /// the top plates) of the facing (0 front, 1 side, 2 rear). In point mode (px, py, pz) is the shooter's
     /// position; otherwise px is the range. `angles` counts the plate's slope and the angle of impact;
     /// `fixed` draws no random numbers. The plate's face-hardening, hardness and thickness over the
-    /// calibre go to the outputs that are given. `elevation`, when given, is the point's `impactElevation`.
-    float effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing, bool angles,
-                         float calibre, int32_t fireKind, int32_t ammoKind, int32_t view, uint8_t* faceHardened,
-                         int32_t* hardness, float* thicknessRatio, bool fixed, const float* elevation = nullptr);
+    /// calibre go to the outputs that are given. `angles` of the point, when given, are its `shotAngles`.
+    float effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing,
+                         bool angles, float calibre, int32_t fireKind, int32_t ammoKind, int32_t view,
+                         uint8_t* faceHardened, int32_t* hardness, float* thicknessRatio, bool fixed,
+                         const ShotAngles* pointAngles = nullptr);
     /// The facing (0 front, 1 side, 2 rear) that a shot from the point meets. With `sideShare` the share of
     /// side hits of an oblique shot is written and front or rear answered; without it the side is drawn.
     int32_t hitFacing(float px, float py, bool turret, float* sideShare);
+    /// `hitFacing` of a shot from the absolute bearing (degrees off the hull or the rotating turret).
+    static int32_t facingAtBearing(float bearing, float* sideShare);
     /// Degrees by which a shot from the point climbs as the vehicle's plates meet it, its tilt included.
     float impactElevation(float px, float py, float pz);
+    /// The angles every plate a shot from the point meets shares, worked out once for them all.
+    ShotAngles shotAngles(float px, float py, float pz);
     /// Whether the vehicle shows only its turret to the point.
     bool isHullDownFromPoint(float px, float py);
     /// The ground's tilt under the hull along its length and across it, degrees.
@@ -204,6 +218,22 @@ public:
                             int32_t* count) override;
 
 private:
+    /// `estimateHitChances` worked out anew.
+    void workOutHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
+                           float* chance, int32_t* count);
+    /// One hit-chance estimate kept with everything it read, bit for bit.
+    struct KeptHitChances {
+        static constexpr size_t kInputs = 21;
+        std::array<uint32_t, kInputs> inputs{};
+        std::array<float, kMaxHitChanceParts> armour{};
+        std::array<float, kMaxHitChanceParts> chance{};
+        int32_t count = 0;
+        bool valid = false;
+    };
+    /// The last estimates asked of the vehicle, several shooters asking in turn; the oldest gives way.
+    std::array<KeptHitChances, 4> keptHitChances_{};
+    uint8_t nextKeptHitChances_ = 0;
+
     /// The rule for a vehicle without armour: killed outright by chance, or crew losses.
     void softSkinHit(float value, Projectile& shell);
     /// The explosion of a wreck, drawn as a shot at itself.

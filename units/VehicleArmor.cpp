@@ -166,7 +166,10 @@ void pillboxArmorCap(int32_t fireKind, int32_t ammoKind, float& armour) {
 }
 
 int32_t Vehicle::hitFacing(float px, float py, bool turret, float* sideShare) {
-    const float b = bearingOfPoint(px, py, turret && hasRotatingTurret(), true);
+    return facingAtBearing(bearingOfPoint(px, py, turret && hasRotatingTurret(), true), sideShare);
+}
+
+int32_t Vehicle::facingAtBearing(float b, float* sideShare) {
     if (b <= 20.0f || b >= 160.0f) {
         if (sideShare != nullptr) {
             *sideShare = 0.0f;
@@ -190,17 +193,19 @@ int32_t Vehicle::hitFacing(float px, float py, bool turret, float* sideShare) {
     return randomUnit() < share ? kFacingSide : end;
 }
 
-float Vehicle::impactElevation(float px, float py, float pz) {
-    const float dx = px - x;
-    const float dy = py - y;
+namespace {
+
+/// The impact elevation of a shot from the point, whose bearing off the hull (0-360 degrees) is b.
+float elevationOff(Vehicle& v, float px, float py, float pz, double b) {
+    const float dx = px - v.x;
+    const float dy = py - v.y;
     const float d = std::sqrt(dx * dx + dy * dy);
-    float e = headingTo(d, pz - centreHeight());
+    float e = headingTo(d, pz - v.centreHeight());
     if (e > 180.0f) {
         e -= 360.0f;
     }
-    const double b = bearingOfPoint(px, py, false, false);
-    const double along = tiltAlong();
-    const double across = tiltAcross();
+    const double along = v.tiltAlong();
+    const double across = v.tiltAcross();
     double tilt = 0.0;
     if (b <= 90.0) {
         const double f = b / 90.0;
@@ -218,10 +223,32 @@ float Vehicle::impactElevation(float px, float py, float pz) {
     return static_cast<float>(e + tilt);
 }
 
+float absoluteBearing(float angle) {
+    return angle > 180.0f ? 360.0f - angle : angle;
+}
+
+}  // namespace
+
+float Vehicle::impactElevation(float px, float py, float pz) {
+    return elevationOff(*this, px, py, pz, bearingOfPoint(px, py, false, false));
+}
+
+ShotAngles Vehicle::shotAngles(float px, float py, float pz) {
+    // As bearingOfPoint works each out, the heading toward the point found once for both.
+    const float toward = headingTo(px - x, py - y);
+    const float offHull = wrapDegrees(toward - heading);
+    const float turretFacing = category == kCategoryVehicle ? turretHeading() : heading;
+    ShotAngles angles;
+    angles.hullBearing = absoluteBearing(offHull);
+    angles.turretBearing = absoluteBearing(wrapDegrees(toward - turretFacing));
+    angles.elevation = elevationOff(*this, px, py, pz, offHull);
+    return angles;
+}
+
 float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int32_t part, int32_t facing,
                               bool angles, float calibre, int32_t fireKind, int32_t ammoKind, int32_t view,
                               uint8_t* faceHardened, int32_t* hardness, float* thicknessRatio, bool fixed,
-                              const float* elevation) {
+                              const ShotAngles* pointAngles) {
     const int32_t rowIndex = rowOverride != nullptr ? typeIndex : typeAsSeen(view);
     const VehicleType* row = rowOverride != nullptr ? rowOverride : vehicleType(rowIndex);
     if (faceHardened != nullptr) {
@@ -234,6 +261,7 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         return 0.0f;
     }
     facing = std::clamp<int32_t>(facing, kFacingFront, kFacingRear);
+    const bool pillbox = isPillbox();
     bool hardnessFound = false;
     int32_t plateThickness = 0;
     double t = 0.0;
@@ -271,10 +299,12 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         double horizontal = 0.0;
         if (angles) {
             double s = plate.slope;
-            const double b = bearingOfPoint(px, py, part == kPartTurret, true);
+            const double b = pointAngles == nullptr ? bearingOfPoint(px, py, part == kPartTurret, true)
+                             : part == kPartTurret  ? pointAngles->turretBearing
+                                                    : pointAngles->hullBearing;
             horizontal = facing == kFacingFront ? b : facing == kFacingSide ? std::fabs(90.0 - b) : 180.0 - b;
             if (pointMode) {
-                double v = elevation != nullptr ? *elevation : impactElevation(px, py, pz);
+                double v = pointAngles != nullptr ? pointAngles->elevation : impactElevation(px, py, pz);
                 if (part == kPartLowerHull) {
                     v = -v;
                 }
@@ -290,7 +320,7 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
             const double c =
                 std::max(0.0, std::acos(std::cos(radians(horizontal)) * std::cos(radians(s))) * kDegrees);
             slopeFactor = armorSlopeMultiplier(calibre, static_cast<float>(c), ratio,
-                                               ammoKind == kAmmoHollowCharge || isPillbox());
+                                               ammoKind == kAmmoHollowCharge || pillbox);
             t *= slopeFactor;
         }
         if (row->skirts != 0) {
@@ -304,7 +334,7 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         }
     }
     if (hardness != nullptr && !hardnessFound) {
-        if (isPillbox()) {
+        if (pillbox) {
             *hardness = 220;
         } else {
             const HardnessBand band =
@@ -316,7 +346,7 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
     }
     float armour = static_cast<float>(t);
     const bool top = part == kPartTurretTop || part == kPartHullTop;
-    if (!top && isPillbox()) {
+    if (!top && pillbox) {
         // The calibre is the firing weapon's, which the pillbox cap asks about.
         if (calibre >= 100.0f) {
             pillboxArmorCap(fireKind, ammoKind, armour);

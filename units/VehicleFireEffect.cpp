@@ -1,6 +1,8 @@
 // A vehicle in the fire estimates: the armour parts a shot may strike, and its machine guns beside its gun.
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "app/toolkit/Angles.h"
@@ -67,6 +69,60 @@ float Vehicle::expectedFireEffect(Unit& other, int32_t kind, bool reach, bool us
 
 void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
                                  float* chance, int32_t* count) {
+    // The estimate reads no random number and, of the map, only the two units' heights: the same inputs
+    // give the same parts, so an estimate asked for again while nothing it reads has changed is kept.
+    if (rowOverride != nullptr) {
+        workOutHitChances(view, shooter, reach, hitFactor, armour, chance, count);
+        return;
+    }
+    int32_t weapon = kNoWeapon;
+    int32_t fireKind = kWeaponNone;
+    shooter.mainWeapon(false, &weapon, &fireKind, nullptr);
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    const auto word = [](int32_t value) { return static_cast<uint32_t>(value); };
+    const std::array<uint32_t, KeptHitChances::kInputs> inputs{
+        unitTablesGeneration(),
+        word(view),
+        word(typeAsSeen(view)),
+        word(typeIndex),
+        word(category),
+        word(dugIn),
+        bits(x),
+        bits(y),
+        bits(centreHeight()),
+        bits(heading),
+        bits(turretAngle),
+        bits(tiltPitch),
+        bits(tiltRoll),
+        word(weapon),
+        word(fireKind),
+        word(shooter.ammoInUse),
+        bits(shooter.x),
+        bits(shooter.y),
+        bits(shooter.centreHeight()),
+        bits(reach),
+        isPillbox() ? bits(hitFactor) : 0u,  // only a pillbox's row shares read it
+    };
+    for (const KeptHitChances& kept : keptHitChances_) {
+        if (kept.valid && kept.inputs == inputs) {
+            std::copy_n(kept.armour.begin(), kept.count, armour);
+            std::copy_n(kept.chance.begin(), kept.count, chance);
+            *count = kept.count;
+            return;
+        }
+    }
+    workOutHitChances(view, shooter, reach, hitFactor, armour, chance, count);
+    KeptHitChances& kept = keptHitChances_[nextKeptHitChances_];
+    nextKeptHitChances_ = static_cast<uint8_t>((nextKeptHitChances_ + 1) % keptHitChances_.size());
+    kept.inputs = inputs;
+    kept.count = std::clamp(*count, 0, kMaxHitChanceParts);
+    std::copy_n(armour, kept.count, kept.armour.begin());
+    std::copy_n(chance, kept.count, kept.chance.begin());
+    kept.valid = true;
+}
+
+void Vehicle::workOutHitChances(int32_t view, Unit& shooter, float reach, float hitFactor, float* armour,
+                                float* chance, int32_t* count) {
     const VehicleType* seen = vehicleType(typeAsSeen(view));
     const bool turret = seen != nullptr && seen->hasTurretArmor != 0;
     const bool lowerHull = dugIn == 0;
@@ -78,26 +134,30 @@ void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float
     const int32_t ammo =
         shooter.ammoInUse >= kAmmoHe && shooter.ammoInUse < kAmmoKinds ? shooter.ammoInUse : kAmmoAp;
     const float height = shooter.centreHeight();
-    // The plates a shot from one point meets share its elevation, worked out once for them.
-    const auto plate = [&](float px, float py, float pz, int32_t part, int32_t facing, float elevation) {
+    // The plates a shot from one point meets share its angles, worked out once for them.
+    const auto plate = [&](float px, float py, float pz, int32_t part, int32_t facing,
+                           const ShotAngles& angles) {
         return effectiveArmor(px, py, pz, true, part, facing, true, calibre, fireKind, ammo, view, nullptr,
-                              nullptr, nullptr, true, &elevation);
+                              nullptr, nullptr, true, &angles);
     };
-    const float shooterElevation = impactElevation(shooter.x, shooter.y, height);
+    const ShotAngles fromShooter = shotAngles(shooter.x, shooter.y, height);
 
     const bool exists[3] = {turret, true, lowerHull};
     float sideShare[3] = {0.0f, 0.0f, 0.0f};
     int32_t facing[3] = {kFacingFront, kFacingFront, kFacingFront};
+    const bool rotating = hasRotatingTurret();
     for (int32_t row = 0; row < 3; ++row) {
-        facing[row] = hitFacing(shooter.x, shooter.y, row == kPartTurret, &sideShare[row]);
+        const bool offTurret = row == kPartTurret && rotating;
+        facing[row] =
+            facingAtBearing(offTurret ? fromShooter.turretBearing : fromShooter.hullBearing, &sideShare[row]);
     }
     for (int32_t row = 0; row < 3; ++row) {
         const auto facingSlot = static_cast<size_t>(row);
         const auto sideSlot = static_cast<size_t>(row + 3);
         armour[facingSlot] =
-            exists[row] ? plate(shooter.x, shooter.y, height, row, facing[row], shooterElevation) : 0.0f;
+            exists[row] ? plate(shooter.x, shooter.y, height, row, facing[row], fromShooter) : 0.0f;
         armour[sideSlot] =
-            exists[row] ? plate(shooter.x, shooter.y, height, row, kFacingSide, shooterElevation) : 0.0f;
+            exists[row] ? plate(shooter.x, shooter.y, height, row, kFacingSide, fromShooter) : 0.0f;
         chance[facingSlot] = exists[row] ? 1.0f - sideShare[row] : 0.0f;
         chance[sideSlot] = exists[row] ? sideShare[row] : 0.0f;
     }
@@ -119,7 +179,7 @@ void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float
     if (reach == 0.0f) {
         return;
     }
-    float rearElevation = 0.0f;
+    ShotAngles fromBehind;
     for (int32_t row = 0; row < 3; ++row) {
         const float along = (row == kPartTurret ? turretHeading() : heading) * kDegreesToRadians;
         const float bx = x - kBehind * std::cos(along);
@@ -127,9 +187,9 @@ void Vehicle::estimateHitChances(int32_t view, Unit& shooter, float reach, float
         const auto slot = static_cast<size_t>(row + 6);
         if (exists[row] && row != kPartLowerHull) {
             // The lower hull's point behind is the upper hull's.
-            rearElevation = impactElevation(bx, by, height);
+            fromBehind = shotAngles(bx, by, height);
         }
-        armour[slot] = exists[row] ? plate(bx, by, height, row, kFacingRear, rearElevation) : 0.0f;
+        armour[slot] = exists[row] ? plate(bx, by, height, row, kFacingRear, fromBehind) : 0.0f;
         chance[slot] = exists[row] ? chance[row] : 0.0f;
     }
     *count = kMaxHitChanceParts;

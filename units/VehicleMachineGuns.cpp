@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Random.h"
@@ -69,6 +70,7 @@ struct MachineGunSearch {
     bool bowGun = false;
     bool atAircraft = false;
     bool flame = false;
+    float ownHeight = 0.0f;  ///< the vehicle's centre height, the same for every candidate
     Unit* best = nullptr;
     float bestScore = -1.0f;
 };
@@ -80,12 +82,31 @@ bool beyondOnThePlan(const Vehicle& v, const Unit& u, float range) {
     return dx * dx + dy * dy >= range * range;
 }
 
+/// The vehicle's `distanceTo` the candidate, its own height looked up once for the search.
+float distanceOf(const MachineGunSearch& s, Unit& u) {
+    const float dx = u.x - s.vehicle->x;
+    const float dy = u.y - s.vehicle->y;
+    const float dz = u.centreHeight() - s.ownHeight;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+/// Whether the candidate lies within the group's arc. A group sweeping the whole circle has every bearing
+/// worked out from finite numbers within it, and needs none.
+bool withinArc(const MachineGunSearch& s, const Unit& u) {
+    const Vehicle& v = *s.vehicle;
+    if (s.halfArc >= 180.0f && std::isfinite(s.heading) && std::isfinite(u.x - v.x) &&
+        std::isfinite(u.y - v.y)) {
+        return true;
+    }
+    return v.isWithinArc(s.heading, s.halfArc, u.x, u.y);
+}
+
 bool skipsCandidate(const MachineGunSearch& s, Unit& u) {
     Vehicle& v = *s.vehicle;
     return &u == &v || (s.preferred != nullptr && &u != s.preferred) || u.sideByte == v.sideByte ||
            u.active == 0 || !u.isSpotted() || (u.category == kCategoryAircraft && !s.atAircraft) ||
            u.category == kCategoryFortification || u.hasSurrendered() || u.isRiding(1) ||
-           beyondOnThePlan(v, u, s.range) || !v.isWithinArc(s.heading, s.halfArc, u.x, u.y) || !(v.distanceTo(u) < s.range) ||
+           beyondOnThePlan(v, u, s.range) || !withinArc(s, u) || !(distanceOf(s, u) < s.range) ||
            !v.canFireAtUnit(u) || (s.bowGun && v.isHullDownTo(u)) ||
            (s.flame && anyUnitWithin(u.x, u.y, v.sideNumber(), kFriendlyFlameRadius, &v));
 }
@@ -260,26 +281,15 @@ bool Vehicle::findMachineGunTarget(float lookHeading, float halfArc, float range
     search.bowGun = bowGun;
     search.atAircraft = atAircraft;
     search.flame = isPoolTwo(machineGunInUse);
+    search.ownHeight = centreHeight();
     Unit* savedTarget = target;
     const uint8_t savedAreaFire = areaFire;
     const uint8_t savedFlag = targetFlag;
     const uint8_t savedKeep = keepInactiveTarget;
-    const UnitServices& battle = unitServices();
-    const int32_t count = battle.unitCount();
-    // Every group of every vehicle walks the whole list: read it as one array where the battle keeps one.
-    if (Unit* const* list = battle.unitArray(); list != nullptr) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (list[i] != nullptr) {
-                considerMachineGunTarget(search, *list[i]);
-            }
-        }
-    } else {
-        for (int32_t i = 0; i < count; ++i) {
-            if (Unit* u = battle.unitAt(i)) {
-                considerMachineGunTarget(search, *u);
-            }
-        }
-    }
+    forEachUnit(unitServices(), [&](Unit& u) {
+        considerMachineGunTarget(search, u);
+        return false;
+    });
     target = savedTarget;
     areaFire = savedAreaFire;
     targetFlag = savedFlag;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -188,6 +189,22 @@ float gunPenetration(bool randomise, float range, int32_t weapon, const WeaponTy
 float burstPenetration(bool randomise, const WeaponType& w, double factor) {
     const double charge = std::max(0.0, static_cast<double>(w.explosiveFraction) * w.shellWeight[kAmmoHe]);
     return static_cast<float>(factor * std::sqrt(charge) * randomSpread(randomise, 0.85, 0.3));
+}
+
+/// A thickness search of `armorPenetrationAt` with everything it read.
+constexpr size_t kPenetrationInputs = 8;
+struct KeptPenetration {
+    std::array<uint32_t, kPenetrationInputs> inputs{};
+    float thickness = 0.0f;
+    bool valid = false;
+};
+/// The searches made last: pricing a battle's vehicles asks a few weapons' again and again.
+constexpr size_t kKeptPenetrations = 32;
+size_t nextKeptPenetration = 0;
+
+std::array<KeptPenetration, kKeptPenetrations>& keptPenetrations() {
+    static std::array<KeptPenetration, kKeptPenetrations> kept{};
+    return kept;
 }
 
 /// The private copy of the test row that the thickness search's vehicle reads, with its front upper plate
@@ -419,6 +436,24 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
     // The test vehicle lives on the stack: pricing a target in a tick takes nothing from the heap.
     Vehicle test;
     test.init(kArmourTestRow, axisTarget ? kAxisCountry : kAlliedCountry, kTestExperience, 0.0f, 0.0f, 0.0f);
+    // The vehicle's making draws its random numbers as ever; the search after it reads only the arguments,
+    // the tables and the date, so a search made before answers again.
+    const std::array<uint32_t, kPenetrationInputs> inputs{
+        unitTablesGeneration(),
+        static_cast<uint32_t>(unitServices().date()),
+        axisTarget ? 1u : 0u,
+        std::bit_cast<uint32_t>(range),
+        std::bit_cast<uint32_t>(slope),
+        std::bit_cast<uint32_t>(calibre),
+        static_cast<uint32_t>(ammoKind),
+        static_cast<uint32_t>(weapon),
+    };
+    std::array<KeptPenetration, kKeptPenetrations>& keptSearches = keptPenetrations();
+    for (const KeptPenetration& kept : keptSearches) {
+        if (kept.valid && kept.inputs == inputs) {
+            return kept.thickness;
+        }
+    }
     VehicleType row = testRowAtSlope(slope);
     test.rowOverride = &row;
     double thickness = 0.0;
@@ -450,7 +485,11 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
         }
     }
     test.rowOverride = nullptr;
-    return static_cast<float>(std::min(best, static_cast<double>(kThickestTestPlate)));
+    const auto deepest = static_cast<float>(std::min(best, static_cast<double>(kThickestTestPlate)));
+    KeptPenetration& kept = keptSearches[nextKeptPenetration];
+    nextKeptPenetration = (nextKeptPenetration + 1) % kKeptPenetrations;
+    kept = {inputs, deepest, true};
+    return deepest;
 }
 
 int32_t blastRating(int32_t weapon, bool flag) {

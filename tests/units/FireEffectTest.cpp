@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <numeric>
+#include <string_view>
 
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
@@ -22,6 +24,7 @@ constexpr int32_t kHeadquarters = 1;
 constexpr int32_t kSniperTeam = 132;
 constexpr int32_t kAntitankGun = 131;  // 37 mm, cannot move
 constexpr int32_t kSuperHeavy = 192;
+constexpr int32_t kLightGunTank = 0;  // 37 mm
 constexpr int32_t kPillbox = 222;
 
 template <class U>
@@ -174,6 +177,66 @@ TEST(FireEffect, AVehicleListsItsPartsByRowShares) {
     const Listing boxed = listed(*box, *shooter, false);
     EXPECT_NEAR(std::accumulate(boxed.chance.begin(), boxed.chance.begin() + boxed.count, 0.0f), 1.0f, 1e-5f);
     EXPECT_EQ(boxed.chance[0] + boxed.chance[3], 0.0f);
+}
+
+TEST(FireEffect, AKeptListingAnswersAsAFreshOneOnceAnythingItReadsChanges) {
+    FixtureTables tables;
+    FakeUnitBattle battle(40, 20);
+    Vehicle* shooter = placed<QuickShooter<Vehicle>>(battle, kSherman, 0, 400.0f, 160.0f, 180.0f);
+    auto* tank = placed<Vehicle>(battle, kSherman, 6, 100.0f, 100.0f, 0.0f);
+    // The same tank as it stands now, never asked before.
+    const auto fresh = [&] {
+        auto* twin = placed<Vehicle>(battle, kSherman, 6, tank->x, tank->y, tank->heading);
+        twin->turretAngle = tank->turretAngle;
+        twin->tiltPitch = tank->tiltPitch;
+        twin->tiltRoll = tank->tiltRoll;
+        twin->dugIn = tank->dugIn;
+        twin->spottedLevel = tank->spottedLevel;
+        twin->partlyIdentifiedType = tank->partlyIdentifiedType;
+        twin->genericType = tank->genericType;
+        return twin;
+    };
+    const auto same = [](const Listing& a, const Listing& b) {
+        return a.count == b.count && a.armour == b.armour && a.chance == b.chance;
+    };
+    const auto listing = [&](Vehicle& v, int32_t view) {
+        Listing l;
+        v.estimateHitChances(view, *shooter, 1.0f, 0.5f, l.armour.data(), l.chance.data(), &l.count);
+        return l;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        int32_t view;
+    };
+    const Change changes[] = {
+        {"as it was", [] {}, 0},
+        {"the tank drives on", [&] { tank->x += 40.0f; }, 0},
+        {"the tank turns", [&] { tank->heading = 60.0f; }, 0},
+        {"the turret turns", [&] { tank->turretAngle = 70.0f; }, 0},
+        {"the hull tilts", [&] { tank->tiltPitch = 12.0f; }, 0},
+        {"the tank digs in", [&] { tank->dugIn = 1; }, 0},
+        {"the shooter moves", [&] { shooter->y = 40.0f; }, 0},
+        {"a 37 mm gun shoots from there",
+         [&] {
+             shooter =
+                 placed<QuickShooter<Vehicle>>(battle, kLightGunTank, 0, shooter->x, shooter->y, 180.0f);
+         },
+         0},
+        {"the shooter loads hollow charge", [&] { shooter->ammoInUse = kAmmoHollowCharge; }, 0},
+        {"the enemy knows the tank only as seen", [&] { tank->spottedLevel = 1; }, 1},
+    };
+    Listing before = listing(*tank, 0);
+    for (const Change& c : changes) {
+        c.apply();
+        const Listing now = listing(*tank, c.view);
+        EXPECT_TRUE(same(now, listing(*fresh(), c.view))) << c.what;
+        EXPECT_TRUE(same(now, listing(*tank, c.view))) << "asked again: " << c.what;
+        if (std::string_view(c.what) != "as it was") {
+            EXPECT_FALSE(same(now, before)) << "the change shows in the listing: " << c.what;
+        }
+        before = now;
+    }
 }
 
 }  // namespace
