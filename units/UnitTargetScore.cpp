@@ -214,6 +214,12 @@ Unit* nearestArmouredEnemy(Unit& unit, float& distance) {
         if (other.active == 0 || other.sideByte == unit.sideByte || !other.isArmored(0)) {
             return false;
         }
+        // No nearer in a straight line than on the ground plan: one no nearer there needs no heights.
+        const float dx = other.x - unit.x;
+        const float dy = other.y - unit.y;
+        if (std::sqrt(dx * dx + dy * dy) >= distance) {
+            return false;
+        }
         const float d = unit.distanceTo(other);
         if (d < distance) {
             distance = d;

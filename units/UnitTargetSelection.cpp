@@ -31,6 +31,7 @@ struct TargetSearch {
     Unit* bestTarget = nullptr;  ///< not owned
     Unit* searcher = nullptr;    ///< not owned
     bool excludeBuildings = false;
+    float searcherHeight = 0.0f;  ///< the searcher's centre height, the same for every candidate
 };
 TargetSearch search;
 
@@ -257,7 +258,11 @@ bool passesFilter(Unit& searcher, Unit& other) {
     if (search.excludeBuildings && terrain::isBuildingKind(other.terrainUnder(nullptr))) {
         return false;
     }
-    const float d = searcher.distanceTo(other);
+    // The searcher's `distanceTo` the candidate, its own height looked up once for the search.
+    const float dx = other.x - searcher.x;
+    const float dy = other.y - searcher.y;
+    const float dz = other.centreHeight() - search.searcherHeight;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const bool engageable = searcher.canEngageAt(other.x, other.y) ||
                             (isInfantry(searcher) && isInfantry(other) && d <= 15.0f &&
                              searcher.bearingFrom(searcher.heading, other.x, other.y, true) < 85.0f);
@@ -339,6 +344,7 @@ bool Unit::searchForTarget() {
         return false;
     }
     search.excludeBuildings = isFireBlockedAtPosition();
+    search.searcherHeight = centreHeight();
     search.bestScore = kNoBest;
     forEachUnit(unitServices(), [&](Unit& other) {
         if (passesFilter(*this, other)) {
