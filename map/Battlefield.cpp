@@ -688,14 +688,10 @@ void Battlefield::patchJunctionCorners(RoadClass roadClass, int32_t kind) {
 // --- Queries --------------------------------------------------------------------------------------------
 
 TerrainSample Battlefield::terrainAt(float x, float y) const {
-    const float cx = x * kCellsPerMetre;
-    const float cy = y * kCellsPerMetre;
-    // Negative points are off the map: truncation would fold them onto cell 0.
-    if (!(cx >= 0.0f) || !(cy >= 0.0f) || !(cx < static_cast<float>(cellsAcross)) ||
-        !(cy < static_cast<float>(cellsDown))) {
+    const int32_t kind = cellKindAt(x, y);
+    if (kind < 0) {
         return {terrain::kOpenGround, false};
     }
-    const int32_t kind = cellKind(cell(static_cast<int32_t>(cx), static_cast<int32_t>(cy)));
     if (!live.craters || live.craters->empty()) {
         return {kind, false};
     }

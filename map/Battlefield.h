@@ -163,6 +163,17 @@ public:
     TerrainSample terrainAt(float x, float y) const;
     /// Terrain kind of the cell under the point (0 off the map), a crater there turning it into 1-3.
     int32_t terrainKindAt(float x, float y) const { return terrainAt(x, y).kind; }
+    /// The kind the cell under the point was given, with no crater; -1 off the map.
+    int32_t cellKindAt(float x, float y) const {
+        const float cx = x * 0.5f;
+        const float cy = y * 0.5f;
+        // Negative points are off the map: truncation would fold them onto cell 0.
+        if (!(cx >= 0.0f) || !(cy >= 0.0f) || !(cx < static_cast<float>(cellsAcross)) ||
+            !(cy < static_cast<float>(cellsDown))) {
+            return -1;
+        }
+        return cellKind(cell(static_cast<int32_t>(cx), static_cast<int32_t>(cy)));
+    }
     /// Whether men at the point have cover; true off the map.
     bool coverAt(float x, float y, bool strict) const;
     /// Ground height in metres, interpolated between cell samples, the point clamped to the map.
@@ -528,6 +539,11 @@ private:
     /// The first structure in list order that matches among those that may reach the point.
     Structure* firstStructureNear(float x, float y, FunctionRef<bool(const Structure&)> matches) const;
 
+    /// Whether a cell of bocage, a wall or a hedge lies within the box of metres.
+    bool barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const;
+    /// Whether a barrier cell lies in the block of kCellsPerTile x kCellsPerTile cells.
+    bool barrierInBlock(int32_t blockI, int32_t blockJ) const;
+
     mutable TileBuckets structureIndex_;
     mutable const PointerList* indexedStructures_ = nullptr;  ///< the list the index was made from; not owned
     mutable int32_t indexedStructureCount_ = 0;
@@ -540,4 +556,10 @@ private:
     mutable const MapBattleServices* referencePointBattle_ = nullptr;  ///< not owned
     mutable int32_t referencePointTick_ = -1;
     mutable int32_t referencePointUnitCount_ = -1;
+    /// By block of kCellsPerTile x kCellsPerTile cells: not looked at yet, without or with a barrier cell;
+    /// all not looked at again once the cells were written to (`terrainWrites`).
+    mutable std::vector<uint8_t> barrierBlocks_;
+    mutable int32_t barrierBlocksAcross_ = 0;
+    mutable int32_t barrierBlocksDown_ = 0;
+    mutable uint64_t barrierBlocksWrites_ = UINT64_MAX;
 };

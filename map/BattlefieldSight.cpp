@@ -34,9 +34,24 @@ constexpr double kBarrierProbeReach = 14.0;
 constexpr double kOwnKindReach = 5.0;
 constexpr float kWallRise = 2.4f;
 constexpr float kBocageRise = 4.5f;
+/// What is known of a block of cells for the barrier probes.
+constexpr uint8_t kBlockNotLooked = 0;
+constexpr uint8_t kBlockWithoutBarrier = 1;
+constexpr uint8_t kBlockWithBarrier = 2;
 constexpr int32_t kVehicleSmokeLayers = 3;
 constexpr float kLightFireReach = 4.0f;
 constexpr float kFireReach = 8.0f;
+
+/// How far above the ground a barrier of the kind stands: bocage, a wall or a hedge; -1 for other kinds.
+float barrierRise(int32_t kind) {
+    return kind == terrain::kBocage                            ? kBocageRise
+           : kind == terrain::kWall || kind == terrain::kHedge ? kWallRise
+                                                               : -1.0f;
+}
+
+bool isBarrierKind(int32_t kind) {
+    return barrierRise(kind) >= 0.0f;
+}
 
 constexpr int32_t kSeasons = 4;
 constexpr int32_t kSummer = 1;
@@ -637,24 +652,92 @@ int32_t Battlefield::smokeLayersAt(float x, float y, std::span<const SmokeSource
     return layers;
 }
 
+bool Battlefield::barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const {
+    if (barrierBlocksWrites_ != terrainWrites) {
+        barrierBlocksAcross_ = (cellsAcross + kCellsPerTile - 1) / kCellsPerTile;
+        barrierBlocksDown_ = (cellsDown + kCellsPerTile - 1) / kCellsPerTile;
+        barrierBlocks_.assign(static_cast<size_t>(std::max(barrierBlocksAcross_ * barrierBlocksDown_, 0)),
+                              kBlockNotLooked);
+        barrierBlocksWrites_ = terrainWrites;
+    }
+    // The box's cells as the terrain queries find them, kept to the map.
+    const float across = static_cast<float>(cellsAcross);
+    const float down = static_cast<float>(cellsDown);
+    const float i0 = xLow * 0.5f;
+    const float i1 = xHigh * 0.5f;
+    const float j0 = yLow * 0.5f;
+    const float j1 = yHigh * 0.5f;
+    if (!(i1 >= 0.0f && j1 >= 0.0f && i0 < across && j0 < down)) {
+        return false;  // wholly off the map
+    }
+    const int32_t firstI = static_cast<int32_t>(std::max(i0, 0.0f)) / kCellsPerTile;
+    const int32_t lastI = static_cast<int32_t>(std::min(i1, across - 1.0f)) / kCellsPerTile;
+    const int32_t firstJ = static_cast<int32_t>(std::max(j0, 0.0f)) / kCellsPerTile;
+    const int32_t lastJ = static_cast<int32_t>(std::min(j1, down - 1.0f)) / kCellsPerTile;
+    for (int32_t bi = firstI; bi <= lastI; ++bi) {
+        for (int32_t bj = firstJ; bj <= lastJ; ++bj) {
+            uint8_t& block = barrierBlocks_[static_cast<size_t>(bi * barrierBlocksDown_ + bj)];
+            if (block == kBlockNotLooked) {
+                block = barrierInBlock(bi, bj) ? kBlockWithBarrier : kBlockWithoutBarrier;
+            }
+            if (block == kBlockWithBarrier) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Battlefield::barrierInBlock(int32_t blockI, int32_t blockJ) const {
+    const int32_t iEnd = std::min((blockI + 1) * kCellsPerTile, cellsAcross);
+    const int32_t jEnd = std::min((blockJ + 1) * kCellsPerTile, cellsDown);
+    for (int32_t i = blockI * kCellsPerTile; i < iEnd; ++i) {
+        for (int32_t j = blockJ * kCellsPerTile; j < jEnd; ++j) {
+            if (isBarrierKind(cellKind(cell(i, j)))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 int32_t Battlefield::firstBarrierAlong(float x0, float y0, float z0, float x1, float y1, float z1) const {
     const double d = distance3(x0, y0, z0, x1, y1, z1);
     if (!(d < kMaxSightDistance) || d == 0.0) {
         return -1;
     }
-    const int32_t startKind = terrainKindAt(x0, y0);
+    // Every probe lies between the start and the farthest one, rounding and all: without a barrier cell in
+    // that box there is none to find.
+    const double reach = kBarrierProbeReach / d;
+    const auto xReach = static_cast<float>(x0 + (static_cast<double>(x1) - x0) * reach);
+    const auto yReach = static_cast<float>(y0 + (static_cast<double>(y1) - y0) * reach);
+    if (!barrierCellWithin(std::min(x0, xReach), std::min(y0, yReach), std::max(x0, xReach),
+                           std::max(y0, yReach))) {
+        return -1;
+    }
+    // A crater makes no barrier of a cell that was none, so only probes on a barrier's own cell need the
+    // full terrain answer, and the start's kind only when such a probe is near it.
+    int32_t startKind = -1;
+    bool startKnown = false;
     for (double t = kBarrierProbeStep; t <= kBarrierProbeReach; t += kBarrierProbeStep) {
         const double f = t / d;
         const float x = static_cast<float>(x0 + (static_cast<double>(x1) - x0) * f);
         const float y = static_cast<float>(y0 + (static_cast<double>(y1) - y0) * f);
-        const double lineHeight = z0 + kEyeHeight + (static_cast<double>(z1) - z0) * f;
-        const int32_t kind = terrainKindAt(x, y);
-        if (kind == startKind && t < kOwnKindReach) {
+        if (!isBarrierKind(cellKindAt(x, y))) {
             continue;
         }
-        const float rise = kind == terrain::kBocage                            ? kBocageRise
-                           : kind == terrain::kWall || kind == terrain::kHedge ? kWallRise
-                                                                               : -1.0f;
+        const int32_t kind = terrainKindAt(x, y);
+        if (t < kOwnKindReach) {
+            if (!startKnown) {
+                startKind = terrainKindAt(x0, y0);
+                startKnown = true;
+            }
+            if (kind == startKind) {
+                continue;
+            }
+        }
+        const double lineHeight = z0 + kEyeHeight + (static_cast<double>(z1) - z0) * f;
+        const float rise = barrierRise(kind);
         if (rise >= 0.0f && groundElevationAt(x, y) + rise >= lineHeight) {
             return kind;
         }

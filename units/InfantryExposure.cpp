@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <typeinfo>
 
 #include "map/Battlefield.h"
 #include "map/TerrainKind.h"
@@ -144,17 +146,38 @@ float InfantryUnit::centreHeight() {
 
 float InfantryUnit::exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
                              int32_t fireKind) {
-    const Battlefield* map = unitServices().battlefield();
-    if (map == nullptr) {
+    if (unitServices().battlefield() == nullptr) {
         return 0.0f;
     }
-    const float c = centreHeight();
+    return exposureOfSpot(centreHeight(), terrainUnder(nullptr), vx, vy, vz, posture, fromAbove, halfCrater,
+                          fireKind);
+}
+
+float InfantryUnit::exposureSum(std::span<const GroundViewer> viewers, int32_t posture) {
+    // A kind made from the infantry may judge exposure its own way: it is asked viewer by viewer.
+    if (typeid(*this) != typeid(InfantryUnit)) {
+        return Unit::exposureSum(viewers, posture);
+    }
+    if (unitServices().battlefield() == nullptr) {
+        return 0.0f;
+    }
+    const float centre = centreHeight();
     const int32_t kind = terrainUnder(nullptr);
+    float sum = 0.0f;
+    for (const GroundViewer& viewer : viewers) {
+        sum += exposureOfSpot(centre, kind, viewer.x, viewer.y, viewer.z, posture, false, false, kWeaponNone);
+    }
+    return sum;
+}
+
+float InfantryUnit::exposureOfSpot(float centre, int32_t kind, float vx, float vy, float vz, int32_t posture,
+                                   bool fromAbove, bool halfCrater, int32_t fireKind) {
+    const Battlefield* map = unitServices().battlefield();
     float visibility = 0.0f;
     float distance = 0.0f;
     const float eye = fromAbove ? vz + kAboveRaise : vz;
-    if (!map->traceLineOfSight(false, false, false, vx, vy, eye, x, y, c, visibility, distance, nullptr, nullptr,
-                               nullptr) ||
+    if (!map->traceLineOfSight(false, false, false, vx, vy, eye, x, y, centre, visibility, distance, nullptr,
+                               nullptr, nullptr) ||
         visibility == 0.0f) {
         return 0.0f;
     }
@@ -174,7 +197,7 @@ float InfantryUnit::exposure(float vx, float vy, float vz, int32_t posture, bool
                 w = (w + 1.0f) * 0.5f;
             }
         }
-        switch (map->firstBarrierAlong(vx, vy, vz, x, y, c)) {
+        switch (map->firstBarrierAlong(vx, vy, vz, x, y, centre)) {
             case terrain::kBocage:
                 w = std::min(w * 0.9f, 0.3f);
                 break;

@@ -292,6 +292,8 @@ public:
     /// shows 1 (1.5 from above); 0 without a line.
     float exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
                    int32_t fireKind) override;
+    /// The exposures of one spot: its centre height and the ground under it are read once.
+    float exposureSum(std::span<const GroundViewer> viewers, int32_t posture) override;
     /// Teams and headquarters that hold their ground and stand firm fire back; squads, units on the move,
     /// rocket and flame teams do not.
     bool mayReturnFire() override;
@@ -460,6 +462,9 @@ public:
     Unit* abandonGun(Unit* taker);
 
 private:
+    /// `exposure` with the unit's centre height and the terrain kind under it given.
+    float exposureOfSpot(float centre, int32_t kind, float vx, float vy, float vz, int32_t posture,
+                         bool fromAbove, bool halfCrater, int32_t fireKind);
     /// A spot 12 m off the threat's path, cover first; stress rises when none is found or the men are pinned.
     void jumpAside(Unit& threat, int32_t state);
     /// True when the test ended in a withdrawal or a surrender.

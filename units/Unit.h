@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "app/toolkit/BoundingBox.h"
 #include "app/toolkit/PString.h"
@@ -558,6 +559,13 @@ public:
     /// How exposed the unit is to a viewer: 0 covered, 1 and above exposed.
     virtual float exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
                            int32_t fireKind);
+    /// A viewer on the ground: where it stands, at the ground's height there.
+    struct GroundViewer {
+        float x, y, z;
+    };
+    /// The unit's exposures to the viewers in turn (with the posture, not from above, no crater halved, no
+    /// weapon), added up in that order; a kind may read what its own spot gives once for all of them.
+    virtual float exposureSum(std::span<const GroundViewer> viewers, int32_t posture);
     /// The current weapon: row index, fire kind and small-arms result (the secondary weapon while
     /// `secondaryWeaponsOnly`); any out-pointer may be null.
     virtual void mainWeapon(bool flag, int32_t* index, int32_t* fireKind, float* smallArmsResult);

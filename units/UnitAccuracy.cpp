@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
@@ -310,6 +311,14 @@ float Unit::hitChance(int32_t ammoKind, int32_t flightTicks, Vehicle& vehicle, b
         p = 1.0 - std::pow(1.0 - p, 3.0);
     }
     return static_cast<float>(std::clamp(p, 0.0, 1.0));
+}
+
+float Unit::exposureSum(std::span<const GroundViewer> viewers, int32_t posture) {
+    float sum = 0.0f;
+    for (const GroundViewer& viewer : viewers) {
+        sum += exposure(viewer.x, viewer.y, viewer.z, posture, false, false, kWeaponNone);
+    }
+    return sum;
 }
 
 float Unit::exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,

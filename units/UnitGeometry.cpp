@@ -2,7 +2,9 @@
 // effective experience and ranging.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "app/toolkit/PString.h"
 #include "map/Battlefield.h"
@@ -408,22 +410,21 @@ void Unit::putOutOfAction() {
 float Unit::coverAt(float px, float py, int32_t mode, bool averaged) {
     constexpr float kAlongX = 8.0f;
     constexpr float kAlongY = 4.0f;
+    const Battlefield* map = currentMap();
+    std::array<GroundViewer, 4> viewers{{{px + kAlongX, py + kAlongY, 0.0f},
+                                         {px - kAlongX, py + kAlongY, 0.0f},
+                                         {px + kAlongX, py - kAlongY, 0.0f},
+                                         {px - kAlongX, py - kAlongY, 0.0f}}};
+    const size_t count = averaged ? viewers.size() : 1;
+    for (size_t i = 0; i < count; ++i) {
+        viewers[i].z = map != nullptr ? map->groundElevationAt(viewers[i].x, viewers[i].y) : 0.0f;
+    }
     const float keptX = x;
     const float keptY = y;
     x = px;
     y = py;
-    const Battlefield* map = currentMap();
-    auto exposureToward = [&](float vx, float vy) {
-        const float ground = map != nullptr ? map->groundElevationAt(vx, vy) : 0.0f;
-        return exposure(vx, vy, ground, mode, false, false, kWeaponNone);
-    };
-    float value = exposureToward(px + kAlongX, py + kAlongY);
-    if (averaged) {
-        value = (value + exposureToward(px - kAlongX, py + kAlongY) +
-                 exposureToward(px + kAlongX, py - kAlongY) + exposureToward(px - kAlongX, py - kAlongY)) /
-                4.0f;
-    }
+    const float sum = exposureSum(std::span(viewers.data(), count), mode);
     x = keptX;
     y = keptY;
-    return value;
+    return averaged ? sum / 4.0f : sum;
 }

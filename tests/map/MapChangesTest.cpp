@@ -107,6 +107,21 @@ TEST_F(MapChangesTest, AnExplosionOffTheMapLeavesNothing) {
     EXPECT_TRUE(battle.events.empty());
 }
 
+TEST_F(MapChangesTest, ACraterChangesTheKindAtAPointNotTheCellsNorTheWallBeyondIt) {
+    build();
+    maptest::paintBox(map, 36.0f, 0.0f, 37.0f, 79.0f, terrain::kWall);
+    map.addExplosionMark(30, 30, 1000, true, true);
+    ASSERT_EQ(craters(), 1);
+    const int32_t underCrater = map.terrainKindAt(30.5f, 30.0f);
+    EXPECT_GE(underCrater, terrain::kCraterOpen);
+    EXPECT_LE(underCrater, terrain::kCraterWoods);
+    EXPECT_EQ(map.cellKindAt(30.5f, 30.0f), terrain::kOpenGround) << "the cell keeps its own kind";
+    EXPECT_EQ(map.cellKindAt(-0.5f, 30.0f), -1) << "off the map";
+    EXPECT_EQ(map.cellKindAt(36.5f, 30.0f), terrain::kWall);
+    // The probes on the crater find no barrier there; the wall 6 m on is still the first.
+    EXPECT_EQ(map.firstBarrierAlong(30.0f, 30.0f, 0.0f, 60.0f, 30.0f, 0.0f), terrain::kWall);
+}
+
 TEST_F(MapChangesTest, MarksOnMarks) {
     struct Case {
         const char* what;
