@@ -1024,6 +1024,7 @@ void Battlefield::reserveForMinute() {
         }
     }
     allocateCostGrids();
+    reserveRouteWork();
 }
 
 void Battlefield::freeCostGrids() {

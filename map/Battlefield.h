@@ -15,8 +15,8 @@
 #include "map/MapBattleServices.h"
 #include "map/MapTile.h"
 #include "map/SceneState.h"
-#include "map/TileBuckets.h"
 #include "map/TerrainCell.h"
+#include "map/TileBuckets.h"
 #include "map/TriangleCover.h"
 
 class FileStream;
@@ -194,7 +194,8 @@ public:
     int32_t areaViewCode(float x, float y, float r) const;
     /// The scene's view code of the block of 4 x 4 tiles holding the tile: out of view off the grid.
     int32_t blockViewOfTile(int32_t tileX, int32_t tileY) const {
-        return tileX < 0 || tileY < 0 ? kBlockOutOfView : blockViewAt(tileX / kTilesPerBlock, tileY / kTilesPerBlock);
+        return tileX < 0 || tileY < 0 ? kBlockOutOfView
+                                      : blockViewAt(tileX / kTilesPerBlock, tileY / kTilesPerBlock);
     }
     /// Whether the square around the point is only partly in view, so that its drawing needs clipping.
     bool isAreaOnScreen(float x, float y, float r) const {
@@ -313,8 +314,8 @@ public:
     // --- What the units and the battle ask the scene to draw (nothing while no scene is installed) ------
 
     /// Up to two text lines over a map point in the 3-D view; an empty line is left out.
-    void drawFloatingText(const PString& first, int32_t firstColour, const PString& second, int32_t secondColour,
-                          float x, float y, float height);
+    void drawFloatingText(const PString& first, int32_t firstColour, const PString& second,
+                          int32_t secondColour, float x, float y, float height);
     /// The line-texture row (0-28) of the next draped line.
     void setLineStyle(int32_t style);
     /// A flat ribbon following the ground between two 3-D points, wider when asked.
@@ -368,8 +369,8 @@ public:
     /// Marks a minute's ticks have room for before they ask the heap, far more than a minute of heavy
     /// shelling leaves.
     static constexpr int32_t kMarksReservedPerMinute = 256;
-    /// Sizes, as a minute starts, what its ticks fill: room for the minute's ground marks, and the cost
-    /// grids of the classes in the unit list (see allocateCostGrids).
+    /// Sizes, as a minute starts, what its ticks fill: room for the minute's ground marks, the cost grids of
+    /// the classes in the unit list (see allocateCostGrids) and what route searches keep (reserveRouteWork).
     void reserveForMinute();
 
     // --- Movement cost grids and route planning --------------------------------------------------------
@@ -449,8 +450,9 @@ public:
     ChangeableMapState live;  ///< marks, smoke, structures and fires as the map stands now
     /// The live state before the last computed minute; empty until the first snapshot.
     std::optional<ChangeableMapState> replaySnapshot;
-    mutable bool savingFromSnapshot = false;  ///< the next map record stores the snapshot; "save from snapshot"
-    uint8_t lineOfSightCaching = 1;   ///< the visibility cache is consulted only while set
+    mutable bool savingFromSnapshot =
+        false;                       ///< the next map record stores the snapshot; "save from snapshot"
+    uint8_t lineOfSightCaching = 1;  ///< the visibility cache is consulted only while set
     size_t routeMemoryBudget = kRouteMemoryBudget;  ///< node memory of one route search, bytes
     std::unique_ptr<RouteWorkArea> routeWork;  ///< what route searches keep between searches; null before one
 
@@ -476,7 +478,8 @@ public:
     OrderedPointerList landmarks;
 
     Grid2D terrainCells;  ///< TerrainCell, cellsAcross x cellsDown
-    /// Counts the times the cells were made or handed out for writing, so that kept cost grids know them stale.
+    /// Counts the times the cells were made or handed out for writing, so that kept cost grids know them
+    /// stale.
     uint64_t terrainWrites = 0;
     int32_t cellsAcross = 0;
     int32_t cellsDown = 0;
