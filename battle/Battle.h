@@ -370,6 +370,12 @@ public:
     /// Notes the unit list's mine fields and vehicles, so that the minute's questions (mine fields ahead,
     /// burning vehicles by a line of sight) walk them alone; taken as a minute starts and as units join it.
     void noteShortLists();
+    /// Gives every unit's kill tally room for a kill of each vehicle type in the unit list and of one not
+    /// identified, the only kills it can count, so that the minute's kills take nothing from the heap.
+    void reserveKillTallies();
+    /// Steps the shell flights of every unit's main weapon across the map ahead of the minute, so that its
+    /// questions of flight times and striking velocities take nothing from the heap.
+    void prepareShellFlights();
     /// Whether the noted lists still hold: a minute is computed and no unit has joined since.
     bool shortListsHold() const;
 

@@ -1,17 +1,25 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "map/Battlefield.h"
 #include "map/Structure.h"
+#include "units/EscapeCandidate.h"
 #include "units/Projectile.h"
 #include "units/Unit.h"
+#include "units/UnitTables.h"
+#include "units/UnitTypes.h"
+#include "units/WeaponPerformance.h"
 
 namespace {
 
 /// The periodic steps of a tick fall on the last tick of their periods.
 constexpr int32_t kCommandLinkPeriod = 160;
+/// Metres a shot's aim lies above or below its muzzle at most, beyond the map's own breadth.
+constexpr float kHighestShotMetres = 200.0f;
 constexpr int32_t kCraterRevealPeriod = 240;
 constexpr int32_t kSecondPeriod = 40;
 constexpr int32_t kPeriodOffset = 39;
@@ -102,6 +110,10 @@ void Battle::computeMinute(MinuteStepTimer& start) {
         battlefield->reserveForMinute();
     }
     noteShortLists();
+    reserveKillTallies();
+    prepareShellFlights();
+    // A vehicle's escape grows a tree forward and one backward.
+    EscapeCandidate::stockFreed(2 * EscapeCandidate::kMostInATree);
     forEachUnit([](Unit& unit) { unit.beginActionPhase(); });
     showProgress(0);
     start.stop();
@@ -147,6 +159,39 @@ void Battle::computeMinute(MinuteStepTimer& start) {
     }
     shell.showCursor(true);
     countQuietTurns();
+}
+
+void Battle::reserveKillTallies() {
+    std::vector<uint8_t> present(static_cast<size_t>(std::max(vehicleTypeCount(), 0)), 0);
+    int32_t types = 1;  // the vehicle not identified
+    forEachUnit([&](Unit& unit) {
+        const auto type = static_cast<size_t>(unit.typeIndex);
+        if (unit.category == kCategoryVehicle && unit.typeIndex >= 0 && type < present.size() &&
+            present[type] == 0) {
+            present[type] = 1;
+            ++types;
+        }
+    });
+    forEachUnit([&](Unit& unit) { unit.kills.reserve(types); });
+}
+
+void Battle::prepareShellFlights() {
+    if (battlefield == nullptr) {
+        return;
+    }
+    // No shot on the map flies farther than its diagonal, from the ground below to the heights above.
+    const float across = std::hypot(battlefield->widthMetres, battlefield->heightMetres) + kHighestShotMetres;
+    forEachUnit([&](Unit& unit) {
+        if (unit.category == kCategoryVehicle) {
+            if (const VehicleType* type = vehicleType(unit.typeIndex)) {
+                ::prepareShellFlights(type->mainWeapon, across);
+            }
+        } else if (unit.category == kCategoryInfantry) {
+            if (const InfantryType* type = infantryType(unit.typeIndex)) {
+                ::prepareShellFlights(type->mainWeapon, across);
+            }
+        }
+    });
 }
 
 void Battle::landShells(int32_t t, double* seconds) {

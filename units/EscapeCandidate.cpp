@@ -31,6 +31,10 @@ void EscapeCandidate::operator delete(void* block, std::size_t size) {
     freeCandidates.give(block, size);
 }
 
+void EscapeCandidate::stockFreed(int32_t count) {
+    freeCandidates.stock(count);
+}
+
 EscapeCandidate::~EscapeCandidate() {
     for (EscapeCandidate*& child : children) {
         disposeAndClear(child);

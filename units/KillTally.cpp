@@ -37,6 +37,12 @@ void KillTally::addVehicleKills(int32_t vehicleType, int32_t count) {
     entry->count = saturatedSum(entry->count, count);
 }
 
+void KillTally::reserve(int32_t moreTypes) {
+    if (moreTypes > 0) {
+        vehicleKills.reserve(vehicleKills.size() + static_cast<size_t>(moreTypes));
+    }
+}
+
 void KillTally::add(const KillTally& other) {
     infantryCasualties = saturatedSum(infantryCasualties, other.infantryCasualties);
     infantryCaptured = saturatedSum(infantryCaptured, other.infantryCaptured);

@@ -21,6 +21,9 @@ public:
     void addVehicleKill(int32_t vehicleType);
     /// Adds another tally's counters and vehicle entries (the two halves of a split squad rejoining).
     void add(const KillTally& other);
+    /// Room for `moreTypes` more vehicle types in the list, so that the kills counting them take nothing
+    /// from the heap.
+    void reserve(int32_t moreTypes);
     /// Whether anything is counted, or a vehicle list exists (even an empty one read from a file).
     bool hasAny() const;
 

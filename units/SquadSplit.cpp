@@ -114,7 +114,7 @@ InfantryUnit* InfantryUnit::splitSquad() {
     if (map == nullptr) {
         return nullptr;
     }
-    auto* half = new InfantryUnit;
+    auto* half = battle.newInfantryUnit();
     half->copyFrom(*this);
     half->transport = transport;
     half->boardingTarget = boardingTarget;

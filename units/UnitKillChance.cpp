@@ -270,7 +270,7 @@ Unit* Unit::bailOut() {
     const int32_t survivors = std::min(men, n);
     const bool over = unitServices().battleIsOver();
 
-    auto* crew = new InfantryUnit;
+    auto* crew = unitServices().newInfantryUnit();
     crew->init(firstCrewRow(nation) + n - 1, country, experience, x, y, static_cast<float>(randomBelow(360)));
     if (!over) {
         crew->prepare();

@@ -4,6 +4,7 @@
 
 #include "app/toolkit/Utilities.h"
 #include "units/HitReport.h"
+#include "units/InfantryUnit.h"
 #include "units/Nationality.h"
 #include "units/Unit.h"
 
@@ -157,6 +158,10 @@ HitReport& UnitServices::currentHitReport() {
 
 void UnitServices::addDebrisShots(const BattleEvent& shot, bool heavy) {
     (void)shot, (void)heavy;
+}
+
+InfantryUnit* UnitServices::newInfantryUnit() {
+    return new InfantryUnit;
 }
 
 bool UnitServices::addPendingUnit(Unit* unit) {

@@ -7,6 +7,7 @@
 // the same indices.
 
 class Battlefield;
+class InfantryUnit;
 class PointerList;
 class Unit;
 struct BattleEvent;
@@ -88,6 +89,9 @@ public:
     /// Puts a new unit on the battle's pending list, to join the unit list at the next tick; true when the
     /// battle took it (and owns it), false when there is no battle to take it.
     virtual bool addPendingUnit(Unit* unit);
+    /// A new infantry unit, not yet initialised, that the minute makes (a crew bailing out, the half of a
+    /// squad that splits), for the caller to initialise and put on the pending list.
+    virtual InfantryUnit* newInfantryUnit();
     /// The scenery setting; 3 selects the alternative tree and cover factors.
     virtual int32_t scenerySetting() const;
     /// The battle's number of turns and the current turn (from 1).

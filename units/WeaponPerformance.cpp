@@ -96,7 +96,8 @@ Trajectory& trajectoryOf(int32_t weapon, int32_t kind, double k, double v0) {
     std::vector<Trajectory>& kept = trajectories();
     const size_t slot = static_cast<size_t>(weapon) * kAmmoKinds + static_cast<size_t>(kind);
     if (slot >= kept.size()) {
-        kept.resize(slot + 1);
+        // A slot for every row of the table at once, so that the table grows once.
+        kept.resize(std::max(slot + 1, static_cast<size_t>(std::max(weaponTypeCount(), 0)) * kAmmoKinds));
     }
     Trajectory& trajectory = kept[slot];
     if (trajectory.drag != k || trajectory.muzzle != v0) {
@@ -364,19 +365,41 @@ int32_t ammoAvailabilityByDate(int32_t availabilityClass, int32_t sideByte, int3
     return c;
 }
 
-float shellFlight(int32_t weapon, int32_t ammoKind, float range, float* strikingVelocity) {
+namespace {
+
+/// The kept flight of the weapon's shell of the kind; null for a kind without a shell (no weight or no
+/// muzzle velocity).
+Trajectory* flightOf(int32_t weapon, int32_t ammoKind) {
     const WeaponType* w = weaponType(weapon);
     const bool shell = w != nullptr && isKind(ammoKind) && w->shellWeight[ammoKind] > 0.0f &&
                        w->muzzleVelocity[ammoKind] != 0.0f;
     if (!shell) {
+        return nullptr;
+    }
+    const double diameter = flightDiameter(*w, ammoKind);
+    const double k = dragCoefficient(*w, ammoKind) * 0.01 * diameter * diameter / w->shellWeight[ammoKind];
+    return &trajectoryOf(weapon, ammoKind, k, w->muzzleVelocity[ammoKind]);
+}
+
+}  // namespace
+
+void prepareShellFlights(int32_t weapon, float range) {
+    for (int32_t kind = 0; kind < kAmmoKinds; ++kind) {
+        if (Trajectory* trajectory = flightOf(weapon, kind)) {
+            trajectory->stepTo(100.0 * static_cast<double>(range));
+        }
+    }
+}
+
+float shellFlight(int32_t weapon, int32_t ammoKind, float range, float* strikingVelocity) {
+    Trajectory* flight = flightOf(weapon, ammoKind);
+    if (flight == nullptr) {
         if (strikingVelocity != nullptr) {
             *strikingVelocity = 0.0f;
         }
         return 0.0f;
     }
-    const double diameter = flightDiameter(*w, ammoKind);
-    const double k = dragCoefficient(*w, ammoKind) * 0.01 * diameter * diameter / w->shellWeight[ammoKind];
-    Trajectory& trajectory = trajectoryOf(weapon, ammoKind, k, w->muzzleVelocity[ammoKind]);
+    Trajectory& trajectory = *flight;
     const size_t step = trajectory.stepTo(100.0 * static_cast<double>(range));
     if (strikingVelocity != nullptr) {
         *strikingVelocity = static_cast<float>(trajectory.v[step]);

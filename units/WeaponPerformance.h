@@ -41,6 +41,9 @@ int32_t ammoAvailabilityByDate(int32_t availabilityClass, int32_t sideByte, int3
 /// the striking velocity (m/s) goes to `strikingVelocity` when given. A kind without a shell (no weight or
 /// no muzzle velocity) answers 0 s and velocity 0.
 float shellFlight(int32_t weapon, int32_t ammoKind, float range, float* strikingVelocity);
+/// Steps the flights of the weapon's shells of every kind out to the range (metres) ahead of the questions,
+/// so that the minute's questions up to that range take nothing from the heap; every answer stays as it is.
+void prepareShellFlights(int32_t weapon, float range);
 
 /// Millimetres of armour that a shot of the kind defeats at the range, against a plate of the given
 /// hardness and thickness over calibre (`faceHardened` for face-hardened plate). `randomise` draws the

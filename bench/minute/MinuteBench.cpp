@@ -18,6 +18,7 @@
 #include "bench/minute/MinuteForces.h"
 #include "map/Battlefield.h"
 #include "map/LineTraceTap.h"
+#include "units/InfantryUnit.h"
 #include "tests/battle/BattleLog.h"
 
 namespace {
@@ -50,6 +51,10 @@ public:
         Uncounted shell;
         ++shells;
         return BattleUnitServices::launchProjectile(target, delay, sideByte, pending);
+    }
+    InfantryUnit* newInfantryUnit() override {
+        Uncounted made;
+        return BattleUnitServices::newInfantryUnit();
     }
     bool addPendingUnit(Unit* unit) override {
         Uncounted made;

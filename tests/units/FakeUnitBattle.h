@@ -15,6 +15,7 @@
 #include "map/MapFixtures.h"
 #include "units/BattleEvent.h"
 #include "units/HitReport.h"
+#include "units/InfantryUnit.h"
 #include "units/Projectile.h"
 #include "units/Unit.h"
 #include "units/UnitDataBlock.h"
@@ -116,6 +117,11 @@ public:
     HitReport& currentHitReport() override { return hitReport; }
     void addDebrisShots(const BattleEvent& shot, bool heavy) override {
         debrisShots.push_back({&shot, heavy});
+    }
+    InfantryUnit* newInfantryUnit() override {
+        InfantryUnit* unit = UnitServices::newInfantryUnit();
+        madeUnits.push_back(unit);
+        return unit;
     }
     bool addPendingUnit(Unit* unit) override {
         pendingUnits.push_back(unit);
@@ -246,6 +252,7 @@ public:
     };
     std::vector<DebrisCall> debrisShots;  ///< debris asked for, in order
     std::vector<Unit*> pendingUnits;      ///< owned: units waiting to join the list
+    std::vector<const Unit*> madeUnits;   ///< units made through the services, in order (not owned)
     int32_t scenery = 0;
     int32_t turns = 10;
     int32_t turn = 1;

@@ -147,6 +147,14 @@ TEST(KillTally, RecordBytesAndRoundTrip) {
     ASSERT_TRUE(readTally(copy, bytes));
     EXPECT_EQ(bytesOf(copy), bytes);
 
+    // Room made ahead for kills changes neither a tally nor its record.
+    KillTally roomy;
+    roomy.reserve(4);
+    EXPECT_FALSE(roomy.hasAny());
+    EXPECT_EQ(bytesOf(roomy), bytesOf(KillTally{}));
+    some.reserve(3);
+    EXPECT_EQ(bytesOf(some), bytes);
+
     // A list read with no entries still exists: it is written back as it came.
     const std::vector<uint8_t> emptyList{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
     ASSERT_TRUE(readTally(copy, emptyList));

@@ -55,6 +55,7 @@ TEST_F(SquadSplit, MenAndWeaponsShareOutTheOddOnesAlternating) {
     EXPECT_EQ(second->weaponCounts, (std::array<int8_t, 4>{2, 2, 0, 0}));
     ASSERT_EQ(battle.units.size(), 2u);
     EXPECT_EQ(battle.units[1], second) << "right after the first half";
+    EXPECT_EQ(battle.madeUnits, (std::vector<const Unit*>{second})) << "made by the battle";
     EXPECT_EQ(first->splitPartner, second);
     EXPECT_EQ(second->splitPartner, first);
     EXPECT_EQ(first->firstHalf, 1);

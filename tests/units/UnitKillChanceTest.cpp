@@ -223,6 +223,7 @@ TEST(UnitBailOut, TheCrewRowByNationalityAndSurvivors) {
         EXPECT_EQ(v->active, 0) << c.what;
         ASSERT_EQ(battle.pendingUnits.size(), 1u) << c.what;
         EXPECT_EQ(battle.pendingUnits[0], crew) << c.what;
+        EXPECT_EQ(battle.madeUnits, (std::vector<const Unit*>{crew})) << "made by the battle: " << c.what;
     }
 }
 

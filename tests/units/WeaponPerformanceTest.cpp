@@ -202,6 +202,37 @@ TEST_F(WeaponPerformanceTest, ShellFlightEdges) {
     EXPECT_NEAR(shellFlight(kBazooka, kAmmoHollowCharge, 200000.0f, nullptr), 999.0f, 0.011f);
 }
 
+TEST_F(WeaponPerformanceTest, FlightsSteppedAheadAnswerAsFlightsSteppedOnDemand) {
+    struct Shot {
+        int32_t weapon;
+        int32_t kind;
+    };
+    const Shot shots[] = {{kBazooka, kAmmoHollowCharge}, {k76mmGun, kAmmoAp}, {k76mmGun, kAmmoTungsten}};
+    const float ranges[] = {0.0f, 35.0f, 480.0f, 1999.5f};
+    const auto answers = [&] {
+        std::vector<float> flights;
+        for (const Shot& shot : shots) {
+            for (float range : ranges) {
+                float velocity = 0.0f;
+                flights.push_back(shellFlight(shot.weapon, shot.kind, range, &velocity));
+                flights.push_back(velocity);
+            }
+        }
+        return flights;
+    };
+    const std::vector<float> onDemand = answers();
+    for (const Shot& shot : shots) {
+        prepareShellFlights(shot.weapon, 3000.0f);
+    }
+    prepareShellFlights(kNoWeapon, 3000.0f);  // a unit without a main weapon
+    prepareShellFlights(kSniperRifle, 3000.0f);
+    const std::vector<float> ahead = answers();
+    EXPECT_EQ(ahead, onDemand);
+    // The hand-stepped 1000 m shot, its flight stepped far beyond first.
+    prepareShellFlights(k75mmShortGun, 2500.0f);
+    EXPECT_NEAR(shellFlight(k75mmShortGun, kAmmoAp, 1000.0f, nullptr), 2.12f, 1e-4);
+}
+
 TEST_F(WeaponPerformanceTest, KineticPenetrationGoldenValues) {
     struct Case {
         int32_t weapon;
