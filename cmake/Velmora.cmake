@@ -41,6 +41,24 @@ function(velmora_include_root name)
     set(${name}_INCLUDE_ROOT ${root} PARENT_SCOPE)
 endfunction()
 
+# The standard headers the program's files include most, compiled once per configuration as a precompiled
+# header that every library shares: parsing them is most of a library file's compile time (about four
+# fifths of it). The header is made by a library of one empty file with the libraries' flags.
+set(VELMORA_LIBRARY_PCH <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <functional> <limits> <memory>
+    <optional> <span> <string> <string_view> <vector>)
+function(velmora_library_pch target)
+    if(NOT VELMORA_PCH)
+        return()
+    endif()
+    if(NOT TARGET library_pch)
+        file(WRITE ${CMAKE_BINARY_DIR}/LibraryPch.cpp "// Only the precompiled header of the libraries.\n")
+        add_library(library_pch STATIC ${CMAKE_BINARY_DIR}/LibraryPch.cpp)
+        target_compile_options(library_pch PRIVATE ${VELMORA_WARNINGS})
+        target_precompile_headers(library_pch PRIVATE ${VELMORA_LIBRARY_PCH})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM library_pch)
+endfunction()
+
 # velmora_library(name SOURCES ... DEPS ... PRIVATE_DEPS ... HEADERS ... BASE ...): one static library per
 # folder of the program; DEPS are linked publicly (their headers show through this library's), PRIVATE_DEPS
 # privately. HEADERS and BASE as for velmora_include_root.
@@ -57,6 +75,7 @@ function(velmora_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${${name}_INCLUDE_ROOT})
     target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+    velmora_library_pch(${name})
     if(ARG_DEPS)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     endif()

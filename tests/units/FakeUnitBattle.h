@@ -44,16 +44,9 @@ public:
         setUnitServices(this);
         setMapBattleServices(this);
     }
-    ~FakeUnitBattle() override {
-        setMapBattleServices(nullptr);
-        setUnitServices(nullptr);
-        for (Unit* unit : units) {
-            unit->destroy();
-        }
-        for (Unit* unit : pendingUnits) {
-            unit->destroy();
-        }
-    }
+    /// Out of line: the class's table of virtual functions, and so the bodies of all its overrides,
+    /// compile once in FakeUnitBattle.cpp instead of in every file that includes this header.
+    ~FakeUnitBattle() override;
     FakeUnitBattle(const FakeUnitBattle&) = delete;
     FakeUnitBattle& operator=(const FakeUnitBattle&) = delete;
 
