@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FakeUnitBattle.h"
-#include "app/toolkit/Drawing3D.h"
+#include "QuietDrawing.h"
 #include "map/Battlefield.h"
 #include "map/MapFixtures.h"
 #include "map/MapServices.h"
@@ -35,12 +35,9 @@ struct Vertex {
 };
 
 /// Records the frame changes as text, and each polygon with its vertices and the state it was drawn in.
-class DrawLog final : public Drawing3D {
+class DrawLog final : public unittest::QuietDrawing {
 public:
-    DrawLog() { Drawing3D::install(this); }
-    ~DrawLog() override { Drawing3D::install(nullptr); }
-    DrawLog(const DrawLog&) = delete;
-    DrawLog& operator=(const DrawLog&) = delete;
+    DrawLog() { onScreen = true; }
 
     struct Polygon {
         std::vector<Vertex> vertices;
@@ -60,10 +57,7 @@ public:
             bound = numberOf(texture);
         }
     }
-    void setColour(float, float, float) override {}
     void setAlpha(float a) override { alpha = a; }
-    void drawQuad(float, float, float, float, float, float, float, float, float, float, float,
-                  float) override {}
     void drawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
                               float u1, float v1, float x2, float y2, float z2, float u2, float v2) override {
         triangles.push_back(
@@ -78,19 +72,6 @@ public:
              alpha,
              cull});
     }
-    void drawTexturedFan(bool, int32_t, const float*, const float*) override {}
-    void drawTexturedStrip(bool, int32_t, const float*, const float*) override {}
-    bool backFaceCulling() const override { return cull; }
-    void setBackFaceCulling(bool on) override { cull = on; }
-    bool clippingToView() const override { return true; }
-    void setClippingToView(bool) override {}
-    bool picking() const override { return false; }
-    void clearPickedPolygon() override {}
-    bool pickedPolygonWasDrawn() const override { return false; }
-    int32_t frustumTest(float, float, float, float, float, float) override { return 1; }
-    bool projectToScreen(float&, float&, float, bool) const override { return true; }
-    void toEyeSpace(float&, float&, float&) const override {}
-    void drawFan(bool, int32_t, const float*) override {}
 
     void clear() {
         frame.clear();
@@ -106,7 +87,6 @@ public:
     std::vector<Polygon> quads;
     int32_t bound = -1;
     float alpha = 1.0f;
-    bool cull = true;
 };
 
 class FortificationDrawing : public ::testing::Test {

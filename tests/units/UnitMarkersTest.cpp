@@ -9,7 +9,7 @@
 
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
-#include "app/toolkit/Drawing3D.h"
+#include "QuietDrawing.h"
 #include "map/RecordingSceneDrawing.h"
 
 namespace {
@@ -22,57 +22,31 @@ constexpr int32_t kBritish = 3;
 constexpr int32_t kRifleSquad = 0;
 
 /// Records what is drawn: the colour and the points of each fan, the quads and the back-face culling.
-class DrawTrace final : public Drawing3D {
+class DrawTrace final : public unittest::QuietDrawing {
 public:
-    DrawTrace() { Drawing3D::install(this); }
-    ~DrawTrace() override { Drawing3D::install(nullptr); }
-    DrawTrace(const DrawTrace&) = delete;
-    DrawTrace& operator=(const DrawTrace&) = delete;
+    DrawTrace() { onScreen = true; }
 
     struct Fan {
         std::array<float, 3> colour;
         std::vector<float> points;
     };
-    void pushMatrix() override {}
-    void popMatrix() override {}
-    void translate(float, float, float) override {}
-    void rotateZ(float) override {}
-    void rotateX(float) override {}
-    void rotateY(float) override {}
-    void scale(float, float, float) override {}
     void setTextureHandle(const Streamable* texture) override { bound.push_back(texture); }
     void drawTexturedQuad(float x0, float, float z0, float, float, float, float, float, float, float, float x2,
                           float, float z2, float, float, float, float, float, float, float) override {
         quads.push_back({x0, z0, x2, z2});
         quadCulled.push_back(cull);
     }
-    void drawTexturedFan(bool, int32_t, const float*, const float*) override {}
-    int32_t frustumTest(float, float, float, float, float, float) override { return 1; }
-    bool projectToScreen(float&, float&, float, bool) const override { return true; }
-    void toEyeSpace(float&, float&, float&) const override {}
     void setColour(float r, float g, float b) override { colour = {r, g, b}; }
-    void setAlpha(float) override {}
-    void drawQuad(float, float, float, float, float, float, float, float, float, float, float, float) override {}
-    void drawTexturedTriangle(float, float, float, float, float, float, float, float, float, float, float, float,
-                              float, float, float) override {}
-    void drawTexturedStrip(bool, int32_t, const float*, const float*) override {}
     void drawFan(bool, int32_t triangles, const float* points) override {
         fans.push_back({colour, std::vector<float>(points, points + 3 * (triangles + 2))});
     }
-    bool backFaceCulling() const override { return cull; }
-    void setBackFaceCulling(bool on) override { cull = on; }
-    bool clippingToView() const override { return true; }
-    void setClippingToView(bool) override {}
     bool picking() const override { return pickPass; }
-    void clearPickedPolygon() override {}
-    bool pickedPolygonWasDrawn() const override { return false; }
 
     std::array<float, 3> colour{};
     std::vector<Fan> fans;
     std::vector<std::array<float, 4>> quads;  ///< x and z of the first and third corner
     std::vector<bool> quadCulled;
     std::vector<const Streamable*> bound;
-    bool cull = true;
     bool pickPass = false;
 };
 
