@@ -4,15 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "FixtureTables.h"
 #include "ScratchStreams.h"
 #include "battle/Battle.h"
-#include "units/UnitDataBlock.h"
-#include "units/UnitTables.h"
 
 namespace {
 
@@ -32,13 +30,7 @@ std::vector<uint8_t> rewritten(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool loaded = [] {
-        std::string error;
-        return loadUnitTablesFrom(unitFixtureBlock(), error);
-    }();
-    if (!loaded) {
-        __builtin_trap();
-    }
+    fuzz::loadFixtureTablesOnce();
     const std::vector<uint8_t> first = rewritten(data, size);
     if (first.empty()) {
         return 0;

@@ -4,15 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "FixtureTables.h"
 #include "ScratchStreams.h"
 #include "battle/Battle.h"
-#include "units/UnitDataBlock.h"
-#include "units/UnitTables.h"
 
 namespace {
 
@@ -25,10 +23,7 @@ std::vector<uint8_t> logOf(const Battle& battle) {
 /// The seeded battle the logs name, loaded once.
 Battle& seededBattle() {
     static Battle* battle = [] {
-        std::string error;
-        if (!loadUnitTablesFrom(unitFixtureBlock(), error)) {
-            __builtin_trap();
-        }
+        fuzz::loadFixtureTablesOnce();
         auto* made = new Battle;
         OwnedFileStream in(FileStream::openForReading(VELMORA_TEST_DATA "/battle/seeded-battle.rec", FileStream::kReadPlain));
         if (!in || !made->load(*in)) {

@@ -7,17 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
+#include "FixtureTables.h"
 #include "ScratchStreams.h"
 #include "units/Unit.h"
-#include "units/UnitDataBlock.h"
 #include "units/UnitFactory.h"
 #include "units/UnitRecordFuzzBattle.h"
-#include "units/UnitTables.h"
 
 namespace {
 
@@ -45,13 +43,7 @@ bool resolvedInPlace(unitrecord::Battle& battle, Unit& unit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool loaded = [] {
-        std::string error;
-        return loadUnitTablesFrom(unitFixtureBlock(), error);
-    }();
-    if (!loaded) {
-        __builtin_trap();
-    }
+    fuzz::loadFixtureTablesOnce();
     static unitrecord::Battle battle;
     OwnedUnit unit = unitOf(data, size);
     if (!unit) {
