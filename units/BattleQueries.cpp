@@ -89,7 +89,7 @@ bool anyUnitWithin(float px, float py, int32_t side, float radius, const Unit* e
     return any;
 }
 
-Unit* firstUnitWhere(const std::function<bool(Unit&)>& test) {
+Unit* firstUnitWhere(FunctionRef<bool(Unit&)> test) {
     Unit* found = nullptr;
     forEachUnit(unitServices(), [&](Unit& unit) {
         if (test(unit)) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <functional>
+
+#include "app/toolkit/FunctionRef.h"
 
 // Battle-wide questions that the vehicles ask of the battle's unit list and settings. They are answered
 // here over the installed battle services until the battle itself takes them over.
@@ -22,4 +23,4 @@ Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover);
 bool anyUnitWithin(float px, float py, int32_t side, float radius, const Unit* excluded);
 
 /// The first unit of the battle's list, in list order, for which the test holds; null when none does.
-Unit* firstUnitWhere(const std::function<bool(Unit&)>& test);
+Unit* firstUnitWhere(FunctionRef<bool(Unit&)> test);
