@@ -280,9 +280,10 @@ public:
     /// The first event of the sorted log not yet offered to dispatch since the playback started; every
     /// event before it lies at or before `previousTick`.
     size_t playbackCursor = 0;
-    /// The clouds the minute's smoke-remaining events have set since the playback started (not owned; only
-    /// compared): several clouds at one point take one event each.
-    std::vector<const Streamable*> cloudsGivenRemaining;
+    /// Counts the playbacks started, from 1 (no cloud carries it before the first): a cloud that a
+    /// smoke-remaining event set in this playback carries its number, so several clouds at one point take
+    /// one event each.
+    uint32_t playbackNumber = 1;
 
     // --- The playback's visual effects (BattleEffects.cpp) ----------------------------------------------
     /// A shot event's effect joins `effects`.

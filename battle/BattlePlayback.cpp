@@ -57,7 +57,7 @@ void Battle::startPlayback() {
     forEachUnit([](Unit& unit) { unit.resetTickCounter(); });
     playbackEnded = false;
     playbackEndLogLength = kEndUnknown;
-    cloudsGivenRemaining.clear();
+    ++playbackNumber;
     dispatchPrePhaseEvents();
     previousTick = kPrePhaseEnd;
     currentTick = 0;
@@ -106,8 +106,13 @@ void Battle::stepPlayback() {
     const int32_t tick = currentTick;
     forEachUnit([&](Unit& unit) { unit.interpolateReplay(shown, tick, elapsed); });
     previousTick = currentTick;
-    const uint32_t sinceStart = tickNow() - playbackStartTime;
-    currentTick = static_cast<int32_t>(static_cast<int64_t>(sinceStart) * kTicksPerSecond / kMillisecondsPerSecond);
+    // A catching-up step ends on the tick it was sent to: the clock, which stood still through a pause,
+    // would read past it and finish the playback early.
+    if (!catchingUp) {
+        const uint32_t sinceStart = tickNow() - playbackStartTime;
+        currentTick =
+            static_cast<int32_t>(static_cast<int64_t>(sinceStart) * kTicksPerSecond / kMillisecondsPerSecond);
+    }
 
     if (effects.empty() && currentTick >= playbackEnd()) {
         playbackEnded = true;
@@ -125,9 +130,7 @@ void Battle::stepPlayback() {
         return;
     }
     Unit& selected = *selectedUnit;
-    const bool offMap = battlefield != nullptr && (selected.x < 0.0f || selected.y < 0.0f ||
-                                                   selected.x >= battlefield->widthMetres ||
-                                                   selected.y >= battlefield->heightMetres);
+    const bool offMap = battlefield != nullptr && !battlefield->containsPoint(selected.x, selected.y);
     if (selected.knowledgeLevel(true) == 0 || offMap || selected.isAbsorbed()) {
         selectUnit(nullptr);
     } else {

@@ -109,13 +109,9 @@ void Battle::setSmokeRemainingAt(const BattleEvent& event) {
     // The minute records one event for each cloud it leaves, and smoke laid again and again from one spot
     // stands at one point: each event there takes the next cloud, so that every cloud keeps its own time.
     const auto atPoint = [&](const SmokeCloud& cloud) { return cloud.x == event.x && cloud.y == event.y; };
-    const auto given = [&](const SmokeCloud& cloud) {
-        return std::find(cloudsGivenRemaining.begin(), cloudsGivenRemaining.end(), &cloud) !=
-               cloudsGivenRemaining.end();
-    };
     int32_t i = smoke->findIndex([&](int32_t, Streamable* item) {
         const auto& cloud = *static_cast<const SmokeCloud*>(item);
-        return atPoint(cloud) && !given(cloud);
+        return atPoint(cloud) && cloud.remainingSetInPlayback != playbackNumber;
     });
     if (i < 0) {
         i = cloudIndexAt(*smoke, event.x, event.y);
@@ -124,7 +120,7 @@ void Battle::setSmokeRemainingAt(const BattleEvent& event) {
         auto* cloud = smoke->get<SmokeCloud>(i);
         cloud->remainingTicks = event.smokeRemaining().remainingTicks;
         cloud->startTick = 0;
-        cloudsGivenRemaining.push_back(cloud);
+        cloud->remainingSetInPlayback = playbackNumber;
     }
 }
 

@@ -24,4 +24,6 @@ public:
     int32_t startTick = 0;       ///< tick of the action phase from which it stands
     int32_t remainingTicks = 0;  ///< how long it stands yet; the battle counts it down
     float radius = 0.0f;         ///< half the side of its square, metres
+    /// The battle's playback that last set `remainingTicks` from the log; 0 none (not saved).
+    uint32_t remainingSetInPlayback = 0;
 };

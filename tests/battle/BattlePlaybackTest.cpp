@@ -200,6 +200,25 @@ TEST(BattlePlayback, BackRestartsNearTheStartAndOtherwiseCatchesUpHearingOnlyLoo
     }
 }
 
+TEST(BattlePlayback, ForwardAfterALongPauseGoesTenSecondsOnAndDoesNotFinishTheMinute) {
+    PlaybackWorld w;
+    w.snapshotAt(2390);
+    w.battle.playbackState = kPlaying;
+    w.battle.startPlayback();
+    for (int32_t i = 0; i < 60; ++i) {
+        w.frame(kFrameMs);
+    }
+    w.battle.handleReplayCommand(Battle::kReplayPause);
+    const int32_t paused = w.battle.currentTick;
+    w.clock.clock.advance(120000);  // two minutes away from the game, past the minute's end on the clock
+    w.battle.handleReplayCommand(Battle::kReplayForward);
+    EXPECT_EQ(w.battle.previousTick, paused + 400);
+    EXPECT_FALSE(w.battle.playbackEnded);
+    EXPECT_TRUE(w.shell.sounds.empty()) << "no end cue in the middle of the minute";
+    EXPECT_FALSE(w.screen.continueEnabled);
+    EXPECT_EQ(w.unit->timesShown(2390), 0);
+}
+
 TEST(BattlePlayback, PauseHoldsTheTickShownAndPlayResumesThere) {
     PlaybackWorld w;
     w.snapshotAt(2390);
