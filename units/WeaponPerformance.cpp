@@ -383,6 +383,10 @@ Trajectory* flightOf(int32_t weapon, int32_t ammoKind) {
 
 }  // namespace
 
+void forgetShellFlights() {
+    std::vector<Trajectory>().swap(trajectories());
+}
+
 void prepareShellFlights(int32_t weapon, float range) {
     for (int32_t kind = 0; kind < kAmmoKinds; ++kind) {
         if (Trajectory* trajectory = flightOf(weapon, kind)) {

@@ -44,6 +44,9 @@ float shellFlight(int32_t weapon, int32_t ammoKind, float range, float* striking
 /// Steps the flights of the weapon's shells of every kind out to the range (metres) ahead of the questions,
 /// so that the minute's questions up to that range take nothing from the heap; every answer stays as it is.
 void prepareShellFlights(int32_t weapon, float range);
+/// Lets go of every flight stepped so far (they are kept for the whole process); the next questions step
+/// them again, with the same answers.
+void forgetShellFlights();
 
 /// Millimetres of armour that a shot of the kind defeats at the range, against a plate of the given
 /// hardness and thickness over calibre (`faceHardened` for face-hardened plate). `randomise` draws the

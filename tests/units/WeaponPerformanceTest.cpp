@@ -220,7 +220,10 @@ TEST_F(WeaponPerformanceTest, FlightsSteppedAheadAnswerAsFlightsSteppedOnDemand)
         }
         return flights;
     };
+    // Other tests of the process may have stepped these flights already: each pass starts from none.
+    forgetShellFlights();
     const std::vector<float> onDemand = answers();
+    forgetShellFlights();
     for (const Shot& shot : shots) {
         prepareShellFlights(shot.weapon, 3000.0f);
     }
