@@ -707,7 +707,7 @@ TerrainSample Battlefield::terrainAt(float x, float y) const {
 }
 
 bool Battlefield::coverAt(float x, float y, bool strict) const {
-    if (!(x >= 0.0f) || !(y >= 0.0f) || !(x < widthMetres) || !(y < heightMetres)) {
+    if (!containsPoint(x, y)) {
         return true;
     }
     return terrain::terrainGivesCover(terrainKindAt(x, y), strict);

@@ -151,7 +151,7 @@ void Battlefield::applyAndRecord(MapEvent& event) {
 }
 
 void Battlefield::addExplosionMark(float x, float y, float strength, bool forceLarge, bool hardSurfaces) {
-    if (!(x >= 0.0f && x < widthMetres && y >= 0.0f && y < heightMetres)) {
+    if (!containsPoint(x, y)) {
         return;
     }
     const int32_t kind = terrainKindAt(x, y);

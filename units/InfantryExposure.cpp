@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
-#include <typeinfo>
 
 #include "map/Battlefield.h"
 #include "map/TerrainKind.h"
@@ -154,10 +153,6 @@ float InfantryUnit::exposure(float vx, float vy, float vz, int32_t posture, bool
 }
 
 float InfantryUnit::exposureSum(std::span<const GroundViewer> viewers, int32_t posture) {
-    // A kind made from the infantry may judge exposure its own way: it is asked viewer by viewer.
-    if (typeid(*this) != typeid(InfantryUnit)) {
-        return Unit::exposureSum(viewers, posture);
-    }
     if (unitServices().battlefield() == nullptr) {
         return 0.0f;
     }

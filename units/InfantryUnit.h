@@ -292,7 +292,8 @@ public:
     /// shows 1 (1.5 from above); 0 without a line.
     float exposure(float vx, float vy, float vz, int32_t posture, bool fromAbove, bool halfCrater,
                    int32_t fireKind) override;
-    /// The exposures of one spot: its centre height and the ground under it are read once.
+    /// The exposures of one spot: its centre height and the ground under it are read once. It does not go
+    /// through `exposure`: a kind that overrides that overrides this too (the base sum asks viewer by viewer).
     float exposureSum(std::span<const GroundViewer> viewers, int32_t posture) override;
     /// Teams and headquarters that hold their ground and stand firm fire back; squads, units on the move,
     /// rocket and flame teams do not.

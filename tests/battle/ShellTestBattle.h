@@ -42,6 +42,10 @@ public:
         exposureFromAbove = fromAbove;
         return exposureValue;
     }
+    /// Judged viewer by viewer through the exposure above.
+    float exposureSum(std::span<const GroundViewer> viewers, int32_t posture) override {
+        return Unit::exposureSum(viewers, posture);
+    }
     bool hasMainWeapon(int32_t) override { return armed; }
     int32_t strength() override { return men; }
     bool isRiding(int32_t) override { return riding; }

@@ -250,6 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenPlan{"oblong", {30, 16, 3, 120, 5, 100, 10, false}},  // not square, heavy ground
         GoldenPlan{"thicket", {24, 24, 4, 300, 4, 100, 10, true}},  // very crowded, light soft ground
         GoldenPlan{"large", {64, 64, 5, 500, 2, 60, 30, true}}),    // long searches, deep open lists
-    [](const ::testing::TestParamInfo<GoldenPlan>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GoldenPlan>& plan) { return std::string(plan.param.name); });
 
 }  // namespace

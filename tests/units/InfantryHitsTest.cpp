@@ -446,6 +446,10 @@ TEST_F(InfantryHits, ACommittedWithdrawalOfSteadierMenSearchesLessFarForCover) {
 class Unseen : public InfantryUnit {
 public:
     float exposure(float, float, float, int32_t, bool, bool, int32_t) override { return 0.0f; }
+    /// Judged viewer by viewer through the exposure above.
+    float exposureSum(std::span<const GroundViewer> viewers, int32_t posture) override {
+        return Unit::exposureSum(viewers, posture);
+    }
 };
 
 TEST_F(InfantryHits, OfCoverSpotsThatScoreAlikeTheFirstOfTheSearchWins) {

@@ -395,6 +395,10 @@ public:
         heights.push_back(vz);
         return (vx - x) / 8.0f + (vy - y) / 40.0f;
     }
+    /// Judged viewer by viewer through the exposure above.
+    float exposureSum(std::span<const GroundViewer> viewers, int32_t posture) override {
+        return Unit::exposureSum(viewers, posture);
+    }
     std::vector<int32_t> postures;
     std::vector<float> heights;
 };
