@@ -200,14 +200,19 @@ TEST(BattlePlayback, BackRestartsNearTheStartAndOtherwiseCatchesUpHearingOnlyLoo
     }
 }
 
-TEST(BattlePlayback, ForwardAfterALongPauseGoesTenSecondsOnAndDoesNotFinishTheMinute) {
-    PlaybackWorld w;
+/// A minute whose last event lies at 2390, played from its start for 60 frames (about a second).
+void playTheFirstSecond(PlaybackWorld& w) {
     w.snapshotAt(2390);
     w.battle.playbackState = kPlaying;
     w.battle.startPlayback();
     for (int32_t i = 0; i < 60; ++i) {
         w.frame(kFrameMs);
     }
+}
+
+TEST(BattlePlayback, ForwardAfterALongPauseGoesTenSecondsOnAndDoesNotFinishTheMinute) {
+    PlaybackWorld w;
+    playTheFirstSecond(w);
     w.battle.handleReplayCommand(Battle::kReplayPause);
     const int32_t paused = w.battle.currentTick;
     w.clock.clock.advance(120000);  // two minutes away from the game, past the minute's end on the clock
@@ -221,12 +226,7 @@ TEST(BattlePlayback, ForwardAfterALongPauseGoesTenSecondsOnAndDoesNotFinishTheMi
 
 TEST(BattlePlayback, PauseHoldsTheTickShownAndPlayResumesThere) {
     PlaybackWorld w;
-    w.snapshotAt(2390);
-    w.battle.playbackState = kPlaying;
-    w.battle.startPlayback();
-    for (int32_t i = 0; i < 60; ++i) {
-        w.frame(kFrameMs);
-    }
+    playTheFirstSecond(w);
     const int32_t paused = w.battle.currentTick;
     ASSERT_GT(paused, 0);
     w.battle.handleReplayCommand(Battle::kReplayPause);
