@@ -280,8 +280,12 @@ void Unit::playSnapshot(const BattleEvent& event) {
         }
         tickCount = event.time;
     }
+    // Every active snapshot makes the unit active: a crew that bailed out during the minute has no
+    // phase-start snapshot and comes into play with an ordinary one.
     if (s.state == kSnapshotInactive) {
         active = 0;
+    } else if (s.state == kSnapshotActive) {
+        active = 1;
     } else if (s.state == kSnapshotPhaseStartActive) {
         active = 1;
         tickCount = event.time;

@@ -449,8 +449,12 @@ TEST(Snapshot, StatesMakeTheUnitActiveOrNot) {
     event.snapshot().state = kSnapshotActive;
     squad.active = 0;
     squad.playSnapshot(event);
-    EXPECT_EQ(squad.active, 0);  // an ordinary snapshot leaves it as it is
+    EXPECT_EQ(squad.active, 1);  // a crew come into play during the minute
     EXPECT_EQ(squad.tickCount, 40);
+    event.snapshot().state = 3;  // no state: as it was
+    squad.active = 0;
+    squad.playSnapshot(event);
+    EXPECT_EQ(squad.active, 0);
 }
 
 TEST(Snapshot, FiguresCarryTheirAnimationAndAFiringFigureStartsTheShotTimer) {
