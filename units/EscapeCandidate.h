@@ -38,8 +38,9 @@ public:
     /// under threat searches every few seconds, so the minute reuses them instead of asking the heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
-    /// Children one search grows at most: three a candidate, depth after depth.
-    static constexpr int32_t kMostInATree = 3 + 9 + 27 + 81 + 243 + 729 + 2187;
+    /// Children one search grows at most: one at the first depth, then three under each candidate of the
+    /// depth before.
+    static constexpr int32_t kMostInATree = 1 + 3 + 9 + 27 + 81 + 243 + 729;
     static_assert(kMaxDepth == 7, "kMostInATree counts seven depths");
     /// Keeps at least `count` freed children ready (an escape grows two trees at once).
     static void stockFreed(int32_t count);

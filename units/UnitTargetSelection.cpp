@@ -397,13 +397,9 @@ void Unit::considerTarget(Unit& candidate, bool selecting) {
     const bool mgMode = secondaryWeaponsOnly != 0;
     Vehicle* const vehicle = asVehicle(*this);
     // Pinned infantry engages only what is close, and never a vehicle.
-    if (isInfantry(*this) && suppressionState() == kPinnedState) {
-        if (other.category == kCategoryVehicle) {
-            return;
-        }
-        if (distanceTo(other) > (other.target == this ? 100.0f : 20.0f)) {
-            return;
-        }
+    const bool pinned = isInfantry(*this) && suppressionState() == kPinnedState;
+    if (pinned && other.category == kCategoryVehicle) {
+        return;
     }
     const bool aircraft = other.category == kCategoryAircraft;
     if (aircraft) {
@@ -413,6 +409,9 @@ void Unit::considerTarget(Unit& candidate, bool selecting) {
         selecting = false;
     }
     const float d = distanceTo(other);
+    if (pinned && d > (other.target == this ? 100.0f : 20.0f)) {
+        return;
+    }
     if (!isInReach(*this, other, d)) {
         return;
     }

@@ -125,6 +125,7 @@ TEST_F(VehicleEvasion, TheForwardSearchFindsTheNearestSpotOutOfReach) {
     EXPECT_EQ(searchEscape(other, none), nullptr);
     EXPECT_EQ(none.depth, 0);
     EXPECT_EQ(none.reachTests, 1093);
+    EXPECT_EQ(none.reachTests, EscapeCandidate::kMostInATree) << "the stock of freed children is a full tree";
 }
 
 TEST_F(VehicleEvasion, ImpassableCandidatesAreDroppedAndNeverGrow) {
