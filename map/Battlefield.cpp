@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr float kCellsPerMetre = 0.5f;
-constexpr float kTilesPerMetre = 0.05f;
 constexpr float kBlocksPerMetre = 0.0125f;
 /// Elevation queries clamp points this far inside the map's edges.
 constexpr float kEdgeInset = 0.01f;

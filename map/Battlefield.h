@@ -32,7 +32,10 @@ class Structure;
 constexpr int32_t kMinMapTiles = 1;
 constexpr int32_t kMaxMapTiles = 250;
 constexpr float kTileMetres = 20.0f;
+constexpr float kTilesPerMetre = 1.0f / kTileMetres;
 constexpr int32_t kCellsPerTile = 10;
+/// Terrain cells per metre: a cell is 2 m square.
+constexpr float kCellsPerMetre = 0.5f;
 constexpr int32_t kTilesPerBlock = 4;
 constexpr int32_t kSides = 2;
 constexpr int32_t kMovementClasses = 5;
@@ -165,8 +168,8 @@ public:
     int32_t terrainKindAt(float x, float y) const { return terrainAt(x, y).kind; }
     /// The kind the cell under the point was given, with no crater; -1 off the map.
     int32_t cellKindAt(float x, float y) const {
-        const float cx = x * 0.5f;
-        const float cy = y * 0.5f;
+        const float cx = x * kCellsPerMetre;
+        const float cy = y * kCellsPerMetre;
         // Negative points are off the map: truncation would fold them onto cell 0.
         if (!(cx >= 0.0f) || !(cy >= 0.0f) || !(cx < static_cast<float>(cellsAcross)) ||
             !(cy < static_cast<float>(cellsDown))) {
@@ -562,7 +565,6 @@ private:
     /// By block of kCellsPerTile x kCellsPerTile cells: not looked at yet, without or with a barrier cell;
     /// all not looked at again once the cells were written to (`terrainWrites`).
     mutable std::vector<uint8_t> barrierBlocks_;
-    mutable int32_t barrierBlocksAcross_ = 0;
     mutable int32_t barrierBlocksDown_ = 0;
     mutable uint64_t barrierBlocksWrites_ = UINT64_MAX;
 };

@@ -12,7 +12,6 @@ namespace {
 constexpr uint8_t kFirstSideSetupZone = 1;
 constexpr uint8_t kSecondSideSetupZone = 4;
 constexpr uint8_t kContestedZone = 99;
-constexpr float kTilesPerMetre = 0.05f;
 /// A blank tile stands this many height-byte steps up.
 constexpr float kBlankHeightSteps = 2.0f;
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr float kTilesPerMetre = 0.05f;
 constexpr int32_t kMarkEventDelay = 4;
 constexpr float kLargeMarkThreshold = 1.05f;
 constexpr float kLargeMarkPerStrength = 0.0013f;

@@ -12,7 +12,7 @@ namespace {
 /// The lattice index of a coordinate: the nearest even metre, kept one cell inside the grid.
 int32_t latticeIndex(float metres, float extent, int32_t cells) {
     const float clamped = !(metres > 0.0f) ? 0.0f : std::min(metres, extent);
-    const auto index = static_cast<int32_t>(clamped * 0.5f + 0.5f);
+    const auto index = static_cast<int32_t>(clamped * kCellsPerMetre + 0.5f);
     return std::clamp(index, 1, cells - 2);
 }
 

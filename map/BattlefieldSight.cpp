@@ -342,12 +342,12 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
         const float kf = static_cast<float>(k);
         const float x = x0 + stepX * kf;
         const float y = y0 + stepY * kf;
-        if (checkBounds && !(x >= 0.0f && y >= 0.0f && x * 0.5f < static_cast<float>(across) &&
-                             y * 0.5f < static_cast<float>(down))) {
+        if (checkBounds && !(x >= 0.0f && y >= 0.0f && x * kCellsPerMetre < static_cast<float>(across) &&
+                             y * kCellsPerMetre < static_cast<float>(down))) {
             continue;
         }
         const TerrainCell cell =
-            cells[static_cast<int32_t>(x * 0.5f) * down + static_cast<int32_t>(y * 0.5f)];
+            cells[static_cast<int32_t>(x * kCellsPerMetre) * down + static_cast<int32_t>(y * kCellsPerMetre)];
         const float height = eyeZ + stepZ * kf;
         const float ground = static_cast<float>(cellCode(cell)) * codeScale + codeBase;
         const bool nearEnd = t < kNearEnd || d - t < kNearEnd;
@@ -654,19 +654,19 @@ int32_t Battlefield::smokeLayersAt(float x, float y, std::span<const SmokeSource
 
 bool Battlefield::barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const {
     if (barrierBlocksWrites_ != terrainWrites) {
-        barrierBlocksAcross_ = (cellsAcross + kCellsPerTile - 1) / kCellsPerTile;
+        const int32_t blocksAcross = (cellsAcross + kCellsPerTile - 1) / kCellsPerTile;
         barrierBlocksDown_ = (cellsDown + kCellsPerTile - 1) / kCellsPerTile;
-        barrierBlocks_.assign(static_cast<size_t>(std::max(barrierBlocksAcross_ * barrierBlocksDown_, 0)),
+        barrierBlocks_.assign(static_cast<size_t>(std::max(blocksAcross * barrierBlocksDown_, 0)),
                               kBlockNotLooked);
         barrierBlocksWrites_ = terrainWrites;
     }
     // The box's cells as the terrain queries find them, kept to the map.
     const float across = static_cast<float>(cellsAcross);
     const float down = static_cast<float>(cellsDown);
-    const float i0 = xLow * 0.5f;
-    const float i1 = xHigh * 0.5f;
-    const float j0 = yLow * 0.5f;
-    const float j1 = yHigh * 0.5f;
+    const float i0 = xLow * kCellsPerMetre;
+    const float i1 = xHigh * kCellsPerMetre;
+    const float j0 = yLow * kCellsPerMetre;
+    const float j1 = yHigh * kCellsPerMetre;
     if (!(i1 >= 0.0f && j1 >= 0.0f && i0 < across && j0 < down)) {
         return false;  // wholly off the map
     }

@@ -41,7 +41,7 @@ bool MapObjectList::append(GroundMark* mark) {
 }
 
 void MapObjectList::reserve(int32_t moreMarks) {
-    index_.reserve(moreMarks * kTilesPerSmallMark);
+    index_.reserve(moreMarks, kTilesPerSmallMark);
 }
 
 void MapObjectList::remove(GroundMark* mark, bool destroyMark) {

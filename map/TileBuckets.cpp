@@ -84,10 +84,11 @@ void TileBuckets::allocateGrid() {
     }
 }
 
-void TileBuckets::reserve(int32_t tileFilings) {
+void TileBuckets::reserve(int32_t items, int32_t tilesEach) {
     allocateGrid();
-    if (tileFilings > 0) {
-        filings_.reserve(filings_.size() + static_cast<size_t>(tileFilings));
+    if (items > 0 && tilesEach > 0) {
+        filings_.reserve(filings_.size() + static_cast<size_t>(items) * static_cast<size_t>(tilesEach));
+        offGrid_.reserve(offGrid_.size() + static_cast<size_t>(items));
     }
 }
 

@@ -19,9 +19,10 @@ public:
 
     /// Forgets every item; keeps the grid's memory.
     void clear();
-    /// Allocates the grid and room for `tileFilings` more filings under tiles (an item files once under
-    /// each tile its box touches), so that filing them asks nothing of the heap.
-    void reserve(int32_t tileFilings);
+    /// Allocates the grid and room for `items` more items of boxes that touch at most `tilesEach` tiles
+    /// (an item files once under each tile its box touches, and once more when it reaches off the grid),
+    /// so that filing them asks nothing of the heap.
+    void reserve(int32_t items, int32_t tilesEach);
     /// Files item (greater than every item filed before) under the tiles the box [x0, x1] x [y0, y1] in
     /// metres touches; a box that is no number goes with the wide items.
     void add(int32_t item, float x0, float y0, float x1, float y1);

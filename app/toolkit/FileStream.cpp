@@ -29,6 +29,8 @@ bool isReadingMode(int32_t mode) {
            mode == FileStream::kReadHeaderCompressed || mode == FileStream::kReadMail;
 }
 
+/// The path's folder with its last separator; empty when it names none. Folders end at either separator,
+/// as everywhere the game splits paths.
 std::string_view folderOf(std::string_view path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
@@ -466,11 +468,7 @@ void FileStream::flush() {
 
 void FileStream::baseName(PString& out) const {
     std::string_view name = path_.view();
-    // Folders end at either separator, as everywhere the game splits paths.
-    const size_t slash = name.find_last_of("\\/");
-    if (slash != std::string_view::npos) {
-        name.remove_prefix(slash + 1);
-    }
+    name.remove_prefix(folderOf(name).size());
     const size_t dot = name.find_last_of('.');
     if (dot != std::string_view::npos) {
         name = name.substr(0, dot);
