@@ -258,9 +258,12 @@ public:
     /// Runs the playback forward to the tick in one step (one-shot sounds unheard), the clock running on
     /// from there.
     void runPlaybackTo(int32_t target);
-    /// Shows the minute from its start: a computed one plays at once (a first step), a loaded one waits
-    /// paused for the play button.
+    /// Shows the minute from its start, its first sounds loaded: a computed one plays at once (a first
+    /// step), a loaded one waits paused for the play button.
     void showMinute(bool computed);
+    /// Has the game shell load the sounds the playback plays first: those of the first 200 sound events
+    /// of the log that the side played here hears, in log order, repeats kept.
+    void preloadMinuteSounds() const;
     /// Restart, back, pause, play and forward (commands 11-15); back and forward by 10 s, 2 s with Shift.
     void handleReplayCommand(int32_t command);
     /// The playback from tick 0 again, its effects and sounds gone, paused or playing as it was.

@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "battle/Battle.h"
-#include "battle/BattleShell.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "units/Unit.h"
@@ -170,8 +169,7 @@ int32_t Battle::lastEventTime(bool exact) const {
 }
 
 void Battle::hearSound(const BattleEvent& event) {
-    const int32_t side = battleShell().sidePlayed() == kBothSides ? 0 : battleShell().sidePlayed();
-    if (event.sound().heard[static_cast<size_t>(side & 1)] != 0) {
+    if (event.sound().heard[static_cast<size_t>(playedSide())] != 0) {
         heardSounds.push_back(&event);
     }
 }

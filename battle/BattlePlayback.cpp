@@ -33,6 +33,8 @@ constexpr int32_t kLowestBackTarget = 1;
 /// The cue of a finished playback.
 constexpr int32_t kPlaybackEndSound = 128;
 constexpr int32_t kPlaybackEndPriority = 25;
+/// Sounds loaded before a minute is shown; the later ones load when first played.
+constexpr size_t kMostPreloadedSounds = 200;
 /// The scene is not drawn while a restart repaints, then drawn whole.
 constexpr int32_t kSceneHidden = 0;
 constexpr int32_t kSceneFull = 2;
@@ -155,11 +157,30 @@ void Battle::runPlaybackTo(int32_t target) {
 }
 
 void Battle::showMinute(bool computed) {
+    preloadMinuteSounds();
     startPlayback();
     if (computed) {
         stepPlayback();
     } else {
         handleCommand(kReplayPause);
+    }
+}
+
+void Battle::preloadMinuteSounds() const {
+    const auto side = static_cast<size_t>(playedSide());
+    std::vector<int16_t> numbers;
+    std::vector<uint8_t> looping;
+    for (const BattleEvent& event : events) {
+        if (numbers.size() == kMostPreloadedSounds) {
+            break;
+        }
+        if (event.kind == kEventSound && event.sound().heard[side] != 0) {
+            numbers.push_back(static_cast<int16_t>(event.sound().soundNumber));
+            looping.push_back(event.sound().looping != 0 ? 1 : 0);
+        }
+    }
+    if (!numbers.empty()) {
+        battleShell().preloadSounds(numbers, looping);
     }
 }
 

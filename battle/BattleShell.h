@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 /// The order modes of the battle screen: what the next click in the battle view completes.
@@ -98,6 +99,12 @@ public:
     virtual void playSound(int32_t sound, int32_t priority) {
         (void)sound;
         (void)priority;
+    }
+    /// Loads the sounds of the (number, looping) pairs, in order, before a minute is shown, so that its
+    /// first seconds do not wait for files; a pair that will not load ends the list (it loads when played).
+    virtual void preloadSounds(std::span<const int16_t> numbers, std::span<const uint8_t> looping) {
+        (void)numbers;
+        (void)looping;
     }
     /// Hides the pointer and redraws twice when the renderer draws its own pointer; true when it did.
     virtual bool hideCursorAndRepaint() { return false; }

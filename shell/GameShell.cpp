@@ -225,6 +225,12 @@ void GameShell::playSound(int32_t sound, int32_t priority) {
     }
 }
 
+void GameShell::preloadSounds(std::span<const int16_t> numbers, std::span<const uint8_t> looping) {
+    if (SoundManager* manager = SoundManager::instance()) {
+        manager->preloadSamples(numbers, looping);
+    }
+}
+
 bool GameShell::hideCursorAndRepaint() {
     Application* app = Application::instance();
     return app != nullptr && app->hideCursorAndRepaint();

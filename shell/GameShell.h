@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -102,6 +103,7 @@ public:
     void openPurchase(int32_t side) override { turnCalls_.purchaseSide = side; }
     void showLoadingPicture(int32_t picture, int32_t text, int32_t width) override;
     void playSound(int32_t sound, int32_t priority) override;
+    void preloadSounds(std::span<const int16_t> numbers, std::span<const uint8_t> looping) override;
     bool hideCursorAndRepaint() override;
     void set3DMode(bool on) override;
     bool addOnCard3D() const override;

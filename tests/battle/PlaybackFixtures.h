@@ -3,7 +3,9 @@
 // playback asks of it, and a unit that records the snapshots it is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,15 +19,30 @@
 
 namespace battletest {
 
-/// A game shell that records the cue sounds and the animation flag and whose sound option the test sets.
+/// A game shell that records the cue sounds, the sounds it is asked to load and the animation flag, and
+/// whose sound option the test sets.
 class PlaybackShell : public FakeShell {
 public:
+    /// One request to load sounds, and how many playbacks the battle had started when it came.
+    struct Preload {
+        std::vector<std::pair<int32_t, int32_t>> sounds;  ///< number, looping
+        uint32_t playbacksStarted = 0;
+    };
     int32_t soundOption() const override { return option; }
     void playSound(int32_t sound, int32_t priority) override { sounds.emplace_back(sound, priority); }
+    void preloadSounds(std::span<const int16_t> numbers, std::span<const uint8_t> looping) override {
+        Preload& preload = preloads.emplace_back();
+        EXPECT_EQ(numbers.size(), looping.size());
+        for (size_t i = 0; i < std::min(numbers.size(), looping.size()); ++i) {
+            preload.sounds.emplace_back(numbers[i], looping[i]);
+        }
+        preload.playbacksStarted = Battle::instance()->playbackNumber;
+    }
     void setAnimating(bool on) override { animating = on; }
 
     int32_t option = 2;
     std::vector<std::pair<int32_t, int32_t>> sounds;  ///< number, priority
+    std::vector<Preload> preloads;
     bool animating = true;
 };
 

@@ -375,6 +375,28 @@ TEST(GameShell, TheBattleReadsTheSideGameAndOptionsOfTheShellWhileItLives) {
     EXPECT_EQ(battleShell().orderMode(), kOrderNone);
 }
 
+TEST(GameShell, TheBattlesSoundsAreLoadedAheadByTheSoundManagerAndWithoutOneNothingHappens) {
+    TestFolder folder("shell");
+    GameShell game(folder.path().string() + "/");
+    BattleShell& shell = battleShell();
+    const int16_t numbers[] = {5, 5, 6, 7, 8};
+    const uint8_t looping[] = {0, 0, 1, 0, 0};
+    ASSERT_EQ(SoundManager::instance(), nullptr);
+    shell.preloadSounds(numbers, looping);
+
+    soundtest::TestHost host(soundtest::freshFolder("GameShell_preload"));
+    for (const int number : {5, 6, 8}) {
+        host.addSound(number, soundtest::waveBytes(1, soundtest::samplesToBytes(std::vector<int16_t>(100, 900))));
+    }
+    SoundManager manager(host);
+    SoundManager::setInstance(&manager);
+    manager.init();
+    shell.preloadSounds(numbers, looping);
+    // 5 once for both asks and 6 as a loop; 7 has no file, so 8 waits until it is played.
+    EXPECT_EQ(manager.cachedSampleCount(), 2U);
+    SoundManager::setInstance(nullptr);
+}
+
 TEST(GameShell, TheBattlesCommandsAndItsMessageAnswersReachTheBattle) {
     TestFolder folder("shell");
     GameShell game(folder.path().string() + "/");
