@@ -44,6 +44,9 @@ struct MinuteTimes {
     double thinning = 0.0;   ///< the crowded sounds dropped
     /// Told as tick 0 begins (true) and as tick 2400 has ended (false), when set.
     void (*ticksRunning)(bool running) = nullptr;
+    /// Told before (true) and after (false) an event joins the log, when set: what the log takes from the
+    /// heap then is the event's own.
+    void (*eventJoining)(bool joining) = nullptr;
 };
 
 /// Adds the time from its making to its stop (or its end) to a figure of the minute's times; nothing for
@@ -144,6 +147,8 @@ public:
     /// -1 (the snapshots a unit records as the minute begins keep tick -1) and within 16 bits. It stays in
     /// place until the log is sorted or emptied.
     BattleEvent& scheduleEvent(int32_t delay);
+    /// A new event at the log's end, all zero: every event the minute makes joins the log here.
+    BattleEvent& appendEvent();
     /// Carries out the event when the playback step has passed its tick (`previousTick` < time <=
     /// `currentTick`): snapshots into their units, map changes into the map, sounds into `heardSounds`,
     /// hit reports into their vehicles. Kinds past 12 are ignored.

@@ -14,8 +14,19 @@ constexpr int32_t kEarliestEventTime = -1;
 
 }  // namespace
 
-BattleEvent& Battle::scheduleEvent(int32_t delay) {
+BattleEvent& Battle::appendEvent() {
+    MinuteTimes* times = minuteTimes;
+    if (times == nullptr || times->eventJoining == nullptr) {
+        return events.emplace_back();
+    }
+    times->eventJoining(true);
     BattleEvent& event = events.emplace_back();
+    times->eventJoining(false);
+    return event;
+}
+
+BattleEvent& Battle::scheduleEvent(int32_t delay) {
+    BattleEvent& event = appendEvent();
     const int64_t time = static_cast<int64_t>(battleTime) + delay;
     event.time = static_cast<int16_t>(
         std::clamp<int64_t>(time, kEarliestEventTime, std::numeric_limits<int16_t>::max()));

@@ -192,6 +192,10 @@ void Battle::prepareShellFlights() {
             }
         }
     });
+    // Small arms against armour are priced by the flight of a rifle or a heavy bullet.
+    for (const int32_t bullet : {kRifleBulletRow, kHeavyBulletRow}) {
+        ::prepareShellFlights(bullet, across);
+    }
 }
 
 void Battle::landShells(int32_t t, double* seconds) {

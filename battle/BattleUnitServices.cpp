@@ -300,7 +300,7 @@ void BattleUnitServices::setBattleTime(int32_t time) {
 }
 
 void BattleUnitServices::recordEvent(const MapEvent& event) {
-    battle_.events.push_back(battleEventOf(event));
+    battle_.appendEvent() = battleEventOf(event);
 }
 
 bool BattleUnitServices::addPendingUnit(Unit* unit) {

@@ -1023,6 +1023,7 @@ void Battlefield::reserveForMinute() {
     }
     allocateCostGrids();
     reserveRouteWork();
+    reserveSightWork();
 }
 
 void Battlefield::freeCostGrids() {

@@ -373,7 +373,8 @@ public:
     /// shelling leaves.
     static constexpr int32_t kMarksReservedPerMinute = 256;
     /// Sizes, as a minute starts, what its ticks fill: room for the minute's ground marks, the cost grids of
-    /// the classes in the unit list (see allocateCostGrids) and what route searches keep (reserveRouteWork).
+    /// the classes in the unit list (see allocateCostGrids), what route searches keep (reserveRouteWork) and
+    /// what sight walks fill (reserveSightWork).
     void reserveForMinute();
 
     // --- Movement cost grids and route planning --------------------------------------------------------
@@ -545,6 +546,10 @@ private:
     /// The first structure in list order that matches among those that may reach the point.
     Structure* firstStructureNear(float x, float y, FunctionRef<bool(const Structure&)> matches) const;
 
+    /// Makes the record of barrier blocks current unless it is.
+    void refreshBarrierBlocks() const;
+    /// Sizes, as a minute starts, what sight walks fill: the barrier blocks and the walk's smoke lists.
+    void reserveSightWork() const;
     /// Whether a cell of bocage, a wall or a hedge lies within the box of metres.
     bool barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const;
     /// Whether a barrier cell lies in the block of kCellsPerTile x kCellsPerTile cells.

@@ -265,6 +265,17 @@ bool fireOnTilesAlong(const Battlefield& map, float x0, float y0, float x1, floa
     return false;
 }
 
+/// Room the walk's cloud list keeps beyond the clouds on the map as a minute starts: far more than a
+/// minute's smoke fire adds.
+constexpr size_t kCloudsReservedPerMinute = 256;
+
+/// The smoke gathered for the line being walked: the minute is traced on one thread, and a walk starts no
+/// other walk.
+LineSmoke& walkSmoke() {
+    static LineSmoke smoke;
+    return smoke;
+}
+
 /// Fills the smoke near the line into `smoke`, emptied first: a walk reuses one so that tracing allocates
 /// nothing once its lists have grown.
 void gatherSmoke(const Battlefield& map, float x0, float y0, float x1, float y1, LineSmoke& smoke) {
@@ -307,8 +318,7 @@ float walkSightLine(const Battlefield& map, bool stopWhenBlocked, bool lineOfFir
         return 1.0f;
     }
     const MapBattleServices& battle = mapBattleServices();
-    // The minute is traced on one thread, and a walk starts no other walk.
-    static LineSmoke smoke;
+    LineSmoke& smoke = walkSmoke();
     if (lineOfFire) {
         smoke.vehicles.clear();
         smoke.clouds.clear();
@@ -652,7 +662,7 @@ int32_t Battlefield::smokeLayersAt(float x, float y, std::span<const SmokeSource
     return layers;
 }
 
-bool Battlefield::barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const {
+void Battlefield::refreshBarrierBlocks() const {
     if (barrierBlocksWrites_ != terrainWrites) {
         const int32_t blocksAcross = (cellsAcross + kCellsPerTile - 1) / kCellsPerTile;
         barrierBlocksDown_ = (cellsDown + kCellsPerTile - 1) / kCellsPerTile;
@@ -660,6 +670,20 @@ bool Battlefield::barrierCellWithin(float xLow, float yLow, float xHigh, float y
                               kBlockNotLooked);
         barrierBlocksWrites_ = terrainWrites;
     }
+}
+
+void Battlefield::reserveSightWork() const {
+    refreshBarrierBlocks();
+    // A burning vehicle is in the list as the minute starts: the units that join it are infantry crews.
+    const PointerList* clouds = live.smokeClouds.get();
+    LineSmoke& smoke = walkSmoke();
+    smoke.vehicles.reserve(static_cast<size_t>(std::max(mapBattleServices().unitCount(), 0)));
+    const int32_t cloudsNow = clouds != nullptr ? clouds->count() : 0;
+    smoke.clouds.reserve(static_cast<size_t>(cloudsNow) + kCloudsReservedPerMinute);
+}
+
+bool Battlefield::barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const {
+    refreshBarrierBlocks();
     // The box's cells as the terrain queries find them, kept to the map.
     const float across = static_cast<float>(cellsAcross);
     const float down = static_cast<float>(cellsDown);

@@ -34,19 +34,11 @@ public:
     }
 };
 
-/// The battle's services with what the minute makes on purpose (events, shells, new units) left out of the
+/// The battle's services with what the minute makes on purpose (shells, new units) left out of the
 /// allocation count, and the shells counted.
 class CountingServices : public BattleUnitServices {
 public:
     using BattleUnitServices::BattleUnitServices;
-    BattleEvent* scheduleEvent(int32_t delay) override {
-        Uncounted log;
-        return BattleUnitServices::scheduleEvent(delay);
-    }
-    void recordEvent(const MapEvent& event) override {
-        Uncounted log;
-        BattleUnitServices::recordEvent(event);
-    }
     Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) override {
         Uncounted shell;
         ++shells;
@@ -76,6 +68,16 @@ struct MinuteBattle {
     CountingServices services;
 };
 
+/// Leaves what the log takes for an event out of the allocation count.
+void eventJoining(bool joining) {
+    static std::optional<Uncounted> event;
+    if (joining) {
+        event.emplace();
+    } else {
+        event.reset();
+    }
+}
+
 void tables() {
     bench::minute::loadTables();
 }
@@ -101,6 +103,7 @@ void runMinutes(benchmark::State& state, int32_t unitsASide, LineTraceTap* tap, 
         figures = {};
         minute->battle.minuteTimes = &figures.times;
         figures.times.ticksRunning = [](bool running) { bench::countingAllocations = running; };
+        figures.times.eventJoining = eventJoining;
         TraceCount count;
         setLineTraceTap(tap != nullptr ? tap : &count);
         bench::allocations = 0;
