@@ -125,13 +125,18 @@ public:
         const TerrainCell* terrainCells = map_.terrainCells.cellsAs<TerrainCell>();
         const bool vehicle = movementClass >= kFirstVehicleClass;
         const int32_t count = rows_ * columns_;
-        bool anyDeck = false;
         for (int32_t k = 0; k < count; ++k) {
-            const int32_t kind = cellKind(terrainCells[k]);
-            cells_[k] = costs[static_cast<size_t>(kind)];
-            anyDeck |= isBridgeDeck(kind);
+            cells_[k] = costs[static_cast<size_t>(cellKind(terrainCells[k]))];
         }
-        if (!vehicle || !anyDeck) {
+        if (!vehicle) {
+            return;
+        }
+        // A pass of its own, without branches, so that the compiler looks at many cells at once.
+        uint16_t decks = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            decks |= static_cast<uint16_t>(isBridgeDeck(cellKind(terrainCells[k])));
+        }
+        if (decks == 0) {
             return;
         }
         for (int32_t k = 0; k < count; ++k) {
@@ -154,10 +159,13 @@ public:
             std::memcpy(here + 1, row, width);
             const uint8_t* old = here + 1;
             const uint8_t* up = above + 1;
+            // Without branches, so that the compiler works through many cells at once.
             for (ptrdiff_t j = 0; j < columns_; ++j) {
-                const bool alongRows = (up[j] == kImpassable) | (below[j] == kImpassable);
-                const bool alongColumns = (old[j - 1] == kImpassable) | (old[j + 1] == kImpassable);
-                row[j] = (alongRows && alongColumns) ? kImpassable : old[j];
+                const auto alongRows = static_cast<uint8_t>((up[j] == kImpassable) | (below[j] == kImpassable));
+                const auto alongColumns =
+                    static_cast<uint8_t>((old[j - 1] == kImpassable) | (old[j + 1] == kImpassable));
+                // 255 | anything is impassable.
+                row[j] = static_cast<uint8_t>(old[j] | -(alongRows & alongColumns));
             }
             std::swap(above, here);
         }

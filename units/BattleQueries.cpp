@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "map/MapBattleServices.h"
 #include "units/UnitServices.h"
 #include "units/Vehicle.h"
 #include "units/VehicleMotion.h"
@@ -61,7 +62,7 @@ float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {
 
 Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
     Vehicle* found = nullptr;
-    forEachUnit(unitServices(), [&](Unit& unit) {
+    const auto consider = [&](Unit& unit) {
         // The position first: it rules out nearly every unit.
         if (std::abs(unit.x - mover.x) > kBlockingReach || std::abs(unit.y - mover.y) > kBlockingReach ||
             &unit == &mover || unit.category != kCategoryVehicle ||
@@ -75,7 +76,20 @@ Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
             found = &other;
         }
         return result == kBlocked;
-    });
+    };
+    // Every vehicle moving asks this each tick: where the battle keeps its vehicles apart, only they are
+    // walked, in the same order.
+    int32_t vehicles = 0;
+    if (const MapUnit* const* list = mapBattleServices().vehicleList(vehicles); list != nullptr) {
+        for (int32_t i = 0; i < vehicles; ++i) {
+            // The map is handed the battle's own units read-only; the blocker found is one of them.
+            if (list[i] != nullptr && consider(const_cast<Unit&>(static_cast<const Unit&>(*list[i])))) {
+                break;
+            }
+        }
+        return found;
+    }
+    forEachUnit(unitServices(), consider);
     return found;
 }
 

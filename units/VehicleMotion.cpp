@@ -201,13 +201,18 @@ bool Vehicle::cutCorner() {
         (waypoints[1].moveKind == kMoveReverse) != isReversing()) {
         return false;
     }
+    const Waypoint& first = waypoints[0];
+    const Waypoint& second = waypoints[1];
+    // Far from the corner the hull's turn rate, which judges the ground anew, is not asked for.
+    const float distance = std::hypot(first.x - x, first.y - y);
+    if (distance > kCornerReach) {
+        return false;
+    }
     const float r = maxTurnRate();
     if (!(r > 0.0f)) {
         return false;  // a hull that cannot turn takes no corner early
     }
     const float v = std::abs(speed);
-    const Waypoint& first = waypoints[0];
-    const Waypoint& second = waypoints[1];
     const float a0 = headingTo(first.x - x, first.y - y);
     const float a1 = headingTo(second.x - first.x, second.y - first.y);
     float t = angleBetween(a1, a0);
@@ -218,10 +223,6 @@ bool Vehicle::cutCorner() {
     const float sine = std::sin(half);
     if (!(sine > 0.0f)) {
         return false;  // a turn straight back cannot be cut
-    }
-    const float distance = std::hypot(first.x - x, first.y - y);
-    if (distance > kCornerReach) {
-        return false;
     }
     const float hull = isReversing() ? wrapDegrees(heading + 180.0f) : heading;
     float dv = angleBetween(hull, a0);

@@ -357,16 +357,32 @@ public:
         const auto found = indices.find(unit);
         return found != indices.end() ? found->second : -1;
     }
-    /// Numbers the units of the list for indexOfUnit; call it after the list changes.
+    /// Numbers the units of the list for indexOfUnit, and notes its vehicles in list order; call it after the
+    /// list changes.
     void indexUnits() {
         indices.clear();
+        vehicles.clear();
         for (size_t i = 0; i < units.size(); ++i) {
             indices[static_cast<const MapUnit*>(units[i])] = static_cast<int32_t>(i);
+            if (units[i]->category == kCategoryVehicle) {
+                vehicles.push_back(units[i]);
+            }
         }
+    }
+    /// The noted vehicles, as the battle hands out its own: while a minute is computed and the list holds as
+    /// many units as when they were noted.
+    const MapUnit* const* vehicleList(int32_t& count) const override {
+        if (!computingActionPhase() || indices.size() != units.size()) {
+            count = 0;
+            return nullptr;
+        }
+        count = static_cast<int32_t>(vehicles.size());
+        return vehicles.data();
     }
 
 private:
     std::unordered_map<const MapUnit*, int32_t> indices;
+    std::vector<const MapUnit*> vehicles;
 };
 
 }  // namespace unittest

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "FakeUnitBattle.h"
 #include "FrameTrace.h"
@@ -20,6 +21,7 @@ namespace {
 
 using unittest::FakeUnitBattle;
 using unittest::FixtureTables;
+using unittest::IndexedUnitBattle;
 
 constexpr int32_t kSherman = 10;    // 30 t
 constexpr int32_t kHeavy = 140;     // 57 t
@@ -364,14 +366,29 @@ struct OneByOneBattle : ComputingBattle {
     Unit* const* unitArray() const override { return nullptr; }
 };
 
+/// The battle handing out its vehicles apart, as while it computes a minute.
+struct VehicleListBattle : IndexedUnitBattle {
+    VehicleListBattle() : IndexedUnitBattle(6, 6) {}
+    bool computingActionPhase() const override { return true; }
+};
+
 template <class B>
 void checkBlockingSearch() {
     FixtureTables tables;
     B battle;
+    battle.template make<InfantryUnit>(0, kUsa, 61.0f, 60.0f);  // no vehicle: never in the way
     auto* wreck = battle.template make<Vehicle>(kSherman, kUsa, 61.0f, 60.0f);
     wreck->active = 0;  // shoved by the heavy mover (1)
     auto* friendTank = battle.template make<Vehicle>(kSherman, kUsa, 62.0f, 60.0f);  // blocks (3)
     auto* mover = battle.template make<Vehicle>(kHeavy, kUsa, 60.0f, 60.0f);
+    auto* laterWreck = battle.template make<Vehicle>(kSherman, kUsa, 59.0f, 60.0f);
+    laterWreck->active = 0;  // as bad as the first wreck, later in the list
+    if constexpr (std::is_base_of_v<IndexedUnitBattle, B>) {
+        battle.indexUnits();
+        int32_t vehicles = 0;
+        ASSERT_NE(battle.vehicleList(vehicles), nullptr);
+        EXPECT_EQ(vehicles, 4);
+    }
     int32_t outcome = 0;
     EXPECT_EQ(findBlockingVehicle(outcome, *mover), friendTank);
     EXPECT_EQ(outcome, 3);
@@ -391,6 +408,7 @@ void checkBlockingSearch() {
 TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplanning) {
     checkBlockingSearch<ComputingBattle>();
     checkBlockingSearch<OneByOneBattle>();
+    checkBlockingSearch<VehicleListBattle>();
 }
 
 }  // namespace
