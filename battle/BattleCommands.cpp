@@ -141,7 +141,14 @@ void Battle::startVehicleSounds() {
 void Battle::destroyUnit(Unit* unit) {
     forgetUnit(unit);
     units.remove(unit, false);
+    forgetSightAnswers();
     unit->destroy();
+}
+
+void Battle::forgetSightAnswers() {
+    if (battlefield != nullptr) {
+        battlefield->freeVisibilityCache();
+    }
 }
 
 void Battle::emptyEventLog() {

@@ -401,6 +401,7 @@ bool BattleUnitServices::insertUnitAfter(Unit* existing, Unit* added) {
         return false;
     }
     battle_.units.insertAt(added, index + 1);
+    battle_.forgetSightAnswers();
     return true;
 }
 
