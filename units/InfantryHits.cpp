@@ -48,6 +48,9 @@ float resupplyChance(int32_t supplyLevel) {
 }  // namespace
 
 // --- Hits ------------------------------------------------------------------------------------------------
+// Shells land and mines go off outside the unit's own tick, so what they change is marked for the unit's
+// next snapshot (`snapshotDue`), not the tick's flag: a rider, which neither moves nor takes cover, would
+// otherwise never show its stress while it rides.
 
 void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {
     const InfantryType* row = type();
@@ -63,7 +66,7 @@ void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {
     }
     if (active == 0) {
         checkGunHit(f, shell);
-        snapshotFlag = 1;
+        snapshotDue = 1;
         return;
     }
     const int32_t fireKind = shell != nullptr ? shell->fireKind : -1;
@@ -103,7 +106,7 @@ void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {
             }
         }
     }
-    snapshotFlag = 1;
+    snapshotDue = 1;
 }
 
 void InfantryUnit::faceTheFire(const Projectile& shell) {
@@ -125,7 +128,7 @@ void InfantryUnit::faceTheFire(const Projectile& shell) {
     turn.hide = hiding;
     waypoints[0] = turn;
     waypointCount = 1;
-    snapshotFlag = 1;
+    snapshotDue = 1;
 }
 
 void InfantryUnit::checkGunHit(float value, const Projectile* shell) {
@@ -155,7 +158,7 @@ void InfantryUnit::checkGunHit(float value, const Projectile* shell) {
 void InfantryUnit::reactToStress() {
     if (suppression > kJitterLow && suppression < kJitterFloor) {
         setSuppression(kJitterFloor, false);
-        snapshotFlag = 1;
+        snapshotDue = 1;
     }
 }
 
@@ -171,7 +174,7 @@ void InfantryUnit::hitByMine(bool alreadyKnown) {
             reactToFire(false, false, 0.0f, 0.0f);
         }
     }
-    snapshotFlag = 1;
+    snapshotDue = 1;
 }
 
 // --- Out of action ----------------------------------------------------------------------------------------

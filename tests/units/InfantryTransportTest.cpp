@@ -417,3 +417,58 @@ TEST_F(InfantryTransport, ATowedGunRidesBehindAndMenOnFootKeepTheirScale) {
 }
 
 }  // namespace
+
+TEST_F(InfantryTransport, ARidersRisingSuppressionGoesIntoItsOwnNextSnapshot) {
+    // Shells land between the units' ticks and in the drain after the last one: the stress they bring a
+    // rider, which neither moves nor takes cover, must reach the replay through the rider's own snapshot.
+    struct Case {
+        const char* what;
+        bool draining;
+        bool nearMiss;  ///< stress from a blast just beyond its reach
+    };
+    const Case cases[] = {
+        {"a hit between ticks", false, false},
+        {"a near miss between ticks", false, true},
+        {"a hit in the drain", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUnitBattle local(20, 20);
+        Vehicle* truck = local.make<Vehicle>(kTruck, kGerman, 100.0f, 100.0f);
+        truck->active = 1;
+        truck->speed = 0.2f;  // fast: the rider stays on
+        auto* squad = local.make<InfantryUnit>(kRifleSquad, kGerman, 100.0f, 100.0f);
+        squad->active = 1;
+        seat(*squad, *truck);
+        squad->tickCount = 1;  // no morale recovery in these ticks
+        squad->suppression = c.nearMiss ? 8.0f : 0.0f;
+        for (int32_t i = 0; i < 10; ++i) {
+            squad->tick();
+        }
+        local.events.clear();
+        squad->tick();
+        ASSERT_TRUE(local.eventsOfKind(kEventUnitSnapshot).empty()) << "a settled rider records nothing";
+        if (c.nearMiss) {
+            squad->reactToStress();
+        } else {
+            squad->takeHit(3.0f, 0.0f, nullptr);
+        }
+        ASSERT_TRUE(squad->isRiding(0));
+        ASSERT_GT(squad->suppression, c.nearMiss ? 8.0f : 0.0f);
+        Unit::snapshotFlag = 0;  // the tick in which the shell landed is over
+        if (c.draining) {
+            squad->endActionPhase(true);
+        } else {
+            squad->tick();
+        }
+        const BattleEvent* shown = nullptr;
+        for (const BattleEvent* e : local.eventsOfKind(kEventUnitSnapshot)) {
+            if (e->snapshot().unit == squad) {
+                shown = e;
+            }
+        }
+        ASSERT_NE(shown, nullptr) << "no snapshot of the rider";
+        EXPECT_EQ(shown->snapshot().suppression, squad->suppression);
+        EXPECT_EQ(squad->snapshotDue, 0);
+    }
+}
