@@ -53,7 +53,7 @@ TEST(BattleAmbience, TheAmbientSoundFollowsTheFirstRuleTheWeatherSeasonAndLightM
 }
 
 TEST(BattleAmbience, TheAmbientSoundStartsWithTheScreenWhenEverySoundPlays) {
-    PlaybackShell shell;
+    FakeShell shell;
     RecordingScreen screen;
     BattleOnFlatMap world;
     Battle& battle = world.battle;
@@ -68,12 +68,12 @@ TEST(BattleAmbience, TheAmbientSoundStartsWithTheScreenWhenEverySoundPlays) {
     battle.startAmbientSound();
     EXPECT_EQ(screen.ambient.back(), (std::pair<int32_t, int32_t>{5002, 1}));
 
-    shell.option = 1;
+    shell.sound = 1;
     battle.startAmbientSound();
     EXPECT_EQ(screen.ambient.size(), 2u);
     EXPECT_EQ(screen.ambientStops, 3) << "a lower sound option only stops it";
 
-    shell.option = 2;
+    shell.sound = 2;
     battle.battleScreenOpen = false;
     battle.startAmbientSound();
     EXPECT_EQ(screen.ambient.size(), 2u);

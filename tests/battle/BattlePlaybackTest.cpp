@@ -13,11 +13,9 @@ constexpr uint32_t kFrameMs = 17;  // about 60 frames a second
 constexpr int32_t kPlaying = Battle::kReplayPlay;
 constexpr int32_t kPaused = Battle::kReplayPause;
 
-/// Steps at 60 frames a second until the playback finishes (at most two minutes of frames).
+/// Steps at 60 frames a second until the playback finishes.
 void playToTheEnd(PlaybackWorld& w) {
-    for (int32_t frame = 0; frame < 7200 && w.battle.playbackState == kPlaying; ++frame) {
-        w.frame(kFrameMs);
-    }
+    playUntilPaused(w.battle, w.clock.clock, {kFrameMs});
 }
 
 TEST(BattlePlayback, EachEventIsCarriedOutOnceByTheStepWhoseWindowHoldsItAndAgainAfterARestart) {

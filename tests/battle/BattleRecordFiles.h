@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,7 +14,7 @@
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
 #include "battle/Battle.h"
-#include "support/FileContents.h"
+#include "support/StoredText.h"
 #include "units/RecordBytes.h"
 
 namespace battletest {
@@ -63,21 +62,11 @@ inline std::filesystem::path corpusFile(const std::string& target, const std::st
     return std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / target / name;
 }
 
-/// The bytes must be the stored file's; with VELMORA_UPDATE_GOLDEN set it is written anew.
-inline void expectStoredFile(const std::filesystem::path& stored, const std::vector<uint8_t>& bytes) {
-    if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
-        std::filesystem::create_directories(stored.parent_path());
-        support::writeBytes(stored, bytes);
-    }
-    EXPECT_EQ(support::fileBytes(stored), bytes)
-        << stored << ": VELMORA_UPDATE_GOLDEN=1 writes it anew when the change of the record is meant";
-}
-
 /// The stored file in tests/data/battle and its copy that seeds the fuzz target.
 inline void expectStoredBytes(const std::string& name, const std::string& fuzzTarget,
                               const std::vector<uint8_t>& bytes) {
-    expectStoredFile(dataFile(name), bytes);
-    expectStoredFile(corpusFile(fuzzTarget, name), bytes);
+    support::expectStoredFile(dataFile(name), bytes);
+    support::expectStoredFile(corpusFile(fuzzTarget, name), bytes);
 }
 
 }  // namespace battletest

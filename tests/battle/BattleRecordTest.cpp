@@ -263,13 +263,6 @@ TEST(BattleRecord, EveryFieldComesBackWhereItWasWritten) {
     EXPECT_EQ(shell.fog, 1) << "the record carries the fog-of-war option";
 }
 
-/// A game shell that keeps the scenario name it is given.
-class NamingShell : public FakeShell {
-public:
-    void setScenarioName(std::string_view name) override { scenarioName = name; }
-    std::string scenarioName = "none";
-};
-
 /// Loads the file at the path into the battle as the game file reader would.
 bool loadFile(Battle& battle, const std::filesystem::path& path) {
     unittest::ScratchStream stream(FileStream::openForReading(path.string(), FileStream::kReadPlain));
@@ -282,15 +275,16 @@ TEST(BattleRecord, AFileThatLoadsNamesTheScenarioAndARefusedOneLeavesTheNameAsIt
     const std::vector<uint8_t> record = smallBattleRecord();
     support::writeBytes(folder.path() / "Hill 112.vqa", record);
     support::writeBytes(folder.path() / "Cut.vqa", std::vector<uint8_t>(record.begin(), record.end() - 1));
-    NamingShell shell;
+    FakeShell shell;
+    shell.scenario = "none";
     {
         Battle battle;
         EXPECT_FALSE(loadFile(battle, folder.path() / "Cut.vqa"));
-        EXPECT_EQ(shell.scenarioName, "none");
+        EXPECT_EQ(shell.scenario, "none");
     }
     Battle battle;
     EXPECT_TRUE(loadFile(battle, folder.path() / "Hill 112.vqa"));
-    EXPECT_EQ(shell.scenarioName, "Hill 112");
+    EXPECT_EQ(shell.scenario, "Hill 112");
 }
 
 // --- The layout of the own part ---------------------------------------------------------------------------

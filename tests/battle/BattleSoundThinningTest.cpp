@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BattleFixtures.h"
 #include "ShellTestBattle.h"
 #include "app/toolkit/Grid2D.h"
 #include "app/toolkit/Random.h"
@@ -89,33 +90,15 @@ TEST_F(SoundThinning, AUnitsLoopHoldsItsVoiceUntilItsNextLoopAndOneShotsHoldThei
     EXPECT_EQ(categoriesLeft(), (std::vector<int32_t>{24, 24, 22, 14, 23, 24, 14}));
 }
 
-/// A game shell on a machine whose sound manager measured four voices.
-class FourVoiceShell : public BattleShell {
-public:
-    FourVoiceShell() { setBattleShell(this); }
-    ~FourVoiceShell() override { setBattleShell(nullptr); }
-    int32_t sidePlayed() const override { return 0; }
-    int32_t gameType() const override { return kOnePlayerGame; }
-    int32_t turnMode() const override { return kOneMachineTurns; }
-    int32_t orderMode() const override { return kOrderNone; }
-    void setOrderMode(int32_t) override {}
-    int32_t soundOption() const override { return 0; }  // sound off: the count stays all the same
-    int32_t fogOfWarOption() const override { return 2; }
-    void setFogOfWarOption(int32_t) override {}
-    int32_t pathsAndTargetsOption() const override { return 0; }
-    bool operationLoaded() const override { return false; }
-    void setScenarioName(std::string_view) override {}
-    void showCursor(bool) override {}
-    void redraw() override {}
-    int32_t positionalVoiceCount() const override { return 4; }
-};
-
 TEST(SoundThinningVoices, ANewBattleThinsForTheVoicesTheGameShellReports) {
     {
         const Battle battle;
         EXPECT_EQ(battle.positionalVoices, 9) << "a fast machine's count while no game shell says otherwise";
     }
-    FourVoiceShell shell;
+    // A machine whose sound manager measured four voices, with the sound off: the count stays all the same.
+    battletest::FakeShell shell;
+    shell.sound = 0;
+    shell.voices = 4;
     const Battle battle;
     EXPECT_EQ(battle.positionalVoices, 4);
 }

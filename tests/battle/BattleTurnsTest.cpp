@@ -212,11 +212,7 @@ TEST(BattleTurns, InAHotseatGameEachPlayerOrdersInHisHalfAndBothWatchTheSameMinu
     EXPECT_EQ(game.battle.currentTick, 0) << "from its start";
     EXPECT_NE(battletest::endStateOf(game.battle), computed);
     const auto watch = [&] {
-        for (int32_t frame = 0; frame < 20000 && game.battle.playbackState == Battle::kReplayPlay; ++frame) {
-            clock.clock.advance(17);
-            game.battle.stepPlayback();
-        }
-        EXPECT_EQ(game.battle.playbackState, Battle::kReplayPause);
+        battletest::playUntilPaused(game.battle, clock.clock);
         EXPECT_EQ(battletest::endStateOf(game.battle), computed);
     };
     watch();

@@ -161,13 +161,6 @@ void americanOrders(Machine& m) {
     orderMove(m.unit(kAllies, 0), 120.0f, m.unit(kAllies, 0).y);
 }
 
-void watchToTheEnd(Battle& battle, platform::ManualClock& clock) {
-    for (int32_t frame = 0; frame < 20000 && battle.playbackState == Battle::kReplayPlay; ++frame) {
-        clock.advance(17);
-        battle.stepPlayback();
-    }
-    ASSERT_EQ(battle.playbackState, Battle::kReplayPause) << "the playback finished";
-}
 
 /// The minute the Americans' Go computes from the turn file, computed at once in a battle of its own: what
 /// every playback of it must end at, and the log it must carry.
@@ -268,7 +261,7 @@ TEST(EmailTurns, TheOpponentWatchesTheSentMinuteEndWhereItWasComputedThenOrdersF
         EXPECT_EQ(americans.shell.mode, kOrderPlayback);
         EXPECT_EQ(americans.battle.playbackState, Battle::kReplayPlay);
         EXPECT_NE(battletest::endStateOf(americans.battle), computed.endState);
-        watchToTheEnd(americans.battle, clock.clock);
+        battletest::playUntilPaused(americans.battle, clock.clock);
         EXPECT_EQ(battletest::endStateOf(americans.battle), computed.endState);
         // Continue in the second half: the machine hands over and waits for the opponent's next orders.
         americans.battle.handleCommand(kCommandContinue);
@@ -296,7 +289,7 @@ TEST(EmailTurns, TheOpponentWatchesTheSentMinuteEndWhereItWasComputedThenOrdersF
         EXPECT_EQ(map.structureAtTile(kHouseTileX, kHouseTileY)->damage, 0.0f) << "the house not yet hit";
         EXPECT_NE(battletest::endStateOf(battle), computed.endState);
         battle.handleCommand(Battle::kReplayPlay);
-        watchToTheEnd(battle, clock.clock);
+        battletest::playUntilPaused(battle, clock.clock);
         expectShownAsComputed(battle, computed.endState);
 
         // Having watched it, the Germans give their orders first in the next turn.

@@ -1,11 +1,10 @@
 #pragma once
 // The playback's test world: a battle on a flat map, a manual clock, a battle screen that records what the
-// playback asks of it, and a unit that records the snapshots it is shown.
+// playback asks of it, and a unit that records the snapshots it is shown; and the playback played to its end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -18,33 +17,6 @@
 #include "units/UnitTestUnits.h"
 
 namespace battletest {
-
-/// A game shell that records the cue sounds, the sounds it is asked to load and the animation flag, and
-/// whose sound option the test sets.
-class PlaybackShell : public FakeShell {
-public:
-    /// One request to load sounds, and how many playbacks the battle had started when it came.
-    struct Preload {
-        std::vector<std::pair<int32_t, int32_t>> sounds;  ///< number, looping
-        uint32_t playbacksStarted = 0;
-    };
-    int32_t soundOption() const override { return option; }
-    void playSound(int32_t sound, int32_t priority) override { sounds.emplace_back(sound, priority); }
-    void preloadSounds(std::span<const int16_t> numbers, std::span<const uint8_t> looping) override {
-        Preload& preload = preloads.emplace_back();
-        EXPECT_EQ(numbers.size(), looping.size());
-        for (size_t i = 0; i < std::min(numbers.size(), looping.size()); ++i) {
-            preload.sounds.emplace_back(numbers[i], looping[i]);
-        }
-        preload.playbacksStarted = Battle::instance()->playbackNumber;
-    }
-    void setAnimating(bool on) override { animating = on; }
-
-    int32_t option = 2;
-    std::vector<std::pair<int32_t, int32_t>> sounds;  ///< number, priority
-    std::vector<Preload> preloads;
-    bool animating = true;
-};
 
 /// A battle screen that records the playback's calls, installed for its lifetime.
 class RecordingScreen : public BattleScreenHost {
@@ -94,6 +66,18 @@ struct InstalledClock {
     InstalledClock& operator=(const InstalledClock&) = delete;
     platform::ManualClock clock;
 };
+
+/// Steps the playback a frame at a time, the clock moving on by the frame lengths in milliseconds in turn,
+/// until it pauses, which it must do within 20,000 frames (a minute at 60 frames a second is 3,600).
+inline void playUntilPaused(Battle& battle, platform::ManualClock& clock,
+                            std::initializer_list<uint32_t> frameMs = {17}) {
+    constexpr int32_t kMostFrames = 20000;
+    for (int32_t frame = 0; frame < kMostFrames && battle.playbackState == Battle::kReplayPlay; ++frame) {
+        clock.advance(frameMs.begin()[static_cast<size_t>(frame) % frameMs.size()]);
+        battle.stepPlayback();
+    }
+    ASSERT_EQ(battle.playbackState, Battle::kReplayPause) << "the playback finished";
+}
 
 /// A unit that records the ticks of the snapshots it is shown and the dispatch window they came in.
 class ReplayUnit : public unittest::BareUnit {
@@ -191,7 +175,7 @@ public:
         battle.stepPlayback();
     }
 
-    PlaybackShell shell;
+    FakeShell shell;
     RecordingScreen screen;
     InstalledClock clock;
     BattleOnFlatMap world;

@@ -238,7 +238,7 @@ SeededFiles rewritten(const SeededFiles& files) {
 TEST(SeededMinute, TheBattleAndItsLogReadIntoASecondBattleWriteTheSameBytes) {
     const SeededFiles files = seededFiles();
     battletest::expectStoredBytes("seeded-battle.rec", "battle_record", files.record);
-    battletest::expectStoredFile(battletest::dataFile("seeded-minute.log"), files.log);
+    support::expectStoredFile(battletest::dataFile("seeded-minute.log"), files.log);
     const SeededFiles second = rewritten(files);
     EXPECT_EQ(second.events, files.events) << "every event of the minute is written";
     EXPECT_EQ(second.log, files.log);
@@ -257,7 +257,7 @@ TEST(SeededMinute, TheBattleAndItsLogReadIntoASecondBattleWriteTheSameBytes) {
     ASSERT_TRUE(battletest::loadRecord(battle, files.record));
     ASSERT_TRUE(battletest::loadEventLog(battle, files.log));
     battle.events = seedEvents(battle.events);
-    battletest::expectStoredFile(battletest::corpusFile("event_log", "seeded-minute-head.log"),
+    support::expectStoredFile(battletest::corpusFile("event_log", "seeded-minute-head.log"),
                                  battletest::eventLogOf(battle));
 }
 
@@ -266,16 +266,9 @@ TEST(SeededMinute, AMinuteReplayedOnTheClockEndsWhereItWasComputedAndAgainAfterA
     battletest::InstalledClock clock;
     seededMinute(1944, [&](Battle& battle) {
         const std::string computed = battletest::endStateOf(battle);
-        const auto playToTheEnd = [&] {
-            for (int32_t frame = 0; frame < 20000 && battle.playbackState == Battle::kReplayPlay; ++frame) {
-                clock.clock.advance(frame % 3 == 0 ? 16 : 17);
-                battle.stepPlayback();
-            }
-            ASSERT_EQ(battle.playbackState, Battle::kReplayPause);
-        };
         battle.startPlayback();
         ASSERT_NE(battletest::endStateOf(battle), computed) << "the playback starts from the minute's start";
-        playToTheEnd();
+        battletest::playUntilPaused(battle, clock.clock, {16, 17, 17});
         EXPECT_EQ(battletest::endStateOf(battle), computed);
         battle.battlefield->live.smokeClouds->forEach(
             [](Streamable* item) { EXPECT_EQ(static_cast<const SmokeCloud*>(item)->startTick, 0); });

@@ -1,10 +1,12 @@
 #pragma once
-// A text a test makes, checked against a stored copy line for line; VELMORA_UPDATE_GOLDEN=1 writes the copy
-// anew instead (and skips the test) after a change that is meant.
+// A text or bytes a test makes, checked against a stored copy; VELMORA_UPDATE_GOLDEN=1 writes the copy anew
+// after a change that is meant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,15 @@
 
 namespace support {
 
+/// Whether the stored copies are to be written anew (VELMORA_UPDATE_GOLDEN set).
+inline bool updatingStoredCopies() {
+    return std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr;
+}
+
 /// The text must be the stored copy byte for byte; a difference names its first line, as `item` number n.
+/// Writing the copy anew skips the test.
 inline void expectStoredText(const std::string& file, const std::string& text, const char* item = "line") {
-    if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
+    if (updatingStoredCopies()) {
         writeText(file, text);
         GTEST_SKIP() << "wrote " << file;
     }
@@ -28,6 +36,15 @@ inline void expectStoredText(const std::string& file, const std::string& text, c
     }
     ASSERT_EQ(got.size(), want.size());
     EXPECT_EQ(text, stored);  // byte for byte
+}
+
+/// The bytes must be the stored file's; writing it anew (its folder made when missing) still checks it.
+inline void expectStoredFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    if (updatingStoredCopies()) {
+        std::filesystem::create_directories(file.parent_path());
+        writeBytes(file, bytes);
+    }
+    EXPECT_EQ(fileBytes(file), bytes) << file << ": VELMORA_UPDATE_GOLDEN=1 writes it anew when the change is meant";
 }
 
 }  // namespace support

@@ -4,7 +4,6 @@
 // VELMORA_UPDATE_GOLDEN=1 writes them anew after a change to the record that is meant.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Random.h"
 #include "support/FileContents.h"
+#include "support/StoredText.h"
 #include "units/Aircraft.h"
 #include "units/Designations.h"
 #include "units/Fortification.h"
@@ -189,15 +189,9 @@ std::vector<uint8_t> seedBytes(const Seed& seed) {
 
 TEST(UnitRecordSeeds, TheStoredSeedsAreTheRecordsTheKindsWriteNow) {
     FixtureTables tables;
-    const bool update = std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr;
     for (const Seed& seed : seeds()) {
         SCOPED_TRACE(seed.name);
-        const std::vector<uint8_t> made = seedBytes(seed);
-        if (update) {
-            support::writeBytes(seedFolder() / seed.name, made);
-        }
-        EXPECT_EQ(support::fileBytes(seedFolder() / seed.name), made)
-            << "VELMORA_UPDATE_GOLDEN=1 writes the seeds anew when the record's change is meant";
+        support::expectStoredFile(seedFolder() / seed.name, seedBytes(seed));
     }
 }
 
