@@ -100,13 +100,11 @@ TEST(BailOutReplay, TheCrewIsShownFromTheSnapshotThatBringsItOnAndEndsWhereItWas
                 battle.handleReplayCommand(Battle::kReplayRestart);
                 battle.handleReplayCommand(Battle::kReplayPlay);
             }
-            for (int32_t frame = 0; frame < 20000 && battle.playbackState == Battle::kReplayPlay; ++frame) {
-                // After each step the events up to the tick shown have been carried out.
+            // After each step the events up to the tick shown have been carried out.
+            battletest::playUntilPaused(battle, clock.clock, {16, 17, 17}, [&] {
                 ASSERT_EQ(crew->active, battle.previousTick >= comesOn ? 1 : 0) << "at tick " << battle.previousTick;
-                clock.clock.advance(frame % 3 == 0 ? 16 : 17);
-                battle.stepPlayback();
-            }
-            ASSERT_EQ(battle.playbackState, Battle::kReplayPause) << "the playback finished";
+            });
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
             EXPECT_EQ(battletest::endStateOf(battle), computed);
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -68,11 +69,19 @@ struct InstalledClock {
 };
 
 /// Steps the playback a frame at a time, the clock moving on by the frame lengths in milliseconds in turn,
-/// until it pauses, which it must do within 20,000 frames (a minute at 60 frames a second is 3,600).
+/// until it pauses, which it must do within 20,000 frames (a minute at 60 frames a second is 3,600). The
+/// check, when given, runs before every step; a fatal failure in it stops the playing.
 inline void playUntilPaused(Battle& battle, platform::ManualClock& clock,
-                            std::initializer_list<uint32_t> frameMs = {17}) {
+                            std::initializer_list<uint32_t> frameMs = {17},
+                            const std::function<void()>& beforeEachStep = nullptr) {
     constexpr int32_t kMostFrames = 20000;
     for (int32_t frame = 0; frame < kMostFrames && battle.playbackState == Battle::kReplayPlay; ++frame) {
+        if (beforeEachStep) {
+            beforeEachStep();
+            if (testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
         clock.advance(frameMs.begin()[static_cast<size_t>(frame) % frameMs.size()]);
         battle.stepPlayback();
     }
