@@ -62,9 +62,12 @@ float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {
 
 Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
     Vehicle* found = nullptr;
+    // Judging the others moves nothing, the mover least of all.
+    const float moverX = mover.x;
+    const float moverY = mover.y;
     const auto consider = [&](Unit& unit) {
         // The position first: it rules out nearly every unit.
-        if (std::abs(unit.x - mover.x) > kBlockingReach || std::abs(unit.y - mover.y) > kBlockingReach ||
+        if (std::abs(unit.x - moverX) > kBlockingReach || std::abs(unit.y - moverY) > kBlockingReach ||
             &unit == &mover || unit.category != kCategoryVehicle ||
             (mover.replanning != 0 && hasOrdersOfItsOwn(unit))) {
             return false;

@@ -159,6 +159,8 @@ public:
     // --- Geometry, line of fire and terrain ---------------------------------------------------------
 
     float distanceTo(Unit& other);
+    /// distanceTo with the unit's own centreHeight() already looked up, for a walk over many others.
+    float distanceTo(Unit& other, float ownHeight);
     float distanceToPoint(float x, float y);
     float bearingFrom(float fromHeading, float px, float py, bool absolute) const;
     float bearingOfPoint(float px, float py, bool useTurret, bool absolute);

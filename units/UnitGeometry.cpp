@@ -132,9 +132,13 @@ float Unit::centreHeight() {
 }
 
 float Unit::distanceTo(Unit& other) {
+    return distanceTo(other, centreHeight());
+}
+
+float Unit::distanceTo(Unit& other, float ownHeight) {
     const float dx = other.x - x;
     const float dy = other.y - y;
-    const float dz = other.centreHeight() - centreHeight();
+    const float dz = other.centreHeight() - ownHeight;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 

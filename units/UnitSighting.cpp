@@ -154,8 +154,10 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
     const float ceiling = extra >= 0.0f && sightFactor >= 0.0f ? sightRangeCeiling() : kNoCeiling;
     const float ceilingRange = std::min(ceiling * sightFactor, limit);
     const float ceilingSight = ceilingRange > 0.0f ? ceilingRange + extra : 0.0f;
+    // The unit stands where it is while every spotter is judged.
+    const float ownHeight = centreHeight();
     const auto perceive = [&](Unit& spotter) {
-        const float d = distanceTo(spotter);
+        const float d = distanceTo(spotter, ownHeight);
         if (ceiling != kNoCeiling) {
             float s = ceilingSight;
             float h = hearing;
