@@ -59,6 +59,7 @@ struct SmallBattle {
 };
 
 TEST(BattleTurns, AOnePlayerGameDeploysComputesShowsAndStartsTheNextOrdersPhase) {
+    seedRandom(1944);  // whether the Germans halt at once under fire must not hang on the tests run before
     SmallBattle game(kOnePlayerGame);
     game.shell.byte = 1;  // one machine, one player: the orders are complete at the first Go
     game.computer.orders = [&](Battle& battle, int32_t side) {
