@@ -22,8 +22,6 @@ class Unit;
 
 /// Light and weather by day in the clear: metres at which 9% of visibility is left.
 inline constexpr float kClearDayVisibility = 6000.0f;
-/// The playback state of a battle whose minute is not being played.
-inline constexpr int32_t kPlaybackIdle = 13;
 /// The last tick of an action phase: the minute is ticks 0-2400.
 inline constexpr int32_t kLastPhaseTick = 2400;
 /// Shells still in flight after the minute land while the clock is below this tick.
@@ -229,7 +227,7 @@ public:
     OrderedPointerList effects;  ///< owned visual effects
     OrderedPointerList clouds;   ///< particle clouds a playback step made, joining `effects` at its end
     int32_t battleTime = 0;      ///< the computation's clock, ticks
-    int32_t playbackState = kPlaybackIdle;
+    int32_t playbackState = kReplayPause;  ///< `kReplayPause` (also between minutes) or `kReplayPlay`
     int32_t currentTick = -1;    ///< the playback's tick shown; -1 between phases
     int32_t previousTick = -1;   ///< the tick up to which the playback has dispatched events
     bool catchingUp = false;     ///< the playback runs forward in one step: one-shot sounds are not heard
@@ -263,6 +261,10 @@ public:
     /// Runs the playback forward to the tick in one step (one-shot sounds unheard), the clock running on
     /// from there.
     void runPlaybackTo(int32_t target);
+    /// One step, played whatever the state, that carries out everything up to the tick at once: one-shot
+    /// sounds go unheard and shots over by then make no effect. The playback is left playing unless the
+    /// step finished it.
+    void catchUpTo(int32_t tick);
     /// Shows the minute from its start, its first sounds loaded: a computed one plays at once (a first
     /// step), a loaded one waits paused for the play button.
     void showMinute(bool computed);
@@ -278,13 +280,12 @@ public:
     /// Takes the unit's looping sounds out of the heard sounds (the unit is out of action).
     void forgetSoundsOf(const Unit* unit);
     /// The tick at which the playback may finish: the end of the log (at least 2400) plus 10.
-    int32_t playbackEnd() const;
+    int32_t playbackEnd() const { return playbackEndTick; }
 
     uint32_t playbackStartTime = 0;  ///< millisecond count at which tick 0 falls
     bool playbackEnded = false;      ///< the playback has finished since it last started
-    /// The end as last found and the length of the log it was found for; found again when that changes.
-    mutable int32_t playbackEndTick = 0;
-    mutable size_t playbackEndLogLength = SIZE_MAX;
+    /// The playback's end, found as it starts: the log stays as it is while a minute is shown.
+    int32_t playbackEndTick = kLastPhaseTick;
     /// The first event of the sorted log not yet offered to dispatch since the playback started; every
     /// event before it lies at or before `previousTick`.
     size_t playbackCursor = 0;

@@ -1,6 +1,7 @@
 // The playback's visual effects: made from shot events and falling buildings, aged every step, drawn
 // every frame.
 #include <cmath>
+#include <memory>
 
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
@@ -31,6 +32,23 @@ constexpr float kCloudTicksPerSize = 0.015f;
 constexpr float kCloudTicksBase = 0.225f;
 constexpr float kCloudTicksScale = 212.0f;
 
+/// The tick from which the cloud a shot effect leaves shows.
+int32_t cloudStartAfter(const TimedEffect& effect) {
+    const bool charge = effect.effectKind >= kFirstChargeKind && effect.effectKind <= kLastChargeKind;
+    return effect.startTick + effect.duration + (charge ? kChargeCloudDelay : 0);
+}
+
+/// The ticks a burst's cloud of the size lasts.
+int32_t cloudTicks(float size) {
+    return static_cast<int32_t>((size * kCloudTicksPerSize + kCloudTicksBase) * kCloudTicksScale);
+}
+
+/// Whether nothing of the shot effect shows from the tick on: it has run out, and so has its cloud.
+bool isOverBy(const TimedEffect& effect, int32_t tick) {
+    return effect.hasRunOut(tick) &&
+           (!effect.leavesCloudAtEnd() || tick >= cloudStartAfter(effect) + cloudTicks(effect.effectSize));
+}
+
 /// The particle cloud a shot effect leaves where its burst ended.
 ParticleCloud* cloudAfter(const TimedEffect& effect) {
     auto* cloud = new ParticleCloud;
@@ -42,10 +60,8 @@ ParticleCloud* cloudAfter(const TimedEffect& effect) {
     cloud->smoke = 0;
     const bool passesFlag = effect.effectKind <= 2 || effect.effectKind == 5;
     cloud->passedFlag = passesFlag ? effect.cloudKind1 : 0;
-    const bool charge = effect.effectKind >= kFirstChargeKind && effect.effectKind <= kLastChargeKind;
-    cloud->startTick = effect.startTick + effect.duration + (charge ? kChargeCloudDelay : 0);
-    cloud->duration =
-        static_cast<int32_t>((cloud->size * kCloudTicksPerSize + kCloudTicksBase) * kCloudTicksScale);
+    cloud->startTick = cloudStartAfter(effect);
+    cloud->duration = cloudTicks(cloud->size);
     cloud->spawnParticles();
     return cloud;
 }
@@ -53,7 +69,13 @@ ParticleCloud* cloudAfter(const TimedEffect& effect) {
 }  // namespace
 
 void Battle::addShotEffect(const BattleEvent& shot) {
-    effects.append(new TimedEffect(shot));
+    auto effect = std::make_unique<TimedEffect>(shot);
+    // A catching-up step is next drawn, and stepped, at the tick after it: a shot over by then, cloud and
+    // all, would be made only to be dropped unseen (after its cloud's particles were made).
+    if (catchingUp && isOverBy(*effect, currentTick + 1)) {
+        return;
+    }
+    effects.append(effect.release());
 }
 
 void Battle::addDustCloud(float x, float y, bool large, int32_t startTick) {

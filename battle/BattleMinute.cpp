@@ -27,11 +27,6 @@ constexpr int32_t kPeriodOffset = 39;
 /// and for the computer's side.
 constexpr int32_t kQuietPlayerActivity = 7500;
 constexpr int32_t kQuietComputerActivity = 10000;
-/// The playback state of a minute being played.
-constexpr int32_t kPlaybackPlaying = 14;
-/// The scene draws nothing while the minute is computed, and the whole scene afterwards.
-constexpr int32_t kSceneHidden = 0;
-constexpr int32_t kSceneFull = 2;
 
 bool onPeriod(int32_t t, int32_t period) {
     return t % period == kPeriodOffset;
@@ -84,7 +79,7 @@ void Battle::computeActionPhase(bool run) {
         computeMinute(start);
     }
     battleShell().setOrderMode(kOrderPlayback);
-    playbackState = kPlaybackPlaying;
+    playbackState = kReplayPlay;
     computingPhase = 0;
     if (!run) {
         showMinute(false);

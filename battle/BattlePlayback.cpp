@@ -14,8 +14,6 @@
 
 namespace {
 
-/// A log length no log has: the end must be found again.
-constexpr size_t kEndUnknown = SIZE_MAX;
 /// The window of the events before tick 0: fire sounds reach 40 ticks back, the units' first snapshots
 /// keep tick -1.
 constexpr int32_t kPrePhaseStart = -1000;
@@ -35,9 +33,6 @@ constexpr int32_t kPlaybackEndSound = 128;
 constexpr int32_t kPlaybackEndPriority = 25;
 /// Sounds loaded before a minute is shown; the later ones load when first played.
 constexpr size_t kMostPreloadedSounds = 200;
-/// The scene is not drawn while a restart repaints, then drawn whole.
-constexpr int32_t kSceneHidden = 0;
-constexpr int32_t kSceneFull = 2;
 
 /// The millisecond count at which tick 0 falls when the tick is shown now.
 uint32_t startTimeShowing(int32_t tick) {
@@ -58,7 +53,7 @@ void Battle::startPlayback() {
     clearEffects();
     forEachUnit([](Unit& unit) { unit.resetTickCounter(); });
     playbackEnded = false;
-    playbackEndLogLength = kEndUnknown;
+    playbackEndTick = lastEventTime(false) + kEndMargin;
     ++playbackNumber;
     dispatchPrePhaseEvents();
     previousTick = kPrePhaseEnd;
@@ -85,15 +80,6 @@ void Battle::dispatchDueEvents() {
         ++cursor;
     }
     playbackCursor = cursor;
-}
-
-int32_t Battle::playbackEnd() const {
-    // Found again only when the log's length changed, so that a step does not walk the whole log.
-    if (playbackEndLogLength != events.size()) {
-        playbackEndLogLength = events.size();
-        playbackEndTick = lastEventTime(false) + kEndMargin;
-    }
-    return playbackEndTick;
 }
 
 void Battle::stepPlayback() {
@@ -140,13 +126,17 @@ void Battle::stepPlayback() {
     }
 }
 
-void Battle::runPlaybackTo(int32_t target) {
-    currentTick = target;
-    const int32_t remembered = playbackState;
+void Battle::catchUpTo(int32_t tick) {
+    currentTick = tick;
     catchingUp = true;
     playbackState = kReplayPlay;
     stepPlayback();
     catchingUp = false;
+}
+
+void Battle::runPlaybackTo(int32_t target) {
+    const int32_t remembered = playbackState;
+    catchUpTo(target);
     if (playbackState != kReplayPause) {
         playbackState = remembered;
     }

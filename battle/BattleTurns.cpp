@@ -174,14 +174,9 @@ void endOrdersPhase(Battle& battle) {
 /// orders phase starts from the minute's end.
 void jumpToPlaybackEnd(Battle& battle) {
     const int32_t end = battle.lastEventTime(false);
-    if (battle.currentTick > end) {
-        return;
+    if (battle.currentTick <= end) {
+        battle.catchUpTo(end + 1);
     }
-    battle.currentTick = end + 1;
-    battle.catchingUp = true;
-    battle.playbackState = Battle::kReplayPlay;
-    battle.stepPlayback();
-    battle.catchingUp = false;
 }
 
 /// The shown minute is over at this machine: its sounds, orders, effects and events go.
@@ -198,7 +193,7 @@ void closePhase(Battle& battle) {
     battle.clearEffects();
     // The jump to the minute's end leaves the playback playing: in the orders phase the view would go on
     // stepping the units between snapshots of a log that is gone, and cue the minute's end in the middle.
-    battle.playbackState = kPlaybackIdle;
+    battle.playbackState = Battle::kReplayPause;
     battle.showGoPanel();
     battle.emptyEventLog();
 }

@@ -12,6 +12,9 @@ constexpr int32_t kSmokePuffs = 12;
 constexpr int32_t kFlameLayouts = 29;
 constexpr int32_t kFlamesPerLayout = 16;
 
+/// What the scene draws (`SceneState::sceneState`).
+enum SceneDrawing : int32_t { kSceneHidden = 0, kScenePlainView = 1, kSceneFull = 2 };
+
 /// Block view codes that the scene writes each frame.
 enum BlockView : uint8_t { kBlockOutOfView = 0, kBlockPartlyInView = 1, kBlockWhollyInView = 2 };
 
@@ -50,7 +53,7 @@ struct SceneState {
     SceneState(const SceneState&) = delete;
     SceneState& operator=(const SceneState&) = delete;
 
-    int32_t sceneState = 2;     ///< 0 nothing drawn, 1 the plain view under a dialog, 2 the full scene
+    int32_t sceneState = kSceneFull;  ///< a `SceneDrawing`: the plain view is drawn under a dialog
     uint8_t sceneFlag = 0;      ///< a byte the scene reads; its meaning comes with the scene
     float eyeHeight = 1.0f;     ///< the frame's eye point; "camera height" of the map record's fields
     float fieldOfView = 50.0f;  ///< degrees after zoom; "perspective factor" of the map's fields

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "PlaybackFixtures.h"
 #include "app/toolkit/Random.h"
 #include "battle/Effect.h"
@@ -179,6 +182,52 @@ TEST_F(BattleEffects, ShotsReachTheEffectsThroughTheirDispatchAndARestartEmpties
     ASSERT_FALSE(w.battle.effects.empty());
     w.battle.startPlayback();
     EXPECT_TRUE(w.battle.effects.empty());
+}
+
+TEST_F(BattleEffects, ACatchingUpStepMakesNoEffectThatWouldBeOverUnseenAndKeepsTheRest) {
+    // Caught up to tick 500, the playback is next drawn and stepped at 501.
+    struct Shot {
+        int32_t time, ticks;
+        int16_t kind;
+        float size;
+        bool made;
+    };
+    const Shot shots[] = {
+        {100, 20, 5, 0.0f, false},   // over, no cloud
+        {100, 20, 5, 10.0f, false},  // its cloud (79 ticks) gone at 199
+        {300, 150, 15, 0.0f, false}, // small arms over at 450
+        {380, 20, 9, 10.0f, true},   // a charge: its cloud rises at 480, 80 ticks after the burst
+        {400, 20, 5, 30.0f, true},   // its cloud lasts to 563
+        {402, 20, 5, 10.0f, false},  // its cloud gone at 501 exactly
+        {403, 20, 5, 10.0f, true},   // its cloud gone at 502
+        {480, 40, 5, 0.0f, true},    // still running
+    };
+    std::vector<int32_t> made;
+    for (const Shot& s : shots) {
+        w.shotAt(s.time, s.ticks, s.kind, s.size);
+        if (s.made) {
+            made.push_back(s.time);
+        }
+    }
+    w.battle.playbackState = Battle::kReplayPlay;
+    w.battle.startPlayback();
+    w.battle.runPlaybackTo(500);
+    std::vector<int32_t> starts;
+    for (int32_t i = 0; i < w.battle.effects.count(); ++i) {
+        starts.push_back(effect(i).startTick);
+    }
+    EXPECT_EQ(starts, made);
+    w.battle.stepPlayback();
+    ASSERT_EQ(w.battle.effects.count(), 4) << "the running shot and three clouds";
+    for (int32_t i = 0; i < w.battle.effects.count(); ++i) {
+        EXPECT_FALSE(effect(i).hasRunOut(501)) << "effect " << i << " is seen";
+    }
+
+    // A step of the playing clock, however long, makes every shot's effect, as the shots are shown.
+    w.battle.handleReplayCommand(Battle::kReplayRestart);
+    w.frame(12500);  // to tick 500
+    w.frame(0);
+    EXPECT_EQ(w.battle.effects.count(), static_cast<int32_t>(std::size(shots)));
 }
 
 }  // namespace

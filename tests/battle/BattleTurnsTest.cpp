@@ -151,7 +151,7 @@ TEST(BattleTurns, ContinueBeforeThePlaybacksEndAppliesTheEventsLeft) {
     battle.handleCommand(kCommandContinue);
     EXPECT_TRUE(burning()) << "the next orders phase starts from the minute's end";
     EXPECT_FALSE(battle.catchingUp);
-    EXPECT_EQ(battle.playbackState, kPlaybackIdle) << "no playback runs on into the orders phase";
+    EXPECT_EQ(battle.playbackState, Battle::kReplayPause) << "no playback runs on into the orders phase";
     EXPECT_EQ(battle.turn, 2);
 }
 
