@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-/// The open list of a route search: a four-way heap of keys (f, then row, then column, in one word), least
-/// on top, all unique. A node's children sit side by side, so that a step down reads them together. Its
-/// storage is kept from one search to the next.
+/// A four-way heap of a route search's open keys (f, then row, then column, in one word), least on top, all
+/// unique: where the open list keeps the keys it cannot put in buckets. A node's children sit side by side,
+/// so that a step down reads them together. Its storage is kept from one search to the next.
 class RouteOpenHeap {
 public:
     bool empty() const { return keys_.empty(); }

@@ -36,8 +36,7 @@ constexpr std::array<int32_t, 256> kStepFactors = [] {
     return factors;
 }();
 constexpr int32_t kHeuristicWeight = 10;
-constexpr uint32_t kLastSerial = (1u << (32 - kRouteNodeIndexBits)) - 1;
-constexpr uint32_t kNodeIndexMask = kMaxRouteNodes - 1;
+constexpr uint16_t kLastSerial = 0xFFFF;
 
 constexpr int32_t kStride = 5;
 constexpr int32_t kStrideWeight = 100;
@@ -75,84 +74,30 @@ int32_t tileOrigin(int32_t index) {
 
 RouteNodePool::~RouteNodePool() {
     end();
-    for (Block& block : blocks_) {
-        giveBack(block);
-    }
-}
-
-void RouteNodePool::giveBack(Block& block) {
-    if (block.lent) {
-        if (MapMemorySource* source = mapServices().memory) {
-            source->freeBlock(block.nodes);
-        }
-    } else {
-        std::free(block.nodes);
-    }
-    block.nodes = nullptr;
 }
 
 void RouteNodePool::reserve(size_t budgetBytes) {
-    if (mapServices().memory != nullptr) {
-        return;
-    }
-    const size_t blocks = (budgetBytes + kBlockBytes - 1) / kBlockBytes;
-    blocks_.reserve(blocks);
-    while (blocks_.size() < blocks) {
-        void* memory = std::malloc(kBlockBytes);
-        if (memory == nullptr) {
-            return;
-        }
-        blocks_.push_back({static_cast<RouteNode*>(memory), kBlockBytes, 0, false});
-    }
+    lent_.reserve(std::min(kMostBlocks, budgetBytes / kBlockBytes + 1));
 }
 
 void RouteNodePool::begin(size_t budgetBytes) {
+    end();
     budget_ = budgetBytes;
     taken_ = 0;
     lastBlockTaken_ = false;
-    inUse_ = 0;
+    blocks_ = 0;
     used_ = 0;
-    if (mapServices().memory != nullptr) {
-        // The source lends this search's blocks: plain ones kept from before are not wanted.
-        for (Block& block : blocks_) {
-            giveBack(block);
-        }
-        blocks_.clear();
-    }
+    capacity_ = 0;
 }
 
 void RouteNodePool::end() {
-    // Lent blocks are all this search's, and only a search with a source has them.
-    while (!blocks_.empty() && blocks_.back().lent) {
-        giveBack(blocks_.back());
-        blocks_.pop_back();
-    }
-    inUse_ = std::min(inUse_, blocks_.size());
-}
-
-bool RouteNodePool::holdPlainBlock(size_t bytes) {
-    if (bytes < sizeof(RouteNode)) {
-        return false;
-    }
-    if (inUse_ == blocks_.size()) {
-        void* memory = std::malloc(bytes);
-        if (memory == nullptr) {
-            return false;
-        }
-        blocks_.push_back({static_cast<RouteNode*>(memory), bytes, 0, false});
-        return true;
-    }
-    Block& kept = blocks_[inUse_];
-    if (kept.bytes < bytes) {
-        giveBack(kept);
-        kept.nodes = static_cast<RouteNode*>(std::malloc(bytes));
-        kept.bytes = bytes;
-        if (kept.nodes == nullptr) {
-            blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(inUse_));
-            return false;
+    if (MapMemorySource* source = mapServices().memory) {
+        for (void* block : lent_) {
+            source->freeBlock(block);
         }
     }
-    return true;
+    lent_.clear();
+    capacity_ = 0;
 }
 
 bool RouteNodePool::takeBlock() {
@@ -164,7 +109,7 @@ bool RouteNodePool::takeBlock() {
     if (MapMemorySource* source = mapServices().memory) {
         void* memory = source->allocateLargest(bytes);
         bytes = std::min(bytes, ask);
-        if (memory != nullptr && bytes < sizeof(RouteNode)) {
+        if (memory != nullptr && bytes < kRouteNodeBytes) {
             source->freeBlock(memory);
             memory = nullptr;
         }
@@ -172,25 +117,22 @@ bool RouteNodePool::takeBlock() {
             lastBlockTaken_ = true;
             return false;
         }
-        blocks_.push_back({static_cast<RouteNode*>(memory), bytes, 0, true});
-    } else if (!holdPlainBlock(ask)) {
-        lastBlockTaken_ = true;
-        return false;
+        lent_.push_back(memory);
     }
-    blocks_[inUse_++].capacity = static_cast<uint32_t>(bytes / sizeof(RouteNode));
+    capacity_ = static_cast<uint32_t>(bytes / kRouteNodeBytes);
     used_ = 0;
+    ++blocks_;
     lastBlockTaken_ = bytes < kBlockBytes;
     taken_ += bytes;
     return true;
 }
 
-uint32_t RouteNodePool::allocate() {
-    if (inUse_ == 0 || used_ == blocks_[inUse_ - 1].capacity) {
-        if (!takeBlock()) {
-            return kNoRouteNode;
-        }
+bool RouteNodePool::allocateFromNextBlock() {
+    if (!takeBlock() || blocks_ > kMostBlocks) {
+        return false;
     }
-    return static_cast<uint32_t>((inUse_ - 1) << kSlotBits) | used_++;
+    ++used_;
+    return true;
 }
 
 // --- Work area and open heap ----------------------------------------------------------------------------
@@ -233,15 +175,16 @@ bool RouteWorkArea::reserve(int32_t rows, int32_t columns, size_t budgetBytes) {
     if (!holdGrid(rows, columns)) {
         return false;
     }
-    // The budget bounds the entries as it does the nodes.
+    // The budget bounds the entries and the nodes, and so a route's.
     open.reserve(budgetBytes / kRouteOpenEntryBytes);
+    route.reserve(budgetBytes / kRouteNodeBytes);
     pool.reserve(budgetBytes);
     return true;
 }
 
 namespace {
 
-constexpr int32_t kKeyCellBits = 12;
+constexpr int32_t kKeyCellBits = kRouteKeyCellBits;
 constexpr uint64_t kKeyCellMask = (1u << kKeyCellBits) - 1;
 static_assert((1 << kKeyCellBits) >= kMaxMapTiles * kCellsPerTile,
               "rows and columns of the largest map fit a key");
@@ -253,8 +196,8 @@ uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
 
 }  // namespace
 
-bool RouteSearch::pushOpen(int32_t i, int32_t j, int32_t costSoFar) {
-    RouteOpenHeap& open = work_.open;
+[[gnu::always_inline]] inline bool RouteSearch::pushOpen(int32_t i, int32_t j, int32_t costSoFar) {
+    RouteOpenQueue& open = work_.open;
     if ((open.size() + 1) * kRouteOpenEntryBytes + pool_.bytesTaken() > pool_.budget()) {
         return false;
     }
@@ -263,7 +206,7 @@ bool RouteSearch::pushOpen(int32_t i, int32_t j, int32_t costSoFar) {
 }
 
 bool RouteSearch::popOpen(Current& out) {
-    RouteOpenHeap& open = work_.open;
+    RouteOpenQueue& open = work_.open;
     while (!open.empty()) {
         const uint64_t key = open.pop();
         const auto i = static_cast<int32_t>((key >> kKeyCellBits) & kKeyCellMask);
@@ -274,7 +217,7 @@ bool RouteSearch::popOpen(Current& out) {
         // An entry left behind by a node that was lowered since is passed over. A node's entries differ in
         // cost, so once the one at its cost has come off, none of the others matches it.
         if (cell.costSoFar == costSoFar) {
-            out = {cell.mark & kNodeIndexMask, i, j, costSoFar};
+            out = {i, j, costSoFar};
             if (!open.empty()) {
                 // The next node's cell is wanted after this node's expansion: its fetch runs meanwhile.
                 const uint64_t next = open.top();
@@ -295,14 +238,13 @@ RouteSearch::RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetByt
       work_(work),
       cells_(work.nodeCells->cellsAs<RouteCell>()),
       pool_(work.pool),
-      serialBits_(work.serial << kRouteNodeIndexBits),
+      serial_(work.serial),
       rows_(costGrid.columns() > 0 ? costGrid.cellCount() / costGrid.columns() : 0),
       columns_(costGrid.columns()),
       widthMetres_(widthMetres),
       heightMetres_(heightMetres) {
     for (size_t n = 0; n < kNeighbourSteps.size(); ++n) {
-        neighbourOffsets_[n] =
-            static_cast<ptrdiff_t>(kNeighbourSteps[n].di) * columns_ + kNeighbourSteps[n].dj;
+        neighbourOffsets_[n] = kNeighbourSteps[n].di * columns_ + kNeighbourSteps[n].dj;
     }
     pool_.begin(budgetBytes);
 }
@@ -316,23 +258,21 @@ bool RouteSearch::inUniformTile(int32_t i, int32_t j) const {
     return cost(tileOrigin(i), tileOrigin(j)) == kUniformMark;
 }
 
-int32_t RouteSearch::heuristic(int32_t i, int32_t j) const {
+[[gnu::always_inline]] inline int32_t RouteSearch::heuristic(int32_t i, int32_t j) const {
     const int32_t di = std::abs(i - goalRow_);
     const int32_t dj = std::abs(j - goalColumn_);
     return kHeuristicWeight * (20 * std::max(di, dj) + 8 * std::min(di, dj));
 }
 
-uint32_t RouteSearch::newNode(int32_t i, int32_t j, uint32_t parent) {
-    const uint32_t index = pool_.allocate();
-    if (index >= kMaxRouteNodes) {
-        return kNoRouteNode;
+[[gnu::always_inline]] inline bool RouteSearch::newNode(RouteCell& cell, int32_t parentRows,
+                                                        int32_t parentColumns) {
+    if (!pool_.allocate()) {
+        return false;
     }
-    RouteNode& node = pool_[index];
-    node.row = static_cast<uint16_t>(i);
-    node.column = static_cast<uint16_t>(j);
-    node.parent = parent;
-    cellAt(i, j).mark = serialBits_ | index;
-    return index;
+    cell.serial = serial_;
+    cell.parentRows = static_cast<int8_t>(parentRows);
+    cell.parentColumns = static_cast<int8_t>(parentColumns);
+    return true;
 }
 
 void RouteSearch::openTile(int32_t i, int32_t j, int32_t slot) {
@@ -365,14 +305,13 @@ void RouteSearch::finishRouteSearch() {
     }
 }
 
-template <typename Step>
-bool RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight, Step& step) const {
-    const ptrdiff_t at = static_cast<ptrdiff_t>(i) * columns_ + j;
-    return step(i, j, at, weight, costCells_[at]);
+RouteSearch::Step RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight) const {
+    const int32_t at = i * columns_ + j;
+    return {i, j, at, weight * kStepFactors[costCells_[at]]};
 }
 
-template <typename Step>
-bool RouteSearch::forEachStride(int32_t i, int32_t j, Step step) const {
+size_t RouteSearch::listStrides(int32_t i, int32_t j, Step* steps) const {
+    size_t n = 0;
     bool strided[4] = {false, false, false, false};
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t di = kDirections[d][0];
@@ -382,84 +321,46 @@ bool RouteSearch::forEachStride(int32_t i, int32_t j, Step step) const {
         }
         if (cost(i + kFanAhead * di, j + kFanAhead * dj) == kUniformMark) {
             strided[d] = true;
-            if (!stepTo(i + kStride * di, j + kStride * dj, kStrideWeight, step)) {
-                return false;
-            }
+            steps[n++] = stepTo(i + kStride * di, j + kStride * dj, kStrideWeight);
             continue;
         }
         // Into a tile that is not uniform: five cells three ahead, across the direction.
         for (int32_t side = -2; side <= 2; ++side) {
             const int32_t ni = i + kFanAhead * di + side * dj;
             const int32_t nj = j + kFanAhead * dj + side * di;
-            if (inside(ni, nj) && !stepTo(ni, nj, kFanWeights[side + 2], step)) {
-                return false;
+            if (inside(ni, nj)) {
+                steps[n++] = stepTo(ni, nj, kFanWeights[side + 2]);
             }
         }
     }
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t e = (d + 1) % 4;
         if (strided[d] && strided[e]) {
-            const int32_t ni = i + kStride * (kDirections[d][0] + kDirections[e][0]);
-            const int32_t nj = j + kStride * (kDirections[d][1] + kDirections[e][1]);
-            if (!stepTo(ni, nj, kDiagonalStrideWeight, step)) {
-                return false;
-            }
+            steps[n++] = stepTo(i + kStride * (kDirections[d][0] + kDirections[e][0]),
+                                j + kStride * (kDirections[d][1] + kDirections[e][1]), kDiagonalStrideWeight);
         }
     }
-    return true;
+    return n;
 }
 
-template <typename Step>
-bool RouteSearch::forEachNeighbour(const Current& node, Step step) const {
-    const int32_t i = node.row;
-    const int32_t j = node.column;
-    if (inUniformTile(i, j)) {
-        return forEachStride(i, j, step);
-    }
-    // Away from the grid's edges every neighbour is inside.
-    const bool interior = i > 0 && j > 0 && i + 1 < rows_ && j + 1 < columns_;
-    const ptrdiff_t here = static_cast<ptrdiff_t>(i) * columns_ + j;
-#pragma GCC unroll 8
-    for (size_t n = 0; n < kNeighbourSteps.size(); ++n) {
-        const NeighbourStep& to = kNeighbourSteps[n];
-        int32_t ni = i + to.di;
-        int32_t nj = j + to.dj;
-        if (!interior && !inside(ni, nj)) {
-            continue;
-        }
-        ptrdiff_t at = here + neighbourOffsets_[n];
-        uint8_t c = costCells_[at];
-        int32_t weight = to.weight;
-        if (c == kUniformMark) {
-            // Into a uniform tile only at its stopping cells.
-            ni = tileOrigin(ni) + stopOf(ni % kTileCells);
-            nj = tileOrigin(nj) + stopOf(nj % kTileCells);
-            at = static_cast<ptrdiff_t>(ni) * columns_ + nj;
-            c = costCells_[at];
-            weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
-        }
-        if (!step(ni, nj, at, weight, c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool RouteSearch::relax(const Current& from, int32_t i, int32_t j, ptrdiff_t at, int32_t weight,
-                        uint8_t cellCost) {
+[[gnu::always_inline]] inline bool RouteSearch::relax(const Current& from, const Step& step) {
     // Open nodes hold g below 100,000,000, so the sum stays inside 32 bits.
-    const int32_t reached = from.costSoFar + weight * kStepFactors[cellCost];
-    RouteCell& cell = cells_[at];
-    if ((cell.mark ^ serialBits_) < kMaxRouteNodes) {
-        if (reached >= cell.costSoFar) {
-            return true;
-        }
+    const int32_t reached = from.costSoFar + step.cost;
+    RouteCell& cell = cells_[step.at];
+    const bool known = cell.serial == serial_;
+    if (known && reached >= cell.costSoFar) {
+        return true;
+    }
+    const int32_t backRows = from.row - step.row;
+    const int32_t backColumns = from.column - step.column;
+    if (known) {
         // Lowered, or closed and opened again.
         cell.costSoFar = reached;
-        pool_[cell.mark & kNodeIndexMask].parent = from.node;
-        return pushOpen(i, j, reached);
+        cell.parentRows = static_cast<int8_t>(backRows);
+        cell.parentColumns = static_cast<int8_t>(backColumns);
+        return pushOpen(step.row, step.column, reached);
     }
-    if (newNode(i, j, from.node) == kNoRouteNode) {
+    if (!newNode(cell, backRows, backColumns)) {
         return false;
     }
     if (reached >= kImpassableStep) {
@@ -468,7 +369,58 @@ bool RouteSearch::relax(const Current& from, int32_t i, int32_t j, ptrdiff_t at,
         return true;
     }
     cell.costSoFar = reached;
-    return pushOpen(i, j, reached);
+    return pushOpen(step.row, step.column, reached);
+}
+
+template <bool kInterior>
+bool RouteSearch::expandToNeighbours(const Current& node) {
+    const int32_t i = node.row;
+    const int32_t j = node.column;
+    const int32_t here = i * columns_ + j;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kNeighbourSteps.size(); ++k) {
+        const NeighbourStep& to = kNeighbourSteps[k];
+        int32_t ni = i + to.di;
+        int32_t nj = j + to.dj;
+        if (!kInterior && !inside(ni, nj)) {
+            continue;
+        }
+        int32_t at = here + neighbourOffsets_[k];
+        uint8_t c = costCells_[at];
+        int32_t weight = to.weight;
+        if (c == kUniformMark) [[unlikely]] {
+            // Into a uniform tile only at its stopping cells.
+            ni = tileOrigin(ni) + stopOf(ni % kTileCells);
+            nj = tileOrigin(nj) + stopOf(nj % kTileCells);
+            at = ni * columns_ + nj;
+            c = costCells_[at];
+            weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
+        }
+        if (!relax(node, {ni, nj, at, weight * kStepFactors[c]})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RouteSearch::expand(const Current& node) {
+    const int32_t i = node.row;
+    const int32_t j = node.column;
+    if (inUniformTile(i, j)) {
+        std::array<Step, kMostSteps> steps;
+        const size_t count = listStrides(i, j, steps.data());
+        for (size_t k = 0; k < count; ++k) {
+            if (!relax(node, steps[k])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Away from the grid's edges every neighbour is inside.
+    if (i > 0 && j > 0 && i + 1 < rows_ && j + 1 < columns_) {
+        return expandToNeighbours<true>(node);
+    }
+    return expandToNeighbours<false>(node);
 }
 
 int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow, int32_t goalColumn,
@@ -478,10 +430,11 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     openTile(startRow, startColumn, 0);
     openTile(goalRow, goalColumn, 1);
 
-    if (newNode(startRow, startColumn, kNoRouteNode) == kNoRouteNode) {
+    RouteCell& start = cellAt(startRow, startColumn);
+    if (!newNode(start, 0, 0)) {
         return kRouteOutOfMemory;
     }
-    cellAt(startRow, startColumn).costSoFar = 0;
+    start.costSoFar = 0;
     if (!pushOpen(startRow, startColumn, 0)) {
         return kRouteOutOfMemory;
     }
@@ -494,14 +447,10 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     Current current{};
     while (popOpen(current)) {
         if (current.row == goalRow && current.column == goalColumn) {
-            extractRoute(current.node, current.costSoFar, path);
+            extractRoute(current, path);
             return kRouteFound;
         }
-        const bool roomLeft = forEachNeighbour(
-            current, [this, &current](int32_t i, int32_t j, ptrdiff_t at, int32_t weight, uint8_t c) {
-                return relax(current, i, j, at, weight, c);
-            });
-        if (!roomLeft) {
+        if (!expand(current)) {
             return kRouteOutOfMemory;
         }
     }
@@ -510,19 +459,16 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
 
 // --- The route from the chain of parents ----------------------------------------------------------------
 
-bool RouteSearch::isStraightRun(uint32_t a, uint32_t m, uint32_t b) const {
-    const RouteNode& na = pool_[a];
-    const RouteNode& nm = pool_[m];
-    const RouteNode& nb = pool_[b];
-    const int32_t lowI = std::min(na.row, nb.row);
-    const int32_t highI = std::max(na.row, nb.row);
-    const int32_t lowJ = std::min(na.column, nb.column);
-    const int32_t highJ = std::max(na.column, nb.column);
-    if (nm.row < lowI || nm.row > highI || nm.column < lowJ || nm.column > highJ) {
+bool RouteSearch::isStraightRun(RoutePoint a, RoutePoint m, RoutePoint b) const {
+    const int32_t lowI = std::min(a.row, b.row);
+    const int32_t highI = std::max(a.row, b.row);
+    const int32_t lowJ = std::min(a.column, b.column);
+    const int32_t highJ = std::max(a.column, b.column);
+    if (m.row < lowI || m.row > highI || m.column < lowJ || m.column > highJ) {
         return false;
     }
-    const uint8_t common = cost(na.row, na.column);
-    if (cost(nm.row, nm.column) != common || cost(nb.row, nb.column) != common) {
+    const uint8_t common = cost(a.row, a.column);
+    if (cost(m.row, m.column) != common || cost(b.row, b.column) != common) {
         return false;
     }
     for (int32_t i = lowI; i <= highI; ++i) {
@@ -536,68 +482,76 @@ bool RouteSearch::isStraightRun(uint32_t a, uint32_t m, uint32_t b) const {
     return true;
 }
 
-void RouteSearch::extractRoute(uint32_t goal, int32_t goalCost, RoutePath& path) {
-    path.count = 0;
-    path.cost = goalCost;
-    if (pool_[goal].parent == kNoRouteNode) {
-        return;
-    }
-    // Runs in one direction become one leg; a single-cell step counts as a stride the same way.
-    auto stepOf = [this](uint32_t index) {
-        const RouteNode& node = pool_[index];
-        const RouteNode& parent = pool_[node.parent];
-        int32_t di = parent.row - node.row;
-        int32_t dj = parent.column - node.column;
+void RouteSearch::collectLegs(const Current& goal, std::vector<RoutePoint>& route) {
+    // A node is cut where its step back equals the last kept node's; a single-cell step counts as a stride
+    // the same way.
+    auto stepBack = [this](RoutePoint node) {
+        const RouteCell& cell = cellAt(node.row, node.column);
+        int32_t di = cell.parentRows;
+        int32_t dj = cell.parentColumns;
         if (std::abs(di) <= 1 && std::abs(dj) <= 1) {
             di *= kStride;
             dj *= kStride;
         }
         return std::pair<int32_t, int32_t>{di, dj};
     };
-    int32_t count = 0;
-    uint32_t previous = goal;
-    auto previousStep = stepOf(goal);
-    for (uint32_t m = pool_[goal].parent; pool_[m].parent != kNoRouteNode;) {
-        const auto step = stepOf(m);
-        if (step == previousStep) {
-            pool_[previous].parent = pool_[m].parent;
-        } else {
-            previous = m;
-            previousStep = step;
-            ++count;
+    auto parentOf = [this](RoutePoint node) {
+        const RouteCell& cell = cellAt(node.row, node.column);
+        return RoutePoint{static_cast<int16_t>(node.row + cell.parentRows),
+                          static_cast<int16_t>(node.column + cell.parentColumns)};
+    };
+    auto isStart = [this](RoutePoint node) {
+        const RouteCell& cell = cellAt(node.row, node.column);
+        return cell.parentRows == 0 && cell.parentColumns == 0;
+    };
+    RoutePoint node{static_cast<int16_t>(goal.row), static_cast<int16_t>(goal.column)};
+    route.push_back(node);
+    auto keptStep = stepBack(node);
+    for (node = parentOf(node); !isStart(node); node = parentOf(node)) {
+        const auto step = stepBack(node);
+        if (step != keptStep) {
+            route.push_back(node);
+            keptStep = step;
         }
-        m = pool_[previous].parent;
     }
-    ++count;  // the goal
+    route.push_back(node);
+}
 
-    // Corners across ground of one cost are cut.
-    for (uint32_t a = goal; pool_[a].parent != kNoRouteNode;) {
-        const uint32_t m = pool_[a].parent;
-        const uint32_t b = pool_[m].parent;
-        if (b == kNoRouteNode) {
-            break;
-        }
-        if (isStraightRun(a, m, b)) {
-            pool_[a].parent = b;
-            --count;
-        } else {
-            a = m;
-        }
+void RouteSearch::extractRoute(const Current& goal, RoutePath& path) {
+    path.count = 0;
+    path.cost = goal.costSoFar;
+    const RouteCell& goalCell = cellAt(goal.row, goal.column);
+    if (goalCell.parentRows == 0 && goalCell.parentColumns == 0) {
+        return;
     }
+    // From the goal to the start; count is the nodes but the start.
+    std::vector<RoutePoint>& route = work_.route;
+    route.clear();
+    collectLegs(goal, route);
 
-    uint32_t last = goal;
-    for (; count > kMaxRouteWaypoints; --count) {
-        last = pool_[last].parent;
+    // Corners across ground of one cost are cut: a node's parent is dropped while it lies on a straight run
+    // between the node and its grandparent.
+    size_t kept = 1;
+    RoutePoint middle = route[1];
+    for (size_t k = 2; k < route.size(); ++k) {
+        if (!isStraightRun(route[kept - 1], middle, route[k])) {
+            route[kept++] = middle;
+        }
+        middle = route[k];
     }
+    route[kept++] = middle;
+    route.resize(kept);
+
+    const auto count = static_cast<int32_t>(route.size()) - 1;
+    // A long route ends short of the goal: its first waypoints are kept.
+    const int32_t first = std::max(0, count - kMaxRouteWaypoints);
+    path.count = count - first;
     const auto maxX = static_cast<int32_t>(widthMetres_ - 2.0f);
     const auto maxY = static_cast<int32_t>(heightMetres_ - 2.0f);
-    path.count = count;
-    uint32_t node = last;
-    for (int32_t k = count - 1; k >= 0; --k) {
-        path.x[static_cast<size_t>(k)] =
-            static_cast<float>(std::clamp(2 * pool_[node].row, 2, std::max(2, maxX)));
+    for (int32_t k = 0; k < path.count; ++k) {
+        const RoutePoint node = route[static_cast<size_t>(first + path.count - 1 - k)];
+        path.x[static_cast<size_t>(k)] = static_cast<float>(std::clamp(2 * node.row, 2, std::max(2, maxX)));
         path.y[static_cast<size_t>(k)] =
-            static_cast<float>(std::clamp(2 * pool_[node].column, 2, std::max(2, maxY)));
-        node = pool_[node].parent;
+            static_cast<float>(std::clamp(2 * node.column, 2, std::max(2, maxY)));
     }
 }

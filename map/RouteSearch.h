@@ -4,31 +4,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/RouteOpenHeap.h"
+#include "map/RouteOpenQueue.h"
 
 class Grid2D;
 struct RoutePath;
 
-/// One node of a route search: a lattice cell and the node it was reached from, by pool index. Its cost
-/// lives in the work area's cell. A node takes 16 bytes of the node memory, as the budget has always
-/// counted them, so that a search runs out of memory where it always did.
-struct alignas(16) RouteNode {
-    uint32_t parent;
-    uint16_t row;
-    uint16_t column;
-};
-static_assert(sizeof(RouteNode) == 16, "a power of two, so that a pool index splits into block and slot");
+/// What one node of a route search counts against the node memory budget, bytes: its cell, cost and parent
+/// once took that much of the node memory, and the budget still counts them so, so that a search runs out
+/// of memory where it always did. The node itself lives in its cell of the work area.
+constexpr size_t kRouteNodeBytes = 16;
 
-/// What one entry of the open heap counts against the node memory budget, bytes (the entries once held
+/// What one entry of the open list counts against the node memory budget, bytes (the entries once held
 /// the node and its cost beside the key).
 constexpr size_t kRouteOpenEntryBytes = 16;
 
-constexpr uint32_t kNoRouteNode = 0xFFFFFFFFu;
-
-/// Node memory for route searches: blocks of 512 KB taken as a search needs them while the total stays
-/// within the search's budget; a block smaller than 512 KB is the last one a search takes. Through the
-/// map's memory source, when one is installed, each search takes its blocks anew and gives them back at
-/// its end; plain blocks are kept for the searches after.
+/// The node memory a route search counts against its budget: blocks of 512 KB, taken as the search's nodes
+/// need them while the total stays within the budget; a block smaller than 512 KB is the last one a search
+/// takes. Through the map's memory source, when one is installed, each search is lent its blocks and gives
+/// them back at its end, so that it runs out where the application's memory would; without one the blocks
+/// are only counted.
 class RouteNodePool {
 public:
     static constexpr size_t kBlockBytes = 512 * 1024;
@@ -38,67 +32,67 @@ public:
     RouteNodePool(const RouteNodePool&) = delete;
     RouteNodePool& operator=(const RouteNodePool&) = delete;
 
-    /// Holds plain blocks for a search of the budget, so that searches after take none from the heap; none
-    /// while a memory source is installed, which lends each search its own.
+    /// Room to list the blocks lent for a search of the budget without asking the heap again.
     void reserve(size_t budgetBytes);
     /// Starts a search with nothing taken.
     void begin(size_t budgetBytes);
     /// Ends it: the memory source's blocks go back.
     void end();
-    /// A fresh node's index, or kNoRouteNode when the budget or the memory is used up.
-    uint32_t allocate();
+    /// Counts a fresh node; false when the budget or the memory is used up.
+    bool allocate() {
+        if (used_ < capacity_) {
+            ++used_;
+            return true;
+        }
+        return allocateFromNextBlock();
+    }
     /// Bytes of the blocks this search has taken.
     size_t bytesTaken() const { return taken_; }
     size_t budget() const { return budget_; }
-    RouteNode& operator[](uint32_t index) { return blocks_[index >> kSlotBits].nodes[index & kSlotMask]; }
-    const RouteNode& operator[](uint32_t index) const {
-        return blocks_[index >> kSlotBits].nodes[index & kSlotMask];
-    }
 
 private:
-    static constexpr uint32_t kSlotBits = 15;
-    static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-    static_assert(kBlockBytes / sizeof(RouteNode) == (1u << kSlotBits));
+    /// Nodes in a whole block.
+    static constexpr uint32_t kBlockNodes = kBlockBytes / kRouteNodeBytes;
+    /// The most blocks one search takes: 2^22 nodes in all.
+    static constexpr size_t kMostBlocks = (size_t{1} << 22) / kBlockNodes;
 
-    struct Block {
-        RouteNode* nodes;
-        size_t bytes;       ///< held
-        uint32_t capacity;  ///< nodes this search may take from it
-        bool lent;          ///< by the memory source
-    };
+    bool allocateFromNextBlock();
     bool takeBlock();
-    /// Makes the next block a plain one of at least the bytes: one kept from an earlier search, or new.
-    bool holdPlainBlock(size_t bytes);
-    void giveBack(Block& block);
 
     size_t budget_ = 0;
     size_t taken_ = 0;
     bool lastBlockTaken_ = false;
-    size_t inUse_ = 0;   ///< blocks of this search, the first of blocks_
-    uint32_t used_ = 0;  ///< nodes handed out from the last of them
-    std::vector<Block> blocks_;
+    size_t blocks_ = 0;      ///< taken by this search
+    uint32_t used_ = 0;      ///< nodes counted in the last of them
+    uint32_t capacity_ = 0;  ///< the last one's nodes, 0 while none is taken
+    std::vector<void*> lent_;  ///< blocks the memory source lent this search
 };
 
-/// Node indices a search can hand out; a cell of the work area keeps the index in its low bits.
-constexpr uint32_t kRouteNodeIndexBits = 22;
-constexpr uint32_t kMaxRouteNodes = 1u << kRouteNodeIndexBits;
-
-/// A cell of the work area: the node a search made there, with the serial number of that search, and the
-/// node's cost so far.
+/// A cell of the work area: the node the search of its serial number made there.
 struct RouteCell {
-    uint32_t mark;  ///< search serial << 22 | node index
     int32_t costSoFar;
+    uint16_t serial;
+    int8_t parentRows;     ///< the step back to the node this one was reached from, 0 and 0 at the start
+    int8_t parentColumns;
+};
+static_assert(sizeof(RouteCell) == 8);
+
+/// A node on a found route, as the route is cut down to its waypoints.
+struct RoutePoint {
+    int16_t row;
+    int16_t column;
 };
 
 /// What route searches keep on the map between searches, so that a warm search neither clears a map-sized
 /// grid nor allocates: a grid of cells stamped with the serial number of the search that reached them (the
-/// grid is cleared only when the serials run out, once in a thousand searches), the open heap and the node
-/// memory.
+/// grid is cleared only when the serials run out, once in 65,535 searches), the open list, the node memory
+/// and the points of a found route.
 struct RouteWorkArea {
     Grid2D* nodeCells = nullptr;  ///< owned; a RouteCell per lattice cell
-    uint32_t serial = 0;          ///< of the last search
-    RouteOpenHeap open;
+    uint16_t serial = 0;          ///< of the last search
+    RouteOpenQueue open;
     RouteNodePool pool;
+    std::vector<RoutePoint> route;
 
     RouteWorkArea() = default;
     RouteWorkArea(const RouteWorkArea&) = delete;
@@ -133,11 +127,20 @@ public:
 private:
     /// The node being expanded.
     struct Current {
-        uint32_t node;
         int32_t row;
         int32_t column;
         int32_t costSoFar;
     };
+
+    /// A step of an expansion: the cell it ends on and what it costs.
+    struct Step {
+        int32_t row;
+        int32_t column;
+        int32_t at;    ///< the cell's index in the grids
+        int32_t cost;  ///< the step's weight times the cell's factor
+    };
+    /// Four fans of five cells and four diagonal strides, the most a node in a uniform tile steps to.
+    static constexpr size_t kMostSteps = 24;
 
     uint8_t cost(int32_t i, int32_t j) const { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     uint8_t& cost(int32_t i, int32_t j) { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
@@ -145,25 +148,28 @@ private:
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
     bool inUniformTile(int32_t i, int32_t j) const;
     int32_t heuristic(int32_t i, int32_t j) const;
-    /// A node for a cell not reached yet this search, or kNoRouteNode when the memory is used up.
-    uint32_t newNode(int32_t i, int32_t j, uint32_t parent);
-    /// Calls step(row, column, cell index, weight, cell cost) for each neighbour of the node in turn, until
-    /// one answers false; false then.
-    template <typename Step>
-    bool forEachNeighbour(const Current& node, Step step) const;
-    template <typename Step>
-    bool forEachStride(int32_t i, int32_t j, Step step) const;
-    template <typename Step>
-    bool stepTo(int32_t i, int32_t j, int32_t weight, Step& step) const;
-    /// Takes the step to a neighbour; false when the memory budget is used up.
-    bool relax(const Current& from, int32_t i, int32_t j, ptrdiff_t at, int32_t weight, uint8_t cellCost);
+    /// Makes the node of a cell not reached yet this search, reached from the parent; false when the memory
+    /// is used up.
+    bool newNode(RouteCell& cell, int32_t parentRows, int32_t parentColumns);
+    /// Lists the strides of a node in a uniform tile in the order they are taken; their number.
+    size_t listStrides(int32_t i, int32_t j, Step* steps) const;
+    Step stepTo(int32_t i, int32_t j, int32_t weight) const;
+    /// Takes the step; false when the memory budget is used up.
+    bool relax(const Current& from, const Step& step);
+    /// Takes the node's steps in turn; false when the memory budget is used up.
+    bool expand(const Current& node);
+    /// Takes the steps to the eight neighbours of a node that is not in a uniform tile.
+    template <bool kInterior>
+    bool expandToNeighbours(const Current& node);
     /// Rewrites a uniform tile holding the cell to its cost; remembers it to put back.
     void openTile(int32_t i, int32_t j, int32_t slot);
     /// Puts back the start and goal tiles.
     void finishRouteSearch();
-    void extractRoute(uint32_t goal, int32_t goalCost, RoutePath& path);
-    bool isStraightRun(uint32_t a, uint32_t m, uint32_t b) const;
-    /// Puts a cell on the open heap at the cost; false when the memory budget is used up.
+    void extractRoute(const Current& goal, RoutePath& path);
+    /// The route's nodes from the goal back to the start, runs in one direction merged into one leg.
+    void collectLegs(const Current& goal, std::vector<RoutePoint>& route);
+    bool isStraightRun(RoutePoint a, RoutePoint m, RoutePoint b) const;
+    /// Puts a cell on the open list at the cost; false when the memory budget is used up.
     bool pushOpen(int32_t i, int32_t j, int32_t costSoFar);
     /// The open node of least key; false when none is left.
     bool popOpen(Current& out);
@@ -179,13 +185,13 @@ private:
     RouteWorkArea& work_;
     RouteCell* cells_;
     RouteNodePool& pool_;
-    uint32_t serialBits_;
+    uint16_t serial_;
     int32_t rows_;
     int32_t columns_;
     float widthMetres_;
     float heightMetres_;
     int32_t goalRow_ = 0;
     int32_t goalColumn_ = 0;
-    std::array<ptrdiff_t, 8> neighbourOffsets_{};  ///< cell index steps to the eight neighbours, in turn
+    std::array<int32_t, 8> neighbourOffsets_{};  ///< cell index steps to the eight neighbours, in turn
     std::array<SavedTile, 2> savedTiles_{};
 };
