@@ -3,15 +3,20 @@
 // from then on is shown as computed, to the same end.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "BattleEndState.h"
 #include "BattleFixtures.h"
+#include "BattleRecordFiles.h"
 #include "EnlistUnit.h"
 #include "PlaybackFixtures.h"
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
+#include "map/Battlefield.h"
 #include "units/BattleEvent.h"
 #include "units/InfantryUnit.h"
 #include "units/UnitTestUnits.h"
@@ -107,6 +112,60 @@ TEST(BailOutReplay, TheCrewIsShownFromTheSnapshotThatBringsItOnAndEndsWhereItWas
             ASSERT_FALSE(testing::Test::HasFatalFailure());
             EXPECT_EQ(battletest::endStateOf(battle), computed);
         }
+    }
+}
+
+TEST(BailOutReplay, AMinuteWithACrewThatBailedOutReadFromItsFilesEndsWhereItWasComputed) {
+    // As a turn file carries it to the opponent: the battle written after the minute, with the crew in
+    // its unit list, and the minute's log; the minute is shown from its start.
+    battletest::FixtureTables tables;
+    battletest::FakeShell shell;
+    battletest::RecordingScreen screen;
+    battletest::InstalledClock clock;
+    std::vector<uint8_t> record;
+    std::vector<uint8_t> log;
+    std::vector<std::array<float, 4>> computed;  // x, y, heading, active of each unit
+    int32_t crewIndex = -1;
+    {
+        Battle battle;
+        battle.battlefield = new Battlefield;
+        maptest::flatBuiltMap(*battle.battlefield, kMapTiles, kMapTiles);
+        battle.setupPhase = 0;
+        seedRandom(11);
+        Unit* tank = battletest::enlist(battle, kCategoryVehicle, battletest::kSherman, kAmerican, 200.0f, 200.0f,
+                                        90.0f);
+        auto* bailer = new Bailer(*tank);
+        battle.units.append(bailer);
+        battle.computeActionPhase(true);
+        const Unit* crew = bailer->crew;
+        ASSERT_NE(crew, nullptr);
+        battle.destroyUnit(bailer);  // a test unit that no file holds
+        crewIndex = battle.units.indexOf(crew);
+        for (int32_t i = 0; i < battle.units.count(); ++i) {
+            const Unit& unit = *battle.units.get<Unit>(i);
+            computed.push_back({unit.x, unit.y, unit.heading, static_cast<float>(unit.active)});
+        }
+        record = battletest::recordOf(battle);
+        log = battletest::eventLogOf(battle);
+    }
+    ASSERT_GE(crewIndex, 0);
+    Battle battle;
+    ASSERT_TRUE(battletest::loadRecord(battle, record));
+    ASSERT_TRUE(battletest::loadEventLog(battle, log));
+    battle.computeActionPhase(false);
+    ASSERT_EQ(battle.units.count(), static_cast<int32_t>(computed.size()));
+    EXPECT_EQ(battle.units.get<Unit>(crewIndex)->active, 0) << "the crew is not out yet as the minute starts";
+    battle.handleReplayCommand(Battle::kReplayPlay);
+    battletest::playUntilPaused(battle, clock.clock);
+    for (int32_t i = 0; i < battle.units.count(); ++i) {
+        SCOPED_TRACE(i == crewIndex ? "the crew" : "the tank");
+        const Unit& unit = *battle.units.get<Unit>(i);
+        const auto& want = computed[static_cast<size_t>(i)];
+        EXPECT_EQ(unit.x, want[0]);
+        EXPECT_EQ(unit.y, want[1]);
+        // A snapshot in a file keeps the heading to the ninetieth of a degree.
+        EXPECT_LE(std::fabs(std::remainder(unit.heading - want[2], 360.0f)), 1.0f / 90.0f);
+        EXPECT_EQ(static_cast<float>(unit.active), want[3]);
     }
 }
 
