@@ -225,8 +225,7 @@ int32_t BattleUnitServices::sidePlayed() const {
 }
 
 int32_t BattleUnitServices::viewingSide() const {
-    const int32_t side = battleShell().sidePlayed();
-    return side == kBothSides ? 0 : side;
+    return battle_.playedSide();
 }
 
 int32_t BattleUnitServices::fogOfWarOption() const {
