@@ -502,6 +502,9 @@ public:
     };
     /// forgetLinesOfSightNear's workspace, reserved with the cache so that no tick allocates it.
     std::vector<SightBearing> sightBearings;
+    /// The latest stamp stored for each unit of the cache's list (-1 for none), so that forgetting passes
+    /// over a unit that has moved since: none of its answers can still hold.
+    std::vector<int32_t> latestSightStamps;
     /// Lowest tile height along the edges x = 0, y = height, x = width and y = 0.
     std::array<float, 4> edgeMinHeights{};
 
@@ -516,6 +519,8 @@ private:
     const MapTile& tileCell(int32_t tileX, int32_t tileY) const {
         return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
     }
+    /// False when the unit at the index of the cache's list has moved since it last stored an answer.
+    bool mayHoldAnswers(int32_t index, const MapUnit& unit) const;
     void allocateLevelGrid(Grid2D& grid, int16_t cellSize, int32_t rows, int32_t columns);
     void buildVertexHeights();
     void buildLowDetailGrids();

@@ -148,11 +148,12 @@ void forgetAllPairsNear(Grid2D& cache, int32_t n, const SightPoint& point) {
     }
 }
 
-/// Every pair of one unit with the others of the first n tried.
-void forgetPairsOfUnitNear(Grid2D& cache, int32_t n, int32_t unit, const SightPoint& point) {
-    for (int32_t j = 0; j < n; ++j) {
-        if (j != unit) {
-            forgetPairIfNear(cache, std::min(unit, j), std::max(unit, j), point);
+/// Every pair of one unit with the other units that take part tried.
+void forgetPairsOfUnitNear(Grid2D& cache, std::span<const Battlefield::SightBearing> partners, int32_t unit,
+                           const SightPoint& point) {
+    for (const Battlefield::SightBearing& partner : partners) {
+        if (partner.index != unit) {
+            forgetPairIfNear(cache, std::min(unit, partner.index), std::max(unit, partner.index), point);
         }
     }
 }
@@ -256,7 +257,13 @@ void Battlefield::cacheLineOfSight(const MapUnit* unitA, const MapUnit* unitB, b
         value |= kHullDownKnownBit | (lowerHullDown ? kLowerHullDownBit : 0u) |
                  (higherHullDown ? kHigherHullDownBit : 0u);
     }
-    cell = value | stampOf(battle.battleTime());
+    const uint32_t stamp = stampOf(battle.battleTime());
+    cell = value | stamp;
+    for (const auto index : {static_cast<size_t>(pair.low), static_cast<size_t>(pair.high)}) {
+        if (index < latestSightStamps.size()) {
+            latestSightStamps[index] = std::max(latestSightStamps[index], static_cast<int32_t>(stamp));
+        }
+    }
 }
 
 bool Battlefield::cachedLineOfSight(const MapUnit* unitA, const MapUnit* unitB, bool& seen, float* fraction,
@@ -297,9 +304,12 @@ void Battlefield::forgetLinesOfSightNear(float x, float y, float radius) {
         forgetAllPairsNear(*visibilityCache, n, point);
         return;
     }
+    // Only units that may still hold an answer take part: every stamp a unit has is at most its latest, so
+    // one that has moved since then has none that holds, with any partner.
     sightBearings.clear();
     for (int32_t i = 0; i < n; ++i) {
-        if (const MapUnit* a = mapBattleServices().unitAt(i); a != nullptr) {
+        const MapUnit* a = mapBattleServices().unitAt(i);
+        if (a != nullptr && mayHoldAnswers(i, *a)) {
             sightBearings.push_back(bearingOf(*a, i, point));
         }
     }
@@ -311,16 +321,22 @@ void Battlefield::forgetLinesOfSightNear(float x, float y, float radius) {
                                        [](const SightBearing& bearing) { return !bearing.near; });
     const std::span<const SightBearing> far(firstFar, sightBearings.end());
     for (auto it = sightBearings.begin(); it != firstFar; ++it) {
-        forgetPairsOfUnitNear(*visibilityCache, n, it->index, point);
+        forgetPairsOfUnitNear(*visibilityCache, sightBearings, it->index, point);
     }
     for (const SightBearing& a : far) {
         forgetOppositePairsNear(*visibilityCache, far, a, point);
     }
 }
 
+bool Battlefield::mayHoldAnswers(int32_t index, const MapUnit& unit) const {
+    const auto at = static_cast<size_t>(index);
+    return at >= latestSightStamps.size() || latestSightStamps[at] > unit.mapLastMovedTick();
+}
+
 void Battlefield::freeVisibilityCache() {
     disposeAndClear(visibilityCache);
     visibilityUnitCount = 0;
+    latestSightStamps.clear();
 }
 
 void Battlefield::makeVisibilityCache() {
@@ -331,4 +347,5 @@ void Battlefield::makeVisibilityCache() {
     visibilityCache = makeCacheGrid(n);
     visibilityUnitCount = visibilityCache != nullptr ? n : 0;
     sightBearings.reserve(static_cast<size_t>(visibilityUnitCount));
+    latestSightStamps.assign(static_cast<size_t>(visibilityUnitCount), -1);
 }

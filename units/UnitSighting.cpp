@@ -133,6 +133,8 @@ int32_t visualLevel(Unit& spotter, Unit& observed, float d, float s, float w) {
 
 /// What `sightRangeCeiling` answers when it knows no ceiling.
 constexpr float kNoCeiling = std::numeric_limits<float>::infinity();
+/// The weighted sight range is at most the sight range but for the rounding of scaling it by the same ratio.
+constexpr float kWeightedRangeSlack = 1.001f;
 
 }  // namespace
 
@@ -154,33 +156,9 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
     const float ceiling = extra >= 0.0f && sightFactor >= 0.0f ? sightRangeCeiling() : kNoCeiling;
     const float ceilingRange = std::min(ceiling * sightFactor, limit);
     const float ceilingSight = ceilingRange > 0.0f ? ceilingRange + extra : 0.0f;
-    // The unit stands where it is while every spotter is judged.
-    const float ownHeight = centreHeight();
-    const auto perceive = [&](Unit& spotter) {
-        const float d = distanceTo(spotter, ownHeight);
-        if (ceiling != kNoCeiling) {
-            float s = ceilingSight;
-            float h = hearing;
-            spotter.scalePerception(*this, s, h);
-            s = std::min(s, limit + extra);
-            h *= damping;
-            const bool heard = d <= h;
-            if ((heard || isSpotted()) ? d > 2.0f * s : d > s) {
-                best = std::max(best, heard ? kHeard : 0);
-                return;
-            }
-        }
-        float v = std::min(sightRangeFor(spotter) * sightFactor, limit);
-        float s = v > 0.0f ? v + extra : 0.0f;
-        float h = hearing;
-        const float unscaled = s;
-        spotter.scalePerception(*this, s, h);
-        s = std::min(s, limit + extra);
-        if (unscaled > 0.0f) {
-            v *= s / unscaled;
-        }
-        h *= damping;
-        const float w = (s + 5.0f * v) / 6.0f;
+    // The level a spotter gives at sight range s (weighted w) and hearing range h, before the rule that
+    // keeps a unit already seen close by: it grows with s and w.
+    const auto levelAt = [&](Unit& spotter, float d, float s, float w, float h) {
         int32_t seen = 0;
         if (d <= s) {
             seen = visualLevel(spotter, *this, d, s, w);
@@ -199,7 +177,41 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
                 heard = loudInfantry && spotter.effectiveExperience() >= 2 ? kPartlyIdentified : kSeen;
             }
         }
-        int32_t level = std::max(seen, heard);
+        return std::max(seen, heard);
+    };
+    // The unit stands where it is while every spotter is judged.
+    const float ownHeight = centreHeight();
+    const auto perceive = [&](Unit& spotter) {
+        const float d = distanceTo(spotter, ownHeight);
+        if (ceiling != kNoCeiling) {
+            float s = ceilingSight;
+            float h = hearing;
+            spotter.scalePerception(*this, s, h);
+            s = std::min(s, limit + extra);
+            h *= damping;
+            const bool heard = d <= h;
+            if ((heard || isSpotted()) ? d > 2.0f * s : d > s) {
+                best = std::max(best, heard ? kHeard : 0);
+                return;
+            }
+            // The most this spotter could give, with the weighted range allowed the rounding of its scaling:
+            // when it is no better than the best so far, the exposure trace is not asked for.
+            const int32_t kept = isSpotted() && 2.0f * s >= d ? spottedLevel : 0;
+            if (std::max(levelAt(spotter, d, s, s * kWeightedRangeSlack, h), kept) <= best) {
+                return;
+            }
+        }
+        float v = std::min(sightRangeFor(spotter) * sightFactor, limit);
+        float s = v > 0.0f ? v + extra : 0.0f;
+        float h = hearing;
+        const float unscaled = s;
+        spotter.scalePerception(*this, s, h);
+        s = std::min(s, limit + extra);
+        if (unscaled > 0.0f) {
+            v *= s / unscaled;
+        }
+        h *= damping;
+        int32_t level = levelAt(spotter, d, s, (s + 5.0f * v) / 6.0f, h);
         if (level < kSeen && isSpotted() && 2.0f * s >= d) {
             level = spottedLevel;  // a unit already seen close by is not lost to a glance
         }
@@ -211,7 +223,10 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
         }
         return best;
     }
-    for (int32_t i = 0; i < services.unitCount(); ++i) {
+    // Where the ceiling is known a spotter's look changes nothing but the answer, so none need look once the
+    // highest level is reached.
+    const bool looksLeaveNoTrace = ceiling != kNoCeiling;
+    for (int32_t i = 0; i < services.unitCount() && !(looksLeaveNoTrace && best == kFullyIdentified); ++i) {
         Unit* spotter = services.unitAt(i);
         if (spotter != nullptr && canSpot(*spotter, *this)) {
             perceive(*spotter);

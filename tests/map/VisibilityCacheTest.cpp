@@ -200,6 +200,9 @@ TEST(VisibilityCacheForgetting, EveryPointEmptiesExactlyThePairsWhoseBandHoldsIt
     const Case cases[] = {{px, py, 0.0f},          {px, py, 3.0f},    {px, py, 25.0f},  {px, py, 400.0f},
                           {units[0].x, units[0].y, 5.0f}, {1000.5f, 899.5f, 1.5f}, {50.0f, 1950.0f, 60.0f},
                           {px, py, -1.0f},         {px, py, nan},     {px, py, infinity}, {nan, py, 10.0f}};
+    // Every fifth unit has moved since its answers were stored: they no longer hold, so they are left as
+    // they are, and hold again once the unit's last move is put back before them.
+    const auto hasMoved = [](size_t i) { return i % 5 == 2; };
     for (const Case& k : cases) {
         map.freeVisibilityCache();
         for (size_t i = 0; i < units.size(); ++i) {
@@ -207,25 +210,58 @@ TEST(VisibilityCacheForgetting, EveryPointEmptiesExactlyThePairsWhoseBandHoldsIt
                 map.cacheLineOfSight(&units[i], &units[j], true, 1.0f, false, false, false);
             }
         }
+        for (size_t i = 0; i < units.size(); ++i) {
+            units[i].lastMovedTick = hasMoved(i) ? battle.time : -1;
+        }
         map.forgetLinesOfSightNear(k.x, k.y, k.radius);
+        for (FakeUnit& unit : units) {
+            unit.lastMovedTick = -1;
+        }
         int32_t forgotten = 0;
         for (size_t i = 0; i < units.size(); ++i) {
             for (size_t j = i + 1; j < units.size(); ++j) {
                 bool seen = false;
                 const bool kept = map.cachedLineOfSight(&units[i], &units[j], seen, nullptr, nullptr, nullptr);
-                const bool expectForgotten = inBand(units[i], units[j], k.x, k.y, k.radius);
+                const bool expectForgotten =
+                    !hasMoved(i) && !hasMoved(j) && inBand(units[i], units[j], k.x, k.y, k.radius);
                 forgotten += kept ? 0 : 1;
                 ASSERT_EQ(kept, !expectForgotten) << "point " << k.x << " " << k.y << " radius " << k.radius
                                                    << ", pair " << i << " " << j;
             }
         }
         if (k.radius == infinity) {
-            EXPECT_GT(forgotten, 3000) << "an endless radius forgets every line but those of one place";
+            EXPECT_GT(forgotten, 2000) << "an endless radius forgets every line but those of one place";
         }
         if (k.radius == 25.0f) {
             EXPECT_GT(forgotten, 300) << "the case tries the near and far pairs it is meant to";
         }
     }
+}
+
+TEST_F(VisibilityCacheTest, AUnitThatMovedIsForgottenWithTheAnswersItStoredSince) {
+    // a-b is stored late in a minute, a-c after the 12-bit stamp wrapped: a has moved between the two, so
+    // only a-b still holds, and it is forgotten like any other.
+    battle.time = 4000;
+    map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+    battle.time = 4196;
+    map.cacheLineOfSight(&a, &c, true, 1.0f, false, false, false);
+    a.lastMovedTick = 150;
+    ASSERT_TRUE(lookUp(a, b).found);
+    ASSERT_FALSE(lookUp(a, c).found);
+    map.forgetLinesOfSightNear(200.0f, 100.0f, 10.0f);
+    EXPECT_FALSE(lookUp(a, b).found);
+
+    // A unit whose move came after all its answers keeps them through a forgetting, and they are found and
+    // forgotten again once its last move no longer counts (as a new phase begins).
+    map.freeVisibilityCache();
+    battle.time = 100;
+    map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+    a.lastMovedTick = 120;
+    map.forgetLinesOfSightNear(200.0f, 100.0f, 10.0f);
+    a.lastMovedTick = -1;
+    EXPECT_TRUE(lookUp(a, b).found) << "an answer that did not hold was left in place";
+    map.forgetLinesOfSightNear(200.0f, 100.0f, 10.0f);
+    EXPECT_FALSE(lookUp(a, b).found);
 }
 
 TEST_F(VisibilityCacheTest, APairAtOnePointIsNeverForgotten) {

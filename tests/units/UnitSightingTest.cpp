@@ -2,7 +2,10 @@
 // may spot, and the levels rising and falling as a unit walks into sight and out of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
@@ -231,6 +234,83 @@ TEST_F(UnitSighting, NoRangeExceedsTheSquadsSightCeilingAndBeyondItNoLineIsTrace
         EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), c.level) << c.distance << " " << c.spottedLevel;
         setLineTraceTap(nullptr);
         EXPECT_EQ(counter.traces > 0, c.traced) << c.distance << " " << c.spottedLevel;
+    }
+}
+
+// However the spotters stand, move and fare, and in whatever order the list holds them, the squad is spotted
+// at the best level any one of them gives alone.
+TEST(UnitSightingAmongMany, TheBestOfTheSpottersIsFoundWhateverTheirOrder) {
+    FixtureTables tables;
+    std::mt19937 random(1943);
+    const auto pick = [&random](int32_t n) {
+        return std::uniform_int_distribution<int32_t>(0, n - 1)(random);
+    };
+    const auto between = [&random](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    constexpr int32_t kModes[] = {0, 3, 4, 5, 6};
+    int32_t bestAfterTheFirst = 0;
+    for (int32_t trial = 0; trial < 200; ++trial) {
+        FakeUnitBattle fresh(kTilesLong, 10);
+        pave(fresh);
+        const float woodsX = between(0.0f, 800.0f);
+        fresh.paint(woodsX, 0.0f, woodsX + between(20.0f, 119.0f), between(0.0f, 199.0f), terrain::kWoods);
+        fresh.light = pick(3);
+        fresh.visibility = pick(3) == 0 ? 250.0f : 6000.0f;
+        auto* squad = fresh.add(newSquad(kAmerican), 460.0f, kRow);
+        squad->movementMode = kModes[pick(5)];
+        squad->recentFiring = pick(3) == 0 ? 40 : 0;
+        squad->spottedLevel = pick(5);
+        std::vector<InfantryUnit*> eyes;
+        for (int32_t k = 0; k < 8; ++k) {
+            const float eyeX = 460.0f + between(-400.0f, 400.0f);
+            auto* eye = fresh.add(newSquad(kGerman), eyeX, between(0.0f, 199.0f));
+            eye->heading = between(0.0f, 360.0f);
+            eye->movementMode = kModes[pick(5)];
+            eye->suppression = pick(3) == 0 ? between(0.0f, 190.0f) : 0.0f;
+            eyes.push_back(eye);
+        }
+        int32_t alone = 0;
+        int32_t first = 0;
+        for (InfantryUnit* eye : eyes) {
+            const int32_t level = squad->enemySpottingLevel(0, eye);
+            first = eye == eyes.front() ? level : first;
+            alone = std::max(alone, level);
+        }
+        EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), alone) << "trial " << trial;
+        bestAfterTheFirst += alone > first && alone >= 3 ? 1 : 0;
+    }
+    EXPECT_GT(bestAfterTheFirst, 5) << "the trials put a better spotter behind a worse one often enough";
+}
+
+TEST_F(UnitSighting, ASpotterThatCannotBetterTheBestSoFarTracesNoLine) {
+    // Facing the halted squad in the open: fully identified within about 156 m, partly out to about 312 m.
+    struct Case {
+        float first;
+        int32_t firstLevel;
+        float second;
+        int32_t level;
+        bool secondTraced;
+    };
+    for (const Case c : {Case{60.0f, 4, 300.0f, 4, false}, Case{200.0f, 3, 250.0f, 3, false},
+                         Case{200.0f, 3, 60.0f, 4, true}, Case{400.0f, 2, 250.0f, 3, true}}) {
+        const auto traces = [&c](bool both) {
+            FakeUnitBattle fresh(kTilesLong, 10);
+            pave(fresh);
+            auto* squad = fresh.add(newSquad(kAmerican), kObserverX + 450.0f, kRow);
+            fresh.add(newSquad(kGerman), squad->x - c.first, kRow);
+            if (both) {
+                fresh.add(newSquad(kGerman), squad->x + c.second, kRow)->heading = 180.0f;
+            }
+            TraceCount counter;
+            setLineTraceTap(&counter);
+            EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), both ? c.level : c.firstLevel)
+                << c.first << " " << c.second;
+            setLineTraceTap(nullptr);
+            return counter.traces;
+        };
+        const int64_t firstAlone = traces(false);
+        EXPECT_EQ(traces(true) > firstAlone, c.secondTraced) << c.first << " " << c.second;
     }
 }
 
