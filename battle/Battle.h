@@ -480,9 +480,9 @@ public:
     void destroyUnit(Unit* unit);
     /// Drops every reference the battle, its map and its screen keep to a unit about to be destroyed.
     void forgetUnit(Unit* unit);
-    /// The map's sight answers go, since they are kept by place in the unit list: called when a unit joins
-    /// or leaves the list before its end and the units after it move along.
-    void forgetSightAnswers();
+    /// What is kept by place in the unit list goes (the map's sight answers, the services' copy of the
+    /// list): called when a unit joins or leaves the list before its end and the units after it move along.
+    void forgetUnitPlaces();
     /// Empties the event log, destroying its events; the heard sounds, which point into it, go with it.
     void emptyEventLog();
     /// The side played at this machine as a side number (one player playing both sides counts as 0).

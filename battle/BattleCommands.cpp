@@ -141,11 +141,12 @@ void Battle::startVehicleSounds() {
 void Battle::destroyUnit(Unit* unit) {
     forgetUnit(unit);
     units.remove(unit, false);
-    forgetSightAnswers();
+    forgetUnitPlaces();
     unit->destroy();
 }
 
-void Battle::forgetSightAnswers() {
+void Battle::forgetUnitPlaces() {
+    services_->forgetUnitTable();
     if (battlefield != nullptr) {
         battlefield->freeVisibilityCache();
     }

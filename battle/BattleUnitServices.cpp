@@ -88,6 +88,11 @@ int32_t BattleUnitServices::indexOfUnit(const MapUnit* unit) const {
     return -1;
 }
 
+void BattleUnitServices::forgetUnitTable() {
+    unitCopy_.clear();
+    unitIndex_.clear();
+}
+
 Unit* const* BattleUnitServices::unitArray() const {
     syncUnitTable(false);
     return unitCopy_.data();
@@ -400,7 +405,7 @@ bool BattleUnitServices::insertUnitAfter(Unit* existing, Unit* added) {
         return false;
     }
     battle_.units.insertAt(added, index + 1);
-    battle_.forgetSightAnswers();
+    battle_.forgetUnitPlaces();
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
     int32_t indexOfUnit(const MapUnit* unit) const override;
     /// A copy of the list made again whenever the list is found changed.
     Unit* const* unitArray() const override;
+    /// Lets go of the copy and its table, for a change to the list that its count and ends do not show (a
+    /// unit gone from the middle and another come in).
+    void forgetUnitTable();
     int32_t date() const override;
     int32_t battleDate() const override;
     int32_t groundCondition() const override;

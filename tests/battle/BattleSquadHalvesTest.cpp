@@ -1,6 +1,7 @@
 // A squad split in the real battle: the new half joins the unit list right after the first, and a
 // rejoined half leaves the computer player's force groups with its stored reference. The map's sight
-// answers, kept by place in the unit list, belong to no other pair once a half joins or leaves the list.
+// answers and the battle's copy of the list that units walk, kept by place in the unit list, belong to no
+// other unit once a half joins or leaves the list.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "battle/BattleFixtures.h"
 #include "map/Battlefield.h"
 #include "units/InfantryUnit.h"
+#include "units/UnitServices.h"
 
 namespace {
 
@@ -39,6 +41,26 @@ TEST(BattleSquadHalves, TheSplitHalfFollowsItsSquadAndARejoinedOneLeavesTheGroup
     on.battle.units.remove(half, true);
     EXPECT_EQ(on.battle.units.count(), 3);
     EXPECT_EQ(squad->splitPartner, nullptr);
+}
+
+TEST(BattleSquadHalves, AfterARejoinAndASplitTheUnitsWalkedAreTheListsOwn) {
+    BattleOnFlatMap on;
+    auto* first = static_cast<InfantryUnit*>(on.add(kCategoryInfantry, kRifleSquad, kAmerican, 20.0f, 20.0f));
+    auto* squad = static_cast<InfantryUnit*>(on.add(kCategoryInfantry, kRifleSquad, kAmerican, 60.0f, 60.0f));
+    on.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 100.0f);
+    ASSERT_NE(squad->splitSquad(), nullptr);
+    ASSERT_NE(unitServices().unitArray(), nullptr) << "the units are walked as the minute leaves them";
+    // Continue rejoins the half, and in the next orders phase another squad splits: as many units as
+    // before, the same first and last, the destroyed half gone from the middle.
+    on.battle.rejoinSplitSquads();
+    ASSERT_EQ(on.battle.units.count(), 3);
+    ASSERT_NE(first->splitSquad(), nullptr);
+    ASSERT_EQ(on.battle.units.count(), 4);
+    Unit* const* walked = unitServices().unitArray();
+    ASSERT_NE(walked, nullptr);
+    for (int32_t i = 0; i < on.battle.units.count(); ++i) {
+        EXPECT_EQ(walked[i], on.battle.units.get<Unit>(i)) << "unit " << i;
+    }
 }
 
 /// Three squads on open flat ground with the map's sight answers kept, as a minute leaves them: every line
