@@ -227,7 +227,7 @@ bool fireOnTilesAlong(const Battlefield& map, float x0, float y0, float x1, floa
     }
     const int32_t rows = fires.cellCount() / columns;
     auto tileOf = [](float v, int32_t limit) {
-        const float t = v * 0.05f;
+        const float t = v * kTilesPerMetre;
         return !(t > 0.0f) ? 0 : t >= static_cast<float>(limit - 1) ? limit - 1 : static_cast<int32_t>(t);
     };
     auto burns = [&](int32_t tx, int32_t ty) { return *fires.cell(tx, ty) != 0; };

@@ -20,7 +20,6 @@ namespace {
 constexpr float kFloorStepsPerLevel = 400.0f;
 constexpr int32_t kMinefieldCheckTicks = 40;
 constexpr float kArrivalShare = 0.9f;
-constexpr float kTileMetres = 20.0f;
 constexpr float kUpperFloorHeight = 6.0f;
 /// Spacing: the farthest another unit can crowd, the largest squad footprint and a team's.
 constexpr float kCrowdingReach = 8.0f;
