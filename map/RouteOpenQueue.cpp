@@ -16,6 +16,7 @@ void RouteOpenQueue::clear() {
     size_ = 0;
     levelSlots_.fill(kUnused);
     slotsUsed_ = 0;
+    leastSlot_ = kNoSlot;
     levelHeap_.clear();
     beyond_.clear();
 }

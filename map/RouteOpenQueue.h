@@ -60,6 +60,7 @@ public:
         --slotsUsed_;
         levelSlots_[slot] = levelSlots_[slotsUsed_];
         levelSlots_[slotsUsed_] = kUnused;
+        leastSlot_ = kNoSlot;
         return least;
     }
 
@@ -70,6 +71,7 @@ private:
     static constexpr size_t kWords = kWindow / 64;
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
     static constexpr size_t kLevelSlots = 8;
+    static constexpr size_t kNoSlot = kLevelSlots;
     static constexpr uint64_t kUnused = ~uint64_t{0};
 
     struct Entry {
@@ -97,12 +99,20 @@ private:
     void addAtLevel(uint64_t key) {
         if (slotsUsed_ < kLevelSlots) {
             levelSlots_[slotsUsed_++] = key;
+            leastSlot_ = kNoSlot;
         } else {
             levelHeap_.push(key);
         }
     }
-    /// The slot of the least of the level's keys there, the first when none is used.
-    size_t leastSlot() const {
+    /// The slot of the least of the level's keys there, the first when none is used; kept until they change,
+    /// as a pop mostly follows a look at the top.
+    size_t leastSlot() {
+        if (leastSlot_ == kNoSlot) {
+            leastSlot_ = findLeastSlot();
+        }
+        return leastSlot_;
+    }
+    size_t findLeastSlot() const {
         // A knock-out by pairs, each round half the size of the last.
         std::array<size_t, kLevelSlots> pick;
         for (size_t k = 0; k < kLevelSlots; ++k) {
@@ -133,6 +143,7 @@ private:
     size_t size_ = 0;
     std::array<uint64_t, kLevelSlots> levelSlots_;  ///< keys at the level or below, the first ones used
     size_t slotsUsed_ = 0;
+    size_t leastSlot_ = kNoSlot;
     RouteOpenHeap levelHeap_;  ///< more of them
     RouteOpenHeap beyond_;             ///< keys whose estimate lies a window or more above the level
 };

@@ -205,6 +205,16 @@ uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
     return true;
 }
 
+void RouteSearch::prefetchAround(int32_t i, int32_t j) const {
+    // The next node and its neighbours are wanted after this node's expansion: their fetch runs meanwhile.
+    const int32_t column = std::max(j - 1, 0);
+    for (const int32_t row : {std::max(i - 1, 0), i, std::min(i + 1, rows_ - 1)}) {
+        const ptrdiff_t at = static_cast<ptrdiff_t>(row) * columns_ + column;
+        __builtin_prefetch(&cells_[at]);
+        __builtin_prefetch(&costCells_[at]);
+    }
+}
+
 bool RouteSearch::popOpen(Current& out) {
     RouteOpenQueue& open = work_.open;
     while (!open.empty()) {
@@ -219,10 +229,9 @@ bool RouteSearch::popOpen(Current& out) {
         if (cell.costSoFar == costSoFar) {
             out = {i, j, costSoFar};
             if (!open.empty()) {
-                // The next node's cell is wanted after this node's expansion: its fetch runs meanwhile.
                 const uint64_t next = open.top();
-                __builtin_prefetch(&cellAt(static_cast<int32_t>((next >> kKeyCellBits) & kKeyCellMask),
-                                           static_cast<int32_t>(next & kKeyCellMask)));
+                prefetchAround(static_cast<int32_t>((next >> kKeyCellBits) & kKeyCellMask),
+                               static_cast<int32_t>(next & kKeyCellMask));
             }
             return true;
         }

@@ -173,6 +173,7 @@ private:
     bool pushOpen(int32_t i, int32_t j, int32_t costSoFar);
     /// The open node of least key; false when none is left.
     bool popOpen(Current& out);
+    void prefetchAround(int32_t i, int32_t j) const;
 
     struct SavedTile {
         bool saved = false;
