@@ -26,7 +26,7 @@ public:
     void clear();
     /// Room for the entries without asking the heap again.
     void reserve(size_t entries);
-    void push(uint64_t key) {
+    [[gnu::always_inline]] void push(uint64_t key) {
         ++size_;
         const uint64_t estimate = key >> kEstimateShift;
         if (estimate - level_ - 1 < kWindow - 1) {
@@ -79,7 +79,7 @@ private:
         uint32_t next;  ///< in the bucket, or in the chain of free entries
     };
 
-    void addToBucket(uint64_t key, uint64_t estimate) {
+    [[gnu::always_inline]] void addToBucket(uint64_t key, uint64_t estimate) {
         const auto slot = static_cast<size_t>(estimate & kSlotMask);
         uint32_t entry = freeEntries_;
         if (entry != kNoEntry) {

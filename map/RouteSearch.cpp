@@ -59,13 +59,33 @@ constexpr std::array<NeighbourStep, 8> kNeighbourSteps{
 /// Directions along rows and columns in turn, so that each with the next one makes a diagonal pair.
 constexpr int32_t kDirections[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
-/// The stopping cell within a tile nearest a position in it.
-int32_t stopOf(int32_t local) {
-    return local < kStride ? 2 : 7;
-}
+/// Lattice indices a grid can have.
+constexpr size_t kMostCells = size_t{1} << 12;
+static_assert(kMostCells >= kMaxMapTiles * kCellsPerTile);
+
+/// By lattice index, the first index of its tile and the tile's stopping index nearest it, looked up as
+/// the search asks them for every node.
+struct TilePlaces {
+    std::array<int16_t, kMostCells> origin;
+    std::array<int16_t, kMostCells> stop;
+};
+constexpr TilePlaces kTilePlaces = [] {
+    TilePlaces places{};
+    for (size_t index = 0; index < kMostCells; ++index) {
+        const auto local = static_cast<int32_t>(index % kTileCells);
+        places.origin[index] = static_cast<int16_t>(static_cast<int32_t>(index) - local);
+        places.stop[index] = static_cast<int16_t>(places.origin[index] + (local < kStride ? 2 : 7));
+    }
+    return places;
+}();
 
 int32_t tileOrigin(int32_t index) {
-    return index - index % kTileCells;
+    return kTilePlaces.origin[static_cast<size_t>(index)];
+}
+
+/// The stopping cell of the index's tile nearest it.
+int32_t stopOf(int32_t index) {
+    return kTilePlaces.stop[static_cast<size_t>(index)];
 }
 
 }  // namespace
@@ -399,8 +419,8 @@ bool RouteSearch::expandToNeighbours(const Current& node) {
         int32_t weight = to.weight;
         if (c == kUniformMark) [[unlikely]] {
             // Into a uniform tile only at its stopping cells.
-            ni = tileOrigin(ni) + stopOf(ni % kTileCells);
-            nj = tileOrigin(nj) + stopOf(nj % kTileCells);
+            ni = stopOf(ni);
+            nj = stopOf(nj);
             at = ni * columns_ + nj;
             c = costCells_[at];
             weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
