@@ -52,7 +52,7 @@ size_t RouteOpenQueue::nextSlot() const {
 
 void RouteOpenQueue::emptyBucket(size_t slot) {
     for (uint32_t entry = heads_[slot]; entry != kNoEntry;) {
-        addAtLevel(entries_[entry].key);
+        addAtLevel(level_ << kEstimateShift | entries_[entry].cell);
         const uint32_t next = entries_[entry].next;
         entries_[entry].next = freeEntries_;
         freeEntries_ = entry;

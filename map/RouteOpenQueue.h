@@ -74,10 +74,12 @@ private:
     static constexpr size_t kNoSlot = kLevelSlots;
     static constexpr uint64_t kUnused = ~uint64_t{0};
 
+    /// A key in a bucket: the bucket gives its estimate, so the entry keeps only its row and column.
     struct Entry {
-        uint64_t key;
+        uint32_t cell;
         uint32_t next;  ///< in the bucket, or in the chain of free entries
     };
+    static constexpr uint64_t kCellMask = (uint64_t{1} << kEstimateShift) - 1;
 
     [[gnu::always_inline]] void addToBucket(uint64_t key, uint64_t estimate) {
         const auto slot = static_cast<size_t>(estimate & kSlotMask);
@@ -91,7 +93,7 @@ private:
         const uint64_t bit = uint64_t{1} << (slot % 64);
         uint64_t& word = occupied_[slot / 64];
         const uint32_t head = heads_[slot];
-        entries_[entry] = {key, (word & bit) != 0 ? head : kNoEntry};
+        entries_[entry] = {static_cast<uint32_t>(key & kCellMask), (word & bit) != 0 ? head : kNoEntry};
         heads_[slot] = entry;
         word |= bit;
         wordsOccupied_[slot / 64 / 64] |= uint64_t{1} << (slot / 64 % 64);
