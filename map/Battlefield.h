@@ -554,7 +554,7 @@ private:
     /// Makes the record of barrier blocks current unless it is.
     void refreshBarrierBlocks() const;
     /// Sizes, as a minute starts, what sight walks fill: the barrier blocks and the walk's smoke lists.
-    void reserveSightWork() const;
+    void reserveSightWork();
     /// Whether a cell of bocage, a wall or a hedge lies within the box of metres.
     bool barrierCellWithin(float xLow, float yLow, float xHigh, float yHigh) const;
     /// Whether a barrier cell lies in the block of kCellsPerTile x kCellsPerTile cells.

@@ -672,7 +672,7 @@ void Battlefield::refreshBarrierBlocks() const {
     }
 }
 
-void Battlefield::reserveSightWork() const {
+void Battlefield::reserveSightWork() {
     refreshBarrierBlocks();
     // A burning vehicle is in the list as the minute starts: the units that join it are infantry crews.
     const PointerList* clouds = live.smokeClouds.get();
