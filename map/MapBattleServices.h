@@ -118,9 +118,9 @@ public:
     virtual bool occupiedBuildingTransparencyOn() const { return false; }
     /// Whether the 3-D device is a hardware device (the application's device kind).
     virtual bool hardware3D() const { return true; }
-    /// The battle's vehicles in unit-list order, kept while a minute is computed so that the sight trace's
-    /// search for burning vehicles walks them alone; null (count 0) when no such list is kept, and the
-    /// search walks every unit.
+    /// The battle's vehicles in unit-list order, kept while a minute is computed so that the searches asked
+    /// every tick (the sight trace's for burning vehicles, a mover's for the vehicle in its way) walk them
+    /// alone; null (count 0) when no such list is kept, and the searches walk every unit.
     virtual const MapUnit* const* vehicleList(int32_t& count) const {
         count = 0;
         return nullptr;
