@@ -362,6 +362,14 @@ public:
     /// unitA. False (outputs untouched) when there is none.
     bool cachedLineOfSight(const MapUnit* unitA, const MapUnit* unitB, bool& seen, float* fraction,
                            bool* hullDownKnown, bool* hullDownB) const;
+    /// Whether an answer stored now for the pair could ever be read back: false while caching is off, for a
+    /// unit the cache does not hold, or when either unit has moved at or after this battle time, so that the
+    /// answer is out of date as it is stored. True when no cache exists yet (a store would make it).
+    bool wouldKeepLineOfSight(const MapUnit* unitA, const MapUnit* unitB) const;
+    /// The largest open share a line-of-sight answer can give now, traced or read from the cache (which
+    /// reads back up to 65535 / 65000); infinity while the battle's per-step sight factor lets a sample
+    /// keep more than all of the line.
+    float largestOpenShare() const;
     /// Empties every stored answer whose line passes within the radius of the point.
     void forgetLinesOfSightNear(float x, float y, float radius);
     /// Destroys the cache; the next store makes it again, sized for the units then in the list.

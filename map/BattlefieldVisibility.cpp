@@ -294,6 +294,29 @@ bool Battlefield::cachedLineOfSight(const MapUnit* unitA, const MapUnit* unitB, 
     return true;
 }
 
+bool Battlefield::wouldKeepLineOfSight(const MapUnit* unitA, const MapUnit* unitB) const {
+    if (!cacheInUse(*this)) {
+        return false;
+    }
+    if (visibilityCache == nullptr) {
+        return true;
+    }
+    CachePair pair;
+    if (!pairIndices(unitA, unitB, visibilityUnitCount, pair)) {
+        return false;
+    }
+    return isValidEntry(stampOf(mapBattleServices().battleTime()), *unitA, *unitB);
+}
+
+float Battlefield::largestOpenShare() const {
+    // Every sample of a sight walk keeps at most the per-step factor of the line: terrain, buildings and
+    // smoke keep shares of 1 or less.
+    if (!(std::fabs(mapBattleServices().sightFactorPerStep()) <= 1.0f)) {
+        return std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(static_cast<double>(kLowHalf) / kFractionScale);
+}
+
 void Battlefield::forgetLinesOfSightNear(float x, float y, float radius) {
     if (visibilityCache == nullptr || lineOfSightCaching == 0) {
         return;

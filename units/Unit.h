@@ -502,6 +502,9 @@ public:
     virtual float sightRangeFor(Unit& spotter);
     /// The most `sightRangeFor` can answer whoever looks, known without a trace; infinity when unknown.
     virtual float sightRangeCeiling();
+    /// Whether asking `sightRangeFor` of `spotter` now changes nothing but the answer, so that it may go
+    /// unasked where the answer cannot matter.
+    virtual bool sightRangeLeavesNoTrace(Unit& spotter);
     /// The unit as a spotter shrinks its sight and hearing ranges toward the target by its own state.
     virtual void scalePerception(Unit& observed, float& sightRange, float& hearingRange);
     /// Firing makes the unit easier to spot.

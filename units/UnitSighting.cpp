@@ -182,8 +182,13 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
     // The unit stands where it is while every spotter is judged.
     const float ownHeight = centreHeight();
     const auto perceive = [&](Unit& spotter) {
+        // A look that leaves no trace is not taken where its answer cannot matter.
+        const bool sparable = ceiling != kNoCeiling && sightRangeLeavesNoTrace(spotter);
+        if (sparable && best == kFullyIdentified) {
+            return;
+        }
         const float d = distanceTo(spotter, ownHeight);
-        if (ceiling != kNoCeiling) {
+        if (sparable) {
             float s = ceilingSight;
             float h = hearing;
             spotter.scalePerception(*this, s, h);
@@ -223,10 +228,7 @@ int32_t Unit::bestEnemySpotting(float hearingRange, float sightFactor, Unit* ene
         }
         return best;
     }
-    // Where the ceiling is known a spotter's look changes nothing but the answer, so none need look once the
-    // highest level is reached.
-    const bool looksLeaveNoTrace = ceiling != kNoCeiling;
-    for (int32_t i = 0; i < services.unitCount() && !(looksLeaveNoTrace && best == kFullyIdentified); ++i) {
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
         Unit* spotter = services.unitAt(i);
         if (spotter != nullptr && canSpot(*spotter, *this)) {
             perceive(*spotter);

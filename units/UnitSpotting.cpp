@@ -217,6 +217,11 @@ float Unit::sightRangeCeiling() {
     return std::numeric_limits<float>::infinity();
 }
 
+bool Unit::sightRangeLeavesNoTrace(Unit& spotter) {
+    (void)spotter;
+    return true;
+}
+
 void Unit::soundCallout(int32_t kind) {
     (void)kind;
 }

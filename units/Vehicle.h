@@ -251,6 +251,8 @@ public:
     /// How far the spotter sees the vehicle: by the open share of the line of fire, moving or not, and the
     /// light; 0 without a line of fire.
     float sightRangeFor(Unit& spotter) override;
+    float sightRangeCeiling() override;
+    bool sightRangeLeavesNoTrace(Unit& spotter) override;
 
     // --- Type queries, passengers and the crew's switches ---------------------------------------------
 

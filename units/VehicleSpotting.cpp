@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
 #include "units/UncachedSight.h"
 #include "units/UnitServices.h"
@@ -40,6 +42,18 @@ float noticeRangeOf(const Vehicle& vehicle) {
 /// Speed not 0, or the height value strictly between the ground and the upper floor.
 bool isMoving(const Unit& unit) {
     return unit.speed != 0.0f || (unit.verticalLevel > 0.0f && unit.verticalLevel < 1.0f);
+}
+
+/// Metres at which the vehicle is seen along a line that leaves the share b open.
+float sightRangeAtOpenShare(const Vehicle& vehicle, double b) {
+    double range = (isMoving(vehicle) ? 1000.0 : 600.0) * (1.476 * b * b - 0.7762 * b + 0.3);
+    const int32_t light = unitServices().lightCondition();
+    if (light == 2) {
+        range *= 0.6;
+    } else if (light == 1) {
+        range *= 0.75;
+    }
+    return static_cast<float>(range);
 }
 
 /// A buttoned-up crew's share of its sight through the vision slits, by the bearing off the turret.
@@ -141,15 +155,29 @@ float Vehicle::sightRangeFor(Unit& spotter) {
     if (!spotter.hasLineOfFireTo(*this, &open)) {
         return 0.0f;
     }
-    const double b = open;
-    double range = (isMoving(*this) ? 1000.0 : 600.0) * (1.476 * b * b - 0.7762 * b + 0.3);
-    const int32_t light = unitServices().lightCondition();
-    if (light == 2) {
-        range *= 0.6;
-    } else if (light == 1) {
-        range *= 0.75;
+    return sightRangeAtOpenShare(*this, open);
+}
+
+float Vehicle::sightRangeCeiling() {
+    // The range's factor of the open share is a parabola opening upward, above 0.3 at none: over the shares
+    // a line of sight can give it is largest at the largest.
+    const Battlefield* map = unitServices().battlefield();
+    if (map == nullptr) {
+        return 0.0f;
     }
-    return static_cast<float>(range);
+    const float largest = map->largestOpenShare();
+    if (!std::isfinite(largest)) {
+        return std::numeric_limits<float>::infinity();
+    }
+    return sightRangeAtOpenShare(*this, largest);
+}
+
+bool Vehicle::sightRangeLeavesNoTrace(Unit& spotter) {
+    // The line-of-fire test stores what it traces, unless the cache answers or could never read it back.
+    const Battlefield* map = unitServices().battlefield();
+    bool seen = false;
+    return map == nullptr || map->cachedLineOfSight(&spotter, this, seen, nullptr, nullptr, nullptr) ||
+           !map->wouldKeepLineOfSight(&spotter, this);
 }
 
 void Vehicle::scalePerception(Unit& observed, float& sightRange, float& hearingRange) {

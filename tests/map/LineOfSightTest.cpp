@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -394,6 +395,41 @@ TEST_F(LineOfSightTest, ATapSeesEveryAnswerAndReplaysThemInOrder) {
     EXPECT_FALSE(replayedFar.traced);
     EXPECT_EQ(table.next, 3u);
     EXPECT_EQ(table.answers.size(), 3u);  // nothing was traced while the table answered
+}
+
+// Whatever the line crosses (every kind, heights, smoke, a burning wreck) and however it is asked, it keeps
+// at most the largest open share the map names: the units' sight ceilings rest on it.
+TEST_F(LineOfSightTest, NoLineKeepsMoreThanTheLargestOpenShare) {
+    std::mt19937 random(1945);
+    std::uniform_real_distribution<float> across(0.0f, 400.0f);
+    for (int32_t kind = 0; kind <= kMaxKind; ++kind) {
+        const auto x = static_cast<float>(kind) * 6.0f;
+        small.paint(x, 0.0f, x + 6.0f, 400.0f, kind);
+    }
+    small.raise(200.0f, 100.0f, 260.0f, 300.0f, 8.0f);
+    small.map.live.smokeClouds->append(new SmokeCloud(150.0f, 200.0f, 0, 20.0f));
+    FakeUnit wreck(300.0f, 120.0f, kVehicleCategory);
+    wreck.burning = true;
+    wreck.sizeFigure = 10.0f;
+    battle.unitList = {&wreck};
+    for (const float factor : {1.0f, 0.9995f, 0.5f, -1.0f}) {
+        battle.sightFactor = factor;
+        const float largest = small.map.largestOpenShare();
+        ASSERT_TRUE(std::isfinite(largest)) << factor;
+        for (int32_t k = 0; k < 400; ++k) {
+            const bool stop = k % 2 == 0;
+            const bool low = k % 3 == 0;
+            const bool fire = k % 5 == 0;
+            const float x0 = across(random);
+            const float y0 = across(random);
+            const float x1 = across(random);
+            const float y1 = across(random);
+            const float z0 = across(random) * 0.02f;
+            const float z1 = across(random) * 0.02f;
+            const Trace t = trace(x0, y0, x1, y1, stop, low, fire, z0, z1);
+            EXPECT_LE(std::fabs(t.visibility), largest) << factor << " line " << k;
+        }
+    }
 }
 
 }  // namespace

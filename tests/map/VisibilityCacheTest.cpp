@@ -264,6 +264,55 @@ TEST_F(VisibilityCacheTest, AUnitThatMovedIsForgottenWithTheAnswersItStoredSince
     EXPECT_FALSE(lookUp(a, b).found);
 }
 
+TEST_F(VisibilityCacheTest, AStoreIsKeptOnlyWhereItCouldBeReadBack) {
+    EXPECT_TRUE(map.wouldKeepLineOfSight(&a, &b)) << "the first store makes the cache";
+    map.makeVisibilityCache();
+    FakeUnit stranger{60.0f, 60.0f};
+    struct Case {
+        int32_t time;
+        int32_t movedA;
+        int32_t movedB;
+        uint8_t caching;
+        bool probing;
+        bool kept;
+    };
+    // A time of 4095 stamps what reads as an empty cell.
+    const Case cases[] = {{100, -1, -1, 1, false, true},  {100, 99, 99, 1, false, true},
+                          {100, 100, -1, 1, false, false}, {100, -1, 100, 1, false, false},
+                          {100, 101, -1, 1, false, false}, {4095, -1, -1, 1, false, false},
+                          {100, -1, -1, 0, false, false},  {100, -1, -1, 1, true, false}};
+    for (const Case& k : cases) {
+        battle.time = k.time;
+        a.lastMovedTick = k.movedA;
+        b.lastMovedTick = k.movedB;
+        map.lineOfSightCaching = k.caching;
+        battle.probingEvasion = k.probing;
+        const bool kept = map.wouldKeepLineOfSight(&a, &b);
+        EXPECT_EQ(kept, k.kept) << k.time << " " << k.movedA << " " << k.movedB << " " << int{k.caching};
+        EXPECT_EQ(map.wouldKeepLineOfSight(&b, &a), kept);
+        map.cacheLineOfSight(&a, &b, true, 1.0f, false, false, false);
+        EXPECT_EQ(lookUp(a, b).found, kept) << "what is stored is read back just where it is kept";
+        map.lineOfSightCaching = 1;
+        battle.probingEvasion = false;
+        map.forgetLinesOfSightNear(200.0f, 100.0f, 10.0f);
+    }
+    a.lastMovedTick = -1;
+    b.lastMovedTick = -1;
+    EXPECT_FALSE(map.wouldKeepLineOfSight(&a, &stranger)) << "a unit outside the cache's list";
+}
+
+TEST_F(VisibilityCacheTest, TheLargestOpenShareCoversWhatTheCacheReadsBack) {
+    map.cacheLineOfSight(&a, &b, true, 2.0f, false, false, false);  // more than the cell holds
+    const Answer answer = lookUp(a, b);
+    ASSERT_TRUE(answer.found);
+    EXPECT_EQ(answer.fraction, map.largestOpenShare());
+    EXPECT_GT(map.largestOpenShare(), 1.0f);
+    for (const float factor : {1.0001f, -1.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        battle.sightFactor = factor;
+        EXPECT_EQ(map.largestOpenShare(), std::numeric_limits<float>::infinity()) << factor;
+    }
+}
+
 TEST_F(VisibilityCacheTest, APairAtOnePointIsNeverForgotten) {
     b.x = a.x;
     b.y = a.y;

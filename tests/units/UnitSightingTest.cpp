@@ -12,6 +12,7 @@
 #include "app/toolkit/Random.h"
 #include "map/LineTraceTap.h"
 #include "map/TerrainKind.h"
+#include "units/UncachedSight.h"
 
 namespace {
 
@@ -237,37 +238,45 @@ TEST_F(UnitSighting, NoRangeExceedsTheSquadsSightCeilingAndBeyondItNoLineIsTrace
     }
 }
 
+/// Seeded draws for the trials of a property test.
+struct Draws {
+    explicit Draws(uint32_t seed) : random(seed) {}
+    int32_t pick(int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(random); }
+    float between(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
+    std::mt19937 random;
+};
+
+/// The paved map with a stretch of woods across part of it, in some light.
+void woodsInTheOpen(FakeUnitBattle& battle, Draws& draws) {
+    pave(battle);
+    const float woodsX = draws.between(0.0f, 800.0f);
+    battle.paint(woodsX, 0.0f, woodsX + draws.between(20.0f, 119.0f), draws.between(0.0f, 199.0f),
+                 terrain::kWoods);
+    battle.light = draws.pick(3);
+}
+
 // However the spotters stand, move and fare, and in whatever order the list holds them, the squad is spotted
 // at the best level any one of them gives alone.
 TEST(UnitSightingAmongMany, TheBestOfTheSpottersIsFoundWhateverTheirOrder) {
     FixtureTables tables;
-    std::mt19937 random(1943);
-    const auto pick = [&random](int32_t n) {
-        return std::uniform_int_distribution<int32_t>(0, n - 1)(random);
-    };
-    const auto between = [&random](float low, float high) {
-        return std::uniform_real_distribution<float>(low, high)(random);
-    };
+    Draws draws(1943);
     constexpr int32_t kModes[] = {0, 3, 4, 5, 6};
     int32_t bestAfterTheFirst = 0;
     for (int32_t trial = 0; trial < 200; ++trial) {
         FakeUnitBattle fresh(kTilesLong, 10);
-        pave(fresh);
-        const float woodsX = between(0.0f, 800.0f);
-        fresh.paint(woodsX, 0.0f, woodsX + between(20.0f, 119.0f), between(0.0f, 199.0f), terrain::kWoods);
-        fresh.light = pick(3);
-        fresh.visibility = pick(3) == 0 ? 250.0f : 6000.0f;
+        woodsInTheOpen(fresh, draws);
+        fresh.visibility = draws.pick(3) == 0 ? 250.0f : 6000.0f;
         auto* squad = fresh.add(newSquad(kAmerican), 460.0f, kRow);
-        squad->movementMode = kModes[pick(5)];
-        squad->recentFiring = pick(3) == 0 ? 40 : 0;
-        squad->spottedLevel = pick(5);
+        squad->movementMode = kModes[draws.pick(5)];
+        squad->recentFiring = draws.pick(3) == 0 ? 40 : 0;
+        squad->spottedLevel = draws.pick(5);
         std::vector<InfantryUnit*> eyes;
         for (int32_t k = 0; k < 8; ++k) {
-            const float eyeX = 460.0f + between(-400.0f, 400.0f);
-            auto* eye = fresh.add(newSquad(kGerman), eyeX, between(0.0f, 199.0f));
-            eye->heading = between(0.0f, 360.0f);
-            eye->movementMode = kModes[pick(5)];
-            eye->suppression = pick(3) == 0 ? between(0.0f, 190.0f) : 0.0f;
+            const float eyeX = 460.0f + draws.between(-400.0f, 400.0f);
+            auto* eye = fresh.add(newSquad(kGerman), eyeX, draws.between(0.0f, 199.0f));
+            eye->heading = draws.between(0.0f, 360.0f);
+            eye->movementMode = kModes[draws.pick(5)];
+            eye->suppression = draws.pick(3) == 0 ? draws.between(0.0f, 190.0f) : 0.0f;
             eyes.push_back(eye);
         }
         int32_t alone = 0;
@@ -329,6 +338,123 @@ TEST_F(UnitSighting, AVehicleIsSeenFurtherWhenItMoves) {
     battle.paint(150.0f, 0.0f, 154.0f, 199.0f, terrain::kHeavyFloor);
     tank->lastMovedTick = battle.time;  // what the cache holds of the line is old now
     EXPECT_EQ(tank->sightRangeFor(*eye), 0.0f);
+}
+
+Vehicle* newSherman(FakeUnitBattle& battle, float x) {
+    auto* tank = battle.add(new Vehicle(), x, kRow);
+    tank->init(unittest::kSherman, kAmerican, 2, x, kRow, 0.0f);
+    return tank;
+}
+
+TEST_F(UnitSighting, NoRangeExceedsTheVehiclesSightCeiling) {
+    Vehicle* tank = newSherman(battle, kObserverX + 300.0f);
+    auto* eye = battle.add(newSquad(kGerman), kObserverX, kRow);
+    for (const bool wooded : {false, true}) {
+        if (wooded) {  // keeps about four fifths of the line
+            battle.paint(kObserverX + 100.0f, 0.0f, kObserverX + 110.0f, 199.0f, terrain::kScatteredTrees);
+        }
+        for (const float speed : {0.0f, 0.5f}) {
+            for (const int32_t light : {0, 1, 2}) {
+                battle.map.freeVisibilityCache();
+                tank->speed = speed;
+                battle.light = light;
+                const float ceiling = tank->sightRangeCeiling();
+                EXPECT_LE(tank->sightRangeFor(*eye), ceiling) << wooded << " " << speed << " " << light;
+                EXPECT_LE(tank->sightRangeFor(*eye), ceiling) << "read back from the cache";
+                EXPECT_GT(tank->sightRangeFor(*eye), 0.5f * ceiling) << "near the open line's range";
+            }
+        }
+    }
+}
+
+TEST_F(UnitSighting, AVehiclesSightLeavesNoTraceWhereTheCacheAnswersOrCouldNotKeepIt) {
+    Vehicle* tank = newSherman(battle, kObserverX + 300.0f);
+    auto* eye = battle.add(newSquad(kGerman), kObserverX, kRow);
+    EXPECT_FALSE(tank->sightRangeLeavesNoTrace(*eye)) << "a new answer would be stored for later";
+    (void)tank->sightRangeFor(*eye);
+    EXPECT_TRUE(tank->sightRangeLeavesNoTrace(*eye)) << "the cache answers";
+    tank->lastMovedTick = battle.time;
+    EXPECT_TRUE(tank->sightRangeLeavesNoTrace(*eye)) << "moved now: what it would store is already old";
+    tank->lastMovedTick = 0;
+    battle.map.freeVisibilityCache();
+    {
+        const UncachedSight probe;
+        EXPECT_TRUE(tank->sightRangeLeavesNoTrace(*eye));
+    }
+    InfantryUnit* squad = battle.add(newSquad(kAmerican), kObserverX + 50.0f, kRow);
+    EXPECT_TRUE(squad->sightRangeLeavesNoTrace(*eye)) << "a squad's sight stores nothing";
+}
+
+TEST_F(UnitSighting, AVehiclesSpotterThatCannotMatterIsLeftUnaskedOnlyWhereItsAnswerWouldNotBeKept) {
+    // A squad 100 m off identifies the tank fully; another 440 m off cannot better that, but its line is
+    // still traced while the tank stands, for the answer the cache keeps.
+    for (const bool moving : {false, true}) {
+        FakeUnitBattle fresh(kTilesLong, 10);
+        pave(fresh);
+        Vehicle* tank = newSherman(fresh, 460.0f);
+        fresh.add(newSquad(kGerman), 360.0f, kRow);
+        if (moving) {
+            tank->speed = 0.5f;
+            tank->lastMovedTick = fresh.time;
+        }
+        TraceCount first;
+        setLineTraceTap(&first);
+        EXPECT_EQ(tank->enemySpottingLevel(0, nullptr), 4);
+        setLineTraceTap(nullptr);
+        fresh.map.freeVisibilityCache();
+        fresh.add(newSquad(kGerman), 900.0f, kRow);
+        TraceCount both;
+        setLineTraceTap(&both);
+        EXPECT_EQ(tank->enemySpottingLevel(0, nullptr), 4);
+        setLineTraceTap(nullptr);
+        EXPECT_EQ(both.traces > first.traces, !moving) << moving;
+        bool seen = false;
+        const Unit* far = fresh.units[2];
+        EXPECT_EQ(fresh.map.cachedLineOfSight(far, tank, seen, nullptr, nullptr, nullptr), !moving);
+    }
+}
+
+// However the spotters stand and the vehicle moves, the best level any one spotter gives alone is the
+// vehicle's level, each question asked of a cache made afresh.
+TEST(UnitSightingAmongMany, TheBestOfAVehiclesSpottersIsFoundWhateverTheirOrder) {
+    FixtureTables tables;
+    Draws draws(1942);
+    int32_t bestAfterTheFirst = 0;
+    for (int32_t trial = 0; trial < 150; ++trial) {
+        FakeUnitBattle fresh(kTilesLong, 10);
+        woodsInTheOpen(fresh, draws);
+        Vehicle* tank = newSherman(fresh, 460.0f);
+        tank->recentFiring = draws.pick(3) == 0 ? 40 : 0;
+        tank->spottedLevel = draws.pick(5);
+        tank->buttonedUp = static_cast<uint8_t>(draws.pick(2));
+        if (draws.pick(3) != 0) {
+            tank->speed = draws.between(0.1f, 0.6f);
+            tank->lastMovedTick = fresh.time;
+        }
+        std::vector<Unit*> eyes;
+        for (int32_t k = 0; k < 8; ++k) {
+            const float eyeX = 460.0f + draws.between(-450.0f, 450.0f);
+            Unit* eye = k == 3 ? static_cast<Unit*>(newSherman(fresh, eyeX))
+                               : static_cast<Unit*>(fresh.add(newSquad(kGerman), eyeX, kRow));
+            eye->y = draws.between(0.0f, 199.0f);
+            eye->sideByte = 1;
+            eye->heading = draws.between(0.0f, 360.0f);
+            eye->suppression = draws.pick(3) == 0 ? draws.between(0.0f, 190.0f) : 0.0f;
+            eyes.push_back(eye);
+        }
+        int32_t alone = 0;
+        int32_t first = 0;
+        for (Unit* eye : eyes) {
+            fresh.map.freeVisibilityCache();
+            const int32_t level = tank->enemySpottingLevel(0, eye);
+            first = eye == eyes.front() ? level : first;
+            alone = std::max(alone, level);
+        }
+        fresh.map.freeVisibilityCache();
+        EXPECT_EQ(tank->enemySpottingLevel(0, nullptr), alone) << "trial " << trial;
+        bestAfterTheFirst += alone > first && alone >= 3 ? 1 : 0;
+    }
+    EXPECT_GT(bestAfterTheFirst, 5) << "the trials put a better spotter behind a worse one often enough";
 }
 
 /// One spotting update a tick for every unit over a minute, with the units' moves stamped for the
