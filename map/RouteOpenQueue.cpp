@@ -14,6 +14,7 @@ void RouteOpenQueue::clear() {
     wordsOccupied_.fill(0);
     level_ = 0;
     size_ = 0;
+    aheadCells_ = nullptr;
     levelSlots_.fill(kUnused);
     slotsUsed_ = 0;
     leastSlot_ = kNoSlot;
@@ -51,8 +52,15 @@ size_t RouteOpenQueue::nextSlot() const {
 }
 
 void RouteOpenQueue::emptyBucket(size_t slot) {
+    constexpr uint32_t kColumnMask = (1u << kRouteKeyCellBits) - 1;
     for (uint32_t entry = heads_[slot]; entry != kNoEntry;) {
-        addAtLevel(level_ << kEstimateShift | entries_[entry].cell);
+        const uint32_t cell = entries_[entry].cell;
+        if (aheadCells_ != nullptr) {
+            const size_t at = static_cast<size_t>(cell >> kRouteKeyCellBits) * static_cast<size_t>(aheadColumns_) +
+                              (cell & kColumnMask);
+            __builtin_prefetch(aheadCells_ + at * aheadCellBytes_);
+        }
+        addAtLevel(level_ << kEstimateShift | cell);
         const uint32_t next = entries_[entry].next;
         entries_[entry].next = freeEntries_;
         freeEntries_ = entry;

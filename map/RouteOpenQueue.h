@@ -23,9 +23,17 @@ public:
     RouteOpenQueue();
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
+    /// Empties the queue for a new search, which names its cells anew.
     void clear();
     /// Room for the entries without asking the heap again.
     void reserve(size_t entries);
+    /// A grid of cells by row and column, of the bytes each, whose cell of a key the queue fetches ahead as
+    /// the key's bucket comes to the level: the search reads it as the key comes off.
+    void fetchAhead(const void* cells, int32_t columns, size_t cellBytes) {
+        aheadCells_ = static_cast<const char*>(cells);
+        aheadColumns_ = columns;
+        aheadCellBytes_ = cellBytes;
+    }
     [[gnu::always_inline]] void push(uint64_t key) {
         ++size_;
         const uint64_t estimate = key >> kEstimateShift;
@@ -143,6 +151,9 @@ private:
     std::array<uint64_t, kWords / 64> wordsOccupied_{};  ///< a bit for each word of those bits not 0
     uint64_t level_ = 0;
     size_t size_ = 0;
+    const char* aheadCells_ = nullptr;  ///< not owned
+    int32_t aheadColumns_ = 0;
+    size_t aheadCellBytes_ = 0;
     std::array<uint64_t, kLevelSlots> levelSlots_;  ///< keys at the level or below, the first ones used
     size_t slotsUsed_ = 0;
     size_t leastSlot_ = kNoSlot;

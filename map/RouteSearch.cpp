@@ -276,6 +276,7 @@ RouteSearch::RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetByt
         neighbourOffsets_[n] = kNeighbourSteps[n].di * columns_ + kNeighbourSteps[n].dj;
     }
     pool_.begin(budgetBytes);
+    work_.open.fetchAhead(cells_, columns_, sizeof(RouteCell));
 }
 
 RouteSearch::~RouteSearch() {
