@@ -10,7 +10,8 @@
 # in use with `using namespace`, alias one name differently, or differ in the folders defined for them.
 # Constants of one name (kSherman, a row of the fixture tables, in many files) may share a batch: within
 # it, each file's own constant compiles under a name of its own (kSherman_VehicleMotionTest), every header
-# of the batch included before. VELMORA_TEST_BATCH=1 compiles every file on its own.
+# of the batch included before. A file with compile options of its own, or marked
+# SKIP_UNITY_BUILD_INCLUSION, compiles alone; VELMORA_TEST_BATCH=1 compiles every file on its own.
 set(VELMORA_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch (1: each file on its own)")
 
 # velmora_test_file_scan(file prefix folder): sets, in the caller, <prefix>_constants and <prefix>_others
@@ -108,6 +109,15 @@ function(velmora_test_batches target)
     foreach(src ${srcs})
         cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE file)
         if(NOT file MATCHES "\\.cpp$")
+            continue()
+        endif()
+        # A file with options or folders of its own, or marked SKIP_UNITY_BUILD_INCLUSION, compiles alone.
+        set(own "")
+        foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_property(value SOURCE ${file} TARGET_DIRECTORY ${target} PROPERTY ${property})
+            list(APPEND own ${value})
+        endforeach()
+        if(own)
             continue()
         endif()
         velmora_test_file_scan(${file} f ${folder})
