@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,6 @@ constexpr std::array<int32_t, 256> kStepFactors = [] {
     return factors;
 }();
 constexpr int32_t kHeuristicWeight = 10;
-constexpr uint16_t kLastSerial = 0xFFFF;
 
 constexpr int32_t kStride = 5;
 constexpr int32_t kStrideWeight = 100;
@@ -159,17 +159,25 @@ bool RouteNodePool::allocateFromNextBlock() {
 
 RouteWorkArea::~RouteWorkArea() {
     disposeAndClear(nodeCells);
+    disposeAndClear(parentSteps);
 }
 
 bool RouteWorkArea::holdGrid(int32_t rows, int32_t columns) {
-    if (nodeCells != nullptr && nodeCells->columns() == columns && nodeCells->cellCount() == rows * columns) {
+    const auto fits = [rows, columns](const Grid2D* grid) {
+        return grid != nullptr && grid->columns() == columns && grid->cellCount() == rows * columns;
+    };
+    if (fits(nodeCells) && fits(parentSteps)) {
         return true;
     }
-    if (nodeCells == nullptr) {
-        nodeCells = new Grid2D;
+    for (Grid2D** grid : {&nodeCells, &parentSteps}) {
+        if (*grid == nullptr) {
+            *grid = new Grid2D;
+        }
     }
-    if (!nodeCells->allocate(sizeof(RouteCell), rows, columns)) {
+    if (!nodeCells->allocate(sizeof(RouteCell), rows, columns) ||
+        !parentSteps->allocate(sizeof(RouteParentStep), rows, columns)) {
         disposeAndClear(nodeCells);
+        disposeAndClear(parentSteps);
         return false;
     }
     // Cleared once; afterwards a cell counts only while it carries the running search's serial.
@@ -182,7 +190,7 @@ bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
     if (!holdGrid(rows, columns)) {
         return false;
     }
-    if (serial == kLastSerial) {
+    if (serial == RouteCell::kLastSerial) {
         nodeCells->clear();
         serial = 0;
     }
@@ -246,7 +254,7 @@ bool RouteSearch::popOpen(Current& out) {
         const RouteCell& cell = cellAt(i, j);
         // An entry left behind by a node that was lowered since is passed over. A node's entries differ in
         // cost, so once the one at its cost has come off, none of the others matches it.
-        if (cell.costSoFar == costSoFar) {
+        if (cell.costSoFar() == costSoFar) {
             out = {i, j, costSoFar};
             if (!open.empty()) {
                 const uint64_t next = open.top();
@@ -266,6 +274,7 @@ RouteSearch::RouteSearch(Grid2D& costGrid, RouteWorkArea& work, size_t budgetByt
     : costCells_(costGrid.cellsAs<uint8_t>()),
       work_(work),
       cells_(work.nodeCells->cellsAs<RouteCell>()),
+      parentSteps_(work.parentSteps->cellsAs<RouteParentStep>()),
       pool_(work.pool),
       serial_(work.serial),
       rows_(costGrid.columns() > 0 ? costGrid.cellCount() / costGrid.columns() : 0),
@@ -294,15 +303,20 @@ bool RouteSearch::inUniformTile(int32_t i, int32_t j) const {
     return kHeuristicWeight * (20 * std::max(di, dj) + 8 * std::min(di, dj));
 }
 
-[[gnu::always_inline]] inline bool RouteSearch::newNode(RouteCell& cell, int32_t parentRows,
-                                                        int32_t parentColumns) {
-    if (!pool_.allocate()) {
-        return false;
-    }
-    cell.serial = serial_;
-    cell.parentRows = static_cast<int8_t>(parentRows);
-    cell.parentColumns = static_cast<int8_t>(parentColumns);
-    return true;
+[[gnu::always_inline]] inline bool RouteSearch::newNode() {
+    return pool_.allocate();
+}
+
+[[gnu::always_inline]] inline void RouteSearch::setParent(int32_t at, int32_t rows, int32_t columns) {
+    assert(std::abs(rows) <= 7 && std::abs(columns) <= 7);
+    parentSteps_[at] = static_cast<RouteParentStep>((rows & 0xF) | (columns & 0xF) << 4);
+}
+
+RoutePoint RouteSearch::parentOf(RoutePoint node) const {
+    const RouteParentStep step = parentSteps_[static_cast<ptrdiff_t>(node.row) * columns_ + node.column];
+    const int32_t rows = ((step & 0xF) ^ 8) - 8;
+    const int32_t columns = ((step >> 4) ^ 8) - 8;
+    return {static_cast<int16_t>(node.row + rows), static_cast<int16_t>(node.column + columns)};
 }
 
 void RouteSearch::openTile(int32_t i, int32_t j, int32_t slot) {
@@ -377,28 +391,21 @@ size_t RouteSearch::listStrides(int32_t i, int32_t j, Step* steps) const {
     // Open nodes hold g below 100,000,000, so the sum stays inside 32 bits.
     const int32_t reached = from.costSoFar + step.cost;
     RouteCell& cell = cells_[step.at];
-    const bool known = cell.serial == serial_;
-    if (known && reached >= cell.costSoFar) {
+    const bool known = cell.serial() == serial_;
+    if (known && reached >= cell.costSoFar()) {
         return true;
     }
-    const int32_t backRows = from.row - step.row;
-    const int32_t backColumns = from.column - step.column;
-    if (known) {
-        // Lowered, or closed and opened again.
-        cell.costSoFar = reached;
-        cell.parentRows = static_cast<int8_t>(backRows);
-        cell.parentColumns = static_cast<int8_t>(backColumns);
-        return pushOpen(step.row, step.column, reached);
-    }
-    if (!newNode(cell, backRows, backColumns)) {
+    if (!known && !newNode()) {
         return false;
     }
-    if (reached >= kImpassableStep) {
+    setParent(step.at, from.row - step.row, from.column - step.column);
+    if (!known && reached >= kImpassableStep) {
         // Reached only through impassable ground: known, never opened.
-        cell.costSoFar = kImpassableStep;
+        cell.set(serial_, kImpassableStep);
         return true;
     }
-    cell.costSoFar = reached;
+    // New, lowered, or closed and opened again.
+    cell.set(serial_, reached);
     return pushOpen(step.row, step.column, reached);
 }
 
@@ -460,11 +467,11 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     openTile(startRow, startColumn, 0);
     openTile(goalRow, goalColumn, 1);
 
-    RouteCell& start = cellAt(startRow, startColumn);
-    if (!newNode(start, 0, 0)) {
+    if (!newNode()) {
         return kRouteOutOfMemory;
     }
-    start.costSoFar = 0;
+    cellAt(startRow, startColumn).set(serial_, 0);
+    setParent(startRow * columns_ + startColumn, 0, 0);
     if (!pushOpen(startRow, startColumn, 0)) {
         return kRouteOutOfMemory;
     }
@@ -516,23 +523,17 @@ void RouteSearch::collectLegs(const Current& goal, std::vector<RoutePoint>& rout
     // A node is cut where its step back equals the last kept node's; a single-cell step counts as a stride
     // the same way.
     auto stepBack = [this](RoutePoint node) {
-        const RouteCell& cell = cellAt(node.row, node.column);
-        int32_t di = cell.parentRows;
-        int32_t dj = cell.parentColumns;
+        const RoutePoint parent = parentOf(node);
+        int32_t di = parent.row - node.row;
+        int32_t dj = parent.column - node.column;
         if (std::abs(di) <= 1 && std::abs(dj) <= 1) {
             di *= kStride;
             dj *= kStride;
         }
         return std::pair<int32_t, int32_t>{di, dj};
     };
-    auto parentOf = [this](RoutePoint node) {
-        const RouteCell& cell = cellAt(node.row, node.column);
-        return RoutePoint{static_cast<int16_t>(node.row + cell.parentRows),
-                          static_cast<int16_t>(node.column + cell.parentColumns)};
-    };
     auto isStart = [this](RoutePoint node) {
-        const RouteCell& cell = cellAt(node.row, node.column);
-        return cell.parentRows == 0 && cell.parentColumns == 0;
+        return parentSteps_[static_cast<ptrdiff_t>(node.row) * columns_ + node.column] == 0;
     };
     RoutePoint node{static_cast<int16_t>(goal.row), static_cast<int16_t>(goal.column)};
     route.push_back(node);
@@ -550,8 +551,7 @@ void RouteSearch::collectLegs(const Current& goal, std::vector<RoutePoint>& rout
 void RouteSearch::extractRoute(const Current& goal, RoutePath& path) {
     path.count = 0;
     path.cost = goal.costSoFar;
-    const RouteCell& goalCell = cellAt(goal.row, goal.column);
-    if (goalCell.parentRows == 0 && goalCell.parentColumns == 0) {
+    if (parentSteps_[goal.row * columns_ + goal.column] == 0) {
         return;
     }
     // From the goal to the start; count is the nodes but the start.

@@ -11,7 +11,7 @@ struct RoutePath;
 
 /// What one node of a route search counts against the node memory budget, bytes: its cell, cost and parent
 /// once took that much of the node memory, and the budget still counts them so, so that a search runs out
-/// of memory where it always did. The node itself lives in its cell of the work area.
+/// of memory where it always did. The node itself lives in the work area's grids.
 constexpr size_t kRouteNodeBytes = 16;
 
 /// What one entry of the open list counts against the node memory budget, bytes (the entries once held
@@ -68,14 +68,26 @@ private:
     std::vector<void*> lent_;  ///< blocks the memory source lent this search
 };
 
-/// A cell of the work area: the node the search of its serial number made there.
+/// A cell of the work area: the cost so far of the node the search of its serial number made there, in one
+/// word, so that the cells a search reads around each node take few cache lines.
 struct RouteCell {
-    int32_t costSoFar;
-    uint16_t serial;
-    int8_t parentRows;     ///< the step back to the node this one was reached from, 0 and 0 at the start
-    int8_t parentColumns;
+    static constexpr int32_t kCostBits = 27;
+    static constexpr uint32_t kCostMask = (1u << kCostBits) - 1;
+    /// Serial numbers of searches, 1 to this; 0 marks a cell no search has reached since the grid was cleared.
+    static constexpr uint32_t kLastSerial = (1u << (32 - kCostBits)) - 1;
+
+    uint32_t word;  ///< serial << 27 | cost so far, which never exceeds 100,000,000
+
+    uint32_t serial() const { return word >> kCostBits; }
+    int32_t costSoFar() const { return static_cast<int32_t>(word & kCostMask); }
+    void set(uint32_t serialNumber, int32_t cost) { word = serialNumber << kCostBits | static_cast<uint32_t>(cost); }
 };
-static_assert(sizeof(RouteCell) == 8);
+static_assert(sizeof(RouteCell) == 4);
+static_assert(100000000 <= RouteCell::kCostMask);
+
+/// The step back from a node to the node it was reached from, rows and columns four bits each (no step is
+/// longer than five cells); 0 at the start. Kept in a grid of its own, read only when a route is found.
+using RouteParentStep = uint8_t;
 
 /// A node on a found route, as the route is cut down to its waypoints.
 struct RoutePoint {
@@ -83,13 +95,14 @@ struct RoutePoint {
     int16_t column;
 };
 
-/// What route searches keep on the map between searches, so that a warm search neither clears a map-sized
-/// grid nor allocates: a grid of cells stamped with the serial number of the search that reached them (the
-/// grid is cleared only when the serials run out, once in 65,535 searches), the open list, the node memory
-/// and the points of a found route.
+/// What route searches keep on the map between searches, so that a warm search seldom clears a map-sized
+/// grid and never allocates: a grid of cells stamped with the serial number of the search that reached them
+/// (the grid is cleared only when the serials run out, once in 31 searches), a grid of the nodes' steps
+/// back, the open list, the node memory and the points of a found route.
 struct RouteWorkArea {
-    Grid2D* nodeCells = nullptr;  ///< owned; a RouteCell per lattice cell
-    uint16_t serial = 0;          ///< of the last search
+    Grid2D* nodeCells = nullptr;    ///< owned; a RouteCell per lattice cell
+    Grid2D* parentSteps = nullptr;  ///< owned; a RouteParentStep per lattice cell
+    uint32_t serial = 0;            ///< of the last search
     RouteOpenQueue open;
     RouteNodePool pool;
     std::vector<RoutePoint> route;
@@ -148,9 +161,11 @@ private:
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
     bool inUniformTile(int32_t i, int32_t j) const;
     int32_t heuristic(int32_t i, int32_t j) const;
-    /// Makes the node of a cell not reached yet this search, reached from the parent; false when the memory
-    /// is used up.
-    bool newNode(RouteCell& cell, int32_t parentRows, int32_t parentColumns);
+    /// Counts the node of a cell not reached yet this search; false when the memory is used up.
+    bool newNode();
+    void setParent(int32_t at, int32_t rows, int32_t columns);
+    /// The cell a node was reached from.
+    RoutePoint parentOf(RoutePoint node) const;
     /// Lists the strides of a node in a uniform tile in the order they are taken; their number.
     size_t listStrides(int32_t i, int32_t j, Step* steps) const;
     Step stepTo(int32_t i, int32_t j, int32_t weight) const;
@@ -185,8 +200,9 @@ private:
     uint8_t* costCells_;
     RouteWorkArea& work_;
     RouteCell* cells_;
+    RouteParentStep* parentSteps_;
     RouteNodePool& pool_;
-    uint16_t serial_;
+    uint32_t serial_;
     int32_t rows_;
     int32_t columns_;
     float widthMetres_;

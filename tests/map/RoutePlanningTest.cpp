@@ -278,4 +278,29 @@ TEST_F(RoutePlanningTest, SearchesOneAfterAnotherDoNotSeeEachOthersNodes) {
     }
 }
 
+TEST_F(RoutePlanningTest, ASearchIsNotMisledByTheCellsOfAnEarlierOneWithTheSameSerialNumber) {
+    // A search across a wood, some far searches, then one across the wood the other way: whichever number of
+    // searches lies between, the last one answers as it did before any other search, also when it runs with
+    // the serial number the first had before the numbers ran out and started again.
+    small.paint(100, 100, 200, 200, kWoods);
+    small.paint(150, 40, 160, 170, kWater);
+    unit.moveClass = 2;
+    auto routeAcross = [this] { return route(260.0f, 150.0f, 120.0f, 30.0f); };
+    ASSERT_EQ(routeAcross(), kRouteFound);
+    const RoutePath first = path;
+    for (int32_t far = 0; far < 70; ++far) {
+        ASSERT_EQ(route(60.0f, 140.0f, 240.0f, 190.0f), kRouteFound) << far;
+        for (int32_t k = 0; k < far; ++k) {
+            ASSERT_EQ(route(40.0f + static_cast<float>(k % 5) * 4.0f, 300.0f, 70.0f, 310.0f), kRouteFound);
+        }
+        ASSERT_EQ(routeAcross(), kRouteFound) << far;
+        ASSERT_EQ(path.cost, first.cost) << far;
+        ASSERT_EQ(path.count, first.count) << far;
+        for (int32_t w = 0; w < path.count; ++w) {
+            ASSERT_EQ(path.x[static_cast<size_t>(w)], first.x[static_cast<size_t>(w)]) << far;
+            ASSERT_EQ(path.y[static_cast<size_t>(w)], first.y[static_cast<size_t>(w)]) << far;
+        }
+    }
+}
+
 }  // namespace
