@@ -354,38 +354,6 @@ RouteSearch::Step RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight) cons
     return {i, j, at, weight * kStepFactors[costCells_[at]]};
 }
 
-size_t RouteSearch::listStrides(int32_t i, int32_t j, Step* steps) const {
-    size_t n = 0;
-    bool strided[4] = {false, false, false, false};
-    for (int32_t d = 0; d < 4; ++d) {
-        const int32_t di = kDirections[d][0];
-        const int32_t dj = kDirections[d][1];
-        if (!inside(i + kStride * di, j + kStride * dj)) {
-            continue;
-        }
-        if (cost(i + kFanAhead * di, j + kFanAhead * dj) == kUniformMark) {
-            strided[d] = true;
-            steps[n++] = stepTo(i + kStride * di, j + kStride * dj, kStrideWeight);
-            continue;
-        }
-        // Into a tile that is not uniform: five cells three ahead, across the direction.
-        for (int32_t side = -2; side <= 2; ++side) {
-            const int32_t ni = i + kFanAhead * di + side * dj;
-            const int32_t nj = j + kFanAhead * dj + side * di;
-            if (inside(ni, nj)) {
-                steps[n++] = stepTo(ni, nj, kFanWeights[side + 2]);
-            }
-        }
-    }
-    for (int32_t d = 0; d < 4; ++d) {
-        const int32_t e = (d + 1) % 4;
-        if (strided[d] && strided[e]) {
-            steps[n++] = stepTo(i + kStride * (kDirections[d][0] + kDirections[e][0]),
-                                j + kStride * (kDirections[d][1] + kDirections[e][1]), kDiagonalStrideWeight);
-        }
-    }
-    return n;
-}
 
 [[gnu::always_inline]] inline bool RouteSearch::relax(const Current& from, const Step& step) {
     // Open nodes hold g below 100,000,000, so the sum stays inside 32 bits.
@@ -440,18 +408,48 @@ bool RouteSearch::expandToNeighbours(const Current& node) {
     return true;
 }
 
+bool RouteSearch::expandStrides(const Current& node) {
+    const int32_t i = node.row;
+    const int32_t j = node.column;
+    bool strided[4] = {false, false, false, false};
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t di = kDirections[d][0];
+        const int32_t dj = kDirections[d][1];
+        if (!inside(i + kStride * di, j + kStride * dj)) {
+            continue;
+        }
+        if (cost(i + kFanAhead * di, j + kFanAhead * dj) == kUniformMark) {
+            strided[d] = true;
+            if (!relax(node, stepTo(i + kStride * di, j + kStride * dj, kStrideWeight))) {
+                return false;
+            }
+            continue;
+        }
+        // Into a tile that is not uniform: five cells three ahead, across the direction.
+        for (int32_t side = -2; side <= 2; ++side) {
+            const int32_t ni = i + kFanAhead * di + side * dj;
+            const int32_t nj = j + kFanAhead * dj + side * di;
+            if (inside(ni, nj) && !relax(node, stepTo(ni, nj, kFanWeights[side + 2]))) {
+                return false;
+            }
+        }
+    }
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t e = (d + 1) % 4;
+        if (strided[d] && strided[e] &&
+            !relax(node, stepTo(i + kStride * (kDirections[d][0] + kDirections[e][0]),
+                                j + kStride * (kDirections[d][1] + kDirections[e][1]), kDiagonalStrideWeight))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RouteSearch::expand(const Current& node) {
     const int32_t i = node.row;
     const int32_t j = node.column;
     if (inUniformTile(i, j)) {
-        std::array<Step, kMostSteps> steps;
-        const size_t count = listStrides(i, j, steps.data());
-        for (size_t k = 0; k < count; ++k) {
-            if (!relax(node, steps[k])) {
-                return false;
-            }
-        }
-        return true;
+        return expandStrides(node);
     }
     // Away from the grid's edges every neighbour is inside.
     if (i > 0 && j > 0 && i + 1 < rows_ && j + 1 < columns_) {

@@ -152,9 +152,6 @@ private:
         int32_t at;    ///< the cell's index in the grids
         int32_t cost;  ///< the step's weight times the cell's factor
     };
-    /// Four fans of five cells and four diagonal strides, the most a node in a uniform tile steps to.
-    static constexpr size_t kMostSteps = 24;
-
     uint8_t cost(int32_t i, int32_t j) const { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     uint8_t& cost(int32_t i, int32_t j) { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     RouteCell& cellAt(int32_t i, int32_t j) { return cells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
@@ -166,13 +163,13 @@ private:
     void setParent(int32_t at, int32_t rows, int32_t columns);
     /// The cell a node was reached from.
     RoutePoint parentOf(RoutePoint node) const;
-    /// Lists the strides of a node in a uniform tile in the order they are taken; their number.
-    size_t listStrides(int32_t i, int32_t j, Step* steps) const;
     Step stepTo(int32_t i, int32_t j, int32_t weight) const;
     /// Takes the step; false when the memory budget is used up.
     bool relax(const Current& from, const Step& step);
     /// Takes the node's steps in turn; false when the memory budget is used up.
     bool expand(const Current& node);
+    /// Takes the strides and fans of a node in a uniform tile.
+    bool expandStrides(const Current& node);
     /// Takes the steps to the eight neighbours of a node that is not in a uniform tile.
     template <bool kInterior>
     bool expandToNeighbours(const Current& node);
