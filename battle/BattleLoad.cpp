@@ -1,5 +1,6 @@
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
+#include "battle/BattleUnitServices.h"
 #include "battle/VictoryFlag.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
@@ -21,6 +22,9 @@ void Battle::emptyLists() {
     clouds.clear(true);
     clouds.init();
     heardSounds.clear();
+    // The units are gone: a copy of their list kept for the units to walk must not outlive them, even where
+    // the next list happens to start and end at the same addresses.
+    services_->forgetUnitTable();
 }
 
 void Battle::load(std::array<std::unique_ptr<ForceGroups>, 2> groups) {
