@@ -147,6 +147,7 @@ void Battle::destroyUnit(Unit* unit) {
 
 void Battle::forgetUnitPlaces() {
     services_->forgetUnitTable();
+    notedUnitCount = -1;  // the short lists of vehicles and mine fields may name the unit that went
     if (battlefield != nullptr) {
         battlefield->freeVisibilityCache();
     }

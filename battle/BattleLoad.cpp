@@ -22,9 +22,9 @@ void Battle::emptyLists() {
     clouds.clear(true);
     clouds.init();
     heardSounds.clear();
-    // The units are gone: a copy of their list kept for the units to walk must not outlive them, even where
-    // the next list happens to start and end at the same addresses.
-    services_->forgetUnitTable();
+    // The units are gone: what was kept by their places in the list (the copy the units walk, the short
+    // lists) must not outlive them, even where the next list happens to start and end at the same addresses.
+    forgetUnitPlaces();
 }
 
 void Battle::load(std::array<std::unique_ptr<ForceGroups>, 2> groups) {
