@@ -365,7 +365,8 @@ public:
     /// Whether an answer stored now for the pair could ever be read back: false while caching is off, for a
     /// unit the cache does not hold, or when either unit has moved at or after this battle time, so that the
     /// answer is out of date as it is stored (a unit's last move never goes back while the cache lives: the
-    /// battle frees it before the phase starts them anew). True when no cache exists yet (a store makes it).
+    /// battle frees it before the phase starts them anew, and when a rejoined squad takes its half's earlier
+    /// move, the half's removal frees it). True when no cache exists yet (a store makes it).
     bool wouldKeepLineOfSight(const MapUnit* unitA, const MapUnit* unitB) const;
     /// The largest open share a line-of-sight answer can give now, traced or read from the cache (which
     /// reads back up to 65535 / 65000); infinity while the battle's per-step sight factor lets a sample
