@@ -59,6 +59,18 @@ constexpr std::array<NeighbourStep, 8> kNeighbourSteps{
 /// Directions along rows and columns in turn, so that each with the next one makes a diagonal pair.
 constexpr int32_t kDirections[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
+/// Expansions after which a search that has not met its goal weighs whether it can only run out of memory.
+constexpr int32_t kOutcomeWeighedAfter = 8192;
+/// The most cells a flood back from the goal takes before it leaves the goal's reach unknown.
+constexpr size_t kWalledInMostCells = 4096;
+/// The farthest a step reaches, rows or columns.
+constexpr int32_t kLongestStep = 5;
+/// Every step longer than one cell starts or ends in a tile holding a uniform mark, so a uniform mark
+/// farther than this from a cell is no end of such a step with the cell.
+constexpr int32_t kMarkReach = kLongestStep + kCellsPerTile - 1;
+/// The most cells around a walled-in goal that are looked over for uniform marks.
+constexpr int64_t kMostCellsAroundGoal = int64_t{1} << 16;
+
 /// Lattice indices a grid can have.
 constexpr size_t kMostCells = size_t{1} << 12;
 static_assert(kMostCells >= kMaxMapTiles * kCellsPerTile);
@@ -199,10 +211,18 @@ bool RouteWorkArea::prepare(int32_t rows, int32_t columns) {
     return true;
 }
 
+void RouteWorkArea::holdFloodMarks(int32_t rows, int32_t columns) {
+    const size_t words = (static_cast<size_t>(rows) * static_cast<size_t>(columns) + 63) / 64;
+    if (floodMarks.size() != words) {
+        floodMarks.assign(words, 0);
+    }
+}
+
 bool RouteWorkArea::reserve(int32_t rows, int32_t columns, size_t budgetBytes) {
     if (!holdGrid(rows, columns)) {
         return false;
     }
+    holdFloodMarks(rows, columns);
     // The budget bounds the entries and the nodes, and so a route's.
     open.reserve(budgetBytes / kRouteOpenEntryBytes);
     route.reserve(budgetBytes / kRouteNodeBytes);
@@ -408,9 +428,8 @@ bool RouteSearch::expandToNeighbours(const Current& node) {
     return true;
 }
 
-bool RouteSearch::expandStrides(const Current& node) {
-    const int32_t i = node.row;
-    const int32_t j = node.column;
+template <class Take>
+bool RouteSearch::forEachStride(int32_t i, int32_t j, Take take) const {
     bool strided[4] = {false, false, false, false};
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t di = kDirections[d][0];
@@ -420,7 +439,7 @@ bool RouteSearch::expandStrides(const Current& node) {
         }
         if (cost(i + kFanAhead * di, j + kFanAhead * dj) == kUniformMark) {
             strided[d] = true;
-            if (!relax(node, stepTo(i + kStride * di, j + kStride * dj, kStrideWeight))) {
+            if (!take(i + kStride * di, j + kStride * dj, kStrideWeight)) {
                 return false;
             }
             continue;
@@ -429,7 +448,7 @@ bool RouteSearch::expandStrides(const Current& node) {
         for (int32_t side = -2; side <= 2; ++side) {
             const int32_t ni = i + kFanAhead * di + side * dj;
             const int32_t nj = j + kFanAhead * dj + side * di;
-            if (inside(ni, nj) && !relax(node, stepTo(ni, nj, kFanWeights[side + 2]))) {
+            if (inside(ni, nj) && !take(ni, nj, kFanWeights[side + 2])) {
                 return false;
             }
         }
@@ -437,12 +456,18 @@ bool RouteSearch::expandStrides(const Current& node) {
     for (int32_t d = 0; d < 4; ++d) {
         const int32_t e = (d + 1) % 4;
         if (strided[d] && strided[e] &&
-            !relax(node, stepTo(i + kStride * (kDirections[d][0] + kDirections[e][0]),
-                                j + kStride * (kDirections[d][1] + kDirections[e][1]), kDiagonalStrideWeight))) {
+            !take(i + kStride * (kDirections[d][0] + kDirections[e][0]),
+                  j + kStride * (kDirections[d][1] + kDirections[e][1]), kDiagonalStrideWeight)) {
             return false;
         }
     }
     return true;
+}
+
+bool RouteSearch::expandStrides(const Current& node) {
+    return forEachStride(node.row, node.column, [this, &node](int32_t ni, int32_t nj, int32_t weight) {
+        return relax(node, stepTo(ni, nj, weight));
+    });
 }
 
 bool RouteSearch::expand(const Current& node) {
@@ -480,16 +505,159 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
     }
 
     Current current{};
+    int32_t expansions = 0;
     while (popOpen(current)) {
         if (current.row == goalRow && current.column == goalColumn) {
             extractRoute(current, path);
             return kRouteFound;
+        }
+        // A goal walled in away from wide ground would otherwise be answered only once the search had
+        // spread over all its memory.
+        if (++expansions == kOutcomeWeighedAfter && certainToRunOutOfMemory(startRow, startColumn)) {
+            return kRouteOutOfMemory;
         }
         if (!expand(current)) {
             return kRouteOutOfMemory;
         }
     }
     return kNoRoute;
+}
+
+// --- Outcomes known before the search spreads ---------------------------------------------------------
+
+bool RouteSearch::certainToRunOutOfMemory(int32_t startRow, int32_t startColumn) {
+    if (mapServices().memory != nullptr) {
+        return false;
+    }
+    work_.holdFloodMarks(rows_, columns_);
+    // To empty its open list the search makes a node for each cell it opens, and for the last of them takes
+    // its blocks and one open entry within the budget.
+    return goalWalledIn(startRow, startColumn) &&
+           certainNodesReach(startRow, startColumn, pool_.budget() / kRouteNodeBytes);
+}
+
+bool RouteSearch::floodTo(int32_t i, int32_t j) {
+    const size_t at = static_cast<size_t>(i) * static_cast<size_t>(columns_) + static_cast<size_t>(j);
+    uint64_t& word = work_.floodMarks[at / 64];
+    const uint64_t bit = uint64_t{1} << (at % 64);
+    if ((word & bit) != 0) {
+        return false;
+    }
+    word |= bit;
+    work_.route.push_back({static_cast<int16_t>(i), static_cast<int16_t>(j)});
+    return true;
+}
+
+void RouteSearch::endFlood() {
+    for (const RoutePoint cell : work_.route) {
+        const size_t at = static_cast<size_t>(cell.row) * static_cast<size_t>(columns_) +
+                          static_cast<size_t>(cell.column);
+        work_.floodMarks[at / 64] = 0;
+    }
+    work_.route.clear();
+}
+
+bool RouteSearch::goalWalledIn(int32_t startRow, int32_t startColumn) {
+    // Every step is to one of the eight neighbours or starts or ends near a uniform mark, and only the
+    // start is left from impassable ground.
+    std::vector<RoutePoint>& queue = work_.route;
+    queue.clear();
+    floodTo(goalRow_, goalColumn_);
+    bool walledIn = true;
+    int32_t lowI = goalRow_;
+    int32_t highI = goalRow_;
+    int32_t lowJ = goalColumn_;
+    int32_t highJ = goalColumn_;
+    for (size_t next = 0; walledIn && next < queue.size(); ++next) {
+        const int32_t i = queue[next].row;
+        const int32_t j = queue[next].column;
+        lowI = std::min(lowI, i);
+        highI = std::max(highI, i);
+        lowJ = std::min(lowJ, j);
+        highJ = std::max(highJ, j);
+        for (const NeighbourStep& to : kNeighbourSteps) {
+            const int32_t ni = i + to.di;
+            const int32_t nj = j + to.dj;
+            if (!inside(ni, nj) || cost(ni, nj) == kImpassable) {
+                walledIn = walledIn && !(ni == startRow && nj == startColumn);
+                continue;
+            }
+            if ((ni == startRow && nj == startColumn) || queue.size() >= kWalledInMostCells) {
+                walledIn = false;
+                break;
+            }
+            floodTo(ni, nj);
+        }
+    }
+    endFlood();
+    if (!walledIn) {
+        return false;
+    }
+    lowI = std::max(lowI - kMarkReach, 0);
+    highI = std::min(highI + kMarkReach, rows_ - 1);
+    lowJ = std::max(lowJ - kMarkReach, 0);
+    highJ = std::min(highJ + kMarkReach, columns_ - 1);
+    if (static_cast<int64_t>(highI - lowI + 1) * (highJ - lowJ + 1) > kMostCellsAroundGoal) {
+        return false;
+    }
+    for (int32_t i = lowI; i <= highI; ++i) {
+        const uint8_t* row = &cost(i, lowJ);
+        if (std::memchr(row, kUniformMark, static_cast<size_t>(highJ - lowJ + 1)) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RouteSearch::certainNodesReach(int32_t startRow, int32_t startColumn, size_t nodes) {
+    // The flood takes the steps the search takes onto ground of ordinary cost, a layer of cells at a time,
+    // and no cell that the dearest such chain could reach only at the impassable cost or more: every cell it
+    // takes is one the search opens on its way to an empty open list.
+    std::vector<RoutePoint>& queue = work_.route;
+    queue.clear();
+    floodTo(startRow, startColumn);
+    size_t layerEnd = queue.size();
+    int32_t layerBound = 0;  // the dearest cost so far of the cells of the layer being expanded
+    int32_t nextBound = 0;   // of the next layer's
+    auto take = [&](int32_t ni, int32_t nj, int32_t weight) {
+        const uint8_t c = cost(ni, nj);
+        const int32_t reached = layerBound + weight * c;
+        if (c != kUniformMark && c < kNearlyImpassable && reached < kImpassableStep && floodTo(ni, nj)) {
+            nextBound = std::max(nextBound, reached);
+        }
+        return queue.size() < nodes;
+    };
+    for (size_t next = 0; queue.size() < nodes && next < queue.size(); ++next) {
+        if (next == layerEnd) {
+            layerBound = nextBound;
+            layerEnd = queue.size();
+        }
+        const int32_t i = queue[next].row;
+        const int32_t j = queue[next].column;
+        if (inUniformTile(i, j)) {
+            forEachStride(i, j, take);
+            continue;
+        }
+        for (const NeighbourStep& to : kNeighbourSteps) {
+            int32_t ni = i + to.di;
+            int32_t nj = j + to.dj;
+            if (!inside(ni, nj)) {
+                continue;
+            }
+            int32_t weight = to.weight;
+            if (cost(ni, nj) == kUniformMark) {
+                ni = stopOf(ni);
+                nj = stopOf(nj);
+                weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
+            }
+            if (!take(ni, nj, weight)) {
+                break;
+            }
+        }
+    }
+    const bool reached = queue.size() >= nodes;
+    endFlood();
+    return reached;
 }
 
 // --- The route from the chain of parents ----------------------------------------------------------------

@@ -105,7 +105,8 @@ struct RouteWorkArea {
     uint32_t serial = 0;            ///< of the last search
     RouteOpenQueue open;
     RouteNodePool pool;
-    std::vector<RoutePoint> route;
+    std::vector<RoutePoint> route;   ///< also the queue of a flood that weighs a search's outcome
+    std::vector<uint64_t> floodMarks;  ///< a bit per lattice cell, all clear between floods
 
     RouteWorkArea() = default;
     RouteWorkArea(const RouteWorkArea&) = delete;
@@ -116,6 +117,8 @@ struct RouteWorkArea {
     /// Takes now all a search over a grid of the size within the budget may want, so that no search after
     /// asks the heap; false when the grid cannot be had.
     bool reserve(int32_t rows, int32_t columns, size_t budgetBytes);
+    /// The flood marks sized to a grid of the size, clear.
+    void holdFloodMarks(int32_t rows, int32_t columns);
 
 private:
     /// The grid allocated to the size, cleared when it is new.
@@ -170,6 +173,10 @@ private:
     bool expand(const Current& node);
     /// Takes the strides and fans of a node in a uniform tile.
     bool expandStrides(const Current& node);
+    /// Passes take the cell and weight of each stride and fan from a cell in a uniform tile, in turn, until
+    /// it answers false; false then.
+    template <class Take>
+    bool forEachStride(int32_t i, int32_t j, Take take) const;
     /// Takes the steps to the eight neighbours of a node that is not in a uniform tile.
     template <bool kInterior>
     bool expandToNeighbours(const Current& node);
@@ -186,6 +193,21 @@ private:
     /// The open node of least key; false when none is left.
     bool popOpen(Current& out);
     void prefetchAround(int32_t i, int32_t j) const;
+    /// Whether the search, not at its goal yet, can only end out of memory: the goal lies walled in away
+    /// from the start, and the nodes the search would have to make before its open list ran dry are more
+    /// than the budget holds. Weighed only without a memory source, whose blocks the search must still ask.
+    bool certainToRunOutOfMemory(int32_t startRow, int32_t startColumn);
+    /// Whether no chain of steps of any search leads from the start to the goal: a flood back from the goal
+    /// over ground the search could step through ends within a few thousand cells, away from the start and
+    /// from every uniform tile.
+    bool goalWalledIn(int32_t startRow, int32_t startColumn);
+    /// Whether the cells a full search certainly opens, as a flood from the start by the search's own steps
+    /// onto ground of ordinary cost counts them, reach the number.
+    bool certainNodesReach(int32_t startRow, int32_t startColumn, size_t nodes);
+    /// Marks the cell and puts it on the flood's queue unless it is marked already; whether it was not.
+    bool floodTo(int32_t i, int32_t j);
+    /// Clears the marks of the cells on the flood's queue.
+    void endFlood();
 
     struct SavedTile {
         bool saved = false;

@@ -188,6 +188,70 @@ TEST_F(RoutePlanningTest, NodeMemoryRunsOutWithResultOneAndEveryBlockGoesBack) {
     EXPECT_EQ(route(10.0f, 10.0f, 390.0f, 390.0f), kRouteOutOfMemory);
 }
 
+TEST_F(RoutePlanningTest, AWalledInGoalIsAnsweredAsTheFullSearchWouldWithoutFloodingTheMap) {
+    // A pocket of open ground walled in by water, two cells thick, on a map with no uniform tile. With the
+    // budget below the cells around the start the full search runs out of memory; without a memory source
+    // that is known before the search spreads over its budget.
+    constexpr size_t kBudget = 600 * 1024;
+    struct Case {
+        const char* what;
+        bool wallAcross;  // a water wall across the map keeps the start to half of it
+        bool door;        // a gap in the pocket's wall
+        size_t budget;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"walled in", false, false, kBudget, kRouteOutOfMemory},
+        {"walled in, the start's ground small", true, false, kBudget, kNoRoute},
+        {"with a door", false, true, kRouteMemoryBudget, kRouteFound},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SmallMap map;
+        paintNoUniformTiles(map);
+        map.paint(310.0f, 310.0f, 326.0f, 326.0f, kWater);
+        map.paint(314.0f, 314.0f, 322.0f, 322.0f, kOpenGround);
+        if (k.door) {
+            map.paint(318.0f, 310.0f, 320.0f, 314.0f, kOpenGround);
+        }
+        if (k.wallAcross) {
+            map.paint(0.0f, 200.0f, 400.0f, 204.0f, kWater);
+        }
+        auto search = [&](RoutePath& out) { return map.map.findRoute(unit, 20.0f, 20.0f, 318.0f, 318.0f, out); };
+        RoutePath roomy;
+        roomy.count = -7;
+        EXPECT_EQ(search(roomy), k.result == kRouteFound ? kRouteFound : kNoRoute) << "with the whole default budget";
+
+        map.map.routeMemoryBudget = k.budget;
+        RoutePath counted;
+        counted.count = -7;
+        {
+            CountingMemory memory;
+            EXPECT_EQ(search(counted), k.result);
+            if (k.result == kRouteOutOfMemory) {
+                EXPECT_EQ(memory.taken, 2) << "a whole block and the rest of the budget";
+                EXPECT_EQ(map.map.routeWork->pool.bytesTaken(), kBudget);
+            }
+            EXPECT_EQ(memory.freed, memory.taken);
+        }
+        RoutePath uncounted;
+        uncounted.count = -7;
+        EXPECT_EQ(search(uncounted), k.result);
+        EXPECT_EQ(uncounted.count, counted.count);
+        EXPECT_EQ(uncounted.cost, counted.cost);
+        for (int32_t w = 0; w < counted.count; ++w) {
+            EXPECT_EQ(uncounted.x[static_cast<size_t>(w)], counted.x[static_cast<size_t>(w)]);
+            EXPECT_EQ(uncounted.y[static_cast<size_t>(w)], counted.y[static_cast<size_t>(w)]);
+        }
+        if (k.result == kRouteOutOfMemory) {
+            EXPECT_EQ(counted.count, -7) << "nothing written";
+            EXPECT_LE(map.map.routeWork->pool.bytesTaken(), RouteNodePool::kBlockBytes)
+                << "the search stopped in its first block";
+            EXPECT_LT(map.map.routeWork->open.size() * kRouteOpenEntryBytes, kBudget / 8);
+        }
+    }
+}
+
 TEST_F(RoutePlanningTest, EveryOutcomeLeavesTheCostGridAsItWas) {
     unit.moveClass = 2;
     small.paint(180, 180, 220, 220, kWater);
