@@ -536,7 +536,7 @@ bool RouteSearch::certainToRunOutOfMemory(int32_t startRow, int32_t startColumn)
            certainNodesReach(startRow, startColumn, pool_.budget() / kRouteNodeBytes);
 }
 
-bool RouteSearch::floodTo(int32_t i, int32_t j) {
+[[gnu::always_inline]] inline bool RouteSearch::floodTo(int32_t i, int32_t j) {
     const size_t at = static_cast<size_t>(i) * static_cast<size_t>(columns_) + static_cast<size_t>(j);
     uint64_t& word = work_.floodMarks[at / 64];
     const uint64_t bit = uint64_t{1} << (at % 64);
@@ -614,17 +614,25 @@ bool RouteSearch::certainNodesReach(int32_t startRow, int32_t startColumn, size_
     // and no cell that the dearest such chain could reach only at the impassable cost or more: every cell it
     // takes is one the search opens on its way to an empty open list.
     std::vector<RoutePoint>& queue = work_.route;
+    uint64_t* const marks = work_.floodMarks.data();
     queue.clear();
     floodTo(startRow, startColumn);
     size_t layerEnd = queue.size();
     int32_t layerBound = 0;  // the dearest cost so far of the cells of the layer being expanded
     int32_t nextBound = 0;   // of the next layer's
+    // False once the flood holds the number of cells.
     auto take = [&](int32_t ni, int32_t nj, int32_t weight) {
-        const uint8_t c = cost(ni, nj);
+        const int32_t at = ni * columns_ + nj;
+        const uint8_t c = costCells_[at];
         const int32_t reached = layerBound + weight * c;
-        if (c != kUniformMark && c < kNearlyImpassable && reached < kImpassableStep && floodTo(ni, nj)) {
-            nextBound = std::max(nextBound, reached);
+        uint64_t& word = marks[static_cast<uint32_t>(at) / 64];
+        const uint64_t bit = uint64_t{1} << (static_cast<uint32_t>(at) % 64);
+        if (c == kUniformMark || c >= kNearlyImpassable || reached >= kImpassableStep || (word & bit) != 0) {
+            return true;
         }
+        word |= bit;
+        queue.push_back({static_cast<int16_t>(ni), static_cast<int16_t>(nj)});
+        nextBound = std::max(nextBound, reached);
         return queue.size() < nodes;
     };
     for (size_t next = 0; queue.size() < nodes && next < queue.size(); ++next) {
@@ -638,14 +646,15 @@ bool RouteSearch::certainNodesReach(int32_t startRow, int32_t startColumn, size_
             forEachStride(i, j, take);
             continue;
         }
+        const bool interior = i > 0 && j > 0 && i + 1 < rows_ && j + 1 < columns_;
         for (const NeighbourStep& to : kNeighbourSteps) {
             int32_t ni = i + to.di;
             int32_t nj = j + to.dj;
-            if (!inside(ni, nj)) {
+            if (!interior && !inside(ni, nj)) {
                 continue;
             }
             int32_t weight = to.weight;
-            if (cost(ni, nj) == kUniformMark) {
+            if (cost(ni, nj) == kUniformMark) [[unlikely]] {
                 ni = stopOf(ni);
                 nj = stopOf(nj);
                 weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
