@@ -83,6 +83,7 @@ struct Minute {
         }
         battle.units.clear();
         battle.events.clear();
+        battle.fireActivity = {};  // the activity printed is one minute's, whatever ran before
         battle.map.freeVisibilityCache();
         battle.map.freeCostGrids();  // each minute builds the grids it needs, as a battle's first one would
         seedRandom(kSeed);
