@@ -42,9 +42,9 @@ struct MinuteTimes {
     double thinning = 0.0;   ///< the crowded sounds dropped
     /// Told as tick 0 begins (true) and as tick 2400 has ended (false), when set.
     void (*ticksRunning)(bool running) = nullptr;
-    /// Told before (true) and after (false) an event joins the log, when set: what the log takes from the
-    /// heap then is the event's own.
-    void (*eventJoining)(bool joining) = nullptr;
+    /// Told before (true) and after (false) the minute makes one of its products, when set: an event joining
+    /// the log, a shell, a smoke shell's cloud. What the heap gives then is the product's own.
+    void (*makingProduct)(bool making) = nullptr;
 };
 
 /// Adds the time from its making to its stop (or its end) to a figure of the minute's times; nothing for
@@ -60,6 +60,26 @@ public:
 private:
     double* figure_;
     std::chrono::steady_clock::time_point start_{};
+};
+
+/// While it lives, the minute's product hook (when one is set) knows a product is being made.
+class MinuteProduct {
+public:
+    explicit MinuteProduct(const MinuteTimes* times) : hook_(times != nullptr ? times->makingProduct : nullptr) {
+        if (hook_ != nullptr) {
+            hook_(true);
+        }
+    }
+    ~MinuteProduct() {
+        if (hook_ != nullptr) {
+            hook_(false);
+        }
+    }
+    MinuteProduct(const MinuteProduct&) = delete;
+    MinuteProduct& operator=(const MinuteProduct&) = delete;
+
+private:
+    void (*hook_)(bool making);
 };
 
 /// One of the computer player's force groups: the units it plans for together.

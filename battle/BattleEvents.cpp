@@ -15,14 +15,8 @@ constexpr int32_t kEarliestEventTime = -1;
 }  // namespace
 
 BattleEvent& Battle::appendEvent() {
-    MinuteTimes* times = minuteTimes;
-    if (times == nullptr || times->eventJoining == nullptr) {
-        return events.emplace_back();
-    }
-    times->eventJoining(true);
-    BattleEvent& event = events.emplace_back();
-    times->eventJoining(false);
-    return event;
+    const MinuteProduct making(minuteTimes);
+    return events.emplace_back();
 }
 
 BattleEvent& Battle::scheduleEvent(int32_t delay) {

@@ -61,6 +61,7 @@ int32_t topHitCode() {
 }  // namespace
 
 Projectile* Battle::launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool pending) {
+    const MinuteProduct making(minuteTimes);
     auto shell = std::make_unique<Projectile>();
     shell->impactTick = battleTime + flightTicks;
     shell->target = target;

@@ -86,6 +86,7 @@ void Battle::addSmokeCloudFromEvent(const BattleEvent& event) {
         return;
     }
     const SmokeStartRecord& start = event.smokeStart();
+    const MinuteProduct making(minuteTimes);
     auto* cloud = new SmokeCloud(event.x, event.y, start.startTick, start.radius);
     cloud->remainingTicks = start.remainingTicks;
     smoke->append(cloud);

@@ -68,13 +68,16 @@ struct MinuteBattle {
     CountingServices services;
 };
 
-/// Leaves what the log takes for an event out of the allocation count.
-void eventJoining(bool joining) {
-    static std::optional<Uncounted> event;
-    if (joining) {
-        event.emplace();
-    } else {
-        event.reset();
+/// Leaves what the minute's products (events, shells, smoke clouds) take out of the allocation count.
+void makingProduct(bool making) {
+    static std::optional<Uncounted> product;
+    static int32_t depth = 0;  // a product made while making another
+    if (making) {
+        if (depth++ == 0) {
+            product.emplace();
+        }
+    } else if (--depth == 0) {
+        product.reset();
     }
 }
 
@@ -103,7 +106,7 @@ void runMinutes(benchmark::State& state, int32_t unitsASide, LineTraceTap* tap, 
         figures = {};
         minute->battle.minuteTimes = &figures.times;
         figures.times.ticksRunning = [](bool running) { bench::countingAllocations = running; };
-        figures.times.eventJoining = eventJoining;
+        figures.times.makingProduct = makingProduct;
         TraceCount count;
         setLineTraceTap(tap != nullptr ? tap : &count);
         bench::allocations = 0;
