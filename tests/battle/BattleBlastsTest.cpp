@@ -290,6 +290,19 @@ TEST_F(BattleBlasts, WhileAMinuteIsComputedTheSightTraceWalksTheNotedVehiclesInL
     addProbe(kCategoryInfantry, kAlliedByte, 80.0f, 100.0f);
     EXPECT_EQ(mapBattleServices().vehicleList(count), nullptr);
     EXPECT_FALSE(battle.shortListsHold());
+
+    // A vehicle taken off the list while another unit joins leaves the count as noted: the noted list must
+    // not name the vehicle that went.
+    battle.noteShortLists();
+    ASSERT_TRUE(battle.shortListsHold());
+    const auto gone = reinterpret_cast<uintptr_t>(static_cast<const MapUnit*>(second));
+    battle.destroyUnit(second);
+    battle.addNewUnit(new ProbeUnit(kCategoryInfantry, kAlliedByte, 95.0f, 100.0f));
+    battle.mergeNewUnits();
+    list = mapBattleServices().vehicleList(count);
+    for (int32_t k = 0; k < count; ++k) {
+        EXPECT_NE(reinterpret_cast<uintptr_t>(list[k]), gone) << "entry " << k;
+    }
 }
 
 }  // namespace
