@@ -92,7 +92,6 @@ Grid2D* makeCacheGrid(int32_t n) {
     return grid;
 }
 
-
 /// A point whose nearby lines of sight are forgotten, and how near.
 struct SightPoint {
     double x = 0.0;
@@ -148,13 +147,11 @@ void forgetAllPairsNear(Grid2D& cache, int32_t n, const SightPoint& point) {
     }
 }
 
-/// Every pair of one unit with the other units that take part tried.
+/// Every pair of one unit with the partners given, which do not include it, tried.
 void forgetPairsOfUnitNear(Grid2D& cache, std::span<const Battlefield::SightBearing> partners, int32_t unit,
                            const SightPoint& point) {
     for (const Battlefield::SightBearing& partner : partners) {
-        if (partner.index != unit) {
-            forgetPairIfNear(cache, std::min(unit, partner.index), std::max(unit, partner.index), point);
-        }
+        forgetPairIfNear(cache, std::min(unit, partner.index), std::max(unit, partner.index), point);
     }
 }
 
@@ -343,8 +340,10 @@ void Battlefield::forgetLinesOfSightNear(float x, float y, float radius) {
     const auto firstFar = std::find_if(sightBearings.begin(), sightBearings.end(),
                                        [](const SightBearing& bearing) { return !bearing.near; });
     const std::span<const SightBearing> far(firstFar, sightBearings.end());
+    // A near unit tries the units after it, near or far, so that no pair of near units is tried twice.
     for (auto it = sightBearings.begin(); it != firstFar; ++it) {
-        forgetPairsOfUnitNear(*visibilityCache, sightBearings, it->index, point);
+        forgetPairsOfUnitNear(*visibilityCache, std::span<const SightBearing>(it + 1, sightBearings.end()),
+                              it->index, point);
     }
     for (const SightBearing& a : far) {
         forgetOppositePairsNear(*visibilityCache, far, a, point);
