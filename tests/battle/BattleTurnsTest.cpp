@@ -20,6 +20,8 @@ namespace {
 
 using battletest::BattleOnFlatMap;
 using battletest::kAmerican;
+using battletest::kCommandContinue;
+using battletest::kCommandGo;
 using battletest::kGerman;
 using battletest::kRifleSquad;
 using battletest::kSherman;
@@ -27,8 +29,6 @@ using battletest::PlanningDouble;
 using battletest::TurnShell;
 
 constexpr int32_t kGermanSquad = 120;
-constexpr int32_t kCommandGo = 9;
-constexpr int32_t kCommandContinue = 10;
 
 /// A small battle: two American and two German units facing each other across open ground.
 struct SmallBattle {

@@ -33,6 +33,8 @@
 namespace {
 
 using battletest::kAmerican;
+using battletest::kCommandContinue;
+using battletest::kCommandGo;
 using battletest::kGerman;
 using battletest::TurnShell;
 
@@ -52,8 +54,6 @@ constexpr float kSmokeY = 280.0f;
 constexpr int32_t kAxis = 0;
 constexpr int32_t kAllies = 1;
 constexpr uint32_t kMinuteSeed = 1945;
-constexpr int32_t kCommandGo = 9;
-constexpr int32_t kCommandContinue = 10;
 
 using battletest::Pick;
 

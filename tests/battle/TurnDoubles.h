@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for what the battle's turns ask of the layers above it: a game shell that hands turns over as the
 // real one does and records the rest, a computer player, an operation and an open scenario editor.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 #include "battle/ScenarioEditor.h"
 
 namespace battletest {
+
+/// The battle's commands that end a phase: Go ends the setup or an orders phase, Continue a shown minute.
+inline constexpr int32_t kCommandGo = 9;
+inline constexpr int32_t kCommandContinue = 10;
 
 /// A game shell of a set game: handing a turn over toggles the hand-over byte, and in a hotseat game the
 /// other side is played from then on; autosaves, messages, purchases and the like are counted.
