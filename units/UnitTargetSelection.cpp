@@ -258,11 +258,7 @@ bool passesFilter(Unit& searcher, Unit& other) {
     if (search.excludeBuildings && terrain::isBuildingKind(other.terrainUnder(nullptr))) {
         return false;
     }
-    // The searcher's `distanceTo` the candidate, its own height looked up once for the search.
-    const float dx = other.x - searcher.x;
-    const float dy = other.y - searcher.y;
-    const float dz = other.centreHeight() - search.searcherHeight;
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float d = searcher.distanceTo(other, search.searcherHeight);
     const bool engageable = searcher.canEngageAt(other.x, other.y) ||
                             (isInfantry(searcher) && isInfantry(other) && d <= 15.0f &&
                              searcher.bearingFrom(searcher.heading, other.x, other.y, true) < 85.0f);

@@ -82,14 +82,6 @@ bool beyondOnThePlan(const Vehicle& v, const Unit& u, float range) {
     return dx * dx + dy * dy >= range * range;
 }
 
-/// The vehicle's `distanceTo` the candidate, its own height looked up once for the search.
-float distanceOf(const MachineGunSearch& s, Unit& u) {
-    const float dx = u.x - s.vehicle->x;
-    const float dy = u.y - s.vehicle->y;
-    const float dz = u.centreHeight() - s.ownHeight;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 /// Whether the candidate lies within the group's arc. A group sweeping the whole circle has every bearing
 /// worked out from finite numbers within it, and needs none.
 bool withinArc(const MachineGunSearch& s, const Unit& u) {
@@ -106,7 +98,7 @@ bool skipsCandidate(const MachineGunSearch& s, Unit& u) {
     return &u == &v || (s.preferred != nullptr && &u != s.preferred) || u.sideByte == v.sideByte ||
            u.active == 0 || !u.isSpotted() || (u.category == kCategoryAircraft && !s.atAircraft) ||
            u.category == kCategoryFortification || u.hasSurrendered() || u.isRiding(1) ||
-           beyondOnThePlan(v, u, s.range) || !withinArc(s, u) || !(distanceOf(s, u) < s.range) ||
+           beyondOnThePlan(v, u, s.range) || !withinArc(s, u) || !(v.distanceTo(u, s.ownHeight) < s.range) ||
            !v.canFireAtUnit(u) || (s.bowGun && v.isHullDownTo(u)) ||
            (s.flame && anyUnitWithin(u.x, u.y, v.sideNumber(), kFriendlyFlameRadius, &v));
 }
