@@ -32,12 +32,18 @@ bool holdsSmoke(int32_t kind) {
     return kind != terrain::kMarsh && kind != terrain::kWater && kind != terrain::kFord;
 }
 
-/// The first cloud of the list at exactly the point (the event was made from the cloud's own numbers).
-int32_t cloudIndexAt(const PointerList& clouds, float x, float y) {
+/// The first cloud of the list at exactly the point (the event was made from the cloud's own numbers) that
+/// the test takes.
+template <typename Test>
+int32_t cloudIndexAt(const PointerList& clouds, float x, float y, Test takes) {
     return clouds.findIndex([&](int32_t, Streamable* item) {
-        const auto* cloud = static_cast<const SmokeCloud*>(item);
-        return cloud->x == x && cloud->y == y;
+        const auto& cloud = *static_cast<const SmokeCloud*>(item);
+        return cloud.x == x && cloud.y == y && takes(cloud);
     });
+}
+
+int32_t cloudIndexAt(const PointerList& clouds, float x, float y) {
+    return cloudIndexAt(clouds, x, y, [](const SmokeCloud&) { return true; });
 }
 
 /// The map's smoke list; null without a map or before the map is made.
@@ -109,11 +115,8 @@ void Battle::setSmokeRemainingAt(const BattleEvent& event) {
     }
     // The minute records one event for each cloud it leaves, and smoke laid again and again from one spot
     // stands at one point: each event there takes the next cloud, so that every cloud keeps its own time.
-    const auto atPoint = [&](const SmokeCloud& cloud) { return cloud.x == event.x && cloud.y == event.y; };
-    int32_t i = smoke->findIndex([&](int32_t, Streamable* item) {
-        const auto& cloud = *static_cast<const SmokeCloud*>(item);
-        return atPoint(cloud) && cloud.remainingSetInPlayback != playbackNumber;
-    });
+    int32_t i = cloudIndexAt(*smoke, event.x, event.y,
+                             [&](const SmokeCloud& cloud) { return cloud.remainingSetInPlayback != playbackNumber; });
     if (i < 0) {
         i = cloudIndexAt(*smoke, event.x, event.y);
     }
