@@ -12,6 +12,7 @@
 
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/BattleMap.h"
+#include "bench/battlemap/TwoSides.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "tests/units/FakeUnitBattle.h"
@@ -30,8 +31,6 @@ constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kMortarTeam = 17;
 constexpr int32_t kSherman = 10;
 constexpr int32_t kPanther = 170;
-constexpr int32_t kAmericanCountry = 0;
-constexpr int32_t kGermanCountry = 6;
 constexpr int32_t kTicks = 2400;
 constexpr int32_t kKinds = 7;  // ammunition kinds 0-4, 5 unused, 6 the machine guns
 constexpr float kSmallArmsReach = 500.0f;
@@ -91,29 +90,22 @@ struct SelectionBattle {
     SelectionBattle() {
         bench::buildBattleMap(battle.map, kMapTiles);
         seedRandom(kSeed);
-        const float extent = battle.map.widthMetres;
-        for (int32_t side = 0; side < 2; ++side) {
-            for (int32_t k = 0; k < kUnitsASide; ++k) {
-                const float x = (side == 0 ? 0.15f : 0.6f) * extent + randomScaled(0.25f * extent);
-                const float y = 0.1f * extent + randomScaled(0.8f * extent);
-                const int32_t country = side == 0 ? kAmericanCountry : kGermanCountry;
-                const float heading = side == 0 ? 0.0f : 180.0f;
-                Unit* unit = nullptr;
-                if (k < 65) {
-                    auto* squad = new Searching<InfantryUnit>;
-                    squad->init(k < 55 ? kRifleSquad : kMortarTeam, country, 2, x, y, heading);
-                    unit = squad;
-                } else {
-                    auto* vehicle = new Searching<Vehicle>;
-                    vehicle->init(side == 0 ? kSherman : kPanther, country, 2, x, y, heading);
-                    unit = vehicle;
-                }
-                battle.add(unit, x, y);
-                unit->rounds = unit->category == kCategoryVehicle ? std::array<uint8_t, 5>{20, 10, 2, 0, 5}
-                                                                  : std::array<uint8_t, 5>{30, 0, 0, 0, 5};
-                unit->spottedLevel = 2;
+        bench::deployTwoSides(battle.map.widthMetres, kUnitsASide, [this](const bench::DeployPlace& at) {
+            Unit* unit = nullptr;
+            if (at.infantry()) {
+                auto* squad = new Searching<InfantryUnit>;
+                squad->init(at.place < 55 ? kRifleSquad : kMortarTeam, at.country, 2, at.x, at.y, at.heading);
+                unit = squad;
+            } else {
+                auto* vehicle = new Searching<Vehicle>;
+                vehicle->init(at.side == 0 ? kSherman : kPanther, at.country, 2, at.x, at.y, at.heading);
+                unit = vehicle;
             }
-        }
+            battle.add(unit, at.x, at.y);
+            unit->rounds = unit->category == kCategoryVehicle ? std::array<uint8_t, 5>{20, 10, 2, 0, 5}
+                                                              : std::array<uint8_t, 5>{30, 0, 0, 0, 5};
+            unit->spottedLevel = 2;
+        });
         battle.indexUnits();
         for (Unit* unit : battle.units) {
             const Vehicle* vehicle = unit->category == kCategoryVehicle ? static_cast<Vehicle*>(unit) : nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/toolkit/Random.h"
+#include "bench/battlemap/TwoSides.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/unitbattle/UnitBattle.h"
@@ -32,8 +33,6 @@ constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kMortarTeam = 17;
 constexpr int32_t kSherman = 10;
 constexpr int32_t kPanther = 170;
-constexpr int32_t kAmericanCountry = 0;
-constexpr int32_t kGermanCountry = 6;
 constexpr int32_t kInferences = 1000000;
 constexpr int32_t kHits = 1000000;
 constexpr float kNearest = 50.0f;
@@ -61,29 +60,22 @@ public:
 struct Battle {
     Battle() {
         seedRandom(kSeed);
-        const float extent = battle.map.widthMetres;
-        for (int32_t side = 0; side < 2; ++side) {
-            for (int32_t k = 0; k < kUnitsASide; ++k) {
-                const float x = (side == 0 ? 0.15f : 0.6f) * extent + randomScaled(0.25f * extent);
-                const float y = 0.1f * extent + randomScaled(0.8f * extent);
-                const int32_t country = side == 0 ? kAmericanCountry : kGermanCountry;
-                const float heading = side == 0 ? 0.0f : 180.0f;
-                Unit* unit = nullptr;
-                if (k < 65) {
-                    auto* squad = new InfantryUnit;
-                    squad->init(k < 55 ? kRifleSquad : kMortarTeam, country, 2, x, y, heading);
-                    unit = squad;
-                } else {
-                    auto* vehicle = new Vehicle;
-                    vehicle->init(side == 0 ? kSherman : kPanther, country, 2, x, y, heading);
-                    unit = vehicle;
-                }
-                battle.add(unit, x, y);
-                // The loadouts come with the ammunition rules; the harness gives each unit a few of each.
-                unit->rounds = unit->category == kCategoryVehicle ? std::array<uint8_t, 5>{20, 10, 2, 0, 5}
-                                                                  : std::array<uint8_t, 5>{30, 0, 0, 0, 5};
+        bench::deployTwoSides(battle.map.widthMetres, kUnitsASide, [this](const bench::DeployPlace& at) {
+            Unit* unit = nullptr;
+            if (at.infantry()) {
+                auto* squad = new InfantryUnit;
+                squad->init(at.place < 55 ? kRifleSquad : kMortarTeam, at.country, 2, at.x, at.y, at.heading);
+                unit = squad;
+            } else {
+                auto* vehicle = new Vehicle;
+                vehicle->init(at.side == 0 ? kSherman : kPanther, at.country, 2, at.x, at.y, at.heading);
+                unit = vehicle;
             }
-        }
+            battle.add(unit, at.x, at.y);
+            // The loadouts come with the ammunition rules; the harness gives each unit a few of each.
+            unit->rounds = unit->category == kCategoryVehicle ? std::array<uint8_t, 5>{20, 10, 2, 0, 5}
+                                                              : std::array<uint8_t, 5>{30, 0, 0, 0, 5};
+        });
         // Each unit aims at the nearest enemy.
         for (Unit* unit : battle.units) {
             float best = 1e30f;
@@ -236,7 +228,7 @@ struct HitInputs {
 struct Target {
     explicit Target(Battle& b) {
         tank = new Vehicle;
-        tank->init(kPanther, kGermanCountry, 2, 1000.0f, 1000.0f, 45.0f);
+        tank->init(kPanther, bench::kGermanCountry, 2, 1000.0f, 1000.0f, 45.0f);
         b.battle.add(tank, 1000.0f, 1000.0f);
         tank->buttonedUp = 1;
     }

@@ -14,6 +14,7 @@
 
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/SightTable.h"
+#include "bench/battlemap/TwoSides.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/unitbattle/UnitBattle.h"
@@ -41,8 +42,6 @@ constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kMortarTeam = 17;
 constexpr int32_t kSherman = 10;
 constexpr int32_t kJeep = 43;
-constexpr int32_t kAmericanCountry = 0;
-constexpr int32_t kGermanCountry = 6;
 
 int64_t spottingEvaluations = 0;
 
@@ -80,36 +79,30 @@ struct Minute {
     void deploy() {
         battle.clearUnits(kSeed);
         legs.clear();
-        const float extent = battle.map.widthMetres;
-        for (int32_t side = 0; side < 2; ++side) {
-            for (int32_t k = 0; k < kUnitsASide; ++k) {
-                const float x = (side == 0 ? 0.15f : 0.6f) * extent + randomScaled(0.25f * extent);
-                const float y = 0.1f * extent + randomScaled(0.8f * extent);
-                const int32_t country = side == 0 ? kAmericanCountry : kGermanCountry;
-                const float heading = side == 0 ? 0.0f : 180.0f;
-                Unit* unit = nullptr;
-                if (k < 65) {
-                    auto* squad = new Counted<InfantryUnit>;
-                    squad->init(k < 55 ? kRifleSquad : kMortarTeam, country, 2, x, y, heading);
-                    unit = squad;
-                } else {
-                    auto* vehicle = new Counted<Vehicle>;
-                    vehicle->init(k < 85 ? kSherman : kJeep, country, 2, x, y, heading);
-                    unit = vehicle;
-                }
-                battle.add(unit, x, y);
-                unit->timeToNextShot = kWillNotFire;
-                if (k % 5 == 0) {
-                    unit->setSuppression(50.0f + randomScaled(200.0f), false);
-                }
-                if (k % 2 == 0) {
-                    const float angle = randomScaled(6.2831853f);
-                    legs.push_back({unit, x, y, x + 300.0f * std::cos(angle), y + 300.0f * std::sin(angle)});
-                    unit->speed = unit->category == kCategoryVehicle ? 0.12f : 0.04f;
-                    unit->heading = headingTo(legs.back().toX - x, legs.back().toY - y);
-                }
+        bench::deployTwoSides(battle.map.widthMetres, kUnitsASide, [this](const bench::DeployPlace& at) {
+            Unit* unit = nullptr;
+            if (at.infantry()) {
+                auto* squad = new Counted<InfantryUnit>;
+                squad->init(at.place < 55 ? kRifleSquad : kMortarTeam, at.country, 2, at.x, at.y, at.heading);
+                unit = squad;
+            } else {
+                auto* vehicle = new Counted<Vehicle>;
+                vehicle->init(at.place < 85 ? kSherman : kJeep, at.country, 2, at.x, at.y, at.heading);
+                unit = vehicle;
             }
-        }
+            battle.add(unit, at.x, at.y);
+            unit->timeToNextShot = kWillNotFire;
+            if (at.place % 5 == 0) {
+                unit->setSuppression(50.0f + randomScaled(200.0f), false);
+            }
+            if (at.place % 2 == 0) {
+                const float angle = randomScaled(6.2831853f);
+                legs.push_back(
+                    {unit, at.x, at.y, at.x + 300.0f * std::cos(angle), at.y + 300.0f * std::sin(angle)});
+                unit->speed = unit->category == kCategoryVehicle ? 0.12f : 0.04f;
+                unit->heading = headingTo(legs.back().toX - at.x, legs.back().toY - at.y);
+            }
+        });
         battle.indexUnits();
     }
 
