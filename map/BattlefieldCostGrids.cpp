@@ -21,6 +21,8 @@ constexpr uint8_t kUniformMark = 5;
 /// Uniform blocks of this cost or more are never rewritten.
 constexpr uint8_t kUniformCostLimit = 128;
 constexpr int32_t kBlockCells = 10;
+/// Marks a bridge deck's kind beside its cost while the base costs are laid.
+constexpr uint16_t kDeckMark = 0x100;
 constexpr int32_t kFirstVehicleClass = 2;
 /// Allied vehicles of class 2 cross bocage from July 1944 on (hedge cutters).
 constexpr int32_t kBocageCuttersDate = 4407;
@@ -124,19 +126,21 @@ public:
         const auto costs = kindCosts(side, movementClass);
         const TerrainCell* terrainCells = map_.terrainCells.cellsAs<TerrainCell>();
         const bool vehicle = movementClass >= kFirstVehicleClass;
+        // Each kind's cost in the low byte and, for vehicles, a bridge deck's mark above it: the one pass over
+        // the cells also tells whether any deck needs the pass that closes its sides.
+        std::array<uint16_t, terrain::kMaxKind + 1> entries{};
+        for (size_t kind = 0; kind < entries.size(); ++kind) {
+            const bool deck = vehicle && isBridgeDeck(static_cast<int32_t>(kind));
+            entries[kind] = static_cast<uint16_t>(costs[kind] | (deck ? kDeckMark : 0));
+        }
         const int32_t count = rows_ * columns_;
+        uint16_t marks = 0;
         for (int32_t k = 0; k < count; ++k) {
-            cells_[k] = costs[static_cast<size_t>(cellKind(terrainCells[k]))];
+            const uint16_t entry = entries[static_cast<size_t>(cellKind(terrainCells[k]))];
+            cells_[k] = static_cast<uint8_t>(entry);
+            marks |= entry;
         }
-        if (!vehicle) {
-            return;
-        }
-        // A pass of its own, without branches, so that the compiler looks at many cells at once.
-        uint16_t decks = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            decks |= static_cast<uint16_t>(isBridgeDeck(cellKind(terrainCells[k])));
-        }
-        if (decks == 0) {
+        if ((marks & kDeckMark) == 0) {
             return;
         }
         for (int32_t k = 0; k < count; ++k) {
@@ -249,10 +253,18 @@ private:
     }
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
     uint8_t& at(int32_t i, int32_t j) { return cells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
+    /// Every cell of the block costs `cost`. A row's ten cells are read as eight and two bytes at once.
     bool blockHolds(int32_t i0, int32_t j0, uint8_t cost) {
+        static_assert(kBlockCells == 10);
+        const uint64_t eight = cost * 0x0101010101010101ull;
+        const auto two = static_cast<uint16_t>(cost * 0x0101u);
         for (int32_t i = 0; i < kBlockCells; ++i) {
             const uint8_t* row = &at(i0 + i, j0);
-            if (std::any_of(row, row + kBlockCells, [cost](uint8_t c) { return c != cost; })) {
+            uint64_t head = 0;
+            uint16_t tail = 0;
+            std::memcpy(&head, row, sizeof head);
+            std::memcpy(&tail, row + sizeof head, sizeof tail);
+            if (head != eight || tail != two) {
                 return false;
             }
         }

@@ -199,6 +199,32 @@ TEST_F(CostGridTest, UniformTilesKeepOnlyTheirFourStoppingCells) {
     }
 }
 
+TEST_F(CostGridTest, OneOtherCellAnywhereInATileKeepsItFromBecomingUniform) {
+    struct Case {
+        int32_t i;  ///< the other cell in the tile, across
+        int32_t j;  ///< and down, the cells a row of the grid holds side by side
+    };
+    // The corners, and the cells either side of where a row's first eight cells end.
+    for (const Case& k : {Case{0, 0}, Case{9, 9}, Case{0, 9}, Case{9, 0}, Case{4, 7}, Case{4, 8}, Case{5, 9}}) {
+        SmallMap fresh;
+        const auto x = static_cast<float>(60 + 2 * k.i);  // tile (3, 1)
+        const auto y = static_cast<float>(20 + 2 * k.j);
+        fresh.paint(x, y, x + 2.0f, y + 2.0f, kBrush);
+        fresh.map.buildCostGrid(0, 0);
+        const Grid2D& grid = *fresh.map.costGrids[0];
+        int32_t marks = 0;
+        int32_t besideMarks = 0;  // tile (4, 1), all open ground
+        for (int32_t i = 0; i < 10; ++i) {
+            for (int32_t j = 0; j < 10; ++j) {
+                marks += *grid.cell(30 + i, 10 + j) == 5 ? 1 : 0;
+                besideMarks += *grid.cell(40 + i, 10 + j) == 5 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marks, 0) << k.i << " " << k.j;
+        EXPECT_EQ(besideMarks, 96) << k.i << " " << k.j;
+    }
+}
+
 TEST_F(CostGridTest, AGridIsBuiltOnceUntilFreedAndANegativeClassMakesAllFiveAfresh) {
     small.map.buildCostGrid(0, 2);
     Grid2D* first = small.map.costGrids[2];
