@@ -53,7 +53,8 @@ bool InfantryUnit::applyCasualties(int32_t hits, float chance, bool silent) {
     const int32_t left = present - lost;
     if (lost > 0 && left > 0) {
         const int32_t steadiness = lossSteadiness();
-        const int32_t heavy = row->weaponsFollowLosses != 0 ? loseWeaponCarriers(present, left, steadiness) : 0;
+        const int32_t heavy =
+            row->weaponsFollowLosses != 0 ? loseWeaponCarriers(*row, present, left, steadiness) : 0;
         loseGrenades(present, left, heavy, steadiness);
     }
     // Hits on men already gone take nobody: that is no loss to report.
@@ -106,10 +107,9 @@ int32_t InfantryUnit::lossSteadiness() {
     return steadiness;
 }
 
-int32_t InfantryUnit::drawCarrierSlot(int32_t present) {
-    const InfantryType* row = type();
+int32_t InfantryUnit::drawCarrierSlot(const InfantryType& row, int32_t present) {
     int32_t r = randomBelow(present);
-    for (int32_t i = std::clamp<int32_t>(row->slotCount, 0, 4) - 1; i >= 0; --i) {
+    for (int32_t i = std::clamp<int32_t>(row.slotCount, 0, 4) - 1; i >= 0; --i) {
         r -= weaponCounts[static_cast<size_t>(i)];
         if (r < 0) {
             return i;
@@ -118,10 +118,10 @@ int32_t InfantryUnit::drawCarrierSlot(int32_t present) {
     return -1;
 }
 
-int32_t InfantryUnit::loseWeaponCarriers(int32_t present, int32_t left, int32_t steadiness) {
-    const InfantryType* row = type();
-    const int32_t slots = std::clamp<int32_t>(row->slotCount, 0, 4);
-    auto isHeavy = [&](int32_t slot) { return row->slotWeapons[slot] >= kFirstHeavySmallArm; };
+int32_t InfantryUnit::loseWeaponCarriers(const InfantryType& row, int32_t present, int32_t left,
+                                         int32_t steadiness) {
+    const int32_t slots = std::clamp<int32_t>(row.slotCount, 0, 4);
+    auto isHeavy = [&](int32_t slot) { return row.slotWeapons[slot] >= kFirstHeavySmallArm; };
     int32_t heavy = 0;
     for (int32_t i = 0; i < slots; ++i) {
         heavy += isHeavy(i) ? weaponCounts[static_cast<size_t>(i)] : 0;
@@ -139,7 +139,7 @@ int32_t InfantryUnit::loseWeaponCarriers(int32_t present, int32_t left, int32_t 
         return false;
     };
     while (left < 2 * heavy && present > 0 && heavyReachable(present)) {
-        const int32_t slot = drawCarrierSlot(present);
+        const int32_t slot = drawCarrierSlot(row, present);
         if (slot >= 0 && isHeavy(slot)) {
             --weaponCounts[static_cast<size_t>(slot)];
             --heavy;
@@ -149,10 +149,10 @@ int32_t InfantryUnit::loseWeaponCarriers(int32_t present, int32_t left, int32_t 
     // The rest fall among the others; a heavy weapon is passed on while the unit is steady enough.
     while (present > left) {
         int32_t redraws = steadiness;
-        int32_t slot = drawCarrierSlot(present);
+        int32_t slot = drawCarrierSlot(row, present);
         while (slot >= 0 && isHeavy(slot) && redraws > 0) {
             --redraws;
-            slot = drawCarrierSlot(present);
+            slot = drawCarrierSlot(row, present);
         }
         if (slot >= 0) {
             --weaponCounts[static_cast<size_t>(slot)];

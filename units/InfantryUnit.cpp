@@ -104,10 +104,6 @@ void InfantryUnit::init(int32_t type, int32_t newCountry, int32_t newExperience,
     }
 }
 
-const InfantryType* InfantryUnit::type() const {
-    return infantryType(typeIndex);
-}
-
 bool InfantryUnit::isHeadquarters(int32_t* level) const {
     const InfantryType* row = type();
     const int32_t hq = row != nullptr ? row->headquartersLevel : 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "units/Unit.h"
+#include "units/UnitTables.h"
 
 struct InfantryType;
 
@@ -44,7 +45,7 @@ public:
     void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
               float newHeading);
     /// The type row; null for an index outside the table.
-    const InfantryType* type() const;
+    const InfantryType* type() const { return infantryType(typeIndex); }
     /// Whether the type is a headquarters; its level to `level` when given.
     bool isHeadquarters(int32_t* level) const;
     /// A squad of country 1, 4 or 15 without the demolition flag: its special grenades are Gammon bombs.
@@ -276,11 +277,11 @@ public:
     /// 0-2: how steadily the men pass on heavy weapons and grenades as others fall.
     int32_t lossSteadiness();
     /// The slot of the carrier a random man of `present` is (from the last slot); -1 for a man without a
-    /// slot weapon.
-    int32_t drawCarrierSlot(int32_t present);
+    /// slot weapon. `row` is the unit's type row.
+    int32_t drawCarrierSlot(const InfantryType& row, int32_t present);
     /// Takes the carriers of `present - left` lost men off the slots, heavy weapons last while enough men
     /// are left; the heavy weapons still carried come back.
-    int32_t loseWeaponCarriers(int32_t present, int32_t left, int32_t steadiness);
+    int32_t loseWeaponCarriers(const InfantryType& row, int32_t present, int32_t left, int32_t steadiness);
     /// Grenades lost with the men, and no more kept than the men left can carry beside the heavy weapons.
     void loseGrenades(int32_t present, int32_t left, int32_t heavy, int32_t steadiness);
     // --- Exposure, reach and the unit as observer ---------------------------------------------------

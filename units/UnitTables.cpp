@@ -3,6 +3,8 @@
 #include "units/UnitDataBlock.h"
 #include "units/UnitTableReader.h"
 
+std::array<unittables::LoadedRows, kUnitTableCount> unittables::gLoadedRows{};
+
 namespace {
 
 // The loaded tables; empty before loading and after freeing.
@@ -10,12 +12,21 @@ UnitTableSet gTables;
 uint32_t gGeneration = 0;
 
 template <typename Row>
-const Row* rowOf(UnitTable t, int index) {
-    const int i = static_cast<int>(t);
-    if (!gTables.rows[i] || index < 0 || static_cast<size_t>(index) >= gTables.sizes[i] / sizeof(Row)) {
-        return nullptr;
-    }
-    return reinterpret_cast<const Row*>(gTables.rows[i].get()) + index;
+void noteRows(UnitTable t) {
+    const auto i = static_cast<size_t>(t);
+    const uint8_t* rows = gTables.rows[i].get();
+    unittables::gLoadedRows[i] = {rows, rows != nullptr ? gTables.sizes[i] / sizeof(Row) : 0};
+}
+
+/// Hands the accessors the rows of the tables now held.
+void noteLoadedRows() {
+    noteRows<VehicleType>(UnitTable::Vehicle);
+    noteRows<InfantryType>(UnitTable::Infantry);
+    noteRows<WeaponType>(UnitTable::Weapon);
+    noteRows<SmallArmsType>(UnitTable::SmallArms);
+    noteRows<RiderLayout>(UnitTable::RiderLayout);
+    noteRows<GunPictureSet>(UnitTable::GunPictureSet);
+    noteRows<FormationType>(UnitTable::Formation);
 }
 
 int countOf(UnitTable t) {
@@ -35,12 +46,14 @@ bool loadUnitTablesFrom(std::span<const uint8_t> compressed, std::string& error)
         return false;
     }
     gTables = std::move(tables);
+    noteLoadedRows();
     ++gGeneration;
     return true;
 }
 
 void freeUnitTables() {
     gTables = UnitTableSet();
+    noteLoadedRows();
     ++gGeneration;
 }
 
@@ -52,26 +65,20 @@ uint32_t unitTablesGeneration() {
     return gGeneration;
 }
 
-const VehicleType* vehicleType(int index) {
-    return rowOf<VehicleType>(UnitTable::Vehicle, index);
-}
-const InfantryType* infantryType(int index) {
-    return rowOf<InfantryType>(UnitTable::Infantry, index);
-}
 const WeaponType* weaponType(int index) {
-    return rowOf<WeaponType>(UnitTable::Weapon, index);
+    return unittables::rowAt<WeaponType>(UnitTable::Weapon, index);
 }
 const SmallArmsType* smallArmsType(int index) {
-    return rowOf<SmallArmsType>(UnitTable::SmallArms, index);
+    return unittables::rowAt<SmallArmsType>(UnitTable::SmallArms, index);
 }
 const RiderLayout* riderLayout(int index) {
-    return rowOf<RiderLayout>(UnitTable::RiderLayout, index);
+    return unittables::rowAt<RiderLayout>(UnitTable::RiderLayout, index);
 }
 const GunPictureSet* gunPictureSet(int index) {
-    return rowOf<GunPictureSet>(UnitTable::GunPictureSet, index);
+    return unittables::rowAt<GunPictureSet>(UnitTable::GunPictureSet, index);
 }
 const FormationType* formationType(int index) {
-    return rowOf<FormationType>(UnitTable::Formation, index);
+    return unittables::rowAt<FormationType>(UnitTable::Formation, index);
 }
 
 int vehicleTypeCount() {

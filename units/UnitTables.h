@@ -2,10 +2,13 @@
 
 // The unit type tables of the running game: loaded once at start, then read by row index everywhere.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "units/UnitTableSchema.h"
 #include "units/UnitTypes.h"
 
 /// Loads the seven tables from the block built into the program. False with a message when the block is
@@ -24,9 +27,35 @@ bool unitTablesLoaded();
 /// Counts the loads and frees of the tables, so that what is kept from their rows can tell it is stale.
 uint32_t unitTablesGeneration();
 
-/// Rows by index; null when no tables are loaded or the index lies outside the table.
-const VehicleType* vehicleType(int index);
-const InfantryType* infantryType(int index);
+namespace unittables {
+
+/// A loaded table's rows and their count (0 with no rows), kept by the loading and freeing above, for the
+/// row accessors below.
+struct LoadedRows {
+    const uint8_t* rows = nullptr;
+    size_t count = 0;
+};
+/// By table, in the order the tables are read.
+extern std::array<LoadedRows, kUnitTableCount> gLoadedRows;
+
+template <typename Row>
+const Row* rowAt(UnitTable table, int index) {
+    const LoadedRows& loaded = gLoadedRows[static_cast<size_t>(table)];
+    return index >= 0 && static_cast<size_t>(index) < loaded.count
+               ? reinterpret_cast<const Row*>(loaded.rows) + index
+               : nullptr;
+}
+
+}  // namespace unittables
+
+/// Rows by index; null when no tables are loaded or the index lies outside the table. The vehicle and
+/// infantry rows compile inline: every tick of every unit asks for its own.
+inline const VehicleType* vehicleType(int index) {
+    return unittables::rowAt<VehicleType>(UnitTable::Vehicle, index);
+}
+inline const InfantryType* infantryType(int index) {
+    return unittables::rowAt<InfantryType>(UnitTable::Infantry, index);
+}
 const WeaponType* weaponType(int index);
 const SmallArmsType* smallArmsType(int index);
 const RiderLayout* riderLayout(int index);

@@ -65,9 +65,11 @@ float Unit::speedAt(float px, float py) {
 bool Unit::turnToward(float px, float py, bool reversing) {
     const float facing = reversing ? wrapDegrees(heading + 180.0f) : heading;
     const float rate = maxTurnRate();
-    if (isWithinArc(facing, rate, px, py)) {
-        if (!isWithinArc(facing, kFacingTolerance, px, py)) {
-            const float toward = headingTo(px - x, py - y);
+    // The unit stands where it is throughout: the point's heading is worked out once.
+    const float toward = headingTo(px - x, py - y);
+    const float off = bearingAgainst(facing, toward, true);
+    if (off <= rate) {
+        if (!(off <= kFacingTolerance)) {
             heading = reversing ? wrapDegrees(toward + 180.0f) : toward;
         }
         if (turnRate != 0.0f) {
@@ -76,7 +78,7 @@ bool Unit::turnToward(float px, float py, bool reversing) {
         }
         return true;
     }
-    const float d = heading - headingTo(px - x, py - y);
+    const float d = heading - toward;
     float wanted = (d > 0.0f && d <= 180.0f) || d < -180.0f ? -rate : rate;
     if (reversing) {
         wanted = -wanted;

@@ -199,10 +199,6 @@ void Vehicle::interpolateReplay(int32_t cappedTick, int32_t currentTick, int32_t
     }
 }
 
-const VehicleType* Vehicle::type() const {
-    return vehicleType(typeIndex);
-}
-
 bool Vehicle::isPillbox() const {
     const VehicleType* row = type();
     return row != nullptr && row->mobility == kMobilityPillbox;

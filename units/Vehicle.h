@@ -5,6 +5,7 @@
 #include "units/FireEstimates.h"
 #include "units/HitReport.h"
 #include "units/Unit.h"
+#include "units/UnitTables.h"
 #include "units/UnitTypes.h"
 
 struct VehicleType;
@@ -49,7 +50,7 @@ public:
     void init(int32_t type, int32_t newCountry, int32_t newExperience, float newX, float newY,
               float newHeading);
     /// The type row; null for an index outside the table.
-    const VehicleType* type() const;
+    const VehicleType* type() const { return vehicleType(typeIndex); }
     bool isPillbox() const;
     bool isBoat() const;
     bool hasRotatingTurret() const;

@@ -210,8 +210,8 @@ std::array<KeptPenetration, kKeptPenetrations>& keptPenetrations() {
 
 /// The private copy of the test row that the thickness search's vehicle reads, with its front upper plate
 /// at the slope asked for; the loaded tables stay as they were read.
-VehicleType testRowAtSlope(float slope) {
-    VehicleType row = *vehicleType(kArmourTestRow);
+VehicleType testRowAtSlope(const VehicleType& testRow, float slope) {
+    VehicleType row = testRow;
     row.armor[armorIndex(kFacingFront, kPartUpperHull)].slope =
         static_cast<int16_t>(std::clamp(slope, -90.0f, 90.0f));
     return row;
@@ -454,7 +454,8 @@ float smallArmsPenetration(int32_t heaviestSmallArm, float range, bool faceHarde
 float armorPenetrationAt(bool axisTarget, float range, float slope, float calibre, int32_t ammoKind,
                          int32_t weapon) {
     const WeaponType* w = weaponType(weapon);
-    if (w == nullptr || vehicleType(kArmourTestRow) == nullptr || !isKind(ammoKind)) {
+    const VehicleType* testRow = vehicleType(kArmourTestRow);
+    if (w == nullptr || testRow == nullptr || !isKind(ammoKind)) {
         return 0.0f;
     }
     constexpr int32_t kAxisCountry = 9;
@@ -481,7 +482,7 @@ float armorPenetrationAt(bool axisTarget, float range, float slope, float calibr
             return kept.thickness;
         }
     }
-    VehicleType row = testRowAtSlope(slope);
+    VehicleType row = testRowAtSlope(*testRow, slope);
     test.rowOverride = &row;
     double thickness = 0.0;
     double step = 50.0;

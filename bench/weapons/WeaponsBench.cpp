@@ -45,13 +45,13 @@ std::vector<Armament> armamentsOfEveryType() {
     };
     for (int32_t i = 0; i < vehicleTypeCount(); ++i) {
         const VehicleType* row = vehicleType(i);
-        if (row->longName[0] != 0) {
+        if (row != nullptr && row->longName[0] != 0) {
             add(row->mainWeapon, row->mainGunRounds);
         }
     }
     for (int32_t i = 0; i < infantryTypeCount(); ++i) {
         const InfantryType* row = infantryType(i);
-        if (row->longName[0] != 0) {
+        if (row != nullptr && row->longName[0] != 0) {
             add(row->mainWeapon, row->mainWeaponRounds);
         }
     }
@@ -63,7 +63,7 @@ std::vector<int32_t> gunVehicleRows() {
     std::vector<int32_t> rows;
     for (int32_t i = 0; i < vehicleTypeCount() && i < kGenericPillboxRow; ++i) {
         const VehicleType* row = vehicleType(i);
-        const WeaponType* w = row->longName[0] != 0 ? weaponType(row->mainWeapon) : nullptr;
+        const WeaponType* w = row != nullptr && row->longName[0] != 0 ? weaponType(row->mainWeapon) : nullptr;
         if (w != nullptr && w->weaponClass == kWeaponGun && row->mobility != kMobilityPillbox) {
             rows.push_back(i);
         }
