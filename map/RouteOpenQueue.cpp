@@ -4,7 +4,7 @@
 
 RouteOpenQueue::RouteOpenQueue() {
     heads_.fill(kNoEntry);
-    levelSlots_.fill(kUnused);
+    run_.fill(kAboveEveryKey);
 }
 
 void RouteOpenQueue::clear() {
@@ -15,9 +15,7 @@ void RouteOpenQueue::clear() {
     level_ = 0;
     size_ = 0;
     aheadCells_ = nullptr;
-    levelSlots_.fill(kUnused);
-    slotsUsed_ = 0;
-    leastSlot_ = kNoSlot;
+    runSize_ = 0;
     levelHeap_.clear();
     beyond_.clear();
 }
@@ -74,7 +72,7 @@ void RouteOpenQueue::emptyBucket(size_t slot) {
 }
 
 void RouteOpenQueue::raiseLevel() {
-    assert(size_ > 0 && slotsUsed_ == 0 && levelHeap_.empty());
+    assert(size_ > 0 && runSize_ == 0 && levelHeap_.empty());
     const size_t slot = nextSlot();
     if (slot != kWindow) {
         level_ += (slot - level_) & kSlotMask;

@@ -12,8 +12,8 @@ constexpr int32_t kRouteKeyCellBits = 12;
 /// The open list of a route search: keys (f, then row, then column, in one word) come off least first, all
 /// unique. The estimates a search takes off nearly always rise, by small steps, and a few keys share each,
 /// so keys wait in buckets of one estimate each over a window of estimates above the level (the estimate
-/// now coming off). The level's own keys, mostly a handful, sit in a few slots that a pop searches whole,
-/// without a branch on the keys, and any more in a heap beside. When they run out, the next bucket that
+/// now coming off). The level's own keys, mostly a handful, sit in a short run kept in order, and any more
+/// in a heap beside. When they run out, the next bucket that
 /// holds keys gives the new level and its keys. A key at or below the level (a step that the heuristic
 /// overrates) joins the level's keys at once. A key beyond the window waits in a heap until the window
 /// reaches it. The storage is kept from one search to the next, so that a reserved queue never asks the
@@ -47,28 +47,23 @@ public:
     }
     /// The least key of a queue that is not empty.
     uint64_t top() {
-        if (slotsUsed_ == 0 && levelHeap_.empty()) {
+        if (runSize_ == 0 && levelHeap_.empty()) {
             raiseLevel();
         }
-        const uint64_t least = levelSlots_[leastSlot()];
+        const uint64_t least = run_[runSize_];
         return !levelHeap_.empty() && levelHeap_.top() < least ? levelHeap_.top() : least;
     }
     /// Takes the least key off a queue that is not empty.
     uint64_t pop() {
-        if (slotsUsed_ == 0 && levelHeap_.empty()) {
+        if (runSize_ == 0 && levelHeap_.empty()) {
             raiseLevel();
         }
         --size_;
-        const size_t slot = leastSlot();
-        const uint64_t least = levelSlots_[slot];
+        const uint64_t least = run_[runSize_];
         if (!levelHeap_.empty() && levelHeap_.top() < least) {
             return levelHeap_.pop();
         }
-        // The last key used fills the gap; a slot not used holds the greatest key.
-        --slotsUsed_;
-        levelSlots_[slot] = levelSlots_[slotsUsed_];
-        levelSlots_[slotsUsed_] = kUnused;
-        leastSlot_ = kNoSlot;
+        --runSize_;
         return least;
     }
 
@@ -78,9 +73,9 @@ private:
     static constexpr uint64_t kSlotMask = kWindow - 1;
     static constexpr size_t kWords = kWindow / 64;
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
-    static constexpr size_t kLevelSlots = 8;
-    static constexpr size_t kNoSlot = kLevelSlots;
-    static constexpr uint64_t kUnused = ~uint64_t{0};
+    /// The most level keys kept in order; any more wait in the level's heap.
+    static constexpr size_t kRunKeys = 32;
+    static constexpr uint64_t kAboveEveryKey = ~uint64_t{0};
 
     /// A key in a bucket: the bucket gives its estimate, so the entry keeps only its row and column.
     struct Entry {
@@ -107,35 +102,18 @@ private:
         wordsOccupied_[slot / 64 / 64] |= uint64_t{1} << (slot / 64 % 64);
     }
     void addAtLevel(uint64_t key) {
-        if (slotsUsed_ < kLevelSlots) {
-            levelSlots_[slotsUsed_++] = key;
-            leastSlot_ = kNoSlot;
-        } else {
+        if (runSize_ == kRunKeys) {
             levelHeap_.push(key);
+            return;
         }
-    }
-    /// The slot of the least of the level's keys there, the first when none is used; kept until they change,
-    /// as a pop mostly follows a look at the top.
-    size_t leastSlot() {
-        if (leastSlot_ == kNoSlot) {
-            leastSlot_ = findLeastSlot();
+        // Greatest first, so that the least comes off the end; the first key stops the shift.
+        size_t at = runSize_;
+        while (run_[at] < key) {
+            run_[at + 1] = run_[at];
+            --at;
         }
-        return leastSlot_;
-    }
-    size_t findLeastSlot() const {
-        // A knock-out by pairs, each round half the size of the last.
-        std::array<size_t, kLevelSlots> pick;
-        for (size_t k = 0; k < kLevelSlots; ++k) {
-            pick[k] = k;
-        }
-        for (size_t width = kLevelSlots / 2; width > 0; width /= 2) {
-            for (size_t k = 0; k < width; ++k) {
-                const size_t a = pick[2 * k];
-                const size_t b = pick[2 * k + 1];
-                pick[k] = levelSlots_[b] < levelSlots_[a] ? b : a;
-            }
-        }
-        return pick[0];
+        run_[at + 1] = key;
+        ++runSize_;
     }
     /// The slot of the first bucket above the level that holds keys; kWindow when none does.
     size_t nextSlot() const;
@@ -154,9 +132,10 @@ private:
     const char* aheadCells_ = nullptr;  ///< not owned
     int32_t aheadColumns_ = 0;
     size_t aheadCellBytes_ = 0;
-    std::array<uint64_t, kLevelSlots> levelSlots_;  ///< keys at the level or below, the first ones used
-    size_t slotsUsed_ = 0;
-    size_t leastSlot_ = kNoSlot;
+    /// Keys at the level or below from the second on, greatest first; the first is above every key, so that
+    /// the last one used is the least, and the first when none is.
+    std::array<uint64_t, kRunKeys + 1> run_;
+    size_t runSize_ = 0;
     RouteOpenHeap levelHeap_;  ///< more of them
     RouteOpenHeap beyond_;             ///< keys whose estimate lies a window or more above the level
 };

@@ -379,10 +379,10 @@ RouteSearch::Step RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight) cons
     // Open nodes hold g below 100,000,000, so the sum stays inside 32 bits.
     const int32_t reached = from.costSoFar + step.cost;
     RouteCell& cell = cells_[step.at];
-    const bool known = cell.serial() == serial_;
-    if (known && reached >= cell.costSoFar()) {
+    if (cell.holdsAtMost(serial_, reached)) {
         return true;
     }
+    const bool known = cell.serial() == serial_;
     if (!known && !newNode()) {
         return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +82,11 @@ struct RouteCell {
     uint32_t serial() const { return word >> kCostBits; }
     int32_t costSoFar() const { return static_cast<int32_t>(word & kCostMask); }
     void set(uint32_t serialNumber, int32_t cost) { word = serialNumber << kCostBits | static_cast<uint32_t>(cost); }
+    /// Whether the search of the serial number has a node here at the cost or less, in one comparison: serials
+    /// only rise between clears, so an earlier search's word less this one's serial wraps round above any cost.
+    bool holdsAtMost(uint32_t serialNumber, int32_t cost) const {
+        return word - (serialNumber << kCostBits) <= std::min(static_cast<uint32_t>(cost), kCostMask);
+    }
 };
 static_assert(sizeof(RouteCell) == 4);
 static_assert(100000000 <= RouteCell::kCostMask);
