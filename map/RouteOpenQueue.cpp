@@ -51,14 +51,16 @@ size_t RouteOpenQueue::nextSlot() const {
 
 void RouteOpenQueue::emptyBucket(size_t slot) {
     constexpr uint32_t kColumnMask = (1u << kRouteKeyCellBits) - 1;
+    constexpr uint32_t kCellMask = (1u << kEstimateShift) - 1;
     for (uint32_t entry = heads_[slot]; entry != kNoEntry;) {
-        const uint32_t cell = entries_[entry].cell;
+        const uint32_t low = entries_[entry].low;
         if (aheadCells_ != nullptr) {
+            const uint32_t cell = low & kCellMask;
             const size_t at = static_cast<size_t>(cell >> kRouteKeyCellBits) * static_cast<size_t>(aheadColumns_) +
                               (cell & kColumnMask);
             __builtin_prefetch(aheadCells_ + at * aheadCellBytes_);
         }
-        addAtLevel(level_ << kEstimateShift | cell);
+        addAtLevel(level_ << kBucketShift | low);
         const uint32_t next = entries_[entry].next;
         entries_[entry].next = freeEntries_;
         freeEntries_ = entry;
@@ -78,20 +80,20 @@ void RouteOpenQueue::raiseLevel() {
         level_ += (slot - level_) & kSlotMask;
         emptyBucket(slot);
     } else {
-        level_ = beyond_.top() >> kEstimateShift;
+        level_ = beyond_.top() >> kBucketShift;
     }
     // Keys beyond the old window that the new one reaches.
     while (!beyond_.empty()) {
         const uint64_t key = beyond_.top();
-        const uint64_t estimate = key >> kEstimateShift;
-        if (estimate - level_ >= kWindow) {
+        const uint64_t bucket = key >> kBucketShift;
+        if (bucket - level_ >= kWindow) {
             break;
         }
         beyond_.pop();
-        if (estimate == level_) {
+        if (bucket == level_) {
             addAtLevel(key);
         } else {
-            addToBucket(key, estimate);
+            addToBucket(key, bucket);
         }
     }
 }

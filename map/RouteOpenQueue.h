@@ -11,13 +11,13 @@ constexpr int32_t kRouteKeyCellBits = 12;
 
 /// The open list of a route search: keys (f, then row, then column, in one word) come off least first, all
 /// unique. The estimates a search takes off nearly always rise, by small steps, and a few keys share each,
-/// so keys wait in buckets of one estimate each over a window of estimates above the level (the estimate
-/// now coming off). The level's own keys, mostly a handful, sit in a short run kept in order, and any more
-/// in a heap beside. When they run out, the next bucket that
-/// holds keys gives the new level and its keys. A key at or below the level (a step that the heuristic
-/// overrates) joins the level's keys at once. A key beyond the window waits in a heap until the window
-/// reaches it. The storage is kept from one search to the next, so that a reserved queue never asks the
-/// heap again.
+/// so keys wait in buckets of eight estimates each over a window of buckets above the level (the bucket now
+/// coming off): a push writes to few places, and a bucket comes to the level about once a dozen keys. The
+/// level's keys sit in a short run kept in order, greatest first, so that a pop takes the last; any more
+/// wait in a heap beside. When they run out, the next bucket that holds keys gives the new level and its
+/// keys. A key at or below the level (a step that the heuristic overrates) joins the level's keys at once.
+/// A key beyond the window waits in a heap until the window reaches it. The storage is kept from one search
+/// to the next, so that a reserved queue never asks the heap again.
 class RouteOpenQueue {
 public:
     RouteOpenQueue();
@@ -36,10 +36,10 @@ public:
     }
     [[gnu::always_inline]] void push(uint64_t key) {
         ++size_;
-        const uint64_t estimate = key >> kEstimateShift;
-        if (estimate - level_ - 1 < kWindow - 1) {
-            addToBucket(key, estimate);
-        } else if (estimate <= level_) {
+        const uint64_t bucket = key >> kBucketShift;
+        if (bucket - level_ - 1 < kWindow - 1) {
+            addToBucket(key, bucket);
+        } else if (bucket <= level_) {
             addAtLevel(key);
         } else {
             beyond_.push(key);
@@ -69,23 +69,25 @@ public:
 
 private:
     static constexpr int32_t kEstimateShift = 2 * kRouteKeyCellBits;
-    static constexpr uint64_t kWindow = 1u << 14;  ///< estimates, and buckets
+    /// A key's bucket: its estimate in eights, so that the buckets a search fills lie close together.
+    static constexpr int32_t kBucketShift = kEstimateShift + 3;
+    static constexpr uint64_t kWindow = 1u << 11;  ///< buckets
     static constexpr uint64_t kSlotMask = kWindow - 1;
     static constexpr size_t kWords = kWindow / 64;
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
     /// The most level keys kept in order; any more wait in the level's heap.
-    static constexpr size_t kRunKeys = 32;
+    static constexpr size_t kRunKeys = 64;
     static constexpr uint64_t kAboveEveryKey = ~uint64_t{0};
 
-    /// A key in a bucket: the bucket gives its estimate, so the entry keeps only its row and column.
+    /// A key in a bucket: the bucket gives the rest of it.
     struct Entry {
-        uint32_t cell;
+        uint32_t low;  ///< the key's bits below its bucket
         uint32_t next;  ///< in the bucket, or in the chain of free entries
     };
-    static constexpr uint64_t kCellMask = (uint64_t{1} << kEstimateShift) - 1;
+    static constexpr uint64_t kLowMask = (uint64_t{1} << kBucketShift) - 1;
 
-    [[gnu::always_inline]] void addToBucket(uint64_t key, uint64_t estimate) {
-        const auto slot = static_cast<size_t>(estimate & kSlotMask);
+    [[gnu::always_inline]] void addToBucket(uint64_t key, uint64_t bucket) {
+        const auto slot = static_cast<size_t>(bucket & kSlotMask);
         uint32_t entry = freeEntries_;
         if (entry != kNoEntry) {
             freeEntries_ = entries_[entry].next;
@@ -96,7 +98,7 @@ private:
         const uint64_t bit = uint64_t{1} << (slot % 64);
         uint64_t& word = occupied_[slot / 64];
         const uint32_t head = heads_[slot];
-        entries_[entry] = {static_cast<uint32_t>(key & kCellMask), (word & bit) != 0 ? head : kNoEntry};
+        entries_[entry] = {static_cast<uint32_t>(key & kLowMask), (word & bit) != 0 ? head : kNoEntry};
         heads_[slot] = entry;
         word |= bit;
         wordsOccupied_[slot / 64 / 64] |= uint64_t{1} << (slot / 64 % 64);
@@ -126,8 +128,8 @@ private:
     uint32_t freeEntries_ = kNoEntry;
     std::array<uint32_t, kWindow> heads_;        ///< a bucket's newest entry, while its bit is set
     std::array<uint64_t, kWords> occupied_{};    ///< a bit for each bucket that holds keys
-    std::array<uint64_t, kWords / 64> wordsOccupied_{};  ///< a bit for each word of those bits not 0
-    uint64_t level_ = 0;
+    std::array<uint64_t, (kWords + 63) / 64> wordsOccupied_{};  ///< a bit for each word of those bits not 0
+    uint64_t level_ = 0;  ///< the bucket coming off
     size_t size_ = 0;
     const char* aheadCells_ = nullptr;  ///< not owned
     int32_t aheadColumns_ = 0;

@@ -56,6 +56,15 @@ struct NeighbourStep {
 constexpr std::array<NeighbourStep, 8> kNeighbourSteps{
     {{-1, -1, 28}, {-1, 0, 20}, {-1, 1, 28}, {0, -1, 20}, {0, 1, 20}, {1, -1, 28}, {1, 0, 20}, {1, 1, 28}}};
 
+/// The steps back from the eight neighbours.
+constexpr std::array<RouteParentStep, 8> kNeighbourBacks = [] {
+    std::array<RouteParentStep, 8> backs{};
+    for (size_t k = 0; k < kNeighbourSteps.size(); ++k) {
+        backs[k] = routeParentStep(-kNeighbourSteps[k].di, -kNeighbourSteps[k].dj);
+    }
+    return backs;
+}();
+
 /// Directions along rows and columns in turn, so that each with the next one makes a diagonal pair.
 constexpr int32_t kDirections[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
@@ -116,6 +125,7 @@ void RouteNodePool::begin(size_t budgetBytes) {
     end();
     budget_ = budgetBytes;
     taken_ = 0;
+    openEntryRoom_ = budget_ / kRouteOpenEntryBytes;
     lastBlockTaken_ = false;
     blocks_ = 0;
     used_ = 0;
@@ -156,6 +166,7 @@ bool RouteNodePool::takeBlock() {
     ++blocks_;
     lastBlockTaken_ = bytes < kBlockBytes;
     taken_ += bytes;
+    openEntryRoom_ = (budget_ - taken_) / kRouteOpenEntryBytes;
     return true;
 }
 
@@ -246,7 +257,7 @@ uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
 
 [[gnu::always_inline]] inline bool RouteSearch::pushOpen(int32_t i, int32_t j, int32_t costSoFar) {
     RouteOpenQueue& open = work_.open;
-    if ((open.size() + 1) * kRouteOpenEntryBytes + pool_.bytesTaken() > pool_.budget()) {
+    if (open.size() >= pool_.openEntryRoom()) {
         return false;
     }
     open.push(openKey(costSoFar + heuristic(i, j), i, j));
@@ -320,16 +331,17 @@ bool RouteSearch::inUniformTile(int32_t i, int32_t j) const {
 [[gnu::always_inline]] inline int32_t RouteSearch::heuristic(int32_t i, int32_t j) const {
     const int32_t di = std::abs(i - goalRow_);
     const int32_t dj = std::abs(j - goalColumn_);
-    return kHeuristicWeight * (20 * std::max(di, dj) + 8 * std::min(di, dj));
+    // 20 a cell along the longer way and 8 along the shorter, written with the sum so that only one of
+    // the two is picked.
+    return kHeuristicWeight * (12 * std::max(di, dj) + 8 * (di + dj));
 }
 
 [[gnu::always_inline]] inline bool RouteSearch::newNode() {
     return pool_.allocate();
 }
 
-[[gnu::always_inline]] inline void RouteSearch::setParent(int32_t at, int32_t rows, int32_t columns) {
-    assert(std::abs(rows) <= 7 && std::abs(columns) <= 7);
-    parentSteps_[at] = static_cast<RouteParentStep>((rows & 0xF) | (columns & 0xF) << 4);
+[[gnu::always_inline]] inline void RouteSearch::setParent(int32_t at, RouteParentStep back) {
+    parentSteps_[at] = back;
 }
 
 RoutePoint RouteSearch::parentOf(RoutePoint node) const {
@@ -369,11 +381,10 @@ void RouteSearch::finishRouteSearch() {
     }
 }
 
-RouteSearch::Step RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight) const {
+RouteSearch::Step RouteSearch::stepTo(const Current& from, int32_t i, int32_t j, int32_t weight) const {
     const int32_t at = i * columns_ + j;
-    return {i, j, at, weight * kStepFactors[costCells_[at]]};
+    return {i, j, at, weight * kStepFactors[costCells_[at]], routeParentStep(from.row - i, from.column - j)};
 }
-
 
 [[gnu::always_inline]] inline bool RouteSearch::relax(const Current& from, const Step& step) {
     // Open nodes hold g below 100,000,000, so the sum stays inside 32 bits.
@@ -386,7 +397,7 @@ RouteSearch::Step RouteSearch::stepTo(int32_t i, int32_t j, int32_t weight) cons
     if (!known && !newNode()) {
         return false;
     }
-    setParent(step.at, from.row - step.row, from.column - step.column);
+    setParent(step.at, step.back);
     if (!known && reached >= kImpassableStep) {
         // Reached only through impassable ground: known, never opened.
         cell.set(serial_, kImpassableStep);
@@ -413,6 +424,7 @@ bool RouteSearch::expandToNeighbours(const Current& node) {
         int32_t at = here + neighbourOffsets_[k];
         uint8_t c = costCells_[at];
         int32_t weight = to.weight;
+        RouteParentStep back = kNeighbourBacks[k];
         if (c == kUniformMark) [[unlikely]] {
             // Into a uniform tile only at its stopping cells.
             ni = stopOf(ni);
@@ -420,8 +432,9 @@ bool RouteSearch::expandToNeighbours(const Current& node) {
             at = ni * columns_ + nj;
             c = costCells_[at];
             weight = kStepWeights[std::min(std::abs(ni - i), 3)][std::min(std::abs(nj - j), 3)];
+            back = routeParentStep(i - ni, j - nj);
         }
-        if (!relax(node, {ni, nj, at, weight * kStepFactors[c]})) {
+        if (!relax(node, {ni, nj, at, weight * kStepFactors[c], back})) {
             return false;
         }
     }
@@ -466,7 +479,7 @@ bool RouteSearch::forEachStride(int32_t i, int32_t j, Take take) const {
 
 bool RouteSearch::expandStrides(const Current& node) {
     return forEachStride(node.row, node.column, [this, &node](int32_t ni, int32_t nj, int32_t weight) {
-        return relax(node, stepTo(ni, nj, weight));
+        return relax(node, stepTo(node, ni, nj, weight));
     });
 }
 
@@ -494,7 +507,7 @@ int32_t RouteSearch::run(int32_t startRow, int32_t startColumn, int32_t goalRow,
         return kRouteOutOfMemory;
     }
     cellAt(startRow, startColumn).set(serial_, 0);
-    setParent(startRow * columns_ + startColumn, 0, 0);
+    setParent(startRow * columns_ + startColumn, routeParentStep(0, 0));
     if (!pushOpen(startRow, startColumn, 0)) {
         return kRouteOutOfMemory;
     }

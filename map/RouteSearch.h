@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     }
     /// Bytes of the blocks this search has taken.
     size_t bytesTaken() const { return taken_; }
+    /// The open entries the budget has room for beside the blocks taken.
+    size_t openEntryRoom() const { return openEntryRoom_; }
     size_t budget() const { return budget_; }
 
 private:
@@ -62,6 +65,7 @@ private:
 
     size_t budget_ = 0;
     size_t taken_ = 0;
+    size_t openEntryRoom_ = 0;  ///< (budget - taken) in open entries, kept as the blocks are taken
     bool lastBlockTaken_ = false;
     size_t blocks_ = 0;      ///< taken by this search
     uint32_t used_ = 0;      ///< nodes counted in the last of them
@@ -94,6 +98,12 @@ static_assert(100000000 <= RouteCell::kCostMask);
 /// The step back from a node to the node it was reached from, rows and columns four bits each (no step is
 /// longer than five cells); 0 at the start. Kept in a grid of its own, read only when a route is found.
 using RouteParentStep = uint8_t;
+
+/// The step back of the rows and columns.
+constexpr RouteParentStep routeParentStep(int32_t rows, int32_t columns) {
+    assert(rows >= -7 && rows <= 7 && columns >= -7 && columns <= 7);
+    return static_cast<RouteParentStep>((rows & 0xF) | (columns & 0xF) << 4);
+}
 
 /// A node on a found route, as the route is cut down to its waypoints.
 struct RoutePoint {
@@ -160,6 +170,7 @@ private:
         int32_t column;
         int32_t at;    ///< the cell's index in the grids
         int32_t cost;  ///< the step's weight times the cell's factor
+        RouteParentStep back;  ///< from the cell to the node the step is taken from
     };
     uint8_t cost(int32_t i, int32_t j) const { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
     uint8_t& cost(int32_t i, int32_t j) { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
@@ -169,10 +180,10 @@ private:
     int32_t heuristic(int32_t i, int32_t j) const;
     /// Counts the node of a cell not reached yet this search; false when the memory is used up.
     bool newNode();
-    void setParent(int32_t at, int32_t rows, int32_t columns);
+    void setParent(int32_t at, RouteParentStep back);
     /// The cell a node was reached from.
     RoutePoint parentOf(RoutePoint node) const;
-    Step stepTo(int32_t i, int32_t j, int32_t weight) const;
+    Step stepTo(const Current& from, int32_t i, int32_t j, int32_t weight) const;
     /// Takes the step; false when the memory budget is used up.
     bool relax(const Current& from, const Step& step);
     /// Takes the node's steps in turn; false when the memory budget is used up.
