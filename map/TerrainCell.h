@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 /// One 2 m terrain cell: the terrain kind in the top 6 bits, a height code (or a bridge's deck level) in
@@ -37,7 +39,24 @@ inline int32_t heightCodeFor(float metres, float heightUnit) {
     return static_cast<int32_t>(1024.0 * units / kHeightCodeSpan);
 }
 
+/// Height units above the map datum of a height code.
+constexpr float heightUnitsOfCode(int32_t code) {
+    return static_cast<float>(code) * 57.0f / 1023.0f - 3.0f;
+}
+
+/// heightUnitsOfCode of every code a cell can hold, worked out once: the ground queries read four cells a
+/// call, and a division each was the slowest step.
+inline constexpr std::array<float, kMaxHeightCode + 1> kHeightUnitsOfCodes = [] {
+    std::array<float, kMaxHeightCode + 1> table{};
+    for (int32_t code = 0; code <= kMaxHeightCode; ++code) {
+        table[static_cast<size_t>(code)] = heightUnitsOfCode(code);
+    }
+    return table;
+}();
+
 /// Metres above the map datum of a height code.
 inline float heightOfCode(int32_t code, float heightUnit) {
-    return (static_cast<float>(code) * 57.0f / 1023.0f - 3.0f) * heightUnit;
+    const float units = code >= 0 && code <= kMaxHeightCode ? kHeightUnitsOfCodes[static_cast<size_t>(code)]
+                                                            : heightUnitsOfCode(code);
+    return units * heightUnit;
 }

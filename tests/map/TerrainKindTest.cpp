@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "map/TerrainCell.h"
 
 namespace {
@@ -61,6 +64,20 @@ TEST(TerrainCellTest, HeightCodesStayInTheirTenBits) {
     EXPECT_EQ(cellKind(cell), terrain::kWoods);
     EXPECT_EQ(cellKind(withKind(makeCell(terrain::kWoods, 777), terrain::kSlope)), terrain::kSlope);
     EXPECT_EQ(cellCode(withKind(makeCell(terrain::kWoods, 777), terrain::kSlope)), 777);
+}
+
+TEST(TerrainCellTest, EveryHeightCodeReadsBackAsTheScaleWorkedOutWhileRunning) {
+    // The table is filled while compiling: each code must give the very float the scale gives at run time.
+    volatile int32_t first = 0;  // keeps the compiler from folding the run-time side as well
+    for (int32_t code = first; code <= kMaxHeightCode; ++code) {
+        const float ran = static_cast<float>(code) * 57.0f / 1023.0f - 3.0f;
+        for (const float unit : {1.0f, 0.8333333f, 2.5f}) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(heightOfCode(code, unit)), std::bit_cast<uint32_t>(ran * unit))
+                << code << " " << unit;
+        }
+    }
+    EXPECT_FLOAT_EQ(heightOfCode(kMaxHeightCode + 1, 1.0f), 1024.0f * 57.0f / 1023.0f - 3.0f)
+        << "a code past the ten bits still reads off the scale";
 }
 
 }  // namespace
