@@ -182,22 +182,25 @@ bool Vehicle::sightRangeLeavesNoTrace(Unit& spotter) {
 
 void Vehicle::scalePerception(Unit& observed, float& sightRange, float& hearingRange) {
     Unit::scalePerception(observed, sightRange, hearingRange);
-    const float bearing = bearingOfPoint(observed.x, observed.y, true, true);
+    // The observed unit's bearing off the turret, an arctangent: an open crew that may return fire never
+    // needs it.
+    const auto bearing = [&] { return bearingOfPoint(observed.x, observed.y, true, true); };
     const VehicleType* row = type();
     const bool pillbox = isPillbox();
-    if (pillbox && row != nullptr && bearing > static_cast<float>(row->traverseLeft)) {
+    if (pillbox && row != nullptr && bearing() > static_cast<float>(row->traverseLeft)) {
         sightRange = 0.0f;
         hearingRange *= 0.2f;
     } else if (buttonedUp != 0 && !pillbox) {
-        sightRange *= buttonedUpSightFactor(observed, bearing);
+        sightRange *= buttonedUpSightFactor(observed, bearing());
         hearingRange *= 0.2f;
     } else if (pillbox || mayReturnFire()) {
         sightRange *= openCrewSightFactor(observed);
         hearingRange *= 0.9f;
     } else {
-        if (bearing >= 135.0f) {
+        const float off = bearing();
+        if (off >= 135.0f) {
             sightRange *= 0.4f;
-        } else if (bearing >= 70.0f) {
+        } else if (off >= 70.0f) {
             sightRange *= 0.7f;
         }
         hearingRange *= 0.9f;
