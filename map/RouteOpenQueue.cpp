@@ -52,20 +52,25 @@ size_t RouteOpenQueue::nextSlot() const {
 void RouteOpenQueue::emptyBucket(size_t slot) {
     constexpr uint32_t kColumnMask = (1u << kRouteKeyCellBits) - 1;
     constexpr uint32_t kCellMask = (1u << kEstimateShift) - 1;
-    for (uint32_t entry = heads_[slot]; entry != kNoEntry;) {
+    // Held here, as the stores of the loop would have the compiler read the fields again each time.
+    const char* const ahead = aheadCells_;
+    const size_t cellBytes = aheadCellBytes_;
+    const size_t rowBytes = static_cast<size_t>(aheadColumns_) * cellBytes;
+    const uint64_t high = level_ << kBucketShift;
+    // The bucket's chain joins the free entries whole.
+    const uint32_t first = heads_[slot];
+    uint32_t last = first;
+    for (uint32_t entry = first; entry != kNoEntry; entry = entries_[entry].next) {
         const uint32_t low = entries_[entry].low;
-        if (aheadCells_ != nullptr) {
+        if (ahead != nullptr) {
             const uint32_t cell = low & kCellMask;
-            const size_t at = static_cast<size_t>(cell >> kRouteKeyCellBits) * static_cast<size_t>(aheadColumns_) +
-                              (cell & kColumnMask);
-            __builtin_prefetch(aheadCells_ + at * aheadCellBytes_);
+            __builtin_prefetch(ahead + (cell >> kRouteKeyCellBits) * rowBytes + (cell & kColumnMask) * cellBytes);
         }
-        addAtLevel(level_ << kBucketShift | low);
-        const uint32_t next = entries_[entry].next;
-        entries_[entry].next = freeEntries_;
-        freeEntries_ = entry;
-        entry = next;
+        addAtLevel(high | low);
+        last = entry;
     }
+    entries_[last].next = freeEntries_;
+    freeEntries_ = first;
     uint64_t& word = occupied_[slot / 64];
     word &= ~(uint64_t{1} << (slot % 64));
     if (word == 0) {

@@ -264,8 +264,10 @@ uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
     return true;
 }
 
-void RouteSearch::prefetchAround(int32_t i, int32_t j) const {
+[[gnu::always_inline]] inline void RouteSearch::prefetchAround(int32_t i, int32_t j) const {
     // The next node and its neighbours are wanted after this node's expansion: their fetch runs meanwhile.
+    // Inline: the compiler takes a function that only fetches ahead for one without effects, and drops its
+    // call.
     const int32_t column = std::max(j - 1, 0);
     for (const int32_t row : {std::max(i - 1, 0), i, std::min(i + 1, rows_ - 1)}) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(row) * columns_ + column;

@@ -1,5 +1,4 @@
 #pragma once
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -86,10 +85,12 @@ struct RouteCell {
     uint32_t serial() const { return word >> kCostBits; }
     int32_t costSoFar() const { return static_cast<int32_t>(word & kCostMask); }
     void set(uint32_t serialNumber, int32_t cost) { word = serialNumber << kCostBits | static_cast<uint32_t>(cost); }
-    /// Whether the search of the serial number has a node here at the cost or less, in one comparison: serials
-    /// only rise between clears, so an earlier search's word less this one's serial wraps round above any cost.
+    /// Whether the search of the serial number has a node here at the cost (not negative) or less, in one
+    /// comparison: serials only rise between clears, so an earlier search's word less this one's serial is
+    /// negative, above any cost once taken as unsigned.
     bool holdsAtMost(uint32_t serialNumber, int32_t cost) const {
-        return word - (serialNumber << kCostBits) <= std::min(static_cast<uint32_t>(cost), kCostMask);
+        const int64_t held = int64_t{word} - (int64_t{serialNumber} << kCostBits);
+        return static_cast<uint64_t>(held) <= static_cast<uint64_t>(cost);
     }
 };
 static_assert(sizeof(RouteCell) == 4);
