@@ -52,16 +52,13 @@ private:
 };
 
 NoBattle noBattle;
-MapBattleServices* installed = nullptr;
 
 }  // namespace
 
-MapBattleServices& mapBattleServices() {
-    return installed != nullptr ? *installed : noBattle;
-}
+MapBattleServices* mapbattleservices::gCurrent = &noBattle;
 
 void setMapBattleServices(MapBattleServices* services) {
-    installed = services;
+    mapbattleservices::gCurrent = services != nullptr ? services : &noBattle;
 }
 
 MapEvent mapEventAt(int32_t kind, int32_t delay, float x, float y) {

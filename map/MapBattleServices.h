@@ -131,8 +131,16 @@ public:
     }
 };
 
+namespace mapbattleservices {
+/// What mapBattleServices hands out: the installed services or the stand-in, never null; kept by the
+/// installer below, and shown here so that the many calls of every tick compile inline.
+extern MapBattleServices* gCurrent;
+}  // namespace mapbattleservices
+
 /// The installed services, or a stand-in without a battle while none is installed.
-MapBattleServices& mapBattleServices();
+inline MapBattleServices& mapBattleServices() {
+    return *mapbattleservices::gCurrent;
+}
 /// Installs the services (not owned); null goes back to the stand-in.
 void setMapBattleServices(MapBattleServices* services);
 

@@ -131,6 +131,10 @@ float Unit::scaleByExperience(float value, bool combatExperience) {
 
 int32_t Unit::suppressionState() const {
     constexpr float kThresholds[] = {10.0f, 30.0f, 60.0f, 100.0f, 200.0f, 330.0f, 500.0f};
+    // Most units are calm, and a unit below the first threshold reaches none of the others.
+    if (!(suppression >= kThresholds[0])) {
+        return 0;
+    }
     int32_t state = 0;
     for (float threshold : kThresholds) {
         state += suppression >= threshold ? 1 : 0;

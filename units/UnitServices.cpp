@@ -81,16 +81,13 @@ private:
 };
 
 NoBattle noBattle;
-UnitServices* installed = nullptr;
 
 }  // namespace
 
-UnitServices& unitServices() {
-    return installed != nullptr ? *installed : noBattle;
-}
+UnitServices* unitservices::gCurrent = &noBattle;
 
 void setUnitServices(UnitServices* services) {
-    installed = services;
+    unitservices::gCurrent = services != nullptr ? services : &noBattle;
 }
 
 int32_t UnitServices::unitReferenceOf(const Unit* unit) const {

@@ -261,8 +261,16 @@ public:
     }
 };
 
+namespace unitservices {
+/// What unitServices hands out: the installed services or the stand-in, never null; kept by the installer
+/// below, and shown here so that the many calls of every tick compile inline.
+extern UnitServices* gCurrent;
+}  // namespace unitservices
+
 /// The installed services, or a stand-in without a battle while none is installed.
-UnitServices& unitServices();
+inline UnitServices& unitServices() {
+    return *unitservices::gCurrent;
+}
 /// Installs the services (not owned); null goes back to the stand-in.
 void setUnitServices(UnitServices* services);
 
