@@ -23,6 +23,14 @@ constexpr uint8_t kUniformCostLimit = 128;
 constexpr int32_t kBlockCells = 10;
 /// Marks a bridge deck's kind beside its cost while the base costs are laid.
 constexpr uint16_t kDeckMark = 0x100;
+/// The base costs are laid eight cells at a time where the cells share a kind: the kind bits of the
+/// first of four cells read as one word, of all four, and the factors that repeat a value in every cell
+/// of four or a byte in eight.
+constexpr int32_t kRunCells = 8;
+constexpr uint64_t kFirstKindBits = uint64_t{0x3F} << kCellKindShift;
+constexpr uint64_t kKindBitsOfFour = kFirstKindBits * 0x0001000100010001ull;
+constexpr uint64_t kEachOfFour = 0x0001000100010001ull;
+constexpr uint64_t kEachOfEightBytes = 0x0101010101010101ull;
 constexpr int32_t kFirstVehicleClass = 2;
 /// Allied vehicles of class 2 cross bocage from July 1944 on (hedge cutters).
 constexpr int32_t kBocageCuttersDate = 4407;
@@ -135,7 +143,29 @@ public:
         }
         const int32_t count = rows_ * columns_;
         uint16_t marks = 0;
-        for (int32_t k = 0; k < count; ++k) {
+        int32_t k = 0;
+        // Most of a map lies in runs of one kind: eight cells whose kind bits all match the first's take its
+        // cost at once.
+        for (; k + kRunCells <= count; k += kRunCells) {
+            uint64_t low = 0;
+            uint64_t high = 0;
+            std::memcpy(&low, terrainCells + k, sizeof low);
+            std::memcpy(&high, terrainCells + k + kRunCells / 2, sizeof high);
+            const uint64_t kindOfFour = (low & kFirstKindBits) * kEachOfFour;
+            if ((low & kKindBitsOfFour) != kindOfFour || (high & kKindBitsOfFour) != kindOfFour) {
+                for (int32_t n = k; n < k + kRunCells; ++n) {
+                    const uint16_t entry = entries[static_cast<size_t>(cellKind(terrainCells[n]))];
+                    cells_[n] = static_cast<uint8_t>(entry);
+                    marks |= entry;
+                }
+                continue;
+            }
+            const uint16_t entry = entries[static_cast<size_t>(cellKind(terrainCells[k]))];
+            const uint64_t eight = static_cast<uint8_t>(entry) * kEachOfEightBytes;
+            std::memcpy(cells_ + k, &eight, sizeof eight);
+            marks |= entry;
+        }
+        for (; k < count; ++k) {
             const uint16_t entry = entries[static_cast<size_t>(cellKind(terrainCells[k]))];
             cells_[k] = static_cast<uint8_t>(entry);
             marks |= entry;
@@ -143,9 +173,10 @@ public:
         if ((marks & kDeckMark) == 0) {
             return;
         }
-        for (int32_t k = 0; k < count; ++k) {
-            if (isBridgeDeck(cellKind(terrainCells[k])) && deckHasSideEntry(map_, k / columns_, k % columns_)) {
-                cells_[k] = kImpassable;
+        for (int32_t n = 0; n < count; ++n) {
+            if (isBridgeDeck(cellKind(terrainCells[n])) &&
+                deckHasSideEntry(map_, n / columns_, n % columns_)) {
+                cells_[n] = kImpassable;
             }
         }
     }

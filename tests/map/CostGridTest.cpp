@@ -225,6 +225,31 @@ TEST_F(CostGridTest, OneOtherCellAnywhereInATileKeepsItFromBecomingUniform) {
     }
 }
 
+TEST_F(CostGridTest, ACellOfAnotherKindAmongEightLaidTogetherKeepsItsOwnCost) {
+    struct Case {
+        int32_t ground;  ///< the kind of every other cell
+        int32_t other;   ///< one bit of the six away from it
+        int32_t place;   ///< among the eight cells from (30, 16) down
+    };
+    const Case cases[] = {{kOpenGround, kCraterOpen, 0}, {kOpenGround, kCraterScatteredTrees, 3},
+                          {kOpenGround, kRoadblock, 4},  {kPavedRoad, kCraterOpen, 7},
+                          {kOpenGround, kWheatField, 5}, {kOpenGround, kHeavyBuilding, 2}};
+    for (const Case& k : cases) {
+        SmallMap fresh;
+        fresh.paint(0.0f, 0.0f, 400.0f, 400.0f, k.ground);
+        const int32_t i = 30;
+        const int32_t j = 16 + k.place;
+        fresh.paint(2.0f * i, 2.0f * j, 2.0f * i + 2.0f, 2.0f * j + 2.0f, k.other);
+        fresh.map.buildCostGrid(0, 0);
+        const Grid2D& grid = *fresh.map.costGrids[0];
+        EXPECT_EQ(*grid.cell(i, j), kBaseMovementCosts[static_cast<size_t>(k.other)][0])
+            << k.other << " " << k.place;
+        const int32_t beside = k.place == 3 || k.place == 7 ? j - 1 : j + 1;  // in the same tile and eight
+        EXPECT_EQ(*grid.cell(i, beside), kBaseMovementCosts[static_cast<size_t>(k.ground)][0])
+            << k.other << " " << k.place;
+    }
+}
+
 TEST_F(CostGridTest, AGridIsBuiltOnceUntilFreedAndANegativeClassMakesAllFiveAfresh) {
     small.map.buildCostGrid(0, 2);
     Grid2D* first = small.map.costGrids[2];
