@@ -276,7 +276,7 @@ uint64_t openKey(int32_t estimate, int32_t row, int32_t column) {
     }
 }
 
-bool RouteSearch::popOpen(Current& out) {
+[[gnu::always_inline]] inline bool RouteSearch::popOpen(Current& out) {
     RouteOpenQueue& open = work_.open;
     while (!open.empty()) {
         const uint64_t key = open.pop();
@@ -480,7 +480,7 @@ bool RouteSearch::forEachStride(int32_t i, int32_t j, Take take) const {
 }
 
 bool RouteSearch::expandStrides(const Current& node) {
-    return forEachStride(node.row, node.column, [this, &node](int32_t ni, int32_t nj, int32_t weight) {
+    return forEachStride(node.row, node.column, [this, &node](int32_t ni, int32_t nj, int32_t weight) __attribute__((always_inline)) {
         return relax(node, stepTo(node, ni, nj, weight));
     });
 }
