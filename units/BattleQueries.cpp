@@ -9,6 +9,10 @@
 #include "units/Vehicle.h"
 #include "units/VehicleMotion.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kVeryDry = 0;
@@ -41,6 +45,41 @@ int32_t bandOfGround(int32_t ground) {
     return ground == kDeepSnow ? 4 : ground;
 }
 
+/// Whether the unit lies beyond reach of x across: the first test of the blocking search.
+bool beyondReachAcross(const MapUnit* unit, float x) {
+    return std::abs(static_cast<const Unit*>(unit)->x - x) > kBlockingReach;
+}
+
+/// The first of list[from..count) that may lie within reach of x across (or is null), or count; where the
+/// processor has four-wide floats, four vehicles are judged at a time.
+int32_t firstWithinReachAcross(const MapUnit* const* list, int32_t from, int32_t count, float x) {
+    int32_t i = from;
+#if defined(__SSE2__)
+    const __m128 centre = _mm_set1_ps(x);
+    const __m128 reach = _mm_set1_ps(kBlockingReach);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; i + 4 <= count; i += 4) {
+        const MapUnit* const* four = list + i;
+        if (four[0] == nullptr || four[1] == nullptr || four[2] == nullptr || four[3] == nullptr) {
+            break;
+        }
+        const __m128 across =
+            _mm_setr_ps(static_cast<const Unit*>(four[0])->x, static_cast<const Unit*>(four[1])->x,
+                        static_cast<const Unit*>(four[2])->x, static_cast<const Unit*>(four[3])->x);
+        // |x - centre| > reach lane by lane, as beyondReachAcross reads it: a position that is no number is
+        // never beyond.
+        const __m128 beyond = _mm_cmpgt_ps(_mm_and_ps(_mm_sub_ps(across, centre), magnitude), reach);
+        if (_mm_movemask_ps(beyond) != 0xF) {
+            break;
+        }
+    }
+#endif
+    while (i < count && list[i] != nullptr && beyondReachAcross(list[i], x)) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace
 
 float groundConditionFactor(float pressureTerm, int32_t bandAdjustment) {
@@ -67,7 +106,7 @@ Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
     const float moverY = mover.y;
     const auto consider = [&](Unit& unit) {
         // The position first: it rules out nearly every unit.
-        if (std::abs(unit.x - moverX) > kBlockingReach || std::abs(unit.y - moverY) > kBlockingReach ||
+        if (beyondReachAcross(&unit, moverX) || std::abs(unit.y - moverY) > kBlockingReach ||
             &unit == &mover || unit.category != kCategoryVehicle ||
             (mover.replanning != 0 && hasOrdersOfItsOwn(unit))) {
             return false;
@@ -81,10 +120,11 @@ Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
         return result == kBlocked;
     };
     // Every vehicle moving asks this each tick: where the battle keeps its vehicles apart, only they are
-    // walked, in the same order.
+    // walked, in the same order, and those beyond reach across are passed over four at a time.
     int32_t vehicles = 0;
     if (const MapUnit* const* list = mapBattleServices().vehicleList(vehicles); list != nullptr) {
-        for (int32_t i = 0; i < vehicles; ++i) {
+        for (int32_t i = firstWithinReachAcross(list, 0, vehicles, moverX); i < vehicles;
+             i = firstWithinReachAcross(list, i + 1, vehicles, moverX)) {
             // The map is handed the battle's own units read-only; the blocker found is one of them.
             if (list[i] != nullptr && consider(const_cast<Unit&>(static_cast<const Unit&>(*list[i])))) {
                 break;

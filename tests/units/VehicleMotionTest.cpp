@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <type_traits>
+#include <vector>
 
 #include "FakeUnitBattle.h"
 #include "FrameTrace.h"
@@ -403,6 +404,36 @@ void checkBlockingSearch() {
     outcome = 2;
     EXPECT_EQ(findBlockingVehicle(outcome, *mover), nullptr);
     EXPECT_EQ(outcome, 2);
+}
+
+TEST(VehicleCollisions, TheBlockingSearchFindsTheVehicleInReachWhereverItStandsInTheList) {
+    FixtureTables tables;
+    constexpr int32_t kOthers = 11;  // two fours of the list and three more
+    struct Case {
+        int32_t place;  ///< in the list, before the mover
+        float across;   ///< metres from the mover
+    };
+    std::vector<Case> cases;
+    for (int32_t place = 0; place < kOthers; ++place) {
+        cases.push_back({place, place % 2 == 0 ? 2.0f : 1.0f});  // ahead of the mover
+    }
+    for (const Case& k : cases) {
+        VehicleListBattle battle;
+        Vehicle* inReach = nullptr;
+        for (int32_t n = 0; n < kOthers; ++n) {
+            // The rest stand beyond reach across, on both sides, in line with the mover.
+            const float x =
+                n == k.place ? 60.0f + k.across : 60.0f + (n % 2 == 0 ? 1.0f : -1.0f) * (3.5f + n);
+            auto* other = battle.make<Vehicle>(kSherman, kUsa, x, 60.0f);
+            inReach = n == k.place ? other : inReach;
+        }
+        auto* mover = battle.make<Vehicle>(kHeavy, kUsa, 60.0f, 60.0f);
+        battle.indexUnits();
+        int32_t outcome = 0;
+        EXPECT_EQ(findBlockingVehicle(outcome, *mover), inReach) << k.place << " " << k.across;
+        EXPECT_EQ(outcome, inReach->collisionWith(*mover)) << k.place;
+        EXPECT_GT(outcome, 0) << k.place;
+    }
 }
 
 TEST(VehicleCollisions, TheBlockingSearchTakesTheWorstAndSkipsMoversWhileReplanning) {
