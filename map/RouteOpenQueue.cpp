@@ -64,7 +64,8 @@ void RouteOpenQueue::emptyBucket(size_t slot) {
         const uint32_t low = entries_[entry].low;
         if (ahead != nullptr) {
             const uint32_t cell = low & kCellMask;
-            __builtin_prefetch(ahead + (cell >> kRouteKeyCellBits) * rowBytes + (cell & kColumnMask) * cellBytes);
+            __builtin_prefetch(ahead + (cell >> kRouteKeyCellBits) * rowBytes +
+                               (cell & kColumnMask) * cellBytes);
         }
         addAtLevel(high | low);
         last = entry;

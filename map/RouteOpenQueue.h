@@ -81,7 +81,7 @@ private:
 
     /// A key in a bucket: the bucket gives the rest of it.
     struct Entry {
-        uint32_t low;  ///< the key's bits below its bucket
+        uint32_t low;   ///< the key's bits below its bucket
         uint32_t next;  ///< in the bucket, or in the chain of free entries
     };
     static constexpr uint64_t kLowMask = (uint64_t{1} << kBucketShift) - 1;
@@ -129,7 +129,7 @@ private:
     std::array<uint32_t, kWindow> heads_;        ///< a bucket's newest entry, while its bit is set
     std::array<uint64_t, kWords> occupied_{};    ///< a bit for each bucket that holds keys
     std::array<uint64_t, (kWords + 63) / 64> wordsOccupied_{};  ///< a bit for each word of those bits not 0
-    uint64_t level_ = 0;  ///< the bucket coming off
+    uint64_t level_ = 0;                                        ///< the bucket coming off
     size_t size_ = 0;
     const char* aheadCells_ = nullptr;  ///< not owned
     int32_t aheadColumns_ = 0;

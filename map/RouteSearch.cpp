@@ -480,9 +480,11 @@ bool RouteSearch::forEachStride(int32_t i, int32_t j, Take take) const {
 }
 
 bool RouteSearch::expandStrides(const Current& node) {
-    return forEachStride(node.row, node.column, [this, &node](int32_t ni, int32_t nj, int32_t weight) __attribute__((always_inline)) {
+    // Inlined into the walk over the strides, so that no stride costs a call.
+    auto take = [this, &node](int32_t ni, int32_t nj, int32_t weight) __attribute__((always_inline)) {
         return relax(node, stepTo(node, ni, nj, weight));
-    });
+    };
+    return forEachStride(node.row, node.column, take);
 }
 
 bool RouteSearch::expand(const Current& node) {

@@ -169,8 +169,8 @@ private:
     struct Step {
         int32_t row;
         int32_t column;
-        int32_t at;    ///< the cell's index in the grids
-        int32_t cost;  ///< the step's weight times the cell's factor
+        int32_t at;            ///< the cell's index in the grids
+        int32_t cost;          ///< the step's weight times the cell's factor
         RouteParentStep back;  ///< from the cell to the node the step is taken from
     };
     uint8_t cost(int32_t i, int32_t j) const { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
