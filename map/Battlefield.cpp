@@ -690,7 +690,7 @@ TerrainSample Battlefield::terrainAt(float x, float y) const {
     if (kind < 0) {
         return {terrain::kOpenGround, false};
     }
-    if (!live.craters || live.craters->empty()) {
+    if (!hasCraters()) {
         return {kind, false};
     }
     const int32_t craterKind = terrain::craterKindFor(kind);

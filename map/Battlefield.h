@@ -165,7 +165,13 @@ public:
     /// Terrain kind of the cell under the point and whether a crater there is a foxhole.
     TerrainSample terrainAt(float x, float y) const;
     /// Terrain kind of the cell under the point (0 off the map), a crater there turning it into 1-3.
-    int32_t terrainKindAt(float x, float y) const { return terrainAt(x, y).kind; }
+    int32_t terrainKindAt(float x, float y) const {
+        const int32_t kind = cellKindAt(x, y);
+        // Without craters a cell on the map answers alone, inline: every unit asks this many times a tick.
+        return kind >= 0 && !hasCraters() ? kind : terrainAt(x, y).kind;
+    }
+    /// Whether any crater lies on the map, to be looked for under a point.
+    bool hasCraters() const { return live.craters && !live.craters->empty(); }
     /// The kind the cell under the point was given, with no crater; -1 off the map.
     int32_t cellKindAt(float x, float y) const {
         const float cx = x * kCellsPerMetre;
