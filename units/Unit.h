@@ -432,6 +432,9 @@ public:
     virtual float speedOverTerrain(float px, float py);
     /// The turning rate in degrees per tick.
     virtual float maxTurnRate();
+    /// A rate the turning rate is never below while the unit stays as it is, found without asking the
+    /// ground; minus infinity where none is known.
+    virtual float leastTurnRate();
     /// True where another object blocks the unit.
     virtual bool isBlockedAt(float px, float py, int32_t level, bool flag);
     /// Whether the unit at the point would overlap another.

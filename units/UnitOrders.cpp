@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "map/Battlefield.h"
 #include "map/MapGeometry.h"
@@ -601,6 +602,10 @@ void Unit::advanceAnimation() {}
 
 float Unit::maxTurnRate() {
     return 0.0f;
+}
+
+float Unit::leastTurnRate() {
+    return -std::numeric_limits<float>::infinity();
 }
 
 void Unit::movementStep() {}

@@ -64,11 +64,13 @@ float Unit::speedAt(float px, float py) {
 
 bool Unit::turnToward(float px, float py, bool reversing) {
     const float facing = reversing ? wrapDegrees(heading + 180.0f) : heading;
-    const float rate = maxTurnRate();
     // The unit stands where it is throughout: the point's heading is worked out once.
     const float toward = headingTo(px - x, py - y);
     const float off = bearingAgainst(facing, toward, true);
-    if (off <= rate) {
+    // Within the least rate the turn is made at once, whatever the rate: a vehicle's rate reads the ground.
+    const bool withinLeast = off <= leastTurnRate();
+    const float rate = withinLeast ? 0.0f : maxTurnRate();
+    if (withinLeast || off <= rate) {
         if (!(off <= kFacingTolerance)) {
             heading = reversing ? wrapDegrees(toward + 180.0f) : toward;
         }

@@ -289,6 +289,9 @@ public:
     float speedOverTerrain(float px, float py) override;
     /// Degrees per tick the hull may turn now.
     float maxTurnRate() override;
+    /// The hull's turning rate as the least share of its speed and the ground under it slowing it most
+    /// would make it: never above maxTurnRate.
+    float leastTurnRate() override;
     /// How much an infantry unit weighs down the vehicle, in the unit of the type's weight.
     static float passengerLoad(const Unit& passenger);
     /// The ground-pressure term of the ground-condition factor.

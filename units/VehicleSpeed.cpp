@@ -54,6 +54,9 @@ constexpr float kWheeledTurnBase = 2.92f;
 constexpr float kLeastTurnShare = 0.33f;
 constexpr float kSpeedTurnShare = 0.67f;
 constexpr float kStandingTurnShare = 0.6f;
+static_assert(kStandingTurnShare <= 1.0f);
+/// The slowest ground's share of the turning rate; no ground takes more.
+constexpr float kLeastTerrainTurnFactor = 0.4f;
 constexpr float kHalfLengthPerSilhouette = 3.6f;
 constexpr std::array<float, 3> kLengthClassExtra{0.0f, 1.3f, 2.5f};
 
@@ -162,7 +165,7 @@ float terrainTurnFactor(int32_t kind) {
         return 0.5f;
     }
     if (kind == kBocage || (kind >= kLightBuilding && kind <= kHeavyFloor)) {
-        return 0.4f;
+        return kLeastTerrainTurnFactor;
     }
     return 1.0f;
 }
@@ -394,5 +397,23 @@ float Vehicle::maxTurnRate() {
         t *= std::min(terrainTurnFactor(map->terrainKindAt(x + dx, y + dy)),
                       terrainTurnFactor(map->terrainKindAt(x - dx, y - dy)));
     }
+    return t * kSecondsPerTick;
+}
+
+float Vehicle::leastTurnRate() {
+    const VehicleType* row = type();
+    if (row == nullptr || !canMove()) {
+        return 0.0f;
+    }
+    if (row->enginePower < 0) {
+        return -std::numeric_limits<float>::infinity();  // a smaller share would turn it faster
+    }
+    // maxTurnRate's steps in its order, each with the least of what it may meet: the least share of the
+    // speed, standing still and the slowest ground. Rounding keeps every step at most the rate's.
+    const bool tracks = row->mobility == kMobilityHalfTrack || row->mobility == kMobilityTracked;
+    float t = (tracks ? kTrackedTurnBase : kWheeledTurnBase) * kLeastTurnShare *
+              static_cast<float>(row->enginePower) / tonsOf(*row);
+    t *= kStandingTurnShare;
+    t *= kLeastTerrainTurnFactor;
     return t * kSecondsPerTick;
 }

@@ -327,6 +327,36 @@ TEST(VehicleTurnRate, ARowThatCannotDriveDividesByNothing) {
     EXPECT_GT(rate, 0.0f);  // it still pivots by its engine
 }
 
+TEST(VehicleTurnRate, TheLeastRateIsNeverAboveTheRateAndIsItStandingInBocage) {
+    FixtureTables tables;
+    struct Case {
+        int32_t kind;
+        bool atLeast;  ///< standing still on this ground the rate is the least rate itself
+    };
+    const Case grounds[] = {
+        {terrain::kOpenGround, false}, {terrain::kScatteredTrees, false}, {terrain::kWoods, false},
+        {terrain::kBocage, true},      {terrain::kLightBuilding, false},  {terrain::kPavement, false},
+    };
+    for (const Case& ground : grounds) {
+        for (const int32_t row : {kSherman, kPanther, kJeep, kHalfTrack, kScoutCar, kNoEngine, kBoat}) {
+            for (const float speed : {0.0f, 0.2f}) {
+                GroundBattle battle(ground.kind);
+                auto* v = battle.make<Vehicle>(row, kUsa, 60.0f, 60.0f);
+                v->speed = speed;
+                const float least = v->leastTurnRate();
+                const float rate = v->maxTurnRate();
+                EXPECT_LE(least, rate) << ground.kind << " " << row << " " << speed;
+                EXPECT_GT(least, 0.0f) << row;
+                if (ground.atLeast && speed == 0.0f && v->speedOverTerrain(nullptr) == 0.0f) {
+                    EXPECT_EQ(least, rate) << row;
+                }
+                v->immobilized = 1;
+                EXPECT_EQ(v->leastTurnRate(), 0.0f) << row;
+            }
+        }
+    }
+}
+
 TEST(GroundConditionFactor, BandsAdjustmentsAndDeepSnow) {
     FakeUnitBattle battle;
     struct Case {
