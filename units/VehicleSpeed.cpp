@@ -374,10 +374,13 @@ float Vehicle::maxTurnRate() {
     if (row == nullptr || !canMove()) {
         return 0.0f;
     }
+    // The rate is the ground's, whatever stands in the way; the check comes back as it was, as an escape
+    // search may have set it aside.
     VehicleSpeedSwitches& switches = vehicleSpeedSwitches();
+    const bool checking = switches.blockingCheck;
     switches.blockingCheck = false;
     const float s = speedOverTerrain(nullptr);
-    switches.blockingCheck = true;
+    switches.blockingCheck = checking;
     const float top = static_cast<float>(row->topSpeed) * kSpeedUnitToMetresPerSecond;
     // A type that cannot drive turns at the least share rather than dividing by its top speed of 0.
     const float q = top > 0.0f ? s * kTicksPerSecond / top * kSpeedTurnShare + kLeastTurnShare : kLeastTurnShare;

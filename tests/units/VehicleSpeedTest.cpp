@@ -303,6 +303,11 @@ TEST(VehicleTurnRate, ByPowerSpeedAndTheGroundUnderBothEnds) {
     tank->speed = 0.2f;
     EXPECT_NEAR(tank->maxTurnRate(), standing / 0.6f, 1e-6f);
     EXPECT_TRUE(vehicleSpeedSwitches().blockingCheck);
+    // Asked while the check is off (an escape search with no vehicle near), it leaves the check off.
+    vehicleSpeedSwitches().blockingCheck = false;
+    EXPECT_NEAR(tank->maxTurnRate(), standing / 0.6f, 1e-6f);
+    EXPECT_FALSE(vehicleSpeedSwitches().blockingCheck);
+    vehicleSpeedSwitches().blockingCheck = true;
     // Woods under the rear end (half-length 1.3 x 3.6 m behind).
     battle.paint(50.0f, 55.0f, 55.0f, 65.0f, terrain::kWoods);
     EXPECT_NEAR(tank->maxTurnRate(), standing / 0.6f * 0.5f, 1e-6f);
