@@ -1,7 +1,8 @@
 // A minute of movement on the largest battle map (woods, villages, ponds, burning tiles and two known mine
 // fields): half the units vehicles driving in columns that block one another, half infantry walking in
-// lines, every unit on orders of 20 waypoints, the two sides closing on each other. Each size runs once to
-// record its sight answers, then again, timed, with every line of sight answered from that table.
+// lines, every unit on orders of 20 waypoints, the two sides closing on each other. Each unit stands on
+// ground it may enter, moved back from the front out of a pond or a wood. Each size runs once to record its
+// sight answers, then again, timed, with every line of sight answered from that table.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "bench/common/BenchmarkRun.h"
 #include "bench/movement/MovementGoals.h"
 #include "map/LineTraceTap.h"
+#include "map/TerrainKind.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
 #include "units/Vehicle.h"
@@ -32,6 +34,8 @@ constexpr int32_t kOrderWaypoints = 20;
 constexpr int32_t kColumnLength = 5;
 /// Metres between the vehicles of a column: close enough that the column blocks itself.
 constexpr float kColumnGap = 10.0f;
+/// Steps of 2 m a unit drawn onto ground it cannot enter is moved back, at most.
+constexpr int32_t kMostShifts = 300;
 /// Rows by side: tanks, a half-track and a truck.
 constexpr std::array<std::array<int32_t, 3>, 2> kVehicleRows{{{10, 193, 10}, {6, 190, 6}}};
 
@@ -41,6 +45,33 @@ public:
     MovementBattle() : IndexedUnitBattle(bench::kBattleMapTiles, bench::kBattleMapTiles) {}
     bool computingActionPhase() const override { return true; }
 };
+
+/// Whether units of every movement class from the first to the last may enter the ground at the point:
+/// units deployed in a pond or a wood they cannot cross would stand there all minute.
+bool passableAt(const Battlefield& map, float x, float y, int32_t firstClass, int32_t lastClass) {
+    const auto kind = static_cast<size_t>(map.terrainKindAt(x, y));
+    if (kind >= terrain::kBaseMovementCosts.size()) {
+        return false;
+    }
+    for (int32_t c = firstClass; c <= lastClass; ++c) {
+        if (terrain::kBaseMovementCosts[kind][static_cast<size_t>(c)] == terrain::kImpassableCost) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The first of `tries` shifts, 0, `step`, 2 `step` ..., for which `fits` holds; 0 if none does.
+template <class Fits>
+float firstFittingShift(float step, int32_t tries, Fits fits) {
+    for (int32_t n = 0; n < tries; ++n) {
+        const float shift = step * static_cast<float>(n);
+        if (fits(shift)) {
+            return shift;
+        }
+    }
+    return 0.0f;
+}
 
 struct Minute {
     Minute() {
@@ -95,11 +126,37 @@ struct Minute {
             const float frontX = side == 0 ? 0.35f * extent : 0.65f * extent;
             const float back = side == 0 ? -1.0f : 1.0f;
             const int32_t vehicles = perSide / 2;
+            float columnShift = 0.0f;
+            float columnY = 0.0f;
             for (int32_t k = 0; k < vehicles; ++k) {
                 const int32_t column = k / kColumnLength;
                 const int32_t place = k % kColumnLength;
-                const float x = frontX + back * kColumnGap * static_cast<float>(place);
-                const float y = 0.3f * extent + 60.0f * static_cast<float>(column);
+                if (place == 0) {
+                    // Each column on ground every vehicle may drive: within its 60 m band, moved back from
+                    // the front if need be.
+                    const float band = 0.3f * extent + 60.0f * static_cast<float>(column);
+                    auto fits = [&](float shift, float y) {
+                        for (int32_t p = 0; p < kColumnLength; ++p) {
+                            const float px = frontX + shift + back * kColumnGap * static_cast<float>(p);
+                            if (!passableAt(battle.map, px, y, 2, 4)) {
+                                return false;
+                            }
+                        }
+                        return true;
+                    };
+                    columnY = band;
+                    columnShift = firstFittingShift(2.0f * back, kMostShifts, [&](float shift) {
+                        for (float y = band; y < band + 60.0f; y += 2.0f) {
+                            if (fits(shift, y)) {
+                                columnY = y;
+                                return true;
+                            }
+                        }
+                        return false;
+                    });
+                }
+                const float x = frontX + columnShift + back * kColumnGap * static_cast<float>(place);
+                const float y = columnY;
                 auto* v = battle.add(new Vehicle, x, y);
                 v->init(kVehicleRows[static_cast<size_t>(side)][static_cast<size_t>(k % 3)], country, 2, x, y,
                         heading);
@@ -115,8 +172,12 @@ struct Minute {
                 }
             }
             for (int32_t k = vehicles; k < perSide; ++k) {
-                const float x = frontX + back * (20.0f + randomScaled(40.0f));
+                const float drawnX = frontX + back * (20.0f + randomScaled(40.0f));
                 const float y = 0.3f * extent + 15.0f * static_cast<float>(k - vehicles);
+                // On ground infantry may enter, moved back from the line if need be.
+                const float x = drawnX + firstFittingShift(2.0f * back, kMostShifts, [&](float shift) {
+                                    return passableAt(battle.map, drawnX + shift, y, 0, 1);
+                                });
                 auto* squad = battle.add(new InfantryUnit, x, y);
                 squad->init(kRifleSquad, country, 2, x, y, heading);
                 squad->active = 1;
