@@ -15,6 +15,7 @@
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/BattleMap.h"
 #include "bench/battlemap/SightTable.h"
+#include "bench/battlemap/TwoSides.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/movement/MovementGoals.h"
 #include "map/LineTraceTap.h"
@@ -28,12 +29,12 @@ namespace {
 constexpr int32_t kTicks = 2401;
 constexpr uint32_t kSeed = 1944;
 constexpr int32_t kRifleSquad = 0;
-constexpr int32_t kAmericanCountry = 0;
-constexpr int32_t kGermanCountry = 6;
 constexpr int32_t kOrderWaypoints = 20;
 constexpr int32_t kColumnLength = 5;
 /// Metres between the vehicles of a column: close enough that the column blocks itself.
 constexpr float kColumnGap = 10.0f;
+/// Metres of y each column may stand within.
+constexpr float kColumnBand = 60.0f;
 /// Steps of 2 m a unit drawn onto ground it cannot enter is moved back, at most.
 constexpr int32_t kMostShifts = 300;
 /// Rows by side: tanks, a half-track and a truck.
@@ -61,16 +62,24 @@ bool passableAt(const Battlefield& map, float x, float y, int32_t firstClass, in
     return true;
 }
 
-/// The first of `tries` shifts, 0, `step`, 2 `step` ..., for which `fits` holds; 0 if none does.
+struct Place {
+    float x;
+    float y;
+};
+
+/// The first place where `fits` holds, from (x, y) moved back from the front 2 m at a time and, at each,
+/// across `width` metres of y 2 m at a time; (x, y) itself when no place within reach fits.
 template <class Fits>
-float firstFittingShift(float step, int32_t tries, Fits fits) {
-    for (int32_t n = 0; n < tries; ++n) {
-        const float shift = step * static_cast<float>(n);
-        if (fits(shift)) {
-            return shift;
+Place firstPlaceBehind(float x, float y, float back, float width, Fits fits) {
+    for (int32_t n = 0; n < kMostShifts; ++n) {
+        const float px = x + 2.0f * back * static_cast<float>(n);
+        for (float py = y; py < y + width; py += 2.0f) {
+            if (fits(px, py)) {
+                return {px, py};
+            }
         }
     }
-    return 0.0f;
+    return {x, y};
 }
 
 struct Minute {
@@ -121,42 +130,29 @@ struct Minute {
         const float extent = battle.map.widthMetres;
         const int32_t perSide = units / 2;
         for (int32_t side = 0; side < 2; ++side) {
-            const int32_t country = side == 0 ? kAmericanCountry : kGermanCountry;
+            const int32_t country = side == 0 ? bench::kAmericanCountry : bench::kGermanCountry;
             const float heading = side == 0 ? 0.0f : 180.0f;
             const float frontX = side == 0 ? 0.35f * extent : 0.65f * extent;
             const float back = side == 0 ? -1.0f : 1.0f;
             const int32_t vehicles = perSide / 2;
-            float columnShift = 0.0f;
-            float columnY = 0.0f;
+            Place head{};
             for (int32_t k = 0; k < vehicles; ++k) {
                 const int32_t column = k / kColumnLength;
                 const int32_t place = k % kColumnLength;
                 if (place == 0) {
-                    // Each column on ground every vehicle may drive: within its 60 m band, moved back from
-                    // the front if need be.
-                    const float band = 0.3f * extent + 60.0f * static_cast<float>(column);
-                    auto fits = [&](float shift, float y) {
+                    // Each column on ground every vehicle may drive, within its band.
+                    const float band = 0.3f * extent + kColumnBand * static_cast<float>(column);
+                    head = firstPlaceBehind(frontX, band, back, kColumnBand, [&](float hx, float hy) {
                         for (int32_t p = 0; p < kColumnLength; ++p) {
-                            const float px = frontX + shift + back * kColumnGap * static_cast<float>(p);
-                            if (!passableAt(battle.map, px, y, 2, 4)) {
+                            if (!passableAt(battle.map, hx + back * kColumnGap * static_cast<float>(p), hy, 2, 4)) {
                                 return false;
                             }
                         }
                         return true;
-                    };
-                    columnY = band;
-                    columnShift = firstFittingShift(2.0f * back, kMostShifts, [&](float shift) {
-                        for (float y = band; y < band + 60.0f; y += 2.0f) {
-                            if (fits(shift, y)) {
-                                columnY = y;
-                                return true;
-                            }
-                        }
-                        return false;
                     });
                 }
-                const float x = frontX + columnShift + back * kColumnGap * static_cast<float>(place);
-                const float y = columnY;
+                const float x = head.x + back * kColumnGap * static_cast<float>(place);
+                const float y = head.y;
                 auto* v = battle.add(new Vehicle, x, y);
                 v->init(kVehicleRows[static_cast<size_t>(side)][static_cast<size_t>(k % 3)], country, 2, x, y,
                         heading);
@@ -172,12 +168,14 @@ struct Minute {
                 }
             }
             for (int32_t k = vehicles; k < perSide; ++k) {
-                const float drawnX = frontX + back * (20.0f + randomScaled(40.0f));
-                const float y = 0.3f * extent + 15.0f * static_cast<float>(k - vehicles);
-                // On ground infantry may enter, moved back from the line if need be.
-                const float x = drawnX + firstFittingShift(2.0f * back, kMostShifts, [&](float shift) {
-                                    return passableAt(battle.map, drawnX + shift, y, 0, 1);
-                                });
+                // On ground infantry may enter, on its own place in the line.
+                const Place spot = firstPlaceBehind(frontX + back * (20.0f + randomScaled(40.0f)),
+                                                    0.3f * extent + 15.0f * static_cast<float>(k - vehicles), back,
+                                                    1.0f, [&](float px, float py) {
+                                                        return passableAt(battle.map, px, py, 0, 1);
+                                                    });
+                const float x = spot.x;
+                const float y = spot.y;
                 auto* squad = battle.add(new InfantryUnit, x, y);
                 squad->init(kRifleSquad, country, 2, x, y, heading);
                 squad->active = 1;
