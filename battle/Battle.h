@@ -9,6 +9,8 @@
 #include "app/toolkit/PointerList.h"
 #include "battle/BattleBase.h"
 #include "battle/BattleShell.h"
+#include "battle/ComputerPlayer.h"
+#include "battle/ForceGroup.h"
 #include "units/BattleEvent.h"
 
 class BattleUnitServices;
@@ -82,14 +84,6 @@ private:
     void (*hook_)(bool making);
 };
 
-/// One of the computer player's force groups: the units it plans for together.
-struct ForceGroup {
-    std::vector<int32_t> storedIds;  ///< the units' stored references, as the game file gave them
-    std::vector<Unit*> units;        ///< the units they name once loaded; null where one names none (not owned)
-};
-/// The force groups of one side.
-using ForceGroups = std::vector<ForceGroup>;
-
 /// One battle being played: its flags, light and weather, the setup phase, exit rules, edge owners,
 /// scoring and purchase settings, the selection, and the lists that the minute, the playback and the
 /// screen work on. At most one exists (`Battle::instance`); while it lives it answers the units' and the
@@ -112,8 +106,8 @@ public:
     /// flag at its middle; then `finishLoading` with the computer player's groups.
     void load(std::array<std::unique_ptr<ForceGroups>, 2> groups = {});
     /// The last steps of every load, once the units are in: the computer player's groups (either may be
-    /// null) are taken over with their stored references resolved (null where one names nothing); out of
-    /// the setup phase every unit is told that it is over.
+    /// null) are taken over with their stored references resolved (an entry that names no unit is dropped)
+    /// and its kept objectives go; out of the setup phase every unit is told that it is over.
     void finishLoading(std::array<std::unique_ptr<ForceGroups>, 2> groups);
     /// Puts a unit on the map near the point (an aircraft where it is) and appends it to the unit list,
     /// which owns it from now on.
@@ -365,6 +359,12 @@ public:
     std::array<uint8_t, 2> purchaseByComputer{};  ///< not saved
     /// The computer player's force groups by side number, given to `load`; null when there are none.
     std::array<std::unique_ptr<ForceGroups>, 2> computerGroups;
+    /// What the computer player keeps of this battle between its plans (its objectives); never saved, and
+    /// gone when another battle is loaded.
+    std::unique_ptr<ComputerPlanState> computerPlanState;
+    /// The side whose knowledge the units' and the map's questions answer for while the computer plans;
+    /// -1 (the side played) at all other times.
+    int32_t viewingSideOverride = -1;
 
     // --- Shells in flight, blasts, smoke, light, sound thinning and map edges ------------------------
     // (BattleShells.cpp, BattleBlasts.cpp, BattleSmoke.cpp, BattleLight.cpp, BattleSoundThinning.cpp,

@@ -46,15 +46,20 @@ void Battle::load(std::array<std::unique_ptr<ForceGroups>, 2> groups) {
 
 void Battle::finishLoading(std::array<std::unique_ptr<ForceGroups>, 2> groups) {
     computerGroups = std::move(groups);
+    computerPlanState.reset();
     for (const std::unique_ptr<ForceGroups>& side : computerGroups) {
         if (side == nullptr) {
             continue;
         }
         for (ForceGroup& group : *side) {
+            // Only a damaged file names nothing, and the plan expects a unit in every entry.
             group.units.clear();
             for (const int32_t id : group.storedIds) {
-                group.units.push_back(unitById(id));
+                if (Unit* unit = unitById(id)) {
+                    group.units.push_back(unit);
+                }
             }
+            group.storedIds.clear();
         }
     }
     if (setupPhase == 0) {

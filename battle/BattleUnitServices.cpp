@@ -230,6 +230,9 @@ int32_t BattleUnitServices::sidePlayed() const {
 }
 
 int32_t BattleUnitServices::viewingSide() const {
+    if (battle_.viewingSideOverride >= 0) {
+        return battle_.viewingSideOverride;
+    }
     return battle_.playedSide();
 }
 
@@ -415,14 +418,7 @@ void BattleUnitServices::removeFromForceGroups(Unit* unit) {
             continue;
         }
         for (ForceGroup& group : *side) {
-            for (size_t i = group.units.size(); i-- > 0;) {
-                if (group.units[i] == unit) {
-                    group.units.erase(group.units.begin() + static_cast<std::ptrdiff_t>(i));
-                    if (i < group.storedIds.size()) {
-                        group.storedIds.erase(group.storedIds.begin() + static_cast<std::ptrdiff_t>(i));
-                    }
-                }
-            }
+            std::erase(group.units, unit);
         }
     }
 }

@@ -13,6 +13,13 @@ public:
     virtual void planTurn(Battle& battle, int32_t side) = 0;
 };
 
+/// What the computer player keeps of one battle between its plans; the battle owns it and destroys it
+/// with itself or when another battle is loaded, and never saves it.
+class ComputerPlanState {
+public:
+    virtual ~ComputerPlanState() = default;
+};
+
 /// The installed computer player; null while none is installed.
 ComputerPlayer* computerPlayer();
 /// Installs the computer player (not owned); null withdraws it.

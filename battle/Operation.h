@@ -36,4 +36,7 @@ public:
     int32_t battleCount = 1;
     std::array<int32_t, 2> nightAnswer{};       ///< by side number, a `NightAnswer`
     std::array<uint8_t, 2> mayInitiateNight{};  ///< by side number: the side may initiate night battles
+    int32_t attackerEdge = 0;  ///< the edge the attacker comes from: 0 West, 1 North, 2 East, 3 South
+    int32_t frontLine = 0;     ///< tiles: along x for West and East, along y for North and South
+    int32_t noMansLand = 0;    ///< metres before the front that neither side holds
 };

@@ -147,7 +147,8 @@ TEST(BattleLoad, TheComputersGroupsAreTakenOverWithTheirReferencesResolved) {
     battle.finishLoading(std::move(groups));
     EXPECT_EQ(battle.computerGroups[0], nullptr);
     ASSERT_NE(battle.computerGroups[1], nullptr);
-    const std::vector<Unit*> expected{squad, nullptr, waiting->units.get<Unit>(0), nullptr};
+    // The entries that name no unit (0 and 99) are dropped: the plan expects a unit in every one.
+    const std::vector<Unit*> expected{squad, waiting->units.get<Unit>(0)};
     EXPECT_EQ((*battle.computerGroups[1])[0].units, expected);
     EXPECT_TRUE((*battle.computerGroups[1])[1].units.empty());
 }

@@ -397,19 +397,19 @@ TEST(BattleRecord, TheComputerPlayersGroupsNameTheUnitsRead) {
     FakeShell shell;
     Battle b;
     std::array<std::unique_ptr<ForceGroups>, 2> groups;
-    groups[1] = std::make_unique<ForceGroups>();
-    groups[1]->push_back(ForceGroup{{1, 2, 0, 9999}, {}});
-    groups[1]->push_back(ForceGroup{{10000, 20001, 20002}, {}});
+    groups[1] = std::make_unique<ForceGroups>(2);
+    (*groups[1])[0].storedIds = {1, 2, 0, 9999};
+    (*groups[1])[1].storedIds = {10000, 20001, 20002};
     ASSERT_TRUE(loadRecord(b, record, std::move(groups)));
     EXPECT_EQ(b.computerGroups[0], nullptr);
     ASSERT_NE(b.computerGroups[1], nullptr);
     const ForceGroups& sideGroups = *b.computerGroups[1];
-    EXPECT_EQ(sideGroups[0].units,
-              (std::vector<Unit*>{b.units.get<Unit>(0), b.units.get<Unit>(1), nullptr, nullptr}));
+    EXPECT_EQ(sideGroups[0].units, (std::vector<Unit*>{b.units.get<Unit>(0), b.units.get<Unit>(1)}));
     const PointerList& allied = b.reinforcements[1].get<ReinforcementGroup>(0)->units;
     EXPECT_EQ(sideGroups[1].units,
               (std::vector<Unit*>{b.reinforcements[0].get<ReinforcementGroup>(0)->units.get<Unit>(0),
-                                  allied.get<Unit>(1), nullptr}));
+                                  allied.get<Unit>(1)}))
+        << "an entry that names no unit is dropped";
 }
 
 // --- Refusals ---------------------------------------------------------------------------------------------

@@ -33,11 +33,9 @@ TEST(BattleSquadHalves, TheSplitHalfFollowsItsSquadAndARejoinedOneLeavesTheGroup
 
     on.battle.computerGroups[0] = std::make_unique<ForceGroups>(1);
     ForceGroup& group = (*on.battle.computerGroups[0])[0];
-    group.storedIds = {2, 3, 4};
     group.units = {squad, half, after};
     squad->rejoinSquad();
     EXPECT_EQ(group.units, (std::vector<Unit*>{squad, after}));
-    EXPECT_EQ(group.storedIds, (std::vector<int32_t>{2, 4}));
     on.battle.units.remove(half, true);
     EXPECT_EQ(on.battle.units.count(), 3);
     EXPECT_EQ(squad->splitPartner, nullptr);
