@@ -1,5 +1,7 @@
 #include "shell/GameShell.h"
 
+#include <algorithm>
+
 #include "app/Application.h"
 #include "app/MoviePlayer.h"
 #include "app/View.h"
@@ -60,7 +62,14 @@ FileStream* GameShell::openPreferences(bool forReading) const {
 
 void GameShell::readPreferences() {
     settings_ = {};
-    options_ = kDefaultOptions;
+    options_ = PlayerOptions();
+    readPreferencesFile();
+    options_.replaceOutOfRange();
+    options_.resetUnstored();
+    otherOptions_ = options_;
+}
+
+void GameShell::readPreferencesFile() {
     const OwnedFileStream stream(openPreferences(true));
     if (stream == nullptr) {
         return;
@@ -68,12 +77,12 @@ void GameShell::readPreferences() {
     // Only a whole file of the one format is taken; anything else counts as no file.
     if (stream->size() >= kPreferencesBytes && stream->readByte() == 0) {
         SettingsBlock settings{};
-        std::array<uint8_t, kOptionBytes> options{};
+        std::array<uint8_t, PlayerOptions::kStoredBytes> options{};
         stream->readBytes(settings.data(), settings.size());
         stream->readBytes(options.data(), options.size());
         if (stream->ok()) {
             settings_ = settings;
-            options_ = options;
+            std::copy(options.begin(), options.end(), options_.bytes.begin());
         }
     }
 }
@@ -85,7 +94,7 @@ void GameShell::writePreferences() const {
     }
     stream->writeByte(0);
     stream->writeBytes(settings_.data(), settings_.size());
-    stream->writeBytes(options_.data(), options_.size());
+    stream->writeBytes(options_.bytes.data(), PlayerOptions::kStoredBytes);
 }
 
 void GameShell::getSettings(SettingsBlock& settings) {
@@ -101,9 +110,9 @@ void GameShell::start() {
     PString255 folder;
     app->dataPath(folder);
     Folders(folder.view()).ensureDataFolders();
-    applyOption(kSoundOption);
-    applyOption(kGammaOption);
-    uint8_t& introMovie = options_[kIntroMovieOption];
+    applyOption(PlayerOptions::kSound);
+    applyOption(PlayerOptions::kGamma);
+    uint8_t& introMovie = options_[PlayerOptions::kIntroMovie];
     if (app->isShiftDown()) {
         introMovie = introMovie != 0 ? 0 : 1;  // kept for the next starts too
     }
@@ -123,12 +132,16 @@ void GameShell::start() {
 
 void GameShell::applyOption(size_t index) {
     constexpr float kGammaStep = 0.1f;
-    if (index == kSoundOption) {
+    if (index == PlayerOptions::kSound) {
         if (SoundManager* sound = SoundManager::instance()) {
-            sound->setEnabled(options_[kSoundOption] != 0);
+            sound->setEnabled(options_[PlayerOptions::kSound] != 0);
         }
-    } else if (index == kGammaOption) {
-        Application::instance()->setGamma(static_cast<float>(options_[kGammaOption]) * kGammaStep + 1.0f);
+        if (Battle* battle = Battle::instance()) {
+            battle->startAmbientSound();
+        }
+    } else if (index == PlayerOptions::kGamma) {
+        Application::instance()->setGamma(static_cast<float>(options_[PlayerOptions::kGamma]) * kGammaStep +
+                                          1.0f);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "battle/BattleShell.h"
 #include "shell/MapPictures.h"
+#include "shell/PlayerOptions.h"
 #include "units/CrewTemplates.h"
 
 class FileStream;
@@ -22,24 +23,11 @@ public:
     static constexpr uint32_t kQuitDelayMs = 1450;
     /// The text naming the preferences file.
     static constexpr int32_t kPreferencesNameText = 1540;
-    static constexpr size_t kOptionBytes = 40;
-    /// The option byte that plays the introductory movie at start (Shift held at start inverts it).
-    static constexpr size_t kIntroMovieOption = 19;
-    /// The option byte of the sound: 0 off, 1 on, 2 on with the battlefield's ambience.
-    static constexpr size_t kSoundOption = 0;
-    /// The option byte of the brightness, 0 lowest to 4 highest.
-    static constexpr size_t kGammaOption = 18;
-    /// The option bytes of the paths and target lines (0-3) and of the fog of war (0 none, 1 partial, 2 full).
-    static constexpr size_t kPathsAndTargetsOption = 7;
-    static constexpr size_t kFogOfWarOption = 10;
-    /// The options of a player without a preferences file.
-    static constexpr std::array<uint8_t, kOptionBytes> kDefaultOptions = {2, 0, 2, 1, 2, 0, 0, 0, 1, 0, 2,
-                                                                          1, 1, 0, 1, 2, 1, 1, 2, 1, 0};
     static constexpr int32_t kIntroMovie = 1000;
     /// The long sound that plays at start when the movie does not.
     static constexpr int32_t kStartupSound = 5010;
-    /// A format byte, the display settings block and the option bytes.
-    static constexpr size_t kPreferencesBytes = 1 + sizeof(SettingsBlock) + kOptionBytes;
+    /// A format byte, the display settings block and the kept option bytes.
+    static constexpr size_t kPreferencesBytes = 1 + sizeof(SettingsBlock) + PlayerOptions::kStoredBytes;
 
     /// The preferences file lives in the program folder, or (for tests) in the folder given.
     explicit GameShell(std::string preferencesFolder = {});
@@ -47,7 +35,8 @@ public:
     ~GameShell() override;
 
     /// Takes the display settings and options from the preferences file; a missing, short or unknown file
-    /// leaves the settings zero and the options at their defaults.
+    /// leaves the settings zero and the options at their defaults. An option byte out of its range takes
+    /// its default; the bytes not kept take their start values, and the other player starts with a copy.
     void readPreferences() override;
     void getSettings(SettingsBlock& settings) override;
     void setSettings(const SettingsBlock& settings) override;
@@ -64,7 +53,12 @@ public:
     int32_t detailLevel() const { return detailLevel_; }
     /// Whether there is room for the battlefield's larger textures.
     bool largeTextures() const { return largeTextures_; }
-    const std::array<uint8_t, kOptionBytes>& options() const { return options_; }
+    /// The options of the player at the machine, and of the other player of a game at one machine.
+    const PlayerOptions& options() const { return options_; }
+    PlayerOptions& options() { return options_; }
+    const PlayerOptions& otherOptions() const { return otherOptions_; }
+    /// No camera dip and no zoom: a new battlefield, another viewpoint level.
+    void resetZoomAndDip() { options_.resetZoomAndDip(); }
     /// Escape minimises the program; Alt-Q quits.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
 
@@ -77,10 +71,12 @@ public:
     int32_t turnMode() const override { return turnMode_; }
     int32_t orderMode() const override { return orderMode_; }
     void setOrderMode(int32_t mode) override { orderMode_ = mode; }
-    int32_t soundOption() const override { return options_[kSoundOption]; }
-    int32_t fogOfWarOption() const override { return options_[kFogOfWarOption]; }
-    void setFogOfWarOption(int32_t option) override { options_[kFogOfWarOption] = static_cast<uint8_t>(option); }
-    int32_t pathsAndTargetsOption() const override { return options_[kPathsAndTargetsOption]; }
+    int32_t soundOption() const override { return options_[PlayerOptions::kSound]; }
+    int32_t fogOfWarOption() const override { return options_[PlayerOptions::kFogOfWar]; }
+    void setFogOfWarOption(int32_t option) override {
+        options_[PlayerOptions::kFogOfWar] = static_cast<uint8_t>(option);
+    }
+    int32_t pathsAndTargetsOption() const override { return options_[PlayerOptions::kPathsAndTargets]; }
     bool operationLoaded() const override;
     void setScenarioName(std::string_view name) override { scenarioName_ = name; }
     std::string_view scenarioName() const override { return scenarioName_; }
@@ -130,16 +126,19 @@ public:
 private:
     /// Loads the unit type tables built into the program; a damaged block ends the program.
     void loadTables();
+    /// Takes the settings and the kept option bytes from a whole preferences file of the one format.
+    void readPreferencesFile();
     /// The preferences file read in plain mode, or written so that it replaces the old one on closing.
     FileStream* openPreferences(bool forReading) const;
     /// Replaces the preferences file as a whole; a file that cannot be written is left as it was.
     void writePreferences() const;
 
-    MapPictures mapPictures_;  // the map's textures for as long as the game lives
+    MapPictures mapPictures_;      // the map's textures for as long as the game lives
     CrewTemplates crewTemplates_;  // the map's crew figures, made by the units
     std::string preferencesFolder_;
     SettingsBlock settings_{};
-    std::array<uint8_t, kOptionBytes> options_ = kDefaultOptions;
+    PlayerOptions options_;
+    PlayerOptions otherOptions_;
     std::unique_ptr<StreamRequest> startupSound_;  // held while it plays
     int32_t detailLevel_ = 0;
     bool largeTextures_ = false;

@@ -1,7 +1,8 @@
 // The preferences file, with the display settings block inside it, through the start of the game on the
 // headless window: the game reads the file, the display is set up from the block (the mode test accepted
 // whenever it shows), the first screen is built and the preferences are written back. An odd-sized input
-// also gives the machine a separate 3-D card, so that the block's 2-D size is used as well.
+// also gives the machine a separate 3-D card, so that the block's 2-D size is used as well. Every option byte
+// read must end in its range.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (app->isFirstSetupPending() || app->screenWidth() <= 0 || app->screenWidth() > kDesktopWidth ||
         app->screenHeight() <= 0 || app->screenHeight() > kDesktopHeight) {
         __builtin_trap();  // the game did not start, or runs in a mode the display does not have
+    }
+    // Whatever the file held, every option the game uses holds one of its values.
+    const PlayerOptions& options = static_cast<const GameShell*>(app->game())->options();
+    for (size_t i = 0; i < PlayerOptions::kBytes; ++i) {
+        if (!options.inRange(i)) {
+            __builtin_trap();
+        }
     }
     app->quit();
     app->destroy();

@@ -129,7 +129,7 @@ TEST(GameShell, FirstStartTestsTheModeAndALaterStartTakesTheAcceptedOne) {
     EXPECT_EQ(bytes[0], 0);
     EXPECT_TRUE(std::equal(accepted.begin(), accepted.end(), bytes.begin() + 1));
     EXPECT_TRUE(
-        std::equal(GameShell::kDefaultOptions.begin(), GameShell::kDefaultOptions.end(), bytes.begin() + 65));
+        std::equal(PlayerOptions::kDefaults.begin(), PlayerOptions::kDefaults.end(), bytes.begin() + 65));
 
     ProgramRun second(prefsFolder);
     second.runUntilAltQ();
@@ -145,7 +145,7 @@ TEST(GameShell, PreferencesOfAnotherFormatOrCutShortCountAsNone) {
     std::vector<uint8_t> good(GameShell::kPreferencesBytes, 0);
     good[1] = 1;   // accepted 3-D
     good[41] = 7;  // part of the mode width
-    good[65] = 3;  // the first option byte, carried through
+    good[65] = 1;  // the first option byte, carried through
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -174,7 +174,7 @@ TEST(GameShell, PreferencesOfAnotherFormatOrCutShortCountAsNone) {
         std::vector<uint8_t> rewritten = fileBytes(file);
         ASSERT_EQ(rewritten.size(), GameShell::kPreferencesBytes) << c.what;
         EXPECT_EQ(rewritten[0], 0) << c.what;
-        EXPECT_EQ(rewritten[65], c.taken ? 3 : GameShell::kDefaultOptions[0]) << c.what;
+        EXPECT_EQ(rewritten[65], c.taken ? 1 : PlayerOptions::kDefaults[0]) << c.what;
     }
 }
 
@@ -199,13 +199,14 @@ TEST(GameShell, TheFirstScreenPutsTheSavedSoundAndBrightnessIntoEffect) {
         uint8_t gamma;
         float expectedGamma;
     };
-    for (const Case& c : {Case{0, 4, 1.4f}, Case{1, 0, 1.0f}}) {
+    // A brightness out of its range (9 would be 1.9) takes the middle one.
+    for (const Case& c : {Case{0, 4, 1.4f}, Case{1, 0, 1.0f}, Case{1, 9, 1.2f}}) {
         SCOPED_TRACE(testing::Message() << int{c.sound} << " " << int{c.gamma});
         std::vector<uint8_t> bytes = fileBytes(folder.path() / kPreferencesName);
         ASSERT_EQ(bytes.size(), GameShell::kPreferencesBytes);
-        bytes[options + GameShell::kSoundOption] = c.sound;
-        bytes[options + GameShell::kGammaOption] = c.gamma;
-        bytes[options + GameShell::kIntroMovieOption] = 0;
+        bytes[options + PlayerOptions::kSound] = c.sound;
+        bytes[options + PlayerOptions::kGamma] = c.gamma;
+        bytes[options + PlayerOptions::kIntroMovie] = 0;
         writeBytes(folder.path() / kPreferencesName, bytes);
         ProgramRun run(prefsFolder, program);
         run.runUntilAltQ();
@@ -256,7 +257,7 @@ TEST(GameShell, TheFirstScreenPlaysTheMovieAsItIsCentredOrElseTheStartUpSound) {
         run.runUntilAltQ();
         EXPECT_TRUE(moviePresents(run).empty());
         EXPECT_EQ(ProgramRun::streamedSound(), GameShell::kStartupSound);
-        EXPECT_EQ(run.game->options()[GameShell::kIntroMovieOption], 0);
+        EXPECT_EQ(run.game->options()[PlayerOptions::kIntroMovie], 0);
     }
     {
         ProgramRun run(prefsFolder, program);
@@ -269,7 +270,7 @@ TEST(GameShell, TheFirstScreenPlaysTheMovieAsItIsCentredOrElseTheStartUpSound) {
         ProgramRun run(prefsFolder, program);  // Shift again: the option is on, but there is no movie
         run.window->setKeyState({.shift = true});
         run.runUntilAltQ();
-        EXPECT_EQ(run.game->options()[GameShell::kIntroMovieOption], 1);
+        EXPECT_EQ(run.game->options()[PlayerOptions::kIntroMovie], 1);
         EXPECT_EQ(ProgramRun::streamedSound(), GameShell::kStartupSound);
     }
 }
@@ -360,9 +361,9 @@ TEST(GameShell, TheBattleReadsTheSideGameAndOptionsOfTheShellWhileItLives) {
         GameShell game(folder.path().string() + "/");
         BattleShell& shell = battleShell();
         EXPECT_EQ(&shell, static_cast<BattleShell*>(&game));
-        EXPECT_EQ(shell.fogOfWarOption(), GameShell::kDefaultOptions[GameShell::kFogOfWarOption]);
+        EXPECT_EQ(shell.fogOfWarOption(), PlayerOptions::kDefaults[PlayerOptions::kFogOfWar]);
         shell.setFogOfWarOption(0);
-        EXPECT_EQ(game.options()[GameShell::kFogOfWarOption], 0);
+        EXPECT_EQ(game.options()[PlayerOptions::kFogOfWar], 0);
         shell.setOrderMode(kOrderPlayback);
         EXPECT_EQ(shell.orderMode(), kOrderPlayback);
         shell.setScenarioName("Hill 112");
