@@ -500,8 +500,6 @@ private:
     void readyWeapon(bool aimOutsideArc);
     bool rangingRoundDue(int32_t halfMinutes);
     void fireRangingRound();
-    /// What the unit's small arms do at the distance on the move; above 0 when it can fire while moving.
-    float firepowerAt(float distance);
 
     /// The saved numbers of the six references, until they are resolved.
     std::array<int16_t, 6> storedLinks{};

@@ -14,7 +14,6 @@
 #include "units/TickCountdown.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
-#include "units/WeaponPerformance.h"
 
 namespace {
 
@@ -388,8 +387,10 @@ void InfantryUnit::useWeapons() {
     }
     if (facing) {
         closeAssault();
-        const bool mayShoot = (movementMode == kModeHalted || !hasMainWeapon(0)) && movementMode != kModeCrawling;
-        if (mayShoot && (movementMode == kModeHalted || firepowerAt(distanceToPoint(ax, ay)) > 0.0f)) {
+        const bool mayShoot =
+            (movementMode == kModeHalted || !hasMainWeapon(0)) && movementMode != kModeCrawling;
+        if (mayShoot && (movementMode == kModeHalted ||
+                         firepower(distanceToPoint(ax, ay), nullptr, false, false) > 0.0f)) {
             fireWhenReady();
         }
         throwCharge();
@@ -514,21 +515,4 @@ void InfantryUnit::targetFriendAtNight() {
             return;
         }
     }
-}
-
-// --- Stand-ins until their own rules arrive ------------------------------------------------------------
-
-float InfantryUnit::firepowerAt(float distance) {
-    // The small arms of the slots on the move, until the firepower by range comes.
-    const InfantryType* row = type();
-    if (row == nullptr) {
-        return 0.0f;
-    }
-    float total = 0.0f;
-    const int32_t slots = std::clamp<int32_t>(row->slotCount, 0, 4);
-    for (int32_t slot = 0; slot < slots; ++slot) {
-        total += smallArmsFirepowerAt(row->slotWeapons[static_cast<size_t>(slot)], distance, 1) *
-                 static_cast<float>(weaponCounts[static_cast<size_t>(slot)]);
-    }
-    return total;
 }

@@ -24,6 +24,7 @@ constexpr int32_t kAtGun = 5;
 constexpr int32_t kMachineGunTeam = 8;
 constexpr int32_t kBazookaTeam = 20;
 constexpr int32_t kObserver = 28;
+constexpr int32_t kFastSquad = 174;  // pace class 4
 constexpr int32_t kAmerican = 0;
 constexpr int32_t kGerman = 6;
 constexpr int32_t kRocketSpotterWeapon = 74;  // ranging class 3
@@ -129,6 +130,47 @@ TEST_F(Harness, SneakersHoldTheirFire) {
     run(80);
     EXPECT_EQ(shotsBy(shooter), 0u);
     EXPECT_FLOAT_EQ(shooter->readiness, 2.0f);  // not even readied
+}
+
+TEST_F(Harness, OnTheMoveOnlyTheFastestTeamsFire) {
+    struct Case {
+        const char* what;
+        int32_t row;
+        bool moving;
+        bool fires;
+    };
+    // Teams without a main weapon that face their target 200 m ahead, ready; the move is toward it.
+    for (const Case c : {Case{"a machine-gun team on the move holds its fire", kMachineGunTeam, true, false},
+                         Case{"a halted machine-gun team fires", kMachineGunTeam, false, true},
+                         Case{"a squad of pace class 3 on the move holds its fire", kRifleSquad, true, false},
+                         Case{"a squad of pace class 4 fires on the move", kFastSquad, true, true}}) {
+        FakeUnitBattle fresh(30, 20);
+        auto* unit = fresh.add(new Soldier, 100.0f, 200.0f);
+        unit->init(c.row, kGerman, 2, 100.0f, 200.0f, 0.0f);
+        unit->spottedLevel = 3;
+        unit->resolve = 1;
+        auto* other = fresh.add(new Soldier, 300.0f, 200.0f);
+        other->init(kRifleSquad, kAmerican, 2, 300.0f, 200.0f, 180.0f);
+        other->spottedLevel = 3;
+        unit->target = other;
+        unit->readiness = 0.0f;
+        unit->timeToNextShot = 0.0f;
+        if (c.moving) {
+            order(*unit, 400.0f, 200.0f, kMoveFast);
+        }
+        fresh.time = -1;
+        unit->beginActionPhase();
+        size_t shots = 0;
+        for (int32_t t = 0; t < 120; ++t) {
+            fresh.time = t;
+            unit->tick();
+        }
+        for (const BattleEvent* event : fresh.eventsOfKind(kEventShot)) {
+            shots += event->shot().shooter == unit ? 1 : 0;
+        }
+        EXPECT_EQ(shots > 0, c.fires) << c.what;
+        EXPECT_EQ(unit->speed != 0.0f, c.moving) << c.what;
+    }
 }
 
 TEST_F(Harness, ArcsOfOneAndTwentyFiveDegrees) {
