@@ -330,15 +330,17 @@ bool BattleUnitServices::unitHasLineOfFireTo(int32_t index, float x, float y) co
 }
 
 void BattleUnitServices::unitFallsWithBridge(int32_t index) {
-    (void)index;  // the units' answer to a falling bridge is not built yet
+    battle_.units.get<Unit>(index)->fallWithBridge();
 }
 
 void BattleUnitServices::unitCaughtInCollapse(int32_t index) {
-    (void)index;  // the units' answer to a falling building is not built yet
+    battle_.units.get<Unit>(index)->caughtInCollapse();
 }
 
 void BattleUnitServices::dropUpperFloorWaypoints(int32_t tileX, int32_t tileY) {
-    (void)tileX, (void)tileY;
+    for (int32_t i = 0; i < battle_.units.count(); ++i) {
+        battle_.units.get<Unit>(i)->dropUpperFloorWaypointsIn(tileX, tileY);
+    }
 }
 
 void BattleUnitServices::addCollapseDust(float x, float y, bool tall, int32_t startTick) {

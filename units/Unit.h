@@ -713,6 +713,16 @@ public:
     /// the battle; the unit is put out of action. The crew, or null when none is made.
     Unit* bailOut();
 
+    // --- A building or bridge falling on the unit -----------------------------------------------------
+
+    /// On a bridge that fell: left by its crew, out of action and off the map.
+    void fallWithBridge();
+    /// Inside a building that fell: out of action on an upper floor; on the ground floor infantry loses
+    /// each man with an even chance and a gun's survivors leave it.
+    void caughtInCollapse();
+    /// Waypoints on an upper floor in the tile of a fallen building come down to its ground.
+    void dropUpperFloorWaypointsIn(int32_t tileX, int32_t tileY);
+
     // --- Drawing ------------------------------------------------------------------------------------
 
     /// Draws the unit's figure in the battle frame.
