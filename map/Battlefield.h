@@ -433,6 +433,15 @@ public:
         ++terrainWrites;
         return terrainCells.cellsAs<TerrainCell>()[i * cellsDown + j];
     }
+    /// The tile at a position the caller knows to be on the grid. @pre hasTile(tileX, tileY)
+    MapTile& tileCell(int32_t tileX, int32_t tileY) {
+        assert(hasTile(tileX, tileY));
+        return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
+    }
+    const MapTile& tileCell(int32_t tileX, int32_t tileY) const {
+        assert(hasTile(tileX, tileY));
+        return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
+    }
     /// @pre hasTile(tileX, tileY)
     float tileHeight(int32_t tileX, int32_t tileY) const {
         assert(tileX >= 0 && tileY >= 0 && (tileX + 1) * tilesY <= tileHeights.cellCount() && tileY < tilesY);
@@ -528,13 +537,6 @@ public:
     BattleScreenState battleScreen;  ///< the battle screen's views and picking state
 
 private:
-    /// The tile at a position the caller knows to be on the grid.
-    MapTile& tileCell(int32_t tileX, int32_t tileY) {
-        return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
-    }
-    const MapTile& tileCell(int32_t tileX, int32_t tileY) const {
-        return tiles.cellsAs<MapTile>()[tileX * tilesY + tileY];
-    }
     /// False when the unit at the index of the cache's list has moved since it last stored an answer.
     bool mayHoldAnswers(int32_t index, const MapUnit& unit) const;
     void allocateLevelGrid(Grid2D& grid, int16_t cellSize, int32_t rows, int32_t columns);
