@@ -3,6 +3,24 @@
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
 
+# Two players' machines must compute the same minute from the same seed, whatever compiler, configuration or
+# instruction set built them: a multiply and an add are never fused into one rounding (a processor with
+# fused multiply-add would otherwise get other last bits), and nothing may reorder or approximate arithmetic.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+foreach(flags CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_C_FLAGS_${CMAKE_BUILD_TYPE} CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE})
+    string(TOUPPER "${flags}" flags)
+    if("${${flags}}" MATCHES "-Ofast|-ffast-math|-ffp-contract=(fast|on)|-funsafe-math|-fassociative-math")
+        message(FATAL_ERROR "${flags} asks for arithmetic that changes the minute from build to build: ${${flags}}")
+    endif()
+endforeach()
+# The instruction set to compile for (-march), empty for the compiler's default. scripts/test builds the
+# sanitizer configuration for x86-64-v3 where the processor has it, so that the tests of stored minutes run
+# over code the compiler could have fused.
+set(VELMORA_ARCH "" CACHE STRING "Instruction set for every compile (-march=...), empty for the default")
+if(VELMORA_ARCH)
+    add_compile_options(-march=${VELMORA_ARCH})
+endif()
+
 if(VELMORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -9,6 +9,7 @@
 #include "engine/BitmapFontLayout.h"
 #include "platform/BmpWriter.h"
 #include "platform/Files.h"
+#include "tools/common/ToolArguments.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -202,8 +203,15 @@ void show(const Canvas& canvas) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: fontgen <output folder> <face 0> <face 1> <face 2> [--show]\n"
+        "Draws the three bitmap fonts of 3-D text from the TrueType faces into the folder as 30000.bmp to\n"
+        "30002.bmp; --show also prints each picture.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--show"}})) {
+        return *answered;
+    }
     if (argc < 2 + layout::kFontCount) {
-        std::fprintf(stderr, "usage: fontgen <output folder> <face 0> <face 1> <face 2> [--show]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const bool showPictures =

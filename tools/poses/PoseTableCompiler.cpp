@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "tools/common/ToolArguments.h"
 
 namespace {
 
@@ -220,8 +221,14 @@ std::string source(const std::vector<PoseSet>& sets) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: velmora_poses OUTPUT.cpp POSES.txt\n"
+        "Compiles the soldier figures' pose tables into the C++ source the unit library links.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        return *answered;
+    }
     if (argc != 3) {
-        std::cerr << "usage: velmora_poses OUTPUT.cpp POSES.txt\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::vector<PoseSet> sets(kSets);

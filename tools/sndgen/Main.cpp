@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/toolkit/Folders.h"
+#include "tools/common/ToolArguments.h"
 #include "tools/sndgen/SoundCheck.h"
 #include "tools/sndgen/Synthesis.h"
 #include "tools/sndgen/Voices.h"
@@ -35,7 +36,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: sndgen make SOUNDS.TXT PROGRAM-FOLDER CACHE [--threads N]\n"
     "       sndgen voices VOICES.TXT PROGRAM-FOLDER CACHE ESPEAK [--threads N]\n"
-    "       sndgen check SOUND-FOLDER PROGRAM-FOLDER UNIT-MANIFEST LISTING\n";
+    "       sndgen check SOUND-FOLDER PROGRAM-FOLDER UNIT-MANIFEST LISTING\n"
+    "Makes the game's WAV files from their recipes (make), speaks the men's calls with espeak-ng (voices),\n"
+    "and checks the whole set against the manifest (check). The cache remakes only changed recipes.\n";
 
 uint64_t fnv(const std::string& text, uint64_t h = 1469598103934665603ull) {
     for (unsigned char c : text) {
@@ -242,6 +245,9 @@ int check(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--threads", true}})) {
+        return *answered;
+    }
     std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
     std::string command = argc > 1 ? argv[1] : "";
     if (args.size() >= 2 && args[args.size() - 2] == "--threads") {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/CodePage1252.h"
+#include "tools/common/ToolArguments.h"
 
 namespace {
 
@@ -196,8 +197,15 @@ bool writeIfChanged(const std::string& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: velmora_strings OUTPUT.cpp [INPUT.txt ...]\n"
+        "Compiles the string lists into the C++ source of the toolkit's string table; the source is\n"
+        "rewritten only when it changes.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        return *answered;
+    }
     if (argc < 2) {
-        std::cerr << "usage: velmora_strings OUTPUT.cpp [INPUT.txt ...]\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::vector<std::string> inputs(argv + 2, argv + argc);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/CodePage1252.h"
+#include "tools/common/ToolArguments.h"
 
 namespace {
 
@@ -181,8 +182,15 @@ std::string source(const std::vector<ListSpec>& specs, const std::vector<std::ve
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: velmora_surnames OUTPUT.cpp LIST.txt:COUNT:WIDTH ...\n"
+        "Compiles the leaders' surname lists, one a nationality in nationality order, into the C++ source\n"
+        "the unit library links.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        return *answered;
+    }
     if (argc < 3) {
-        std::cerr << "usage: velmora_surnames OUTPUT.cpp LIST.txt:COUNT:WIDTH ...\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::vector<ListSpec> specs;

@@ -16,6 +16,7 @@
 
 #include "platform/BmpReader.h"
 #include "platform/Files.h"
+#include "tools/common/ToolArguments.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
 
@@ -70,8 +71,15 @@ bool writePicture(const std::string& folder, int32_t number, const texgen::Canva
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: texgen <recipes> <manifest> <BMP folder> <listing>\n"
+        "Draws the structure pictures of the recipes into the folder, checked against the manifest, and\n"
+        "lists them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        return *answered;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: texgen <recipes> <manifest> <BMP folder> <listing>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string recipePath = argv[1], manifestPath = argv[2], folder = argv[3], listingPath = argv[4];

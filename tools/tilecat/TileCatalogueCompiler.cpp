@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TileCatalogueRules.h"
+#include "tools/common/ToolArguments.h"
 
 namespace {
 
@@ -103,8 +104,14 @@ bool writeSource(const std::string& path, const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: velmora_tilecat OUTPUT.cpp INPUT.txt\n"
+        "Compiles the tile catalogue into the C++ source of the map's tile table.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        return *answered;
+    }
     if (argc != 3) {
-        std::cerr << "usage: velmora_tilecat OUTPUT.cpp INPUT.txt\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::vector<Row> rows;

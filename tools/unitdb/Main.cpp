@@ -11,6 +11,7 @@
 #include "app/toolkit/ByteChannel.h"
 #include "app/toolkit/Folders.h"
 #include "app/toolkit/SplayCompression.h"
+#include "tools/common/ToolArguments.h"
 #include "tools/unitdb/UnitDatabase.h"
 
 namespace {
@@ -21,7 +22,9 @@ constexpr const char* kUsage =
     "usage: unitdb pack SOURCE-FOLDER --cpp FILE --function NAME [--block FILE] [--manifest FILE]\n"
     "                   [--assets PROGRAM-FOLDER]\n"
     "       unitdb check SOURCE-FOLDER\n"
-    "       unitdb dump BLOCK-FILE OUTPUT-FOLDER\n";
+    "       unitdb dump BLOCK-FILE OUTPUT-FOLDER\n"
+    "Packs the unit tables' text into the block the program embeds (pack), checks the text (check), or\n"
+    "writes a block back out as text (dump).\n";
 
 struct Options {
     std::string command;
@@ -219,6 +222,14 @@ int dump(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage,
+                                                         {{"--cpp", true},
+                                                          {"--function", true},
+                                                          {"--block", true},
+                                                          {"--manifest", true},
+                                                          {"--assets", true}})) {
+        return *answered;
+    }
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/wavbatch/Decoder.h"
 #include "tools/wavbatch/Player.h"
 #include "tools/wavbatch/SystemFiles.h"
 
@@ -126,10 +127,24 @@ void keep(const std::string& path, const std::string& reason) {
     printLine("Not converted, kept: " + path + " (" + reason + ")");
 }
 
-const char* keptReason(int result) {
+/// Why an MP3 file did not open: not MPEG audio, too long for a WAV file, or not readable at all.
+std::string notOpenedReason(int error) {
+    switch (error) {
+        case kDecoderNoAudio:
+        case kDecoderBadStream:
+        case kDecoderFormatChanged:
+            return "it could not be opened as MPEG audio";
+        case kDecoderOutputTooLarge:
+            return "its WAV file would pass the format's limit of 4 GiB";
+        default:
+            return std::string("it could not be read: ") + xaudio_error_string(error);
+    }
+}
+
+std::string keptReason(int result) {
     switch (result) {
         case kPlayerInputNotOpened:
-            return "it could not be opened as MPEG audio";
+            return notOpenedReason(last_open_error);
         case kPlayerDecodingFailed:
             return "its decoding failed";
         default:

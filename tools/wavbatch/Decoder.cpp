@@ -149,7 +149,13 @@ int openMpegStream(DecoderState& state) {
         return result;
     }
     describeStream(state);
-    return kDecoderOk;
+    // The length is the stream's own count of frames where it has one, else an estimate from the file's
+    // size; what the estimate misses the output still refuses as it comes.
+    const off_t samples = mpg123_length(state.mpeg);
+    const std::uint64_t bytes = samples > 0 ? static_cast<std::uint64_t>(samples) *
+                                                  static_cast<std::uint64_t>(state.format.channels) * 2
+                                            : 0;
+    return state.output->expect(bytes);
 }
 
 /// A new format inside the stream: the output cannot follow one that differs from the first.

@@ -37,6 +37,9 @@ public:
     virtual int open() = 0;
     /// Announces the format of the samples that follow.
     virtual int setFormat(const AudioFormat& format) = 0;
+    /// Hears how many bytes of samples the input in hand should give, as far as the decoder can tell before
+    /// decoding it; an output that could not hold them refuses now, before any is written.
+    virtual int expect(std::uint64_t /*bytes*/) { return 0; }  // kDecoderOk
     /// Takes bytes of samples in the announced format.
     virtual int write(const void* data, std::size_t size) = 0;
     /// Takes sound card settings (flags as for decoder_output_set_control) or the end of an input.

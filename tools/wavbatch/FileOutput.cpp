@@ -70,6 +70,10 @@ int FileOutput::setFormat(const AudioFormat& format) {
     return kDecoderOk;
 }
 
+int FileOutput::expect(std::uint64_t bytes) {
+    return kind_ == Kind::kWav ? wav_.expect(bytes) : kDecoderOk;
+}
+
 int FileOutput::write(const void* data, std::size_t size) {
     if (kind_ == Kind::kWav) {
         return wav_.write(data, size);

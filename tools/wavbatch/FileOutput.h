@@ -19,6 +19,7 @@ public:
 
     int open() override;
     int setFormat(const AudioFormat& format) override;
+    int expect(std::uint64_t bytes) override;
     int write(const void* data, std::size_t size) override;
     int control(const OutputControl* control, int flags) override;
     int close() override;

@@ -18,6 +18,7 @@ std::int32_t output_ports = 0;
 std::int32_t output_volume = -1;
 const char* output_name = nullptr;
 std::int32_t last_duration = 0;
+std::int32_t last_open_error = 0;
 
 namespace {
 
@@ -106,6 +107,7 @@ PlayerResult playInput(Decoder* handle, const char* name) {
     decoder_input_new(handle, name, kAnyModule);
     if (const int result = decoder_input_open(handle); result != kDecoderOk) {
         std::fprintf(stderr, "XAUDIO: cannot open input (%s)\n", xaudio_error_string(result));
+        last_open_error = result;
         return kPlayerInputNotOpened;
     }
     int result = kDecoderOk;

@@ -22,6 +22,8 @@ extern std::int32_t output_volume;
 extern const char* output_name;  ///< points into the argument vector; null for the sound card
 /// The input duration printed last, shared by every call in the process.
 extern std::int32_t last_duration;
+/// The decoder code that kept the last input not opened from opening, for a caller to say why.
+extern std::int32_t last_open_error;
 
 /// Plays the inputs of a null-ended argument vector (entry 0 is the program name; the count is unused)
 /// into one output; ends the process on a usage error or when no decoder or output can be made.

@@ -91,6 +91,10 @@ int WavWriter::setFormat(const AudioFormat& format) {
     return kDecoderOk;
 }
 
+int WavWriter::expect(std::uint64_t bytes) const {
+    return bytes > kMaxDataSize - dataSize_ ? kDecoderOutputTooLarge : kDecoderOk;
+}
+
 int WavWriter::write(const void* data, std::size_t size) {
     if (!file_ || format_.channels == 0) {
         return kDecoderNoOutput;

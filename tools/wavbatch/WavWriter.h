@@ -20,6 +20,8 @@ public:
     int create(const std::string& path);
     /// Sets the format of the samples; a later call must give the same one.
     int setFormat(const AudioFormat& format);
+    /// Refuses samples still to come that would take the file past the format's 4 GiB.
+    int expect(std::uint64_t bytes) const;
     /// Appends samples in the format set.
     int write(const void* data, std::size_t size);
     /// Puts any buffered samples in the file.

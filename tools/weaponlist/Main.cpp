@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/ToolArguments.h"
 #include "units/UnitTables.h"
 #include "units/UnitTypes.h"
 #include "units/WeaponPerformance.h"
@@ -75,7 +76,13 @@ void listWeapon(int32_t row, const WeaponType& w) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: weaponlist\n"
+        "Lists the penetration and blast figures of every weapon of the program's own unit tables.\n";
+    if (auto answered = tools::answerNoArguments(argc, argv, kUsage)) {
+        return *answered;
+    }
     std::string error;
     if (!loadUnitTables(error)) {
         std::fprintf(stderr, "weaponlist: %s\n", error.c_str());

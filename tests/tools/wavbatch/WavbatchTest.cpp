@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -77,14 +79,54 @@ void expectWavOf(const fs::path& wav, const Decoded& expected) {
     EXPECT_EQ(fs::file_size(wav), 44 + data.size());
 }
 
-TEST(Wavbatch, FolderWithoutMp3FilesPrintsOnlyTheSummaryWhateverTheArguments) {
+/// Every file below the folder with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        files[fs::relative(entry.path(), root).string()] =
+            entry.is_regular_file() ? readText(entry.path()) : "/";
+    }
+    return files;
+}
+
+TEST(Wavbatch, FolderWithoutMp3FilesPrintsOnlyTheSummary) {
     TempFolder tree;
     writeText(tree.path() / "notes.txt", "x");
-    for (const char* arguments : {"", "-h -output=x.wav a.mp3"}) {
-        const RunResult run = runWavbatch(tree.path(), arguments);
-        EXPECT_EQ(run.exitCode, 0) << arguments;
-        EXPECT_EQ(run.out, summary(0, 1)) << arguments;
-        EXPECT_EQ(run.err, "") << arguments;
+    const RunResult run = runWavbatch(tree.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, summary(0, 1));
+    EXPECT_EQ(run.err, "");
+}
+
+// The tool takes no arguments: asked for help it says what it does, and any argument ends it, named; in
+// either case before a file is touched.
+TEST(Wavbatch, HelpOrAnyArgumentLeavesEveryFileAsItWas) {
+    TempFolder tree;
+    fs::create_directory(tree.path() / "sub");
+    makeMp3(tree.path() / "a.mp3");
+    makeMp3(tree.path() / "sub" / "b.mp3");
+    writeText(tree.path() / "a.wav", "an older recording");
+    const auto before = filesBelow(tree.path());
+    const struct {
+        const char* arguments;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"--help", 0, ""},
+        {"-h", 0, ""},
+        {"--frob", 2, "wavbatch: unknown option --frob\n"},
+        {"-output=x.wav a.mp3", 2, "wavbatch: unknown option -output=x.wav\n"},
+        {"sub", 2, "wavbatch: takes no arguments, given sub\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunResult run = runWavbatch(tree.path(), c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const std::string& usage = c.exitCode == 0 ? run.out : run.err;
+        EXPECT_TRUE(usage.starts_with(std::string(c.said) + "usage: wavbatch\n")) << usage;
+        EXPECT_NE(usage.find("DELETES each MP3 file once\nits WAV file is complete"), std::string::npos);
+        EXPECT_EQ(c.exitCode == 0 ? run.err : run.out, "");
+        EXPECT_EQ(filesBelow(tree.path()), before);
     }
 }
 
@@ -220,6 +262,61 @@ TEST(Wavbatch, Mp3FilesThatDoNotConvertAreKeptWithoutWavAndTheRunEndsNonZero) {
     EXPECT_NE(run.err.find("XAUDIO: cannot open input (no MPEG audio frames found)\n"), std::string::npos)
         << run.out << run.err;
     EXPECT_NE(run.err.find("XAUDIO: error, source=0, code="), std::string::npos) << run.err;
+}
+
+/// The MP3 file with the frame count of its encoder's Info (or Xing) frame set; lame writes one.
+void setInfoFrameCount(const fs::path& mp3, std::uint32_t frames) {
+    std::string bytes = readText(mp3);
+    std::size_t tag = bytes.find("Info");
+    tag = tag == std::string::npos ? bytes.find("Xing") : tag;
+    ASSERT_NE(tag, std::string::npos) << mp3 << " has no Info frame";
+    ASSERT_TRUE(bytes[tag + 7] & 1) << "the Info frame holds no frame count";
+    for (int i = 0; i < 4; ++i) {
+        bytes[tag + 8 + i] = static_cast<char>(frames >> (24 - 8 * i));
+    }
+    writeText(mp3, bytes);
+}
+
+// An MP3 file that cannot be read says so (not that it is no MPEG audio), and one whose WAV file would pass
+// the format's 4 GiB is refused before its samples are written; both are kept.
+TEST(Wavbatch, UnreadableAndOverlongMp3FilesAreKeptWithTheirReason) {
+    TempFolder tree;
+    const fs::path& root = tree.path();
+    // The process's own memory reads as a regular file whose first page fails to read.
+    fs::create_symlink("/proc/self/mem", root / "memory.mp3");
+    // 4,000,000 frames of 1,152 stereo samples: 18.4 GB of WAV data.
+    makeMp3(root / "long.mp3");
+    setInfoFrameCount(root / "long.mp3", 4000000);
+    const std::string longBytes = readText(root / "long.mp3");
+    makeMp3(root / "locked.mp3");
+    fs::permissions(root / "locked.mp3", fs::perms::none);
+    const bool canReadLocked = std::ifstream(root / "locked.mp3").good();
+
+    const RunResult run = runWavbatch(root);
+    std::error_code converted;  // by a user who reads it anyway
+    fs::permissions(root / "locked.mp3", fs::perms::owner_all, converted);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("Not converted, kept: ./memory.mp3 (it could not be read: input read failed)\n"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.out.find("Not converted, kept: ./long.mp3 (its WAV file would pass the format's limit of "
+                           "4 GiB)\n"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.err.find("XAUDIO: cannot open input (output too large for a WAV file)\n"),
+              std::string::npos);
+    EXPECT_TRUE(readText(root / "long.mp3") == longBytes);
+    if (!canReadLocked) {
+        EXPECT_NE(
+            run.out.find("Not converted, kept: ./locked.mp3 (it could not be read: permission denied)\n"),
+            std::string::npos)
+            << run.out;
+    }
+    EXPECT_EQ(temporariesIn(root), std::vector<std::string>{});
+    for (const char* wav : {"memory.wav", "long.wav"}) {
+        EXPECT_FALSE(fs::exists(root / wav)) << wav;
+    }
 }
 
 TEST(Wavbatch, AWavNameThatCannotTakeTheFileKeepsTheMp3AndTheRunGoesOn) {
