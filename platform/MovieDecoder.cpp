@@ -6,6 +6,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -40,8 +42,14 @@ constexpr size_t kLibraryCount = std::size(kDefaultLibraries);
 // Names the one folder the libraries are taken from (other builds of them, or none to play no movie).
 constexpr const char* kLibraryFolderVariable = "VELMORA_FFMPEG_DIR";
 
-// Pictures larger than this are not worth decoding for a full-screen movie and guard the buffers.
-constexpr int kMaxPictureSide = 8192;
+// Pictures larger than this are not worth decoding for a full-screen movie and guard the buffers: a picture
+// plane of the largest, even at 8 bytes a pixel, stays well below the largest block the libraries may
+// allocate. A picture of the 4K television size is taken.
+constexpr int kMaxPictureSide = 4096;
+constexpr int64_t kMaxPicturePixels = int64_t{4096} * 2304;
+// The largest block the libraries may allocate at once: a damaged or hostile file that claims a huge
+// picture or table is refused by their own allocator instead of taking the machine's memory.
+constexpr size_t kMaxLibraryBlockBytes = size_t{256} << 20;
 // Sound formats beyond these are not a movie's sound track but a damaged or hostile file.
 constexpr int kMaxSoundChannels = 16;
 constexpr int kMaxSoundRate = 384000;
@@ -92,6 +100,9 @@ struct MovieLibraries {
     decltype(&avformat_alloc_context) allocFormat = nullptr;
     decltype(&avio_alloc_context) allocIo = nullptr;
     decltype(&avio_context_free) freeIo = nullptr;
+    decltype(&av_max_alloc) setMaxAlloc = nullptr;
+    decltype(&av_dict_set_int) dictSetInt = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
 
     /// Loads the libraries under the given names; false (and nothing kept) when one or a function is missing.
     bool load(std::span<const char* const> names) {
@@ -117,6 +128,9 @@ struct MovieLibraries {
         bind(handles[0], allocate, "av_malloc");
         bind(handles[0], freeAndClear, "av_freep");
         bind(handles[0], duplicate, "av_strdup");
+        bind(handles[0], setMaxAlloc, "av_max_alloc");
+        bind(handles[0], dictSetInt, "av_dict_set_int");
+        bind(handles[0], dictFree, "av_dict_free");
         bind(handles[1], findDecoder, "avcodec_find_decoder");
         bind(handles[1], allocContext, "avcodec_alloc_context3");
         bind(handles[1], parametersToContext, "avcodec_parameters_to_context");
@@ -146,6 +160,7 @@ struct MovieLibraries {
         bind(handles[4], resamplerFree, "swr_free");
         if (found) {
             logSetLevel(AV_LOG_QUIET);
+            setMaxAlloc(kMaxLibraryBlockBytes);
         }
         return found;
     }
@@ -439,7 +454,7 @@ bool MovieDecoder::start(std::string_view path) {
     if (!codec_->openFormat(path)) {
         return false;
     }
-    if (lib.findStreamInfo(codec_->format, nullptr) < 0) {
+    if (!probeStreams()) {
         return false;
     }
     const AVCodec* decoder = nullptr;
@@ -448,19 +463,47 @@ bool MovieDecoder::start(std::string_view path) {
         return false;
     }
     const AVStream* stream = codec_->format->streams[codec_->stream];
+    if (!acceptablePicture(stream->codecpar->width, stream->codecpar->height)) {
+        return false;
+    }
     codec_->timeBase = av_q2d(stream->time_base);
     codec_->context = lib.allocContext(decoder);
     codec_->packet = lib.packetAlloc();
     codec_->frame = lib.frameAlloc();
     if (codec_->context == nullptr || codec_->packet == nullptr || codec_->frame == nullptr ||
-        lib.parametersToContext(codec_->context, stream->codecpar) < 0 ||
-        lib.openCodec(codec_->context, decoder, nullptr) < 0) {
+        lib.parametersToContext(codec_->context, stream->codecpar) < 0) {
+        return false;
+    }
+    codec_->context->max_pixels = kMaxPicturePixels;
+    if (lib.openCodec(codec_->context, decoder, nullptr) < 0) {
         return false;
     }
     width_ = codec_->context->width;
     height_ = codec_->context->height;
-    // An empty picture box would leave nothing to scale, and the placement would divide by it.
-    return width_ > 0 && height_ > 0 && width_ <= kMaxPictureSide && height_ <= kMaxPictureSide;
+    return acceptablePicture(width_, height_);
+}
+
+// An empty picture box would leave nothing to scale, and the placement would divide by it; a huge one is
+// a damaged or hostile file.
+bool MovieDecoder::acceptablePicture(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           int64_t{width} * height <= kMaxPicturePixels;
+}
+
+// Reads the streams' formats; the probe decodes pictures too, and takes the same limit on their size.
+bool MovieDecoder::probeStreams() {
+    const MovieLibraries& lib = *libraries_;
+    std::vector<AVDictionary*> options(codec_->format->nb_streams, nullptr);
+    bool made = true;
+    for (AVDictionary*& streamOptions : options) {
+        made = lib.dictSetInt(&streamOptions, "max_pixels", kMaxPicturePixels, 0) >= 0 && made;
+    }
+    const bool probed =
+        made && lib.findStreamInfo(codec_->format, options.empty() ? nullptr : options.data()) >= 0;
+    for (AVDictionary*& streamOptions : options) {
+        lib.dictFree(&streamOptions);
+    }
+    return probed;
 }
 
 // Takes the next decoded picture into the frame, feeding packets as the decoder asks.

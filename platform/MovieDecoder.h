@@ -54,6 +54,8 @@ private:
     struct Codec;
     MovieDecoder() = default;
     bool start(std::string_view path);
+    bool probeStreams();
+    static bool acceptablePicture(int width, int height);
     bool receive();
     void draw(Surface& target, const Rect& box);
 

@@ -164,6 +164,37 @@ TEST_F(MoviePlayerTest, WhatIsNoMovieIsRefusedAndTheGameGoesOn) {
     EXPECT_FALSE(app->quitRequested());
 }
 
+// The game takes pictures of up to 4096 pixels a side and 4096 x 2304 in all; a larger one refuses the
+// movie before a picture of that size is decoded, and so does a header that claims one: a file of a
+// kilobyte whose header claims 16,000 x 16,000 pictures would otherwise ask for 1.5 GB.
+TEST_F(MoviePlayerTest, APictureLargerThanTheGameTakesIsRefused) {
+    const struct {
+        int width, height;
+        bool plays;
+    } cases[] = {
+        {4096, 16, true}, {4104, 16, false}, {16, 4104, false}, {2304, 4096, true}, {2400, 4096, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(makeMovie(moviePath_, "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" +
+                                              std::to_string(c.height) + ":rate=5:duration=0.2 -c:v mjpeg"));
+        EXPECT_EQ(playMovie(*app, number_, true, false), c.plays) << c.width << " x " << c.height;
+    }
+    ASSERT_TRUE(makeMovie(moviePath_,
+                          "-f lavfi -i testsrc=size=32x24:rate=5:duration=0.2 -c:v png -pix_fmt rgb48be"));
+    EXPECT_TRUE(playMovie(*app, number_, true, false));
+    std::string bytes;
+    {
+        std::ifstream in(moviePath_, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (size_t at = bytes.find("IHDR"); at != std::string::npos; at = bytes.find("IHDR", at + 1)) {
+        bytes.replace(at + 4, 8, std::string("\0\0\x3e\x80\0\0\x3e\x80", 8));
+    }
+    std::ofstream(moviePath_, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_FALSE(playMovie(*app, number_, true, false));
+    EXPECT_FALSE(app->moviePlaying());
+}
+
 TEST_F(MoviePlayerTest, OnlyTheMovieFileItselfIsReadNeverWhatItNamesNorAPipe) {
     // A movie of its own beside, which playlist and concatenation forms can name.
     const fs::path other = folder_ / ("other" + std::to_string(number_) + ".mov");
