@@ -53,6 +53,7 @@ Application::Application() : lastFrameTick_(::tickNow()) {
 
 Application::~Application() {
     disposeAndClear(game_);
+    disposeAndClear(deferredDeletes_);
     disposeAndClear(rootView_);
     destroying_ = true;
     disposeAndClear(registeredPictures_);

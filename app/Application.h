@@ -99,7 +99,8 @@ public:
     /// otherwise until the next view timer or periodic sound update is due.
     int32_t idleWaitMs() const;
     void idle();
-    /// Destroys the object after the running timer pass; false outside the pass (the caller destroys it).
+    /// Destroys the object once the running timer pass or the outermost window event is handled (a view
+    /// that closes itself from its own handler); false outside both (the caller destroys it).
     bool deferDelete(Streamable* object);
     bool inTimerPass() const { return inTimerPass_; }
     void redraw();
@@ -280,6 +281,8 @@ private:
     void removeModeTest();
     void completeDisplaySetup();
     void reportDetailLevel();
+    int32_t handleEvent(const platform::Event& event);
+    void flushDeferredDeletes();
     void handleCharacter(uint8_t character, bool keypad);
     void handleMouseDown(const platform::Event& event, bool right);
     void handleMouseUp(const platform::Event& event, bool right);
@@ -328,7 +331,8 @@ private:
     TextField* focusedField_ = nullptr;              // not owned
     OrderedPointerList* textFields_ = nullptr;       // not owning
     OrderedPointerList* defaultButtons_ = nullptr;   // not owning
-    OrderedPointerList* deferredDeletes_ = nullptr;  // owning, only during the timer pass
+    OrderedPointerList* deferredDeletes_ = nullptr;  // owning; made by the first deferred delete
+    int32_t dispatchDepth_ = 0;                      // window events being handled, nested
     PString255 programFolder_;
     PointerList* registeredPictures_ = nullptr;  // owning
     bool destroying_ = false;

@@ -36,6 +36,15 @@ bool isKeypadCharacter(uint8_t c) {
 }  // namespace
 
 int32_t Application::windowProc(const platform::Event& event) {
+    // What a handler closed from inside itself goes once the outermost event is handled.
+    ++dispatchDepth_;
+    const int32_t result = handleEvent(event);
+    --dispatchDepth_;
+    flushDeferredDeletes();
+    return result;
+}
+
+int32_t Application::handleEvent(const platform::Event& event) {
     using platform::EventKind;
     bool keysAllowed = active_ && !isFirstSetupPending();
     switch (event.kind) {

@@ -76,14 +76,12 @@ int32_t Application::idleWaitMs() const {
 }
 
 void Application::idle() {
-    deferredDeletes_ = new OrderedPointerList;
-    deferredDeletes_->init();
     inTimerPass_ = true;
     if (rootView_ != nullptr) {
         rootView_->runTimers(::tickNow());
     }
     inTimerPass_ = false;
-    disposeAndClear(deferredDeletes_);
+    flushDeferredDeletes();
     if (game_ != nullptr) {
         game_->idle();
     }
@@ -94,11 +92,24 @@ void Application::idle() {
 }
 
 bool Application::deferDelete(Streamable* object) {
-    if (!inTimerPass_ || deferredDeletes_ == nullptr) {
+    if (!inTimerPass_ && !inInputHandler_ && dispatchDepth_ == 0) {
         return false;
+    }
+    if (deferredDeletes_ == nullptr) {
+        deferredDeletes_ = new OrderedPointerList;
+        deferredDeletes_->init();
     }
     deferredDeletes_->append(object);
     return true;
+}
+
+void Application::flushDeferredDeletes() {
+    // An object destroyed here may defer another: the list is taken first.
+    while (deferredDeletes_ != nullptr && !inTimerPass_ && dispatchDepth_ == 0) {
+        OrderedPointerList* due = deferredDeletes_;
+        deferredDeletes_ = nullptr;
+        due->destroy();
+    }
 }
 
 void Application::redraw() {

@@ -14,6 +14,7 @@
 #include "units/BattleEvent.h"
 
 class BattleUnitServices;
+struct CameraRecord;
 class FileStream;
 struct BlastRecord;
 class Fortification;
@@ -192,8 +193,16 @@ public:
     void computeActionPhase(bool run);
     /// Every unit finds its commander again; the unit panel shows it.
     void updateCommandLinks();
-    /// Stores the selected unit (the unit panel shows it once the battle screen exists).
+    /// Selects the unit, or with null drops the selection and the multi-selection; the waypoint selection
+    /// goes, the unit panel shows it, and a dropped selection releases the view lock outside the playback.
     void selectUnit(Unit* unit);
+    /// Drops a selection the viewing side knows nothing of, that lies off the map or that was absorbed.
+    void checkSelection();
+    /// A side's starting camera: 25 m behind its first unit looking at the map centre, at level 2; without
+    /// a unit outside the map's corner (the Axis beyond the far one), looking across it.
+    CameraRecord startingCamera(int32_t side) const;
+    /// Every camera whose viewpoint level is not 0-7 (a new map's 99) takes the side's starting camera.
+    void repairUnsetCameras();
 
     // --- Selection and multi-selection orders ---------------------------------------------------------
     uint8_t multiSelection = 0;  ///< several units are selected
@@ -531,13 +540,12 @@ public:
     void turnInformationPage();
     /// The camera's buttons and keys, commands 1-8. The camera completes it; until then nothing moves.
     void cameraCommand(int32_t command);
-    /// A unit command for the command menu the map holds open. The command menus complete it; until then
-    /// no menu is open and nothing happens.
+    /// A unit command (20-51) for the command menu the battle screen holds open.
     void chooseMenuCommand(int32_t command);
     /// Lays out the battle screen's panes and makes the command-menu pictures. The battle screen completes
     /// it; until then the screen counts as laid out without panes.
     void layOutBattleScreen();
-    /// Makes the battle view on the map. The battle view completes it; until then there is none.
+    /// Gives every camera never set its starting camera, then has the battle screen make its view.
     void createBattleView();
     /// The playback panel hidden and the Go panel shown. The panes complete it; absent, nothing shows.
     void showGoPanel();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/Battle.h"
+#include "battle/BattleScreenHost.h"
 #include "battle/BattleShell.h"
 #include "battle/BattleUnitServices.h"
 #include "battle/ComputerPlayer.h"
@@ -159,6 +160,7 @@ void Battle::emptyEventLog() {
 }
 
 void Battle::forgetUnit(Unit* unit) {
+    battleScreenHost().forgetUnit(unit);
     if (selectedUnit == unit) {
         selectUnit(nullptr);
     }
@@ -209,14 +211,17 @@ void Battle::cameraCommand(int32_t command) {
 }
 
 void Battle::chooseMenuCommand(int32_t command) {
-    (void)command;
+    battleScreenHost().chooseMenuCommand(command);
 }
 
 void Battle::layOutBattleScreen() {
     battleScreenOpen = true;
 }
 
-void Battle::createBattleView() {}
+void Battle::createBattleView() {
+    repairUnsetCameras();
+    battleScreenHost().createBattleView();
+}
 
 void Battle::showGoPanel() {}
 

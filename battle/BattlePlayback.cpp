@@ -117,11 +117,8 @@ void Battle::stepPlayback() {
     if (selectedUnit == nullptr) {
         return;
     }
-    Unit& selected = *selectedUnit;
-    const bool offMap = battlefield != nullptr && !battlefield->containsPoint(selected.x, selected.y);
-    if (selected.knowledgeLevel(true) == 0 || offMap || selected.isAbsorbed()) {
-        selectUnit(nullptr);
-    } else {
+    checkSelection();
+    if (selectedUnit != nullptr) {
         host.refreshUnitPanel();
     }
 }

@@ -2,7 +2,9 @@
 #include <array>
 #include <cstdint>
 
+class PString;
 class Streamable;
+class Unit;
 
 /// What the playback of a minute, the battle's light and its ambient sound ask of the battle screen, the
 /// application and the engine above them besides what the game shell answers (`BattleShell`): the replay
@@ -51,6 +53,37 @@ public:
     virtual void startAmbientSound(int32_t number, int32_t priority) { (void)number, (void)priority; }
     /// Stops and disposes of the ambient sound.
     virtual void stopAmbientSound() {}
+
+    // --- The battle view ----------------------------------------------------------------------------------
+    /// Makes the battle view of the battle's map as the battle screen opens.
+    virtual void createBattleView() {}
+    /// Destroys the battle view with its open menu, leaving nothing pointing into it.
+    virtual void disposeBattleView() {}
+    /// The application's measured frames per second, by which held input is scaled.
+    virtual float framesPerSecond() const { return kStandInFramesPerSecond; }
+    /// Raises the application's animation counter: the next frames are drawn at once.
+    virtual void addAnimationStep() {}
+    /// One or two lines of text at a screen point of the battle view (the scene's unit labels); the colour
+    /// codes are 1 orange, 2 yellow, 3 white (green on snow), others red.
+    virtual void drawTwoLineText(int32_t x, int32_t y, const PString& first, int32_t firstColour,
+                                 const PString& second, int32_t secondColour) {
+        (void)x, (void)y, (void)first, (void)firstColour, (void)second, (void)secondColour;
+    }
+    /// The warning beep of a refused order.
+    virtual void beep() {}
+    /// The battle view is drawn again.
+    virtual void requestRedraw() {}
+    /// Asks which floor of a tall building the unit takes (the floor question).
+    virtual void askFloor(Unit& unit) { (void)unit; }
+    /// Asks whether the vehicle uses its main gun against its soft target (the main-gun question).
+    virtual void askMainGunUse(Unit& vehicle) { (void)vehicle; }
+    /// A unit command (20-51) for the command menu the screen holds open.
+    virtual void chooseMenuCommand(int32_t command) { (void)command; }
+    /// Drops what the battle screen keeps of a unit about to be destroyed.
+    virtual void forgetUnit(const Unit* unit) { (void)unit; }
+
+    /// The frame rate the stand-in reports, the application's before it has measured any.
+    static constexpr float kStandInFramesPerSecond = 8.0f;
 };
 
 /// The installed battle screen, or the stand-in while none is installed.

@@ -116,6 +116,20 @@ public:
     virtual void setAnimating(bool on) { (void)on; }
     /// Tells the sound manager what the game is doing (`kGameStateOrders`: an orders phase begins).
     virtual void noteGameState(int32_t state) { (void)state; }
+
+    // --- The battle screen's options: a shell that does not answer them sees a view at zoom 1 that ------
+    // --- turns around its viewpoint and shows no tips. -------------------------------------------------------
+
+    /// The current player's zoom factor: 1, 2, 4 or 8.
+    virtual int32_t zoomFactor() const { return 1; }
+    /// The "View Point-Rotate" option: turning swings the viewpoint around the eye, which stays.
+    virtual bool viewPointRotate() const { return false; }
+    /// The tips option: the setup phase shows its first-use tips over the battle view.
+    virtual bool tipsOption() const { return false; }
+    /// Sets the current player's zoom and camera dip back to their start values.
+    virtual void resetZoomAndDip() {}
+    /// The notice (a text id) the shell shows once it can; 325 "Reinforcements have arrived.".
+    virtual void setPendingNotice(int32_t text) { (void)text; }
 };
 
 /// The game's message boxes that the battle opens.

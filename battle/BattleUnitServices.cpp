@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "battle/Battle.h"
+#include "battle/BattleScreenHost.h"
 #include "battle/BattleShell.h"
 #include "battle/Operation.h"
 #include "battle/ScenarioEditor.h"
@@ -252,7 +253,7 @@ int32_t BattleUnitServices::orderMode() const {
     return battleShell().orderMode();
 }
 
-// --- Selection and the battle screen: the screen is not built, so its requests change nothing ---------
+// --- Selection and the battle screen: the screen's requests go to the installed battle screen ----------
 
 Unit* BattleUnitServices::selectedUnit() const {
     return battle_.selectedUnit;
@@ -267,17 +268,23 @@ bool BattleUnitServices::multiSelection() const {
 }
 
 int32_t BattleUnitServices::selectedWaypoint() const {
-    return selectedWaypoint_;
+    return battle_.selectionIndex;
 }
 
 void BattleUnitServices::setSelectedWaypoint(int32_t index) {
-    selectedWaypoint_ = index;
+    battle_.selectionIndex = index;
 }
 
-void BattleUnitServices::requestRedraw() {}
+void BattleUnitServices::requestRedraw() {
+    battleScreenHost().requestRedraw();
+}
 
 void BattleUnitServices::askFloor(Unit& unit) {
-    (void)unit;
+    battleScreenHost().askFloor(unit);
+}
+
+void BattleUnitServices::askMainGunUse(Unit& vehicle) {
+    battleScreenHost().askMainGunUse(vehicle);
 }
 
 void BattleUnitServices::refreshUnitPanel() {}
@@ -286,7 +293,9 @@ void BattleUnitServices::refreshCommandLinks() {
     battle_.updateCommandLinks();
 }
 
-void BattleUnitServices::beep() {}
+void BattleUnitServices::beep() {
+    battleScreenHost().beep();
+}
 
 void BattleUnitServices::setBattleAside(bool aside) {
     (void)aside;  // no operation is played yet, so there is nothing to set aside for

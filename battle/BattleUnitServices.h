@@ -83,6 +83,7 @@ public:
     void setSelectedWaypoint(int32_t index) override;
     void requestRedraw() override;
     void askFloor(Unit& unit) override;
+    void askMainGunUse(Unit& vehicle) override;
     void refreshUnitPanel() override;
     void refreshCommandLinks() override;
     void beep() override;
@@ -138,5 +139,4 @@ private:
     Battle& battle_;
     mutable std::vector<Unit*> unitCopy_;
     mutable std::vector<std::pair<const MapUnit*, int32_t>> unitIndex_;  // by address, for a binary search
-    int32_t selectedWaypoint_ = -1;
 };

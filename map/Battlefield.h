@@ -44,6 +44,8 @@ constexpr int32_t kPyramidLevels = 3;
 constexpr int16_t kNotFlat = -999;
 /// Viewpoint level of a camera record that has not been set yet.
 constexpr int32_t kViewpointUnset = 99;
+/// The camera's viewpoint levels run from 0, the lowest, to this.
+constexpr int32_t kHighestViewpointLevel = 7;
 constexpr float kDefaultHeightUnit = 0.8333333f;
 /// From this viewpoint level up the camera is far enough that no flat thing is skipped for its size.
 constexpr int32_t kFarViewpointLevel = 4;
@@ -473,6 +475,9 @@ public:
     std::array<CostGridInputs, kMovementClasses> spareCostGridInputs;
     std::vector<uint8_t> costGridScratch;  ///< rows a grid's build works through, kept from build to build
     std::array<CameraRecord, kSides> cameras{};  ///< by side number: 0 Axis, 1 Allies
+    /// The viewpoint level a level change left, which the scene blends from while `levelBlend` runs down.
+    int32_t previousViewpointLevel = 0;
+    float levelBlend = 0.0f;  ///< 1 as an animated level change starts, run down to 0 by the scene
     float shakeLevel = 0.0f;                     ///< camera shake, raised by loud sounds
     float heightUnit = kDefaultHeightUnit;       ///< metres per height unit
 

@@ -12,6 +12,7 @@
 #include "app/toolkit/Utilities.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
+#include "battle/screen/BattleScreen.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "engine/StreamRequest.h"
@@ -40,9 +41,11 @@ public:
 
 GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::move(preferencesFolder)) {
     setBattleShell(this);
+    setBattleScreenHost(&battleScreen_);
 }
 
 GameShell::~GameShell() {
+    setBattleScreenHost(nullptr);
     setBattleShell(nullptr);
     writePreferences();
     freeUnitTables();

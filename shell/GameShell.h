@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "battle/BattleShell.h"
+#include "battle/screen/BattleScreen.h"
 #include "shell/MapPictures.h"
 #include "shell/PlayerOptions.h"
 #include "units/CrewTemplates.h"
@@ -105,6 +106,20 @@ public:
     bool addOnCard3D() const override;
     void setAnimating(bool on) override { turnCalls_.animating = on; }
     void noteGameState(int32_t state) override { turnCalls_.gameState = state; }
+    // BattleShell: the battle screen's options, kept here until the options screens set them.
+    int32_t zoomFactor() const override { return zoom_; }
+    bool viewPointRotate() const override { return viewPointRotate_; }
+    bool tipsOption() const override { return tips_; }
+    /// The zoom back to 1 and the camera dip to 0.
+    void resetZoomAndDip() override {
+        zoom_ = 1;
+        cameraDip_ = 0.0f;
+    }
+    void setPendingNotice(int32_t text) override { pendingNotice_ = text; }
+    /// The notice waiting to be shown (a text id), 0 for none.
+    int32_t pendingNotice() const { return pendingNotice_; }
+    /// The battle screen the shell installs for the battle while it lives.
+    BattleScreen& battleScreen() { return battleScreen_; }
     /// The game the side and player dialogs set up: game type, turn mode and the side played here.
     void setGame(int32_t gameType, int32_t turnMode, int32_t side);
     /// Ids below 53 go to the battle while one exists; the battle's message boxes answer with 84 to 86.
@@ -150,4 +165,10 @@ private:
     uint8_t handOverByte_ = 0;
     uint32_t emailSeed_ = 0;
     TurnCalls turnCalls_;
+    BattleScreen battleScreen_;
+    int32_t zoom_ = 1;
+    float cameraDip_ = 0.0f;
+    bool viewPointRotate_ = false;
+    bool tips_ = true;
+    int32_t pendingNotice_ = 0;
 };

@@ -731,6 +731,13 @@ public:
     virtual void drawBaseMarker(int32_t level, uint8_t flag, float px, float py);
     /// The lines to the unit's commander.
     virtual void drawCommandLinks();
+    /// The line to the target with its labels (with labels) in the 3-D view. The order drawing completes it;
+    /// until then nothing is drawn.
+    void drawTargetLine(bool labels);
+    /// The lines of the units shown targeting this one. The order drawing completes it; until then nothing.
+    void drawAttackerLines();
+    /// The path of waypoints in the 3-D view. The order drawing completes it; until then nothing.
+    void drawWaypointPath();
     /// The animation of a figure: variant, duration and third value.
     virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
     /// Multiplies the scale and the installed drawing's current frame by the unit's drawing scale; the
@@ -820,6 +827,7 @@ public:
     int32_t outOfPlay = 0;                 ///< 0 in play, 1 left the map, 2 exited by the exit edge
     uint8_t keepTimersOnInit = 0;          ///< initialisation leaves the aim and re-target timers alone
     uint8_t withdrawing = 0;               ///< a withdraw order is in force
+    uint8_t groupMark = 0;                 ///< the screen's selection mark: 0 none, 1 in the band, 2 selected
     int32_t resolve = 0;                   ///< 0 not tested, 1 ordinary, 2 steadfast
     float fatigueValue = 0.0f;             ///< how tired the men are; `fatigue` is its level
     float timeToNextShot = 0.0f;           ///< seconds; `kWillNotFire`: will not fire

@@ -24,8 +24,13 @@ enum UnitCommand : int32_t {
     kCommandSmoke = 36,
     kCommandAmbush = 37,
     kCommandLineOfSight = 38,
+    kCommandNothing = 39,  ///< never offered: a beep
     kCommandButtonUp = 40,
     kCommandSplit = 41,
+    kCommandMainGunYes = 42,
+    kCommandMainGunNo = 43,
+    kCommandBottomFloor = 44,
+    kCommandTopFloor = 45,
     kCommandSetupMove = 46,
     kCommandSetupPlace = 47,
     kCommandSetupRotate = 48,

@@ -1,0 +1,15 @@
+#include "battle/BattleSceneDrawing.h"
+
+namespace {
+
+BattleSceneDrawing* installed = nullptr;
+
+}  // namespace
+
+BattleSceneDrawing* battleSceneDrawing() {
+    return installed;
+}
+
+void setBattleSceneDrawing(BattleSceneDrawing* scene) {
+    installed = scene;
+}
