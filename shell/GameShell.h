@@ -59,7 +59,7 @@ public:
     PlayerOptions& options() { return options_; }
     const PlayerOptions& otherOptions() const { return otherOptions_; }
     /// No camera dip and no zoom: a new battlefield, another viewpoint level.
-    void resetZoomAndDip() { options_.resetZoomAndDip(); }
+    void resetZoomAndDip() override { options_.resetZoomAndDip(); }
     /// Escape minimises the program; Alt-Q quits.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
 
@@ -106,15 +106,10 @@ public:
     bool addOnCard3D() const override;
     void setAnimating(bool on) override { turnCalls_.animating = on; }
     void noteGameState(int32_t state) override { turnCalls_.gameState = state; }
-    // BattleShell: the battle screen's options, kept here until the options screens set them.
-    int32_t zoomFactor() const override { return zoom_; }
-    bool viewPointRotate() const override { return viewPointRotate_; }
+    // BattleShell: the battle screen's options.
+    int32_t zoomFactor() const override { return options_[PlayerOptions::kZoom]; }
+    bool viewPointRotate() const override { return options_[PlayerOptions::kViewPointRotate] != 0; }
     bool tipsOption() const override { return tips_; }
-    /// The zoom back to 1 and the camera dip to 0.
-    void resetZoomAndDip() override {
-        zoom_ = 1;
-        cameraDip_ = 0.0f;
-    }
     void setPendingNotice(int32_t text) override { pendingNotice_ = text; }
     /// The notice waiting to be shown (a text id), 0 for none.
     int32_t pendingNotice() const { return pendingNotice_; }
@@ -166,9 +161,6 @@ private:
     uint32_t emailSeed_ = 0;
     TurnCalls turnCalls_;
     BattleScreen battleScreen_;
-    int32_t zoom_ = 1;
-    float cameraDip_ = 0.0f;
-    bool viewPointRotate_ = false;
-    bool tips_ = true;
+    bool tips_ = true;  // the tips option, until the options screens keep it
     int32_t pendingNotice_ = 0;
 };
