@@ -775,6 +775,12 @@ public:
     void eraseLastWaypoint();
     /// The sign standing in the current frame in place of an enemy unit that is only remembered.
     void drawLastSeenMarker();
+    /// Moves the current frame of the installed drawing along its y axis by the recoil of the unit's last
+    /// shot times the length (model units; negative runs the barrel back). Called in a model's gun block.
+    void applyRecoil(float length);
+    /// Draws the flash of the unit's last shot at the point of the current frame, sized by the scale;
+    /// leaves the frame as it found it but may leave another texture bound.
+    void drawMuzzleFlash(float scale, float px, float py, float pz);
 
     // --- Fields -------------------------------------------------------------------------------------
 
