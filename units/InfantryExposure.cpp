@@ -171,7 +171,7 @@ float InfantryUnit::exposureOfSpot(float centre, int32_t kind, float vx, float v
     float visibility = 0.0f;
     float distance = 0.0f;
     const float eye = fromAbove ? vz + kAboveRaise : vz;
-    if (!map->traceLineOfSight(false, false, false, vx, vy, eye, x, y, centre, visibility, distance, nullptr,
+    if (!map->traceLineOfSight(false, true, false, vx, vy, eye, x, y, centre, visibility, distance, nullptr,
                                nullptr, nullptr) ||
         visibility == 0.0f) {
         return 0.0f;

@@ -143,7 +143,7 @@ void InfantryUnit::seekCover(bool serious, bool exposureTest, float px, float py
             } else if (aimInLine) {
                 float visible = 0.0f;
                 float distance = 0.0f;
-                map->traceLineOfSight(false, false, false, cx, cy, centreHeight(), ax, ay, az, visible, distance,
+                map->traceLineOfSight(false, true, false, cx, cy, centreHeight(), ax, ay, az, visible, distance,
                                       nullptr, nullptr, nullptr);
                 if (visible <= 0.0f) {
                     score *= 2.25f;  // no sight of what it fired at

@@ -166,8 +166,12 @@ public:
     float bearingOfPoint(float px, float py, bool useTurret, bool absolute);
     float bearingOfUnit(const Unit& other, bool useTurret, bool absolute);
     bool isWithinArc(float fromHeading, float halfAngle, float px, float py) const;
-    /// Through the visibility cache; the visible fraction goes to `fraction` when given.
+    /// Through the visibility cache; the visible fraction goes to `fraction` when given, as the cache keeps
+    /// it.
     bool hasLineOfFireTo(Unit& other, float* fraction);
+    /// The line between the two units' centres whose answers the visibility cache keeps, traced now and
+    /// stopped where it is blocked: whether it stays open, with its visible fraction.
+    bool traceLineToUnit(Unit& other, float& visibility);
     bool hasLineOfFireToPoint(float px, float py);
     bool isInCloseRange(Unit& other);
     /// 1-4: how well the unit has ranged on the target with the fire kind.

@@ -131,7 +131,7 @@ double groundSpread(Unit& shooter, Unit* aimedAt, float aimX, float aimY, int32_
     if (aimedAt != nullptr && map != nullptr) {
         float visibility = 0.0f;
         float distance = 0.0f;
-        map->traceLineOfSight(false, false, false, shooter.x, shooter.y, shooter.centreHeight(), aimX, aimY,
+        map->traceLineOfSight(false, true, false, shooter.x, shooter.y, shooter.centreHeight(), aimX, aimY,
                               map->groundElevationAt(aimX, aimY), visibility, distance, nullptr, nullptr,
                               nullptr);
         k /= std::max(0.3, static_cast<double>(visibility));
@@ -331,7 +331,7 @@ float Unit::exposure(float vx, float vy, float vz, int32_t posture, bool fromAbo
     float visibility = 0.0f;
     float distance = 0.0f;
     const float raise = fromAbove ? 10.0f : 0.0f;
-    const bool traced = map->traceLineOfSight(false, false, false, vx, vy, vz + raise, x, y, centreHeight(),
+    const bool traced = map->traceLineOfSight(false, true, false, vx, vy, vz + raise, x, y, centreHeight(),
                                               visibility, distance, nullptr, nullptr, nullptr);
     if (fromAbove) {
         return traced && visibility != 0.0f ? 1.0f : 0.0f;

@@ -499,7 +499,7 @@ void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float 
         float visibility = 0.0f;
         float along = 0.0f;
         if (sameGround &&
-            map->traceLineOfSight(false, false, false, shell->originX, shell->originY, shell->originZ, nx, ny,
+            map->traceLineOfSight(false, true, false, shell->originX, shell->originY, shell->originZ, nx, ny,
                                   map->groundElevationAt(nx, ny), visibility, along, nullptr, nullptr,
                                   nullptr) &&
             visibility > 0.0f) {

@@ -177,20 +177,24 @@ bool Unit::hasLineOfFireTo(Unit& other, float* fraction) {
     }
     bool seen = false;
     float visibility = 0.0f;
-    if (map->cachedLineOfSight(this, &other, seen, &visibility, nullptr, nullptr)) {
-        if (fraction != nullptr) {
-            *fraction = visibility;
-        }
-        return seen;
+    if (!map->cachedLineOfSight(this, &other, seen, &visibility, nullptr, nullptr)) {
+        seen = traceLineToUnit(other, visibility);
+        map->cacheLineOfSight(this, &other, seen, visibility, false, false, false);
+        // The answer is the one the cache now holds, so that a later question reads back what this one got.
+        map->cachedLineOfSight(this, &other, seen, &visibility, nullptr, nullptr);
     }
-    const bool traced =
-        traceLineOfFire(*map, x, y, centreHeight(), other.x, other.y, other.centreHeight(), visibility);
-    seen = traced && visibility > 0.0f;
-    map->cacheLineOfSight(this, &other, seen, visibility, false, false, false);
     if (fraction != nullptr) {
         *fraction = visibility;
     }
     return seen;
+}
+
+bool Unit::traceLineToUnit(Unit& other, float& visibility) {
+    const Battlefield* map = currentMap();
+    visibility = 0.0f;
+    return map != nullptr &&
+           traceLineOfFire(*map, x, y, centreHeight(), other.x, other.y, other.centreHeight(), visibility) &&
+           visibility > 0.0f;
 }
 
 bool Unit::hasLineOfFireToPoint(float px, float py) {

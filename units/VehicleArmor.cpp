@@ -386,27 +386,22 @@ bool Unit::isHullDownTo(Unit& other) {
     float visibility = 0.0f;
     bool known = false;
     bool hullDown = false;
-    if (map->cachedLineOfSight(&other, this, seen, &visibility, &known, &hullDown)) {
-        if (!seen) {
-            return false;
-        }
-        if (known) {
-            return hullDown;
-        }
-    } else {
-        float distance = 0.0f;
-        const bool traced =
-            map->traceLineOfSight(false, false, false, other.x, other.y, other.centreHeight(), x, y,
-                                  centreHeight(), visibility, distance, nullptr, nullptr, nullptr);
-        seen = traced && visibility > 0.0f;
-        if (!seen) {
-            return false;
-        }
+    const bool cached = map->cachedLineOfSight(&other, this, seen, &visibility, &known, &hullDown);
+    if (cached && known) {
+        return seen && hullDown;
+    }
+    if (!cached) {
+        seen = other.traceLineToUnit(*this, visibility);
+    }
+    if (!seen) {
+        return false;
     }
     const bool mine =
         category == kCategoryVehicle && static_cast<Vehicle*>(this)->isHullDownFromPoint(other.x, other.y);
     const bool theirs =
         other.category == kCategoryVehicle && static_cast<Vehicle&>(other).isHullDownFromPoint(x, y);
-    map->cacheLineOfSight(&other, this, seen, visibility, true, theirs, mine);
+    // A fraction read from the cache is kept as it is stored: read back and stored again it could lose a
+    // step of the cell's scale.
+    map->cacheLineOfSight(&other, this, seen, cached ? -1.0f : visibility, true, theirs, mine);
     return mine;
 }

@@ -141,7 +141,7 @@ void BM_BareTrace(benchmark::State& state) {
             for (InfantryUnit* unit : p.observed) {
                 float visibility = 0.0f;
                 float distance = 0.0f;
-                p.battle.map.traceLineOfSight(false, false, false, eye->x, eye->y, eye->centreHeight(), unit->x,
+                p.battle.map.traceLineOfSight(false, true, false, eye->x, eye->y, eye->centreHeight(), unit->x,
                                               unit->y, unit->centreHeight(), visibility, distance, nullptr,
                                               nullptr, nullptr);
                 sum += visibility;

@@ -34,7 +34,7 @@ using battletest::kGerman;
 
 constexpr int32_t kMapTiles = 20;  // 400 m
 constexpr const char* kGoldenFile = VELMORA_TEST_DATA "/battle/movement-minute.txt";
-constexpr uint32_t kSeed = 1944;
+constexpr uint32_t kSeed = 1945;
 constexpr int32_t kRifleSquad = 0;
 constexpr int32_t kGrenadiers = 120;
 constexpr int32_t kMachineGunTeam = 8;
