@@ -108,25 +108,6 @@ constexpr int32_t kFailuresEndingPhase = 1000;
 constexpr int32_t kRoadRuleOdds = 10;
 constexpr double kRuralBuildingsPerMetre = 0.007142857142857143;
 
-struct BuildingPlan {
-    int32_t count;
-    float chanceAnywhere;
-    int32_t clusterFactor;
-};
-
-BuildingPlan drawBuildingPlan(int32_t mapType, int32_t meanSide) {
-    switch (mapType) {
-    case kTownMap: return {meanSide / 13, 0.5f, 2};
-    case kVillageMap: return {meanSide / 15, 0.5f, 1};
-    case kFarmlandMap: return {meanSide / 70, 0.75f, 3};
-    default: {
-        const float share = randomUnit();
-        const auto count = static_cast<int32_t>(std::trunc(share * static_cast<double>(meanSide) * kRuralBuildingsPerMetre));
-        return {count, 0.95f, 4};
-    }
-    }
-}
-
 bool hasRoadBeside(const Battlefield& map, int32_t x, int32_t y) {
     for (const GridStep step : kNeighbourSteps) {
         if (map.tileCell(x + step.dx, y + step.dy).overlayCode != 0) {
@@ -137,7 +118,7 @@ bool hasRoadBeside(const Battlefield& map, int32_t x, int32_t y) {
 }
 
 /// A building site: anywhere but the outer ring, or near the centre; clamped off the outer ring.
-GridStep drawBuildingSite(const MapGeneration& generation, const BuildingPlan& plan, float reach) {
+GridStep drawBuildingSite(const MapGeneration& generation, const BuildingPlan& plan) {
     int32_t x = 0;
     int32_t y = 0;
     if (randomUnit() < plan.chanceAnywhere) {
@@ -145,7 +126,7 @@ GridStep drawBuildingSite(const MapGeneration& generation, const BuildingPlan& p
         y = randomBelow(generation.tilesY - 2) + 1;
     } else {
         const DrawnBearing bearing = drawBearing();
-        const float distance = randomScaled(reach);
+        const float distance = randomScaled(static_cast<float>(plan.radius));
         x = offsetFromCentre(generation.centreX, distance, bearing.cosine);
         y = offsetFromCentre(generation.centreY, distance, bearing.sine);
     }
@@ -160,8 +141,32 @@ void layTownCentre(MapGeneration& generation) {
     }
     generation.roadGrid.clear();
     seedTownBuildings(generation);
+    layTownBlocks(generation);
+}
+
+void layTownBlocks(MapGeneration& generation) {
     ringTownBuildings(generation);
     layTownTiles(generation);
+}
+
+BuildingPlan drawBuildingPlan(int32_t mapType, int32_t meanSide) {
+    int32_t count = 0;
+    float chanceAnywhere = 0.0f;
+    int32_t clusterFactor = 0;
+    switch (mapType) {
+    case kTownMap: count = meanSide / 13, chanceAnywhere = 0.5f, clusterFactor = 2; break;
+    case kVillageMap: count = meanSide / 15, chanceAnywhere = 0.5f, clusterFactor = 1; break;
+    case kFarmlandMap: count = meanSide / 70, chanceAnywhere = 0.75f, clusterFactor = 3; break;
+    default: {
+        const float share = randomUnit();
+        count = static_cast<int32_t>(std::trunc(share * static_cast<double>(meanSide) * kRuralBuildingsPerMetre));
+        chanceAnywhere = 0.95f;
+        clusterFactor = 4;
+        break;
+    }
+    }
+    const auto radius = static_cast<int32_t>(std::trunc(clusterFactor * std::sqrt(count)));
+    return {count, chanceAnywhere, radius};
 }
 
 int32_t chooseBuildingCode(int32_t mapType) {
@@ -192,11 +197,10 @@ void placeBuildings(MapGeneration& generation) {
     }
     Battlefield& map = generation.map;
     const BuildingPlan plan = drawBuildingPlan(generation.mapType, generation.meanSide);
-    const auto reach = static_cast<float>(static_cast<int32_t>(std::trunc(plan.clusterFactor * std::sqrt(plan.count))));
     for (int32_t building = 0; building < plan.count; ++building) {
         int32_t failures = 0;
         for (;;) {
-            const GridStep site = drawBuildingSite(generation, plan, reach);
+            const GridStep site = drawBuildingSite(generation, plan);
             if (isFreeTile(map.tileCell(site.dx, site.dy)) &&
                 (failures >= kFailuresBeforeAnyTile || randomBelow(kRoadRuleOdds) == 0 ||
                  hasRoadBeside(map, site.dx, site.dy))) {

@@ -37,6 +37,13 @@ struct MapGeneration {
     int32_t centreY = 0;
     int32_t minorRoadCount = 0;  ///< drawn with the main roads' count
     int32_t workers = 1;         ///< threads the hills are summed on
+    /// Each main road as drawn: its first cell and its own direction.
+    struct MainRoad {
+        int32_t x;
+        int32_t y;
+        int32_t direction;
+    };
+    std::vector<MainRoad> mainRoads;
     /// Bytes, (tilesX + 2) x (tilesY + 2): cell (x + 1, y + 1) is tile (x, y), with a ring outside the map.
     /// Holds kNoRoad or the map's road value; the town centre reuses it as its block grid.
     Grid2D roadGrid;
@@ -100,6 +107,12 @@ double hillExp(double x);
 /// A road's direction after a turn draw: left, straight or right of its own, never more than 45 degrees
 /// off it.
 int32_t turnRoad(int32_t direction, int32_t ownDirection);
+/// How many main roads a map type draws, and the mean side in metres per minor road.
+struct MainRoadPlan {
+    int32_t count;
+    int32_t spacing;
+};
+MainRoadPlan drawMainRoadPlan(int32_t mapType);
 /// The main roads' count, the minor roads' count, then the main roads from the centre to the grid's edge.
 void drawMainRoads(MapGeneration& generation);
 /// The minor roads, each from a cell of the ring across the map.
@@ -120,6 +133,17 @@ void layRoadTiles(MapGeneration& generation);
 
 /// Town maps: tall heavy buildings around the centre, ringed by pavement joined to the paved roads.
 void layTownCentre(MapGeneration& generation);
+/// The town centre after its buildings are drawn into the cleared road grid: each one's ring of pavement,
+/// then the tiles of both (never the tiles of column 0 or row 0).
+void layTownBlocks(MapGeneration& generation);
+/// How many buildings a map type gets (rural maps draw a share of theirs), how many of their sites are
+/// drawn anywhere rather than near the centre, and the radius in tiles of those near it.
+struct BuildingPlan {
+    int32_t count;
+    float chanceAnywhere;
+    int32_t radius;
+};
+BuildingPlan drawBuildingPlan(int32_t mapType, int32_t meanSide);
 /// The building code of the map type (a church, a tall heavy building on village maps, or 59-79).
 int32_t chooseBuildingCode(int32_t mapType);
 /// Buildings on free tiles, most beside roads; the phase ends at the first one that finds no site.
@@ -127,6 +151,10 @@ void placeBuildings(MapGeneration& generation);
 
 // --- Ground cover --------------------------------------------------------------------------------------
 
+/// The most grain fields a map type gets (fewer are drawn).
+int32_t grainFieldBudget(int32_t mapType, int32_t meanSide);
+/// The radius in tiles of the fields' ring and of the woods' reach: the longer side / 1.414, times 1.25.
+int32_t ringRadius(int32_t tilesX, int32_t tilesY);
 /// Rectangles of grain on free tiles or grain.
 void layGrainFields(MapGeneration& generation);
 /// Lays wall piece `entry` turned by `orientation` quarter turns with its rectangle's south-west tile at
@@ -134,12 +162,18 @@ void layGrainFields(MapGeneration& generation);
 void layWallPiece(Battlefield& map, int32_t entry, int32_t orientation, int32_t x0, int32_t y0, bool hedge);
 /// Walls and hedges on free rectangles.
 void layWallsAndHedges(MapGeneration& generation);
+/// Marsh and pond patches planned for a map type, before the thinning and the wetness.
+int32_t wetPatchBase(int32_t mapType, int32_t meanSide);
 /// Patches of marsh and water on free tiles.
 void layWetGround(MapGeneration& generation);
 /// Lowers every side-joined group of marsh, and of water, to its lowest tile.
 void levelWetGround(Battlefield& map);
+/// Brush and rough patches of a map type before the random scalings.
+int32_t brushPatchBase(int32_t mapType, int32_t meanSide);
 /// Patches of brush and rough on free tiles.
 void layBrushAndRough(MapGeneration& generation);
+/// Clumps of tall pines, woods and scattered trees for a tree coverage and a base count.
+std::array<int32_t, 3> treeClumpCounts(int32_t treeCoverage, int32_t base);
 /// Clumps of tall pines, woods and scattered trees on open ground (roads kept).
 void layWoods(MapGeneration& generation);
 

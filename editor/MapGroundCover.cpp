@@ -25,13 +25,6 @@ constexpr uint8_t kWater = 25;
 
 constexpr int32_t kPlacementTries = 300;
 
-/// The radius of the ring of fields and of the woods' reach: the longer side over 1.414, times 1.25.
-int32_t ringRadius(const MapGeneration& generation) {
-    const auto diagonal =
-        static_cast<int32_t>(std::trunc(std::max(generation.tilesX, generation.tilesY) * 0.7072135785007072));
-    return static_cast<int32_t>(std::trunc(diagonal * 1.25));
-}
-
 /// The smaller of two draws of 1-9.
 int32_t drawFieldSide() {
     const int32_t first = randomBelow(9) + 1;
@@ -167,11 +160,32 @@ void walkTrees(Battlefield& map, int32_t x, int32_t y, uint8_t code, float chanc
     }
 }
 
-/// Patch counts of tall pines, woods and scattered trees for the tree coverage.
+}  // namespace
+
+int32_t ringRadius(int32_t tilesX, int32_t tilesY) {
+    const auto diagonal = static_cast<int32_t>(std::trunc(std::max(tilesX, tilesY) * 0.7072135785007072));
+    return static_cast<int32_t>(std::trunc(diagonal * 1.25));
+}
+
+int32_t grainFieldBudget(int32_t mapType, int32_t meanSide) {
+    constexpr std::array<int32_t, 4> kSquareMetresPerField = {320000, 80000, 32000, 256000};
+    return meanSide * meanSide / kSquareMetresPerField[static_cast<size_t>(mapType)];
+}
+
+int32_t wetPatchBase(int32_t mapType, int32_t meanSide) {
+    constexpr std::array<int32_t, 4> kSquareMetresPerPatch = {80000, 60000, 50000, 36000};
+    return meanSide * meanSide / kSquareMetresPerPatch[static_cast<size_t>(mapType)];
+}
+
+int32_t brushPatchBase(int32_t mapType, int32_t meanSide) {
+    constexpr std::array<int32_t, 4> kSquareMetresPerPatch = {160000, 120000, 100000, 52000};
+    return meanSide * meanSide / kSquareMetresPerPatch[static_cast<size_t>(mapType)];
+}
+
 std::array<int32_t, 3> treeClumpCounts(int32_t treeCoverage, int32_t base) {
     struct Coverage {
         double scale;
-        std::array<double, 3> shares;
+        std::array<double, 3> shares;  ///< of tall pines, woods and scattered trees
     };
     constexpr std::array<Coverage, 4> kCoverages = {{
         {0.2, {0.1, 0.2, 0.7}},
@@ -188,15 +202,11 @@ std::array<int32_t, 3> treeClumpCounts(int32_t treeCoverage, int32_t base) {
     return counts;
 }
 
-}  // namespace
-
 void layGrainFields(MapGeneration& generation) {
-    constexpr std::array<int32_t, 4> kSquareMetresPerField = {320000, 80000, 32000, 256000};
-    const int32_t budget =
-        generation.meanSide * generation.meanSide / kSquareMetresPerField[static_cast<size_t>(generation.mapType)];
+    const int32_t budget = grainFieldBudget(generation.mapType, generation.meanSide);
     const auto count = static_cast<int32_t>(std::trunc(randomUnit() * static_cast<double>(budget)));
     const float ringChance = generation.mapType == kTownMap || generation.mapType == kVillageMap ? 1.0f : 0.0f;
-    const int32_t radius = ringRadius(generation);
+    const int32_t radius = ringRadius(generation.tilesX, generation.tilesY);
     for (int32_t field = 0; field < count; ++field) {
         for (int32_t tries = 0; tries < kPlacementTries && !tryGrainField(generation, ringChance, radius); ++tries) {
         }
@@ -238,9 +248,7 @@ void layWallsAndHedges(MapGeneration& generation) {
 }
 
 void layWetGround(MapGeneration& generation) {
-    constexpr std::array<int32_t, 4> kSquareMetresPerPatch = {80000, 60000, 50000, 36000};
-    const int32_t planned =
-        generation.meanSide * generation.meanSide / kSquareMetresPerPatch[static_cast<size_t>(generation.mapType)];
+    const int32_t planned = wetPatchBase(generation.mapType, generation.meanSide);
     const auto thinned = static_cast<int32_t>(std::trunc(planned * 0.7));
     const float wetness = randomUnit();
     const auto count = static_cast<int32_t>(
@@ -285,11 +293,9 @@ void levelWetGround(Battlefield& map) {
 }
 
 void layBrushAndRough(MapGeneration& generation) {
-    constexpr std::array<int32_t, 4> kSquareMetresPerPatch = {160000, 120000, 100000, 52000};
     constexpr std::array<float, 4> kWalkChance = {0.5f, 0.55f, 0.65f, 0.82f};
-    const auto type = static_cast<size_t>(generation.mapType);
-    int32_t count = generation.meanSide * generation.meanSide / kSquareMetresPerPatch[type];
-    float chance = kWalkChance[type];
+    int32_t count = brushPatchBase(generation.mapType, generation.meanSide);
+    float chance = kWalkChance[static_cast<size_t>(generation.mapType)];
     if (randomBelow(4) == 0) {
         chance = static_cast<float>((chance + 1.0) * 0.5);
     }
@@ -321,7 +327,7 @@ void layWoods(MapGeneration& generation) {
     const auto base = static_cast<int32_t>(std::trunc((0.8 + randomScaled(0.4f)) * area));
     const std::array<int32_t, 3> counts = treeClumpCounts(generation.treeCoverage, base);
     constexpr std::array<uint8_t, 3> kLayers = {kTallPines, kWoods, kScatteredTrees};
-    const int32_t reach = ringRadius(generation);
+    const int32_t reach = ringRadius(generation.tilesX, generation.tilesY);
     Battlefield& map = generation.map;
     for (size_t layer = 0; layer < kLayers.size(); ++layer) {
         for (int32_t clump = 0; clump < counts[layer]; ++clump) {

@@ -22,20 +22,6 @@ constexpr int32_t kMinorRoadTurnOdds = 18;
 constexpr float kMinorRoadCountRange = 0.8f;
 constexpr double kMinorRoadCountBase = 0.6;
 
-struct MainRoadPlan {
-    int32_t count;
-    int32_t spacing;  ///< metres of mean side per minor road
-};
-
-MainRoadPlan drawMainRoadPlan(int32_t mapType) {
-    switch (mapType) {
-    case kTownMap: return {randomBelow(4) + 4, 600};
-    case kVillageMap: return {randomBelow(4) + 3, 800};
-    case kFarmlandMap: return {randomBelow(2) + 2, 1000};
-    default: return {randomBelow(3) == 0 ? 2 : 0, 1200};
-    }
-}
-
 /// The start of a later main road: a road cell near the centre when the search finds one, else the centre.
 GridStep findMainRoadStart(const MapGeneration& generation) {
     int32_t reach = std::min(generation.tilesX, generation.tilesY) / 4;
@@ -100,6 +86,15 @@ void sweepMapCells(const MapGeneration& generation, Visit visit) {
 
 }  // namespace
 
+MainRoadPlan drawMainRoadPlan(int32_t mapType) {
+    switch (mapType) {
+    case kTownMap: return {randomBelow(4) + 4, 600};
+    case kVillageMap: return {randomBelow(4) + 3, 800};
+    case kFarmlandMap: return {randomBelow(2) + 2, 1000};
+    default: return {randomBelow(3) == 0 ? 2 : 0, 1200};
+    }
+}
+
 int32_t turnRoad(int32_t direction, int32_t ownDirection) {
     if (direction == ownDirection) {
         return (direction + randomBelow(3) + 7) % kDirections;
@@ -132,6 +127,7 @@ void drawMainRoads(MapGeneration& generation) {
             road == 0 ? GridStep{generation.centreX, generation.centreY} : findMainRoadStart(generation);
         taken[static_cast<size_t>(direction)] = true;
         previous = direction;
+        generation.mainRoads.push_back({start.dx, start.dy, direction});
         runRoad(generation, start.dx, start.dy, direction, kMainRoadTurnOdds, kStraightStart);
     }
 }
