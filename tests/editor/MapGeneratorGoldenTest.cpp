@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/ScratchFile.h"
@@ -87,6 +90,101 @@ TEST(MapGeneratorGoldenTest, EveryCaseGivesItsStoredDigestsAndReadsBack) {
         }
     }
     support::expectStoredText(std::filesystem::path(VELMORA_TEST_DATA) / "mapgen" / "digests.txt", text.str());
+}
+
+/// What a phase may change on a tile it takes.
+enum class Takes { Nothing, FreeTiles, OpenGround, Anything };
+
+Takes whatPhaseTakes(const std::string& phase) {
+    if (phase == "road tiles" || phase == "buildings" || phase == "grain fields" || phase == "walls and hedges" ||
+        phase == "marsh and ponds" || phase == "brush and rough") {
+        return Takes::FreeTiles;
+    }
+    if (phase == "woods") {
+        return Takes::OpenGround;
+    }
+    return phase == "town centre" ? Takes::Anything : Takes::Nothing;
+}
+
+void expectTilesTakenAsAllowed(const std::vector<MapTile>& before, const Battlefield& map, const std::string& phase) {
+    const Takes takes = whatPhaseTakes(phase);
+    for (int32_t x = 0; x < map.tilesX; ++x) {
+        for (int32_t y = 0; y < map.tilesY; ++y) {
+            const MapTile& was = before[static_cast<size_t>(x * map.tilesY + y)];
+            const MapTile& now = map.tileCell(x, y);
+            ASSERT_EQ(now.zone, was.zone) << phase;
+            if (now.groundCode == was.groundCode && now.overlayCode == was.overlayCode) {
+                continue;
+            }
+            switch (takes) {
+            case Takes::Nothing: FAIL() << phase << " changed tile " << x << ',' << y;
+            case Takes::FreeTiles:
+                ASSERT_TRUE(mapgen::isFreeTile(was)) << phase << " took tile " << x << ',' << y;
+                break;
+            case Takes::OpenGround:
+                ASSERT_EQ(was.groundCode, 0) << phase << " took tile " << x << ',' << y;
+                ASSERT_EQ(now.overlayCode, was.overlayCode) << phase;
+                break;
+            case Takes::Anything: ASSERT_TRUE(x > 0 && y > 0) << phase; break;
+            }
+        }
+    }
+}
+
+void expectFinishedMapHolds(const Battlefield& map) {
+    const float step = map.heightUnit * 3.0f;
+    for (int32_t x = 0; x < map.tilesX; ++x) {
+        for (int32_t y = 0; y < map.tilesY; ++y) {
+            const MapTile& tile = map.tileCell(x, y);
+            const int32_t row = findTileCatalogueEntry(tile.groundCode, tile.overlayCode, 0);
+            const TileCodes codes = readTileCatalogueEntry(row);
+            ASSERT_TRUE(codes.ground == tile.groundCode && codes.overlay == tile.overlayCode)
+                << "no catalogue row for " << int(tile.groundCode) << '/' << int(tile.overlayCode);
+            const float level = map.tileHeight(x, y) / step;
+            ASSERT_TRUE(level == std::trunc(level) && level >= -1.0f && level <= 18.0f) << level;
+            const bool wet = tile.groundCode == 12 || tile.groundCode == 25;
+            for (const auto& [i, j] : {std::pair{x + 1, y}, std::pair{x, y + 1}}) {
+                if (wet && map.hasTile(i, j) && map.tileCell(i, j).groundCode == tile.groundCode) {
+                    ASSERT_EQ(map.tileHeight(i, j), map.tileHeight(x, y)) << "a wet group not flat";
+                }
+            }
+        }
+    }
+}
+
+void sweepOneCase(Size size, int32_t type, int32_t trees, int32_t hills, uint32_t seed) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " type " << type << " trees "
+                                    << trees << " hills " << hills << " seed " << seed);
+    Battlefield map;
+    seedRandom(seed);
+    mapgen::MapGeneration generation(map);
+    ASSERT_TRUE(mapgen::startGeneration(generation, size.width, size.height, type, trees, hills));
+    mapgen::placeCentre(generation, static_cast<int32_t>(seed % 5) - 1);
+    for (const mapgen::MapGenerationPhase& phase : mapgen::kMapGenerationPhases) {
+        const MapTile* tiles = map.tiles.cellsAs<MapTile>();
+        const std::vector<MapTile> before(tiles, tiles + map.tiles.cellCount());
+        phase.run(generation);
+        expectTilesTakenAsAllowed(before, map, phase.name);
+    }
+    mapgen::finishGeneration(generation);
+    expectFinishedMapHolds(map);
+}
+
+TEST(MapGeneratorGoldenTest, EveryPhaseTakesOnlyWhatItMayAndEveryMapHolds) {
+    for (const Size size : {Size{260.0f, 260.0f}, Size{320.0f, 160.0f}}) {
+        for (int32_t type = 0; type < kMapTypes; ++type) {
+            for (int32_t trees = 0; trees < kTreeCoverages; ++trees) {
+                for (int32_t hills = 0; hills < kHillinesses; ++hills) {
+                    for (const uint32_t seed : {7u, 123456u}) {
+                        sweepOneCase(size, type, trees, hills, seed);
+                    }
+                }
+            }
+        }
+    }
+    for (int32_t type = 0; type < kMapTypes; ++type) {
+        sweepOneCase({5000.0f, 5000.0f}, type, 3 - type, type + 1, 99);
+    }
 }
 
 }  // namespace
