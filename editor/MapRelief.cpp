@@ -8,8 +8,8 @@
 #include "editor/MapGeneration.h"
 #include "map/Battlefield.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace mapgen {
@@ -56,7 +56,46 @@ constexpr std::array<double, 14> kExpSeries = {
 constexpr double kNegligibleLog = 150.0 * 0.6931471805599453;
 constexpr double kCutoffMargin = 1.0;
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+/// hillExp on four lanes, operation for operation the same (no fused multiply-adds).
+__attribute__((target("avx2"))) __m256d hillExpQuad(__m256d x) {
+    x = _mm256_max_pd(x, _mm256_set1_pd(kExpFloor));
+    const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(kLog2E)), _mm256_set1_pd(kRoundingShift));
+    const __m256i bits = _mm256_castpd_si256(shifted);
+    const __m256d k = _mm256_sub_pd(shifted, _mm256_set1_pd(kRoundingShift));
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(kLn2High))),
+                                    _mm256_mul_pd(k, _mm256_set1_pd(kLn2Low)));
+    __m256d sum = _mm256_set1_pd(kExpSeries.back());
+    for (size_t n = kExpSeries.size() - 1; n-- > 0;) {
+        sum = _mm256_add_pd(_mm256_mul_pd(sum, r), _mm256_set1_pd(kExpSeries[n]));
+    }
+    const __m256i scale = _mm256_slli_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(kExponentBias)), 52);
+    return _mm256_mul_pd(sum, _mm256_castsi256_pd(scale));
+}
+
+/// The bell on cells y, y + 1, ... four at a time while four remain; answers the first cell left.
+__attribute__((target("avx2"))) int32_t addHillFourAtATime(float* row, int32_t y, int32_t y1, double dx2,
+                                                           const Hill& hill) {
+    const __m256d size = _mm256_set1_pd(hill.size);
+    const __m256d amplitude = _mm256_set1_pd(hill.amplitude);
+    const __m256d across = _mm256_set1_pd(dx2);
+    const __m256d minusTwo = _mm256_set1_pd(-2.0);
+    for (; y + 3 <= y1; y += 4) {
+        const double first = y - hill.y;
+        const __m256d dy = _mm256_set_pd(first + 3.0, first + 2.0, first + 1.0, first);
+        const __m256d t = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dy, dy), across)), size);
+        const __m256d term = _mm256_mul_pd(amplitude, hillExpQuad(_mm256_mul_pd(_mm256_mul_pd(minusTwo, t), t)));
+        const __m256d cells = _mm256_cvtps_pd(_mm_loadu_ps(row + y));
+        _mm_storeu_ps(row + y, _mm256_cvtpd_ps(_mm256_add_pd(cells, term)));
+    }
+    return y;
+}
+
+bool haveAvx2() {
+    static const bool have = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    return have;
+}
+
 /// hillExp on two lanes, operation for operation the same.
 __m128d hillExpPair(__m128d x) {
     x = _mm_max_pd(x, _mm_set1_pd(kExpFloor));
@@ -82,7 +121,10 @@ double hillTerm(double distanceSquared, const Hill& hill) {
 /// Adds the hill's bell to cells y0..y1 of one row of the level grid.
 void addHillToRow(float* row, int32_t y0, int32_t y1, double dx2, const Hill& hill) {
     int32_t y = y0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+    if (haveAvx2()) {
+        y = addHillFourAtATime(row, y, y1, dx2, hill);
+    }
     const __m128d size = _mm_set1_pd(hill.size);
     const __m128d amplitude = _mm_set1_pd(hill.amplitude);
     const __m128d across = _mm_set1_pd(dx2);
