@@ -476,9 +476,8 @@ void BattleView::endSelectBox() {
             last = unit;
         }
     }
-    if (marked > 1) {
-        battle.multiSelection = 1;
-    }
+    // A band around one unit is a plain selection; only two or more make a group.
+    battle.multiSelection = marked > 1 ? 1 : 0;
     if (battle.selectedUnit == nullptr && last != nullptr) {
         const uint8_t multi = battle.multiSelection;
         battle.selectUnit(last);

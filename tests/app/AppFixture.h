@@ -70,20 +70,30 @@ private:
     std::vector<std::string>* log_;
 };
 
+/// Starts an application over a 1024 x 768 headless window, the manual clock and silent sound, and starts
+/// the game on it; false when the application does not start (the caller still destroys it).
+inline bool startHeadlessApplication(platform::ManualClock& clock, Application*& app,
+                                     platform::HeadlessWindow*& window, AppDelegate* game) {
+    platform::setClockSource(&clock);
+    app = new Application;
+    Application::setInstance(app);
+    auto headless = std::make_unique<platform::HeadlessWindow>(1024, 768);
+    window = headless.get();
+    if (!app->init(std::move(headless), [] { return std::make_unique<platform::HeadlessAudioOutput>(); })) {
+        delete game;
+        return false;
+    }
+    app->startGame(game);
+    return true;
+}
+
 /// An application over the headless window, a manual clock and silent sound, with its display set up and
 /// a recording game started.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setClockSource(&clock);
-        app = new Application;
-        Application::setInstance(app);
-        auto headless = std::make_unique<platform::HeadlessWindow>(1024, 768);
-        window = headless.get();
-        ASSERT_TRUE(
-            app->init(std::move(headless), [] { return std::make_unique<platform::HeadlessAudioOutput>(); }));
         game = new RecordingGame(&log);
-        app->startGame(game);
+        ASSERT_TRUE(startHeadlessApplication(clock, app, window, game));
         pump();
     }
     void TearDown() override {

@@ -35,11 +35,14 @@ public:
             return;
         }
         ++frames;
+        const bool culling = r->backFaceCulling();
+        r->setBackFaceCulling(false);  // the boxes and tiles face every way
         lookFromCamera(*r, map);
         drawMarkers(*r, *battle);
         drawUnits(*r, *battle, map);
         drawFlags(*r, *battle, map);
         drawTiles(*r, map);
+        r->setBackFaceCulling(culling);
         if (!r->picking()) {
             map.levelBlend = std::max(0.0f, map.levelBlend - kBlendStep);
         }
