@@ -521,10 +521,11 @@ public:
 
     /// The computer player deploys or orders the side (side number); nothing without a computer player.
     void planComputerTurn(int32_t side);
-    /// Draws the active flag at random. The flags and scoring complete it; until then no flag is drawn.
+    /// In the one-active-flag mode (the first flag's mode byte set) one flag drawn at random becomes the
+    /// active one (BattleFlags.cpp).
     void pickActiveFlag();
-    /// Works out every flag's holder. The flags and scoring complete it; until then the holders stay.
-    void updateFlagHolders();
+    /// Works out every flag's holder; with viewerOnly from what the viewing side knows.
+    void updateFlagHolders(bool viewerOnly);
     /// The score tallies into `scoreFractions`, as the viewing side estimates them with viewerOnly. The
     /// scoring completes it; until then the fractions stay as they were set.
     void computeScore(bool viewerOnly);

@@ -124,7 +124,7 @@ void Battle::startScene() {
     if (objectiveChosenAutomatically != 0 && setupPhase != 0) {
         pickActiveFlag();
     }
-    updateFlagHolders();
+    updateFlagHolders(true);
     battleTime = 0;
     scheduleFireSounds(true);  // only into an empty log: a loaded minute brings its own
     dispatchPrePhaseEvents();
@@ -182,10 +182,6 @@ void Battle::planComputerTurn(int32_t side) {
 
 // --- Calls the battle's later parts complete
 // ----------------------------------------------------------------
-
-void Battle::pickActiveFlag() {}
-
-void Battle::updateFlagHolders() {}
 
 void Battle::computeScore(bool viewerOnly) {
     (void)viewerOnly;

@@ -3,6 +3,8 @@
 
 #include "app/toolkit/Streamable.h"
 
+class Battle;
+
 /// Flag kinds: what a flag is worth to the side holding it.
 inline constexpr int32_t kSmallFlag = 0;  ///< 100 points
 inline constexpr int32_t kLargeFlag = 1;  ///< 300 points
@@ -19,6 +21,17 @@ public:
     /// number marks the stream bad.
     void read(FileStream& stream) override;
     void write(FileStream& stream) const override;
+
+    /// The points the flag is worth to a side (side byte): 300 a large flag, 100 a small one, 0.01 the
+    /// computer player's own. In the one-active-flag mode the active flag is worth the battle's flag points
+    /// and the others nothing, unless a side that does not attack asks its share (defendersShare): then
+    /// every flag is worth an equal part of the points.
+    float pointValue(uint8_t sideByte, bool defendersShare) const;
+    /// Decides who holds the flag from the units' claims on it; with viewerOnly only units the viewing side
+    /// knows of claim. A side that has surrendered leaves every flag to the other.
+    void updateHolder(Battle& battle, bool viewerOnly);
+    /// The side number holding the flag (meaningful only when it is not neutral).
+    int32_t holderSide() const;
 
     float x = 0.0f;  ///< metres
     float y = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/ComputerPlanner.h"
 #include "app/Application.h"
 #include "app/MoviePlayer.h"
 #include "app/View.h"
@@ -11,6 +12,7 @@
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
 #include "battle/Battle.h"
+#include "battle/ComputerPlayer.h"
 #include "battle/Operation.h"
 #include "battle/screen/BattleScreen.h"
 #include "engine/Renderer3D.h"
@@ -45,6 +47,9 @@ GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::mo
 }
 
 GameShell::~GameShell() {
+    if (computerPlanner_ != nullptr && computerPlayer() == computerPlanner_.get()) {
+        setComputerPlayer(nullptr);
+    }
     setBattleScreenHost(nullptr);
     setBattleShell(nullptr);
     writePreferences();
@@ -109,6 +114,8 @@ void GameShell::setSettings(const SettingsBlock& settings) {
 }
 
 void GameShell::start() {
+    computerPlanner_ = std::make_unique<ComputerPlanner>();
+    setComputerPlayer(computerPlanner_.get());
     Application* app = Application::instance();
     PString255 folder;
     app->dataPath(folder);

@@ -15,6 +15,8 @@
 class FileStream;
 class StreamRequest;
 
+class ComputerPlanner;
+
 /// The game object: what the application reaches through `AppDelegate` and the battle through
 /// `BattleShell`. For now it shows the title screen and quits on Alt-Q or the window's close.
 class GameShell : public AppDelegate, public BattleShell {
@@ -145,6 +147,7 @@ private:
 
     MapPictures mapPictures_;      // the map's textures for as long as the game lives
     CrewTemplates crewTemplates_;  // the map's crew figures, made by the units
+    std::unique_ptr<ComputerPlanner> computerPlanner_;  // the computer's side of a one-player game, from start
     std::string preferencesFolder_;
     SettingsBlock settings_{};
     PlayerOptions options_;

@@ -380,6 +380,9 @@ public:
     /// Splits off a second half, linked to this one (now the first half), inserted right after it in the
     /// battle's list, which owns it. Null when there is no battle to take it.
     InfantryUnit* splitSquad();
+    /// Takes over the other's unit part (`Unit::copyFrom`) and every field of its infantry part; the two then
+    /// share their references to other units.
+    void copyInfantryFrom(const InfantryUnit& other);
     /// Takes the partner back into this first half, weighting what they differ in by their men; the
     /// partner's references go to this half. The caller then takes the partner out of the battle.
     void rejoinSquad();

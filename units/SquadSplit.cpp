@@ -115,31 +115,7 @@ InfantryUnit* InfantryUnit::splitSquad() {
         return nullptr;
     }
     auto* half = battle.newInfantryUnit();
-    half->copyFrom(*this);
-    half->transport = transport;
-    half->boardingTarget = boardingTarget;
-    half->originUnit = originUnit;
-    half->commander = commander;
-    half->ownHeadquarters = ownHeadquarters;
-    half->splitPartner = splitPartner;
-    half->secondLeaderName = secondLeaderName;
-    half->firstHalf = firstHalf;
-    half->hasBroken = hasBroken;
-    half->antitankGrenades = antitankGrenades;
-    half->specialGrenades = specialGrenades;
-    half->weaponCounts = weaponCounts;
-    half->spotterAimX = spotterAimX;
-    half->spotterAimY = spotterAimY;
-    half->firingPoseTime = firingPoseTime;
-    half->leaderRatings = leaderRatings;
-    half->surrendered = surrendered;
-    half->captured = captured;
-    half->antitankGrenadeWeapon = antitankGrenadeWeapon;
-    half->movementMode = movementMode;
-    half->poseState = poseState;
-    half->animationTempo = animationTempo;
-    half->lossesPending = lossesPending;
-    half->avoidsMinefields = avoidsMinefields;
+    half->copyInfantryFrom(*this);
     // The new half starts a tally of its own; the pictures are its own too.
     half->kills = KillTally{};
     half->prepare();

@@ -371,10 +371,6 @@ bool Unit::isAbsorbed() {
     return false;
 }
 
-int32_t Unit::aiRole() {
-    return 0;
-}
-
 bool Unit::embark(Unit* carrier) {
     (void)carrier;
     return false;

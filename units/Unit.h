@@ -401,8 +401,6 @@ public:
     virtual bool canHide();
     /// Whether the unit stays where it is placed.
     virtual bool isStationary();
-    /// The computer player's role for the unit.
-    virtual int32_t aiRole();
 
     // --- Orders and movement ------------------------------------------------------------------------
 
@@ -456,8 +454,6 @@ public:
     virtual float groundPitch();
     /// The computer player's move to a better spot.
     virtual void considerRepositioning();
-    /// The computer player's advance.
-    virtual void considerAdvance();
     /// Finds the unit's commander.
     virtual void findCommander();
     /// The unit runs onto a mine.

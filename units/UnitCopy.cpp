@@ -1,6 +1,9 @@
-// A unit takes over another's unit part: the squad split makes its second half so.
+// A unit takes over another's state: the squad split makes its second half so, and the computer player
+// its stationary copy of a unit.
 
+#include "units/InfantryUnit.h"
 #include "units/Unit.h"
+#include "units/Vehicle.h"
 
 void Unit::copyFrom(const Unit& other) {
     if (&other == this) {
@@ -100,4 +103,76 @@ void Unit::copyFrom(const Unit& other) {
     notReady = other.notReady;
     lookAhead = other.lookAhead;
     storedTargets = other.storedTargets;
+}
+
+void InfantryUnit::copyInfantryFrom(const InfantryUnit& other) {
+    if (&other == this) {
+        return;
+    }
+    copyFrom(other);
+    transport = other.transport;
+    boardingTarget = other.boardingTarget;
+    originUnit = other.originUnit;
+    commander = other.commander;
+    ownHeadquarters = other.ownHeadquarters;
+    splitPartner = other.splitPartner;
+    secondLeaderName = other.secondLeaderName;
+    firstHalf = other.firstHalf;
+    hasBroken = other.hasBroken;
+    antitankGrenades = other.antitankGrenades;
+    specialGrenades = other.specialGrenades;
+    weaponCounts = other.weaponCounts;
+    spotterAimX = other.spotterAimX;
+    spotterAimY = other.spotterAimY;
+    firingPoseTime = other.firingPoseTime;
+    leaderRatings = other.leaderRatings;
+    surrendered = other.surrendered;
+    captured = other.captured;
+    antitankGrenadeWeapon = other.antitankGrenadeWeapon;
+    movementMode = other.movementMode;
+    poseState = other.poseState;
+    animationTempo = other.animationTempo;
+    lossesPending = other.lossesPending;
+    avoidsMinefields = other.avoidsMinefields;
+}
+
+void Vehicle::copyVehicleFrom(const Vehicle& other) {
+    if (&other == this) {
+        return;
+    }
+    copyFrom(other);
+    machineGunInUse = other.machineGunInUse;
+    mainGunEngaged = other.mainGunEngaged;
+    gunDestroyed = other.gunDestroyed;
+    burning = other.burning;
+    knockedOut = other.knockedOut;
+    dugIn = other.dugIn;
+    bogged = other.bogged;
+    blockedThisPhase = other.blockedThisPhase;
+    replanning = other.replanning;
+    passengers = other.passengers;
+    gunCrewStun = other.gunCrewStun;
+    driverShock = other.driverShock;
+    trackOffsets = other.trackOffsets;
+    visibility = other.visibility;
+    machineGunAmmo = other.machineGunAmmo;
+    wreckPitch = other.wreckPitch;
+    wreckRoll = other.wreckRoll;
+    machineGunTimers = other.machineGunTimers;
+    machineGunInterval = other.machineGunInterval;
+    turretAngle = other.turretAngle;
+    turretRate = other.turretRate;
+    tiltPitch = other.tiltPitch;
+    tiltRoll = other.tiltRoll;
+    apparentLabelKind = other.apparentLabelKind;
+    partlyIdentifiedType = other.partlyIdentifiedType;
+    genericType = other.genericType;
+    turningAtPhaseEnd = other.turningAtPhaseEnd;
+    buttonedUp = other.buttonedUp;
+    crewShockShown = other.crewShockShown;
+    hitReport = other.hitReport;
+    hitReportTime = other.hitReportTime;
+    crewPhases = other.crewPhases;
+    crewPhaseRates = other.crewPhaseRates;
+    storedPassengers = other.storedPassengers;
 }

@@ -578,8 +578,6 @@ void Unit::stop() {
 
 void Unit::considerRepositioning() {}
 
-void Unit::considerAdvance() {}
-
 bool Unit::isBlockedAt(float px, float py, int32_t level, bool flag) {
     (void)px, (void)py, (void)level, (void)flag;
     return false;

@@ -336,6 +336,10 @@ public:
     /// The price's factor for an armour score: linear up to 55, a cubic up to 225, its tangent beyond.
     static float armorFactor(float score);
 
+    /// Takes over the other's unit part (`Unit::copyFrom`) and every field of its vehicle part; the two then
+    /// share their passengers and references.
+    void copyVehicleFrom(const Vehicle& other);
+
     // --- Fields, in the record's order of roles -----------------------------------------------------
 
     int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now

@@ -1,0 +1,86 @@
+#pragma once
+// The computer player's tests: a one-player battle over a flat map with the planner installed, a game
+// shell that notes what the viewer sees at each redraw, and plan steps that note what they were given.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai/ComputerPlanner.h"
+#include "ai/PlanContext.h"
+#include "ai/ProgressPane.h"
+#include "battle/BattleFixtures.h"
+#include "battle/TurnDoubles.h"
+#include "units/UnitServices.h"
+
+namespace aitest {
+
+using battletest::kAmerican;
+using battletest::kGerman;
+using battletest::kRifleSquad;
+using battletest::kSherman;
+
+/// A one-player game of the Axis at one machine: each redraw notes the side whose view it draws.
+class PlanShell : public battletest::TurnShell {
+public:
+    PlanShell() : TurnShell(kOnePlayerGame, kOneMachineTurns, 0) {}
+    void redraw() override { viewsAtRedraw.push_back(unitServices().viewingSide()); }
+    std::vector<int32_t> viewsAtRedraw;
+};
+
+/// Plan steps that note each call with the viewing side and the progress then, and run the test's work.
+class NotingSteps : public PlanSteps {
+public:
+    struct Call {
+        std::string step;
+        int32_t viewingSide;
+        float progress;
+    };
+    void deployComputerSide(PlanContext& c) override { note("deploy", c); }
+    void gatherUngroupedUnits(PlanContext& c) override { note("gather", c); }
+    void assignObjectives(PlanContext& c) override { note("assign", c); }
+    void planGroupOrders(PlanContext& c, ForceGroup&) override { note("orders", c); }
+    void spreadDestinations(PlanContext& c) override { note("spread", c); }
+    void planAreaFire(PlanContext& c) override { note("areaFire", c); }
+
+    std::vector<Call> calls;
+    std::function<void(const std::string&, PlanContext&)> work;
+
+private:
+    void note(const std::string& step, PlanContext& c) {
+        calls.push_back({step, unitServices().viewingSide(), c.progress->progress()});
+        if (work) {
+            work(step, c);
+        }
+    }
+};
+
+/// A battle of the fixture tables over a flat map, the Allies attacking, with the planner installed.
+class PlannedBattle {
+public:
+    explicit PlannedBattle(int32_t widthTiles = 20, int32_t heightTiles = 20, PlanSteps* steps = nullptr)
+        : on(widthTiles, heightTiles), planner(steps) {
+        setComputerPlayer(&planner);
+        on.battle.setupPhase = 0;
+    }
+    ~PlannedBattle() { setComputerPlayer(nullptr); }
+    PlannedBattle(const PlannedBattle&) = delete;
+    PlannedBattle& operator=(const PlannedBattle&) = delete;
+
+    Unit* add(int32_t category, int32_t type, int32_t country, float x, float y) {
+        Unit* unit = on.add(category, type, country, x, y);
+        unit->active = 1;
+        return unit;
+    }
+    Battle& battle() { return on.battle; }
+    /// A plan context for the side outside a plan.
+    PlanContext context(int32_t side) { return PlanContext{on.battle, side, sideAttacks(on.battle, side), nullptr}; }
+
+    PlanShell shell;
+    battletest::BattleOnFlatMap on;
+    ComputerPlanner planner;
+};
+
+}  // namespace aitest
