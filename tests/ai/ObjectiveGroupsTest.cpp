@@ -242,24 +242,26 @@ TEST(ObjectiveGroups, AnOperationsAttackerPlacesThreeFlagsAndABadDirectionNone) 
     operation.attackerEdge = 1;  // from the North: the flags lie south of the front
     operation.frontLine = 15;
     operation.noMansLand = 80;
-    PlannedBattle on;
-    on.battle().setupPhase = 1;
-    on.battle().flags.clear(true);
-    on.battle().attacker = 1;
-    build(on, 1);
-    ASSERT_EQ(on.battle().flags.count(), 3);
-    const float sixths[] = {1.0f, 3.0f, 5.0f};
-    for (int32_t i = 0; i < 3; ++i) {
-        const VictoryFlag& flag = *on.battle().flags.get<VictoryFlag>(i);
-        EXPECT_FLOAT_EQ(flag.y, 300.0f - 60.0f);
-        EXPECT_FLOAT_EQ(flag.x, 400.0f * sixths[i] / 6.0f);
+    {
+        PlannedBattle on;
+        on.battle().setupPhase = 1;
+        on.battle().flags.clear(true);
+        on.battle().attacker = 1;
+        build(on, 1);
+        ASSERT_EQ(on.battle().flags.count(), 3);
+        const float sixths[] = {1.0f, 3.0f, 5.0f};
+        for (int32_t i = 0; i < 3; ++i) {
+            const VictoryFlag& flag = *on.battle().flags.get<VictoryFlag>(i);
+            EXPECT_FLOAT_EQ(flag.y, 300.0f - 60.0f);
+            EXPECT_FLOAT_EQ(flag.x, 400.0f * sixths[i] / 6.0f);
+        }
     }
     for (const int32_t direction : {-1, 4}) {
         operation.attackerEdge = direction;
-        PlannedBattle again;
-        again.battle().setupPhase = 1;
-        again.battle().flags.clear(true);
-        EXPECT_TRUE(build(again, 1).empty()) << direction;
+        PlannedBattle on;
+        on.battle().setupPhase = 1;
+        on.battle().flags.clear(true);
+        EXPECT_TRUE(build(on, 1).empty()) << direction;
     }
 }
 

@@ -1,0 +1,160 @@
+// The computer player on the minute benchmark's battle (the 2 km battle map, 100 units a side of the
+// built-in tables, the Americans with the targets they choose): the assessment of the Germans' 100 units,
+// none with a target yet; 100 of its moves to points 1-3 km away against the same routes found alone; and
+// the objective groups of 40 flags with an exit point. Each figure is the median of five runs.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "ai/Assessment.h"
+#include "ai/ComputerMoves.h"
+#include "ai/ObjectiveGroup.h"
+#include "ai/PlanContext.h"
+#include "app/toolkit/Random.h"
+#include "battle/Battle.h"
+#include "battle/VictoryFlag.h"
+#include "bench/common/Goals.h"
+#include "bench/minute/MinuteForces.h"
+#include "map/Battlefield.h"
+#include "map/RoutePath.h"
+#include "units/Unit.h"
+
+namespace {
+
+constexpr int32_t kComputer = 1;  // the Germans
+constexpr int32_t kRuns = 5;
+constexpr int32_t kFlags = 40;
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
+std::vector<Unit*> unitsOf(Battle& battle, int32_t side) {
+    std::vector<Unit*> found;
+    for (int32_t i = 0; i < battle.units.count(); ++i) {
+        Unit* unit = battle.units.get<Unit>(i);
+        if (unit->sideNumber() == side) {
+            found.push_back(unit);
+        }
+    }
+    return found;
+}
+
+/// A point 1-3 km from the unit that lies on the map, drawn from the generator.
+void farPoint(const Battlefield& map, const Unit& unit, float& px, float& py) {
+    for (;;) {
+        const float d = 1000.0f + randomScaled(2000.0f);
+        const float a = randomScaled(6.2831853f);
+        px = unit.x + d * std::cos(a);
+        py = unit.y + d * std::sin(a);
+        if (px > 20.0f && py > 20.0f && px < map.widthMetres - 20.0f && py < map.heightMetres - 20.0f) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    bench::minute::loadTables();
+    Battle battle;
+    bench::minute::buildMap(battle);
+    bench::minute::deployForces(battle, 100);
+    // Every unit seen by the enemy, so that the targets are there to choose.
+    for (int32_t i = 0; i < battle.units.count(); ++i) {
+        battle.units.get<Unit>(i)->spottedLevel = 4;
+    }
+    for (Unit* unit : unitsOf(battle, 0)) {
+        unit->selectTarget(true);
+    }
+    PlanContext context{battle, kComputer, sideAttacks(battle, kComputer), nullptr};
+    const std::vector<Unit*> own = unitsOf(battle, kComputer);
+    std::printf("%zu computer units, %zu enemies\n", own.size(), unitsOf(battle, 0).size());
+
+    // The assessment of units without a target, each rating the target its stationary copy would choose;
+    // every run starts from the same battle.
+    std::vector<Unit*> targets(own.size(), nullptr);
+    std::vector<double> assess;
+    for (int32_t run = 0; run < kRuns; ++run) {
+        for (size_t i = 0; i < own.size(); ++i) {
+            own[i]->target = targets[i];
+        }
+        assess.push_back(seconds([&] {
+            for (Unit* unit : own) {
+                float reposition = 0.0f;
+                float advance = 0.0f;
+                assessUnit(context, *unit, 800.0f, &reposition, &advance);
+            }
+        }));
+    }
+
+    // The moves against their routes alone, on grids built once.
+    Battlefield& map = *battle.battlefield;
+    seedRandom(58);
+    std::vector<std::array<float, 2>> points;
+    for (size_t i = 0; i < 100; ++i) {
+        float px = 0.0f;
+        float py = 0.0f;
+        farPoint(map, *own[i % own.size()], px, py);
+        points.push_back({px, py});
+    }
+    map.buildCostGrid(kComputer, -1);
+    RoutePath route;
+    for (size_t i = 0; i < points.size(); ++i) {  // every grid built before the clock runs
+        map.findRoute(*own[i % own.size()], own[i % own.size()]->x, own[i % own.size()]->y, points[i][0],
+                      points[i][1], route);
+    }
+    std::vector<double> routes;
+    std::vector<double> moves;
+    for (int32_t run = 0; run < kRuns; ++run) {
+        routes.push_back(seconds([&] {
+            for (size_t i = 0; i < points.size(); ++i) {
+                Unit& unit = *own[i % own.size()];
+                map.findRoute(unit, unit.x, unit.y, points[i][0], points[i][1], route);
+            }
+        }));
+        moves.push_back(seconds([&] {
+            for (size_t i = 0; i < points.size(); ++i) {
+                orderComputerMove(*own[i % own.size()], points[i][0], points[i][1], true, true, nullptr);
+            }
+        }));
+    }
+    map.freeCostGrids();
+
+    // The objective groups of 40 flags with the Germans' exit point on the West edge.
+    battle.flags.clear(true);
+    seedRandom(40);
+    for (int32_t i = 0; i < kFlags; ++i) {
+        battle.flags.append(new VictoryFlag(100.0f + randomScaled(1800.0f), 100.0f + randomScaled(1800.0f),
+                                            i % 4 == 0 ? kLargeFlag : kSmallFlag));
+    }
+    battle.exitAllowed[kComputer] = 1;
+    battle.exitEdge[kComputer] = 0;
+    std::vector<double> groups;
+    for (int32_t run = 0; run < kRuns; ++run) {
+        battle.computerPlanState.reset();
+        while (battle.flags.count() > kFlags) {
+            battle.flags.remove(battle.flags.get<VictoryFlag>(battle.flags.count() - 1), true);
+        }
+        groups.push_back(seconds([&] { buildObjectiveGroups(context); }));
+    }
+    std::printf("%zu objectives\n", objectivesOf(battle, kComputer)->size());
+
+    const double routeTime = median(routes);
+    bench::printGoals({
+        {"goal: assess_100_units = %.3f s, target < 0.15", median(assess)},
+        {"goal: computer_move_vs_its_route = %.2f x, target <= 1.2", bench::ratio(median(moves), routeTime)},
+        {"goal: objective_groups_40_flags = %.1f ms, target < 60", median(groups) * 1000.0},
+    });
+    return 0;
+}
