@@ -47,10 +47,9 @@ int32_t pavementMask(const MapGeneration& generation, int32_t gx, int32_t gy) {
 }
 
 void seedTownBuildings(MapGeneration& generation) {
-    const auto count = static_cast<int32_t>(
-        std::trunc((kTownSeedBase + randomScaled(kTownSeedRange)) * generation.meanSide * kTownSeedsPerMetre));
-    const auto reach = static_cast<float>(static_cast<int32_t>(std::trunc(std::sqrt(count) + 1.0)));
-    for (int32_t k = 0; k < count; ++k) {
+    const TownPlan plan = drawTownPlan(generation.meanSide);
+    const auto reach = static_cast<float>(plan.radius);
+    for (int32_t k = 0; k < plan.count; ++k) {
         const DrawnBearing bearing = drawBearing();
         const float distance = randomScaled(reach);
         const int32_t gx = offsetFromCentre(generation.centreX, distance, bearing.cosine);
@@ -142,6 +141,12 @@ void layTownCentre(MapGeneration& generation) {
     generation.roadGrid.clear();
     seedTownBuildings(generation);
     layTownBlocks(generation);
+}
+
+TownPlan drawTownPlan(int32_t meanSide) {
+    const auto count =
+        static_cast<int32_t>(std::trunc((kTownSeedBase + randomScaled(kTownSeedRange)) * meanSide * kTownSeedsPerMetre));
+    return {count, static_cast<int32_t>(std::trunc(std::sqrt(count) + 1.0))};
 }
 
 void layTownBlocks(MapGeneration& generation) {

@@ -133,6 +133,12 @@ void layRoadTiles(MapGeneration& generation);
 
 /// Town maps: tall heavy buildings around the centre, ringed by pavement joined to the paved roads.
 void layTownCentre(MapGeneration& generation);
+/// How many tall buildings the town centre draws, and the radius in cells they scatter within.
+struct TownPlan {
+    int32_t count;
+    int32_t radius;
+};
+TownPlan drawTownPlan(int32_t meanSide);
 /// The town centre after its buildings are drawn into the cleared road grid: each one's ring of pavement,
 /// then the tiles of both (never the tiles of column 0 or row 0).
 void layTownBlocks(MapGeneration& generation);

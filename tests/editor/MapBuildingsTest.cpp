@@ -64,6 +64,26 @@ TEST(MapBuildingsTest, TownBlocksNeverReachColumnOrRowZero) {
     EXPECT_EQ(on.tile(1, 4).groundCode, 55) << "joined north to the ring of the building on (1, 6)";
 }
 
+TEST(MapBuildingsTest, TownCentreCountsAndRadii) {
+    struct Case {
+        int32_t meanSide;
+        std::array<int32_t, 2> counts;
+        std::array<int32_t, 2> radii;
+    };
+    for (const Case c : {Case{1000, {31, 59}, {6, 8}}, Case{500, {15, 29}, {4, 6}}}) {
+        seedRandom(3);
+        std::array<int32_t, 2> counts = {1000, 0};
+        std::array<int32_t, 2> radii = {1000, 0};
+        for (int32_t k = 0; k < 3000; ++k) {
+            const mapgen::TownPlan plan = mapgen::drawTownPlan(c.meanSide);
+            counts = {std::min(counts[0], plan.count), std::max(counts[1], plan.count)};
+            radii = {std::min(radii[0], plan.radius), std::max(radii[1], plan.radius)};
+        }
+        EXPECT_EQ(counts, c.counts) << c.meanSide;
+        EXPECT_EQ(radii, c.radii) << c.meanSide;
+    }
+}
+
 TEST(MapBuildingsTest, TownMapsDrawTheirBuildingsAndOtherMapsNothing) {
     for (int32_t type = 0; type < kMapTypes; ++type) {
         GenerationOnMap on(50, 50, type);

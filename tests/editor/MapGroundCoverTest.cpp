@@ -82,6 +82,27 @@ TEST(MapGroundCoverTest, FieldsLieOnlyOnFreeTilesOrGrainAndWhole) {
     }
 }
 
+TEST(MapGroundCoverTest, FieldWhoseCornerLiesPastTheMapCountsAsLaid) {
+    // One tile wide: a ring anchor east of column 1 leaves no tile in its rectangle. Were such a field tried
+    // again, it would always find grain room on this empty map.
+    bool emptyLaid = false;
+    bool grainLaid = false;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        GenerationOnMap on(1, 20, kVillageMap);
+        on.generation.meanSide = 400;  // at most one field
+        seedRandom(seed);
+        const bool oneField = randomUnit() * 2.0 >= 1.0;
+        seedRandom(seed);
+        mapgen::layGrainFields(on.generation);
+        const bool grain = countGround(on, 16) > 0;
+        EXPECT_TRUE(oneField || !grain);
+        emptyLaid = emptyLaid || (oneField && !grain);
+        grainLaid = grainLaid || grain;
+    }
+    EXPECT_TRUE(emptyLaid);
+    EXPECT_TRUE(grainLaid);
+}
+
 TEST(MapGroundCoverTest, WallsAreRefusedWhereAnyTileOfTheirRectangleIsTaken) {
     for (uint32_t seed = 1; seed <= 30; ++seed) {
         GenerationOnMap on(2, 2);
