@@ -55,6 +55,7 @@ constexpr std::array<double, 14> kExpSeries = {
 /// it, with a margin: t^2 > (ln |amplitude| + 150 ln 2) / 2 + 1.
 constexpr double kNegligibleLog = 150.0 * 0.6931471805599453;
 constexpr double kCutoffMargin = 1.0;
+constexpr int32_t kRowsPerWorker = 16;
 
 #if defined(__x86_64__)
 /// hillExp on four lanes, operation for operation the same (no fused multiply-adds).
@@ -158,6 +159,9 @@ void addHillsToRows(float* levels, const std::vector<Hill>& hills, int32_t tiles
         }
         const double reachSquared =
             ((std::log(std::fabs(hill.amplitude)) + kNegligibleLog) / 2.0 + kCutoffMargin) * hill.size * hill.size;
+        if (!(reachSquared >= 0.0)) {
+            continue;  // too low to change a float even on its own tile
+        }
         const auto reach = static_cast<int32_t>(std::min(std::sqrt(reachSquared), 1000.0)) + 1;
         const int32_t x0 = std::max(0, hill.x - reach);
         const int32_t x1 = std::min(tilesX - 1, hill.x + reach);
@@ -217,7 +221,8 @@ std::vector<Hill> drawHills(const MapGeneration& generation) {
 
 void addHills(Grid2D& levels, const std::vector<Hill>& hills, int32_t tilesX, int32_t tilesY, int32_t workers) {
     float* cells = levels.cellsAs<float>();
-    workers = std::clamp(workers, 1, tilesX);
+    // A thread is worth starting for a share of at least kRowsPerWorker rows.
+    workers = std::clamp(std::min(workers, tilesX / kRowsPerWorker), 1, tilesX);
     if (workers == 1 || hills.empty()) {
         addHillsToRows(cells, hills, tilesX, tilesY, 0, 1);
         return;

@@ -1,6 +1,6 @@
 // The random map generator: the largest map (250 x 250 tiles) of every type and hilliness with heavy trees,
 // on one core and on the whole machine; its hills against the plain sum over every tile; and the largest
-// quick battle's map.
+// quick battle's map as the quick battle makes it (on the whole machine).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -87,7 +87,7 @@ void BM_LargestMachine(benchmark::State& state) {
 BENCHMARK(BM_LargestMachine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QuickBattleLargest(benchmark::State& state) {
-    worstCase(state, kQuickBattleWidth, kQuickBattleHeight, 1);
+    worstCase(state, kQuickBattleWidth, kQuickBattleHeight, static_cast<int32_t>(std::thread::hardware_concurrency()));
 }
 BENCHMARK(BM_QuickBattleLargest)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -142,6 +142,7 @@ TEST(MapReliefTest, CutOffSumEqualsTheSumOverEveryTileOnAnyNumberOfThreads) {
     std::vector<mapgen::Hill> hills = {
         {40.6, 1.5, 3, 60}, {-6.2, -5.3, 0, 0}, {1e-6, 2.0, 10, 10}, {0.0, 2.5, 20, 21},
         {-0.3, 4.0, 37, 5},  {12.25, -1.0, 36, 44}, {0.0, -1.25, 20, 21},
+        {3.0, 0.0, 5, 5},    {2.0, 1e-60, 6, 6},  // no bell at all, and one too low to count
     };
     seedRandom(3);
     for (int32_t k = 0; k < 60; ++k) {
