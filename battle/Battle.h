@@ -142,7 +142,8 @@ public:
     /// byte 0.
     void writeMinuteSection(FileStream& stream) const;
     /// Reads the game file's last section: the event log after a byte 1, nothing after a byte 0. Any other
-    /// byte or a log that cannot be read refuses it: false, the stream marked bad and the log left empty.
+    /// byte, a log that cannot be read or bytes after the section refuse it: false, the stream marked bad
+    /// and the log left empty.
     bool readMinuteSection(FileStream& stream);
 
 private:

@@ -75,5 +75,14 @@ bool Battle::readMinuteSection(FileStream& stream) {
         emptyEventLog();
         return false;
     }
-    return carried == 0 || readEventLog(stream);
+    if (carried != 0 && !readEventLog(stream)) {
+        return false;
+    }
+    // The game file's last section: bytes after it are no part of any file the game writes.
+    if (stream.remaining() != 0) {
+        stream.markBad();
+        emptyEventLog();
+        return false;
+    }
+    return true;
 }

@@ -2,10 +2,13 @@
 // the battle's own part (phase, surrender, light and weather, scoring, exits, edges, flags, the purchase and
 // the extras). Writing and reading sit side by side, item for item. Everything read is checked as it comes:
 // a setting outside the range of the table it indexes, a float that is no number, a count past what a saved
-// reference can name or a unit that cannot be read marks the stream bad, and the load is refused whole.
+// reference can name, a unit that cannot be read or links between units that cannot be (a unit aiming at
+// itself, commanders or crews' origins in a circle, a rider its vehicle does not hold) marks the stream bad,
+// and the load is refused whole.
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "app/toolkit/FileStream.h"
 #include "battle/Battle.h"
@@ -16,6 +19,7 @@
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
 #include "units/Unit.h"
+#include "units/UnitReference.h"
 #include "units/UnitServices.h"
 
 namespace {
@@ -168,16 +172,20 @@ void BattleBase::read(FileStream& stream) {
 
 void BattleBase::resolveAllReferences(FileStream& stream) {
     bool sound = true;
-    const auto resolve = [&sound](Streamable* unit) {
+    std::vector<Unit*> all;
+    const auto resolve = [&](Streamable* unit) {
         sound = static_cast<Unit*>(unit)->resolveReferences() && sound;
+        all.push_back(static_cast<Unit*>(unit));
     };
     units.forEach(resolve);
     for (const OrderedPointerList& groups : reinforcements) {
         groups.forEach(
             [&](Streamable* group) { static_cast<ReinforcementGroup*>(group)->units.forEach(resolve); });
     }
-    if (!sound) {
-        stream.markBad();  // a unit names one that is not there or not of its kind
+    // A unit names one that is not there, not of its kind, or itself; or the links go round in a circle or
+    // disagree on who rides what.
+    if (!sound || !unitLinksAgree(all)) {
+        stream.markBad();
     }
 }
 

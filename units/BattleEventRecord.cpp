@@ -85,10 +85,13 @@ float readFinite(FileStream& stream) {
     return value;
 }
 
-/// The unit a saved number names; null for 0 and for a number that names none (users treat both as none).
+/// The unit a saved number names; null for 0. A number that names no unit marks the stream bad, as it does
+/// in a unit's record: only a forged or damaged log holds one.
 Unit* readNamedUnit(FileStream& stream) {
     Unit* unit = nullptr;
-    resolveUnitRef(readUnitRef(stream), unit);
+    if (!resolveUnitRef(readUnitRef(stream), unit)) {
+        stream.markBad();
+    }
     return unit;
 }
 

@@ -339,6 +339,10 @@ bool Unit::resolveTargets() {
     Unit** targets[] = {&target, &orderedTarget, &previousTarget};
     for (size_t i = 0; i < storedTargets.size(); ++i) {
         sound = resolveUnitRef(storedTargets[i], *targets[i]) && sound;
+        if (*targets[i] == this) {
+            *targets[i] = nullptr;  // no unit aims at itself: the file is forged or damaged
+            sound = false;
+        }
     }
     storedTargets = {};
     if (const Battlefield* map = unitServices().battlefield()) {

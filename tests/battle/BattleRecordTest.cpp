@@ -619,3 +619,131 @@ TEST(BattleRecord, CountsPastWhatReferencesCanNameABrokenGroupOrAWrongCarrierRef
 }
 
 }  // namespace
+
+namespace {
+
+/// What a forged game file does differently from the valid one.
+enum class Forgery {
+    kNone,
+    kSelfTarget,
+    kCommanderCycle,
+    kOriginCycle,
+    kRiderNotAboard,
+    kSlotOfAUnitOnFoot,
+    kRiderInBothSlots,
+    kTwoRidersWhereOneFits,
+    kDanglingSnapshotTarget,
+    kTrailingBytes,
+};
+
+/// A game file's end as a battle writes it: the record, then the minute (a byte 1 and the log). Two squads,
+/// a crew and a tank: the first squad rides the tank under the second squad's command, the crew came from
+/// the tank, and the log holds a snapshot of the tank aiming at the second squad.
+std::vector<uint8_t> linkedGameFile(Forgery forgery) {
+    FakeShell shell;
+    Battle battle;
+    battle.load();
+    auto* rider = static_cast<InfantryUnit*>(make(kCategoryInfantry, kRifleSquad, kAmerican));
+    auto* leader = static_cast<InfantryUnit*>(make(kCategoryInfantry, kRifleSquad, kAmerican));
+    auto* crew = static_cast<InfantryUnit*>(make(kCategoryInfantry, kRifleSquad, kAmerican));
+    auto* tank = static_cast<Vehicle*>(make(kCategoryVehicle, kSherman, kAmerican));
+    for (Unit* unit : std::initializer_list<Unit*>{rider, leader, crew, tank}) {
+        battle.units.append(unit);
+    }
+    rider->commander = leader;
+    rider->transport = tank;
+    tank->passengers[0] = rider;
+    crew->originUnit = tank;
+    switch (forgery) {
+        case Forgery::kSelfTarget:
+            rider->target = rider;
+            break;
+        case Forgery::kCommanderCycle:
+            leader->commander = crew;
+            crew->commander = rider;
+            break;
+        case Forgery::kOriginCycle:
+            crew->originUnit = leader;
+            leader->originUnit = crew;
+            break;
+        case Forgery::kRiderNotAboard:
+            tank->passengers[0] = nullptr;
+            break;
+        case Forgery::kSlotOfAUnitOnFoot:
+            tank->passengers[1] = leader;
+            break;
+        case Forgery::kRiderInBothSlots:
+            tank->passengers[1] = rider;
+            break;
+        case Forgery::kTwoRidersWhereOneFits:  // the tank carries one unit
+            tank->passengers[1] = leader;
+            leader->transport = tank;
+            break;
+        default:
+            break;
+    }
+    BattleEvent aim;
+    aim.kind = kEventUnitSnapshot;
+    aim.time = 10;
+    aim.snapshot().unit = tank;
+    aim.snapshot().target = leader;
+    battle.events = {aim};
+    std::vector<uint8_t> file = recordOf(battle);
+    const size_t logAt = file.size() + 1;
+    file.push_back(1);
+    const std::vector<uint8_t> log = battletest::eventLogOf(battle);
+    file.insert(file.end(), log.begin(), log.end());
+    if (forgery == Forgery::kDanglingSnapshotTarget) {
+        constexpr size_t kTargetInLog = 20;  // the owns byte, the count, the header and the unit's number
+        EXPECT_EQ(file[logAt + kTargetInLog + 1], 2) << "the second unit of the list";
+        file[logAt + kTargetInLog] = 0x27;  // 9999: no such unit
+        file[logAt + kTargetInLog + 1] = 0x0F;
+    } else if (forgery == Forgery::kTrailingBytes) {
+        file.push_back(0);
+    }
+    return file;
+}
+
+/// Opens the game file's end as the game shell does: the battle record, then its minute.
+bool openGameFile(Battle& battle, const std::vector<uint8_t>& file) {
+    unittest::ScratchStream stream = unittest::streamHolding(file);
+    return battle.load(*stream) && battle.readMinuteSection(*stream);
+}
+
+TEST(BattleRecord, AFileWhoseUnitsOrMinuteNoGameCouldWriteIsRefused) {
+    battletest::FixtureTables tables;
+    {
+        const std::vector<uint8_t> valid =
+            linkedGameFile(Forgery::kNone);  // its battle gone before b is made
+        FakeShell shell;
+        Battle b;
+        ASSERT_TRUE(openGameFile(b, valid)) << "the valid file";
+        ASSERT_EQ(b.units.count(), 4);
+        ASSERT_EQ(b.events.size(), 1u);
+        EXPECT_EQ(static_cast<InfantryUnit*>(b.units.get<Unit>(0))->transport, b.units.get<Unit>(3));
+        EXPECT_EQ(b.events[0].snapshot().target, b.units.get<Unit>(1));
+    }
+    const struct {
+        const char* what;
+        Forgery forgery;
+    } cases[] = {
+        {"a unit that targets itself", Forgery::kSelfTarget},
+        {"commanders in a circle", Forgery::kCommanderCycle},
+        {"crews' origins in a circle", Forgery::kOriginCycle},
+        {"a rider its vehicle does not hold", Forgery::kRiderNotAboard},
+        {"a passenger slot naming a unit on foot", Forgery::kSlotOfAUnitOnFoot},
+        {"one rider in both slots", Forgery::kRiderInBothSlots},
+        {"two riders on a tank that carries one", Forgery::kTwoRidersWhereOneFits},
+        {"a snapshot aiming at a unit that is not there", Forgery::kDanglingSnapshotTarget},
+        {"bytes after the last section", Forgery::kTrailingBytes},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> forged = linkedGameFile(c.forgery);
+        FakeShell shell;
+        Battle b;
+        EXPECT_FALSE(openGameFile(b, forged)) << c.what;
+        EXPECT_TRUE(b.events.empty()) << c.what;
+    }
+}
+
+}  // namespace
