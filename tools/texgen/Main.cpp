@@ -16,22 +16,12 @@
 
 #include "platform/BmpReader.h"
 #include "platform/Files.h"
+#include "tools/common/RecipeLines.h"
 #include "tools/common/ToolArguments.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
 
 namespace {
-
-bool readText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
 
 /// Writes through a temporary file so that a failed run never leaves a half-written file.
 bool writeFile(const std::string& path, std::span<const uint8_t> bytes) {
@@ -83,26 +73,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string recipePath = argv[1], manifestPath = argv[2], folder = argv[3], listingPath = argv[4];
-    std::string recipeText, manifestText;
-    if (!readText(recipePath, recipeText) || !readText(manifestPath, manifestText)) {
-        std::fprintf(stderr, "texgen: cannot read %s or %s\n", recipePath.c_str(), manifestPath.c_str());
-        return 1;
-    }
-    const auto recipes = texgen::parseRecipes(recipeText, recipePath);
-    const auto manifest = texgen::parseManifest(manifestText, manifestPath);
-    for (const std::string* error : {&recipes.error, &manifest.error}) {
-        if (!error->empty()) {
-            std::fprintf(stderr, "%s\n", error->c_str());
-            return 1;
-        }
-    }
-    const std::string mismatch = texgen::checkAgainstManifest(recipes.items, manifest.items);
-    if (!mismatch.empty()) {
-        std::fprintf(stderr, "%s: %s\n", recipePath.c_str(), mismatch.c_str());
+    std::vector<texgen::Recipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseRecipes, texgen::parseManifest,
+                                   texgen::checkAgainstManifest, recipes)) {
         return 1;
     }
     std::ostringstream listing;
-    for (const texgen::Recipe& r : recipes.items) {
+    for (const texgen::Recipe& r : recipes) {
         const texgen::Canvas canvas = texgen::paint(r);
         if (!writePicture(folder, r.number, canvas)) {
             return 1;

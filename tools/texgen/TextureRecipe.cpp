@@ -7,32 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "tools/common/RecipeLines.h"
+
 namespace texgen {
 
 namespace {
 
 constexpr int kLargestSide = 1024;
-constexpr int32_t kLargestNumber = 32767;
-
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line.substr(0, line.find('#')));
-    std::string word;
-    while (in >> word) {
-        out.push_back(word);
-    }
-    return out;
-}
-
-/// A whole decimal integer in [low, high].
-bool readInt(const std::string& s, int64_t low, int64_t high, int64_t& out) {
-    if (s.empty() || s.size() > 9 ||
-        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    out = std::strtoll(s.c_str(), nullptr, 10);
-    return out >= low && out <= high;
-}
 
 /// A finite decimal number in [low, high].
 bool readFloat(const std::string& s, float low, float high, float& out) {
@@ -56,15 +37,6 @@ bool split(const std::string& s, char separator, std::string& a, std::string& b)
     }
     a = s.substr(0, at);
     b = s.substr(at + 1);
-    return true;
-}
-
-bool readNumber(const std::string& s, int32_t& out) {
-    int64_t n = 0;
-    if (!readInt(s, 1, kLargestNumber, n)) {
-        return false;
-    }
-    out = static_cast<int32_t>(n);
     return true;
 }
 
@@ -102,7 +74,7 @@ std::string readFeature(const std::string& word, Recipe& r) {
         WindowRow row;
         std::string range;
         int64_t count = 0;
-        if (!split(value, '@', a, range) || !readInt(a, 1, 16, count) || !split(range, '-', a, b) ||
+        if (!split(value, '@', a, range) || !tools::readWholeNumber(a, 1, 16, count) || !split(range, '-', a, b) ||
             !readFloat(a, 0.0f, 1.0f, row.low) || !readFloat(b, 0.0f, 1.0f, row.high) ||
             row.low >= row.high) {
             return "windows must be COUNT@LOW-HIGH with 1-16 windows and 0 <= LOW < HIGH <= 1";
@@ -119,7 +91,7 @@ std::string readFeature(const std::string& word, Recipe& r) {
     }
     if (key == "arches") {
         int64_t count = 0;
-        if (!split(value, '@', a, b) || !readInt(a, 1, 8, count) || !readFloat(b, 0.1f, 1.0f, r.archTop)) {
+        if (!split(value, '@', a, b) || !tools::readWholeNumber(a, 1, 8, count) || !readFloat(b, 0.1f, 1.0f, r.archTop)) {
             return "arches must be COUNT@TOP with 1-8 arches and TOP 0.1-1";
         }
         r.arches = static_cast<int>(count);
@@ -134,7 +106,7 @@ std::string readFeature(const std::string& word, Recipe& r) {
     }
     if (key == "seed") {
         int64_t seed = 0;
-        if (!readInt(value, 0, 999999999, seed)) {
+        if (!tools::readWholeNumber(value, 0, 999999999, seed)) {
             return "seed must be a whole number";
         }
         r.seed = static_cast<uint32_t>(seed);
@@ -150,15 +122,15 @@ std::string readRecipe(const std::vector<std::string>& w, Recipe& r) {
     }
     std::string a, b;
     if (split(w[0], '/', a, b)) {
-        if (!readNumber(a, r.number) || !readNumber(b, r.snowNumber)) {
+        if (!tools::readPictureNumber(a, r.number) || !tools::readPictureNumber(b, r.snowNumber)) {
             return "bad picture numbers \"" + w[0] + "\"";
         }
-    } else if (!readNumber(w[0], r.number)) {
+    } else if (!tools::readPictureNumber(w[0], r.number)) {
         return "bad picture number \"" + w[0] + "\"";
     }
     int64_t width = 0, height = 0;
-    if (!split(w[1], 'x', a, b) || !readInt(a, 8, kLargestSide, width) ||
-        !readInt(b, 8, kLargestSide, height)) {
+    if (!split(w[1], 'x', a, b) || !tools::readWholeNumber(a, 8, kLargestSide, width) ||
+        !tools::readWholeNumber(b, 8, kLargestSide, height)) {
         return "size must be WIDTHxHEIGHT, each 8-1024";
     }
     r.width = static_cast<int>(width);
@@ -179,41 +151,35 @@ std::string readRecipe(const std::vector<std::string>& w, Recipe& r) {
     return "";
 }
 
-/// NUMBERS: comma-separated numbers and ranges N-M.
-bool readNumberList(const std::string& s, std::vector<int32_t>& out) {
-    std::istringstream in(s);
-    std::string item, a, b;
-    while (std::getline(in, item, ',')) {
-        int32_t first = 0, last = 0;
-        if (split(item, '-', a, b)) {
-            if (!readNumber(a, first) || !readNumber(b, last) || last < first || last - first > 1000) {
-                return false;
-            }
-        } else if (!readNumber(item, first)) {
-            return false;
-        } else {
-            last = first;
-        }
-        for (int32_t n = first; n <= last; ++n) {
-            out.push_back(n);
-        }
+/// One manifest line: MAKER NUMBERS, then for texgen SNOW SHAPE [SHARE] WHAT...; SNOW is "-", "+OFFSET" or
+/// "=NUMBER". Another maker's numbers are kept only to find a number listed twice.
+std::string readManifestLine(std::vector<std::string> w, int line, std::vector<ManifestEntry>& out) {
+    if (w.size() < 2 || (w[0] != "texgen" && w[0] != "uigen")) {
+        return "expected MAKER (texgen or uigen) NUMBERS ...";
     }
-    return !out.empty();
-}
-
-/// One manifest line: NUMBERS SNOW SHAPE [SHARE] WHAT...; SNOW is "-", "+OFFSET" or "=NUMBER".
-std::string readManifestLine(const std::vector<std::string>& w, int line, std::vector<ManifestEntry>& out) {
-    if (w.size() < 3) {
-        return "expected NUMBERS SNOW SHAPE [SHARE] WHAT";
-    }
+    const bool ours = w[0] == "texgen";
+    w.erase(w.begin());
     std::vector<int32_t> numbers;
-    if (!readNumberList(w[0], numbers)) {
+    if (!tools::readNumberList(w[0], numbers)) {
         return "bad number list \"" + w[0] + "\"";
+    }
+    if (!ours) {
+        for (int32_t n : numbers) {
+            ManifestEntry foreign;
+            foreign.number = n;
+            foreign.line = line;
+            foreign.foreign = true;
+            out.push_back(foreign);
+        }
+        return "";
+    }
+    if (w.size() < 3) {
+        return "expected texgen NUMBERS SNOW SHAPE [SHARE] WHAT";
     }
     int32_t snowOffset = 0, snowNumber = 0;
     if (w[1] != "-") {
         const bool offset = w[1][0] == '+';
-        if ((!offset && w[1][0] != '=') || !readNumber(w[1].substr(1), offset ? snowOffset : snowNumber)) {
+        if ((!offset && w[1][0] != '=') || !tools::readPictureNumber(w[1].substr(1), offset ? snowOffset : snowNumber)) {
             return "snow must be -, +OFFSET or =NUMBER";
         }
     }
@@ -237,34 +203,11 @@ std::string readManifestLine(const std::vector<std::string>& w, int line, std::v
     return "";
 }
 
-template <class T, class Read>
-Parsed<T> parseLines(const std::string& text, const std::string& name, const Read& read) {
-    Parsed<T> result;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::vector<std::string> w = words(line);
-        if (w.empty()) {
-            continue;
-        }
-        const std::string error = read(w, number, result.items);
-        if (!error.empty()) {
-            result.ok = false;
-            result.error = name + ":" + std::to_string(number) + ": " + error;
-            result.items.clear();
-            return result;
-        }
-    }
-    return result;
-}
-
 }  // namespace
 
 Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name) {
     std::set<int32_t> made;
-    return parseLines<Recipe>(text, name,
+    return tools::parseRecipeLines<Recipe>(text, name,
                               [&made](const std::vector<std::string>& w, int line, std::vector<Recipe>& out) {
                                   Recipe r;
                                   r.line = line;
@@ -283,7 +226,7 @@ Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name) {
 }
 
 Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& name) {
-    return parseLines<ManifestEntry>(
+    return tools::parseRecipeLines<ManifestEntry>(
         text, name, [](const std::vector<std::string>& w, int line, std::vector<ManifestEntry>& out) {
             return readManifestLine(w, line, out);
         });
@@ -304,6 +247,9 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
         const std::string picture = "picture " + std::to_string(e.number);
         if (!asked.insert(e.number).second) {
             return picture + " is listed twice in the manifest";
+        }
+        if (e.foreign) {
+            continue;
         }
         const auto found = byNumber.find(e.number);
         if (found == byNumber.end()) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/RecipeLines.h"
+
 namespace texgen {
 
 /// The surface a picture is drawn with.
@@ -45,15 +47,11 @@ struct ManifestEntry {
     float gable = 0.0f;
     int32_t snowNumber = 0;
     int line = 0;
+    bool foreign = false;  ///< another maker's picture: only its number counts
 };
 
-/// Parsed lines, or the first error as "NAME:LINE: what is wrong" with `ok` false.
 template <class T>
-struct Parsed {
-    bool ok = true;
-    std::string error;
-    std::vector<T> items;
-};
+using Parsed = tools::Parsed<T>;
 
 /// Reads a recipe file's text; `name` goes into error messages.
 Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);

@@ -233,8 +233,8 @@ TEST(TexgenTest, DamagedRecipeLinesAreRefusedNamingTheLine) {
 
 TEST(TexgenTest, RecipesMustMakeWhatTheManifestAsks) {
     const auto manifest = texgen::parseManifest(
-        "300,302 +560 gable 0.65 walls\n301 +560 wall long wall\n1201-1202 =1200 roof roofs\n390 - side "
-        "bridge\n",
+        "texgen 300,302 +560 gable 0.65 walls\ntexgen 301 +560 wall long wall\ntexgen 1201-1202 =1200 roof "
+        "roofs\ntexgen 390 - side bridge\nuigen 1600-1601 160x20 labels\n",
         "m");
     ASSERT_TRUE(manifest.ok) << manifest.error;
     const std::string good =
@@ -264,10 +264,18 @@ TEST(TexgenTest, RecipesMustMakeWhatTheManifestAsks) {
         EXPECT_EQ(texgen::checkAgainstManifest(texgen::parseRecipes(text, "r").items, manifest.items),
                   c.error);
     }
-    EXPECT_EQ(texgen::parseManifest("300 +560 gable walls\n", "m").error,
+    EXPECT_EQ(texgen::parseManifest("texgen 300 +560 gable walls\n", "m").error,
               "m:1: gable needs its share 0.05-0.95");
-    EXPECT_EQ(texgen::parseManifest("300 560 wall walls\n", "m").error,
+    EXPECT_EQ(texgen::parseManifest("texgen 300 560 wall walls\n", "m").error,
               "m:1: snow must be -, +OFFSET or =NUMBER");
+    EXPECT_EQ(texgen::parseManifest("300 +560 wall walls\n", "m").error,
+              "m:1: expected MAKER (texgen or uigen) NUMBERS ...");
+    // Another maker's number is checked only against the texgen numbers: listed by both, it fails.
+    const auto clash = texgen::parseManifest("texgen 390 - side bridge\nuigen 390 160x20 label\n", "m");
+    ASSERT_TRUE(clash.ok) << clash.error;
+    EXPECT_EQ(texgen::checkAgainstManifest(texgen::parseRecipes("390 8x8 stone 000000\n", "r").items,
+                                           clash.items),
+              "picture 390 is listed twice in the manifest");
 }
 
 TEST(TexgenTest, TheProjectsRecipesMakeEveryStructurePicture) {

@@ -1,0 +1,211 @@
+// uigen: draws the battle screen's menu pictures (item labels, menu backgrounds, item markers) from a
+// readable recipe file, with the program's own fonts, and checks them against the picture manifest.
+//
+//   uigen <recipes> <manifest> <BMP folder> <listing>
+//
+// Every recipe line becomes "<number>.bmp" in the folder; the listing names each picture with its size and
+// recipe line. A bad line, a picture the manifest does not ask uigen for, one it asks for without a recipe
+// or at another size, or a number the manifest lists twice stops the run naming the file and line, writing
+// nothing.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/BmpReader.h"
+#include "platform/BmpWriter.h"
+#include "platform/Files.h"
+#include "platform/Font.h"
+#include "tools/common/RecipeLines.h"
+#include "tools/common/ToolArguments.h"
+#include "tools/uigen/UiRecipe.h"
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+/// The pictures' colours: the olive of the battle screen's panels.
+constexpr Rgb kItemGround{58, 64, 40};
+constexpr Rgb kItemLight{92, 100, 64};
+constexpr Rgb kItemDark{30, 34, 20};
+constexpr Rgb kPanelGround{40, 46, 28};
+constexpr Rgb kPanelBorder{120, 130, 80};
+constexpr Rgb kPanelBand{25, 30, 18};
+constexpr Rgb kText{235, 225, 180};
+constexpr Rgb kShadow{0, 0, 0};
+constexpr Rgb kLitMarker{255, 220, 60};
+constexpr Rgb kPlainMarker{120, 120, 80};
+/// The band above a menu's first item, pixels.
+constexpr int kPanelBandHeight = 20;
+/// Where a label's words start and stand.
+constexpr int kLabelLeft = 6;
+constexpr int kLabelBaseline = 14;
+constexpr int kFontHeight = 12;
+constexpr int kBoldWeight = 700;
+
+/// A picture being drawn, row 0 at the top.
+struct Canvas {
+    int width;
+    int height;
+    std::vector<Rgb> pixels;
+    Canvas(int w, int h, Rgb fill) : width(w), height(h), pixels(static_cast<size_t>(w * h), fill) {}
+    void set(int x, int y, Rgb c) {
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            pixels[static_cast<size_t>(y * width + x)] = c;
+        }
+    }
+    void row(int y, Rgb c) {
+        for (int x = 0; x < width; ++x) {
+            set(x, y, c);
+        }
+    }
+    void column(int x, Rgb c) {
+        for (int y = 0; y < height; ++y) {
+            set(x, y, c);
+        }
+    }
+};
+
+/// The text in the colour with a black shadow one pixel right and below, its left end at x (centred on x
+/// with centre).
+void drawText(Canvas& canvas, const platform::Font& font, const std::string& text, int x, int baseline,
+              bool centre) {
+    if (text.empty()) {
+        return;
+    }
+    if (centre) {
+        x -= font.textWidth(text.data(), text.size()) / 2;
+    }
+    platform::Surface mask(canvas.width, canvas.height);
+    const platform::Rect clip{0, 0, canvas.width, canvas.height};
+    font.drawText(mask, x, baseline, text.data(), text.size(), 0xFFFF, clip);
+    for (const auto& [dx, colour] : {std::pair{1, kShadow}, std::pair{0, kText}}) {
+        for (int y = 0; y < canvas.height; ++y) {
+            for (int px = 0; px < canvas.width; ++px) {
+                if (mask.at(px, y) == 0xFFFF) {
+                    canvas.set(px + dx, y + dx, colour);
+                }
+            }
+        }
+    }
+}
+
+/// A diamond filling the square, solid or as its outline.
+void drawDiamond(Canvas& canvas, Rgb colour, bool solid) {
+    const int c = canvas.width / 2, r = canvas.width / 2 - 4;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            const int d = std::abs(x - c) + std::abs(y - canvas.height / 2);
+            if (solid ? d <= r : d == r) {
+                canvas.set(x, y, colour);
+            }
+        }
+    }
+}
+
+Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
+    using uigen::Style;
+    switch (r.style) {
+        case Style::label: {
+            Canvas canvas(r.width, r.height, kItemGround);
+            canvas.row(0, kItemLight);
+            canvas.row(r.height - 1, kItemDark);
+            drawText(canvas, font, r.text, kLabelLeft, kLabelBaseline, false);
+            return canvas;
+        }
+        case Style::panel: {
+            Canvas canvas(r.width, r.height, kPanelGround);
+            for (int y = 0; y < std::min(kPanelBandHeight, r.height); ++y) {
+                canvas.row(y, kPanelBand);
+            }
+            canvas.row(0, kPanelBorder);
+            canvas.row(r.height - 1, kPanelBorder);
+            canvas.column(0, kPanelBorder);
+            canvas.column(r.width - 1, kPanelBorder);
+            drawText(canvas, font, r.text, r.width / 2, kLabelBaseline, true);
+            return canvas;
+        }
+        case Style::litMarker:
+        case Style::marker: {
+            Canvas canvas(r.width, r.height, kItemGround);
+            canvas.row(0, kItemLight);
+            canvas.row(r.height - 1, kItemDark);
+            const bool lit = r.style == Style::litMarker;
+            drawDiamond(canvas, lit ? kLitMarker : kPlainMarker, lit);
+            return canvas;
+        }
+    }
+    return Canvas(r.width, r.height, kItemGround);
+}
+
+/// An uncompressed 24-bit bottom-up BMP of the canvas.
+std::vector<uint8_t> encodeBmp(const Canvas& canvas) {
+    std::vector<uint8_t> bytes = platform::bmpHeaders(canvas.width, canvas.height, 24, 0);
+    const uint32_t rowBytes = platform::bmpRowBytes(canvas.width, 24);
+    for (int y = canvas.height - 1; y >= 0; --y) {
+        const size_t start = bytes.size();
+        for (int x = 0; x < canvas.width; ++x) {
+            const Rgb c = canvas.pixels[static_cast<size_t>(y * canvas.width + x)];
+            bytes.insert(bytes.end(), {c.b, c.g, c.r});
+        }
+        bytes.resize(start + rowBytes, 0);
+    }
+    return bytes;
+}
+
+bool writeFile(const std::string& path, std::span<const uint8_t> bytes) {
+    if (!platform::writeWholeFile(path, bytes)) {
+        std::fprintf(stderr, "uigen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: uigen <recipes> <manifest> <BMP folder> <listing>\n"
+        "Draws the menu pictures of the recipes into the folder, checked against the manifest, and lists\n"
+        "them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        return *answered;
+    }
+    if (argc != 5) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string recipePath = argv[1], manifestPath = argv[2], folder = argv[3], listingPath = argv[4];
+    std::vector<uigen::Recipe> recipes;
+    if (!tools::readCheckedRecipes("uigen", recipePath, manifestPath, uigen::parseRecipes, uigen::parseManifest,
+                                   uigen::checkAgainstManifest, recipes)) {
+        return 1;
+    }
+    const std::unique_ptr<platform::Font> font = platform::Font::open("Arial", kFontHeight, kBoldWeight);
+    if (font == nullptr) {
+        std::fprintf(stderr, "uigen: no font to draw the labels with\n");
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const uigen::Recipe& r : recipes) {
+        const std::vector<uint8_t> bytes = encodeBmp(paint(r, *font));
+        platform::Bitmap check;
+        if (platform::decodeBmp(bytes, check) != platform::BmpStatus::ok || check.width != r.width ||
+            check.height != r.height) {
+            std::fprintf(stderr, "uigen: picture %d does not read back as drawn\n", r.number);
+            return 1;
+        }
+        if (!writeFile(folder + "/" + std::to_string(r.number) + ".bmp", bytes)) {
+            return 1;
+        }
+        listing << r.number << ' ' << r.width << 'x' << r.height << " line " << r.line << '\n';
+    }
+    const std::string text = listing.str();
+    return writeFile(listingPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) ? 0 : 1;
+}

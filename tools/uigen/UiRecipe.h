@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/common/RecipeLines.h"
+
+namespace uigen {
+
+/// How a picture is drawn.
+enum class Style { label, panel, litMarker, marker };
+
+/// One picture of data/pictures/ui.txt: NUMBER WIDTHxHEIGHT STYLE [TEXT...].
+struct Recipe {
+    int32_t number = 0;
+    int width = 0;
+    int height = 0;
+    Style style = Style::label;
+    std::string text;  ///< the label's words; empty for a blank label
+    int line = 0;
+};
+
+/// One picture the manifest asks uigen for, with its exact size; other makers' lines count their numbers.
+struct ManifestEntry {
+    int32_t number = 0;
+    int width = 0;
+    int height = 0;
+    bool ours = false;  ///< a uigen line
+    int line = 0;
+};
+
+template <class T>
+using Parsed = tools::Parsed<T>;
+
+/// Reads the recipe file's text; `name` goes into error messages.
+Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);
+/// Reads the whole manifest: MAKER NUMBERS then the maker's own columns (uigen: WIDTHxHEIGHT WHAT).
+Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& name);
+/// Whether the recipes make exactly the manifest's uigen pictures at their sizes, and no number is listed
+/// twice in the manifest; the first mismatch as an error naming the picture.
+std::string checkAgainstManifest(const std::vector<Recipe>& recipes, const std::vector<ManifestEntry>& manifest);
+
+}  // namespace uigen
