@@ -12,6 +12,7 @@
 #include "app/toolkit/PString.h"
 #include "app/toolkit/Utilities.h"
 #include "battle/Battle.h"
+#include "battle/ComputerPlayer.h"
 #include "engine/Picture.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
@@ -444,4 +445,15 @@ TEST(GameShell, HandingATurnOverSwitchesSidesAtOneMachineOnly) {
         EXPECT_EQ(game.sidePlayed(), 1);
         EXPECT_EQ(game.handOverByte(), 0);
     }
+}
+
+TEST(GameShell, ItsComputerPlayerPlansFromTheStartUntilTheGameGoes) {
+    TestFolder folder("shell");
+    {
+        ProgramRun run(folder.path().string() + "/");
+        run.clickAccept();
+        run.runUntilAltQ();
+        EXPECT_NE(computerPlayer(), nullptr) << "installed when the game started";
+    }
+    EXPECT_EQ(computerPlayer(), nullptr) << "withdrawn with the game";
 }
