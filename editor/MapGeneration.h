@@ -50,15 +50,20 @@ struct MapGeneration {
     /// Floats, kLevelGridSide a side: the summed relief of tile (x, y) in contour levels.
     Grid2D hillHeightGrid;
 
+    /// Town maps pave their roads and build a town centre.
     bool isTown() const { return mapType == 0; }
     /// The value every road of this map writes into the road grid.
     uint8_t roadValue() const { return isTown() ? kPavedRoad : kDirtRoad; }
+    /// A road-grid cell. @pre inRoadGrid(gx, gy)
     uint8_t& road(int32_t gx, int32_t gy) { return *roadGrid.cell(gx, gy); }
     uint8_t road(int32_t gx, int32_t gy) const { return *roadGrid.cell(gx, gy); }
+    /// Whether (gx, gy) is a cell of the road grid, its ring included.
     bool inRoadGrid(int32_t gx, int32_t gy) const {
         return gx >= 0 && gy >= 0 && gx <= tilesX + 1 && gy <= tilesY + 1;
     }
+    /// The summed relief of tile (x, y). @pre a tile of the map
     float& level(int32_t x, int32_t y) { return hillHeightGrid.cellsAs<float>()[x * kLevelGridSide + y]; }
+    /// Whether (x, y) is a tile of the map.
     bool onMap(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < tilesX && y < tilesY; }
 };
 
@@ -84,8 +89,8 @@ void finishGeneration(MapGeneration& generation);
 
 /// One hill as drawn: its size and amplitude in levels and its tile.
 struct Hill {
-    double size;
-    double amplitude;
+    double size;       ///< tiles; only its square matters, so a negative size is a bump as wide
+    double amplitude;  ///< levels; negative for a hollow
     int32_t x;
     int32_t y;
 };

@@ -184,6 +184,39 @@ TEST(MapGroundCoverTest, BrushAndRoughOnlyOnFreeTiles) {
     }
 }
 
+TEST(MapGroundCoverTest, BrushJumpOffTheMapEndsWithoutAFurtherDraw) {
+    int32_t tried = 0;
+    int32_t offTheMap = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        // On a map of one tile taken, each patch draws its code and its tile and ends.
+        GenerationOnMap taken(1, 1, kRuralMap);
+        taken.generation.meanSide = 1000;
+        taken.tile(0, 0).groundCode = 16;
+        seedRandom(seed);
+        mapgen::layBrushAndRough(taken.generation);
+        std::array<int32_t, 8> after{};
+        for (int32_t& step : after) {
+            step = randomStep();
+        }
+        // On the same map free, the first patch also lays the tile and jumps twice: off the map unless the
+        // second step undoes the first, and only then is the walk chance drawn.
+        GenerationOnMap free(1, 1, kRuralMap);
+        free.generation.meanSide = 1000;
+        seedRandom(seed);
+        mapgen::layBrushAndRough(free.generation);
+        if (free.tile(0, 0).groundCode == 0) {
+            continue;  // no patch at all
+        }
+        ++tried;
+        // Two steps of each rB(8); two more for the walk chance after a jump that comes back.
+        const int32_t next = randomStep();
+        EXPECT_TRUE(next == after[4] || next == after[6]) << seed;
+        offTheMap += next == after[4] ? 1 : 0;
+    }
+    EXPECT_GT(tried, 20);
+    EXPECT_GT(offTheMap, tried / 2) << "seven jumps in eight leave a one-tile map";
+}
+
 TEST(MapGroundCoverTest, WoodsKeepRoadsAndNeverOvergrowAnotherKind) {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         GenerationOnMap on(50, 50, kRuralMap, 3);
