@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+class FileStream;
+
 /// The order modes of the battle screen: what the next click in the battle view completes.
 enum OrderMode : int32_t {
     kOrderNone = 0,
@@ -68,15 +70,27 @@ public:
     // --- The turns: what the turn flow asks of the game shell. A shell that does not answer them sees ----
     // --- a game that never hands over, saves, asks or shows anything. -------------------------------------
 
-    /// Which half of a two-player turn this machine is in; handing over a turn toggles it.
-    virtual uint8_t handOverByte() const { return 0; }
-    virtual void setHandOverByte(uint8_t value) { (void)value; }
+    /// Whether the player at the machine is the game's first player: which half of a two-player turn this
+    /// machine is in. The game file sets it; handing over a turn toggles it.
+    virtual uint8_t firstPlayer() const { return 0; }
+    virtual void setFirstPlayer(uint8_t value) { (void)value; }
     /// The seed taken from the last e-mail turn file: both machines compute the same minute from it.
     virtual uint32_t emailSeed() const { return 0; }
     /// The scenario name last set.
     virtual std::string_view scenarioName() const { return {}; }
     /// Writes the autosave game file.
     virtual void autosave() {}
+    /// Writes the whole game as a game file (the editor's saves; a tournament save the editor will not open
+    /// again); the caller closes the stream.
+    virtual void writeGameFile(FileStream& stream, bool tournamentSave) {
+        (void)stream;
+        (void)tournamentSave;
+    }
+    /// Reads a whole game file into the shell, the battle and the operation; false when it was refused.
+    virtual bool readGameFile(FileStream& stream) {
+        (void)stream;
+        return false;
+    }
     /// Ends a player's turn at this machine: the other player takes the machine in a hotseat game; the
     /// e-mail turn file is saved in an e-mail game.
     virtual void handOverTurn() {}

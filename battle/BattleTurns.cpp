@@ -104,7 +104,7 @@ bool skipNightBattle(Battle& battle) {
 void endSetupPhase(Battle& battle) {
     BattleShell& shell = battleShell();
     shell.playSound(kSetupEndSound, kSetupEndSoundPriority);
-    if (isTwoPlayer(shell) && shell.handOverByte() != 0) {
+    if (isTwoPlayer(shell) && shell.firstPlayer() != 0) {
         shell.handOverTurn();
         return;
     }
@@ -129,8 +129,8 @@ void endSetupPhase(Battle& battle) {
     }
     battle.computeScore(false);
     battle.emptyEventLog();
-    if (isEmailGame(shell) && shell.handOverByte() == 0) {
-        shell.setHandOverByte(1);
+    if (isEmailGame(shell) && shell.firstPlayer() == 0) {
+        shell.setFirstPlayer(1);
         shell.handOverTurn();
     }
 }
@@ -145,7 +145,7 @@ void endOrdersPhase(Battle& battle) {
     }
     BattleShell& shell = battleShell();
     shell.autosave();
-    if (shell.handOverByte() == 0) {
+    if (shell.firstPlayer() == 0) {
         shell.handOverTurn();
         return;
     }
@@ -202,7 +202,7 @@ void closePhase(Battle& battle) {
 void beginOrdersPhase(Battle& battle) {
     BattleShell& shell = battleShell();
     if (isEmailGame(shell)) {
-        shell.setHandOverByte(shell.handOverByte() != 0 ? 0 : 1);
+        shell.setFirstPlayer(shell.firstPlayer() != 0 ? 0 : 1);
     }
     shell.noteGameState(kGameStateOrders);
     battle.startTurn();
@@ -291,14 +291,14 @@ void Battle::continueAfterPlayback() {
     closeInformationWindow();
     jumpToPlaybackEnd(*this);
     updateSideStrengths();
-    if (isHotseat(shell) && shell.handOverByte() != 0) {
+    if (isHotseat(shell) && shell.firstPlayer() != 0) {
         // The other player watches the same minute from its start.
         handleCommand(Battle::kReplayPause);
         handleCommand(Battle::kReplayRestart);
         shell.handOverTurn();
         return;
     }
-    if (isEmailGame(shell) && shell.handOverByte() == 0) {
+    if (isEmailGame(shell) && shell.firstPlayer() == 0) {
         if (battlefield != nullptr) {
             battlefield->clearSounds(false);
         }

@@ -14,6 +14,7 @@
 #include "battle/Battle.h"
 #include "battle/ComputerPlayer.h"
 #include "battle/Operation.h"
+#include "battle/ScenarioEditor.h"
 #include "battle/screen/BattleScreen.h"
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
@@ -47,12 +48,16 @@ GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::mo
 }
 
 GameShell::~GameShell() {
+    writePreferences();
+    // The game goes while the shell still answers it.
+    delete Operation::instance();
+    delete Battle::instance();
+    delete ScenarioEditor::instance();
     if (computerPlanner_ != nullptr && computerPlayer() == computerPlanner_.get()) {
         setComputerPlayer(nullptr);
     }
     setBattleScreenHost(nullptr);
     setBattleShell(nullptr);
-    writePreferences();
     freeUnitTables();
 }
 
@@ -219,16 +224,42 @@ bool GameShell::operationLoaded() const {
 }
 
 void GameShell::setGame(int32_t gameType, int32_t turnMode, int32_t side) {
-    gameType_ = gameType;
-    turnMode_ = turnMode;
-    sidePlayed_ = side;
+    file_.gameType = gameType;
+    file_.turnMode = turnMode;
+    file_.sidePlayed = side;
 }
 
 void GameShell::handOverTurn() {
     ++turnCalls_.handOvers;
-    handOverByte_ = handOverByte_ != 0 ? 0 : 1;
-    if (gameType_ == kTwoPlayerGame && turnMode_ == kOneMachineTurns && sidePlayed_ != kBothSides) {
-        sidePlayed_ = 1 - sidePlayed_;
+    file_.firstPlayer = file_.firstPlayer != 0 ? 0 : 1;
+    if (file_.gameType == kTwoPlayerGame && file_.turnMode == kOneMachineTurns &&
+        file_.sidePlayed != kBothSides) {
+        file_.sidePlayed = 1 - file_.sidePlayed;
+    }
+}
+
+void GameShell::writeGameFile(FileStream& stream, bool tournamentSave) {
+    ::writeGameFile(stream, file_, tournamentSave);
+}
+
+bool GameShell::readGameFile(FileStream& stream, FileSummary* summary) {
+    const GameFileResult result = ::readGameFile(stream, file_, summary);
+    if (result == GameFileResult::kRead) {
+        return true;
+    }
+    if (summary == nullptr) {
+        // An old e-mail turn is the opponent's to mend, not a fault here: no beep.
+        if (result != GameFileResult::kOldEmailTurn) {
+            beep();
+        }
+        showMessage(static_cast<int32_t>(result));
+    }
+    return false;
+}
+
+void GameShell::beep() {
+    if (Application* app = Application::instance()) {
+        app->beep();
     }
 }
 

@@ -8,11 +8,13 @@
 #include "app/AppDelegate.h"
 #include "battle/BattleShell.h"
 #include "battle/screen/BattleScreen.h"
+#include "shell/GameFile.h"
 #include "shell/MapPictures.h"
 #include "shell/PlayerOptions.h"
 #include "units/CrewTemplates.h"
 
 class FileStream;
+class FileSummary;
 class StreamRequest;
 
 class ComputerPlanner;
@@ -34,7 +36,8 @@ public:
 
     /// The preferences file lives in the program folder, or (for tests) in the folder given.
     explicit GameShell(std::string preferencesFolder = {});
-    /// Writes the preferences file and frees the unit type tables.
+    /// Writes the preferences file, disposes the operation, the battle and the editor, and frees the unit
+    /// type tables.
     ~GameShell() override;
 
     /// Takes the display settings and options from the preferences file; a missing, short or unknown file
@@ -69,9 +72,9 @@ public:
     void quitGame();
 
     // BattleShell: the side, game and options the battle reads; the shell installs itself while it lives.
-    int32_t sidePlayed() const override { return sidePlayed_; }
-    int32_t gameType() const override { return gameType_; }
-    int32_t turnMode() const override { return turnMode_; }
+    int32_t sidePlayed() const override { return file_.sidePlayed; }
+    int32_t gameType() const override { return file_.gameType; }
+    int32_t turnMode() const override { return file_.turnMode; }
     int32_t orderMode() const override { return orderMode_; }
     void setOrderMode(int32_t mode) override { orderMode_ = mode; }
     int32_t soundOption() const override { return options_[PlayerOptions::kSound]; }
@@ -81,19 +84,29 @@ public:
     }
     int32_t pathsAndTargetsOption() const override { return options_[PlayerOptions::kPathsAndTargets]; }
     bool operationLoaded() const override;
-    void setScenarioName(std::string_view name) override { scenarioName_ = name; }
-    std::string_view scenarioName() const override { return scenarioName_; }
+    void setScenarioName(std::string_view name) override { file_.scenarioName.assign(name); }
+    std::string_view scenarioName() const override { return file_.scenarioName.view(); }
     void showCursor(bool show) override;
     void redraw() override;
     int32_t positionalVoiceCount() const override;
 
     // BattleShell: the turns. What the shell's own screens will do (the game files, the password, message,
     // briefing, purchase and loading screens) is recorded in `turnCalls` until they exist.
-    uint8_t handOverByte() const override { return handOverByte_; }
-    void setHandOverByte(uint8_t value) override { handOverByte_ = value; }
-    uint32_t emailSeed() const override { return emailSeed_; }
-    /// The game file reader keeps the seed of the e-mail turn file it read.
-    void setEmailSeed(uint32_t seed) { emailSeed_ = seed; }
+    uint8_t firstPlayer() const override { return file_.firstPlayer; }
+    void setFirstPlayer(uint8_t value) override { file_.firstPlayer = value; }
+    uint32_t emailSeed() const override { return file_.emailSeed; }
+
+    // The game file.
+    /// Writes the whole game into the stream (opened for writing in mode 2, 6 or 8); the caller closes it.
+    void writeGameFile(FileStream& stream, bool tournamentSave) override;
+    /// Reads a game file: the whole game into the shell, the battle and the operation, or with a summary
+    /// only its header. A refused file beeps and shows the box that says why (a header alone does
+    /// neither); false then.
+    bool readGameFile(FileStream& stream, FileSummary* summary);
+    bool readGameFile(FileStream& stream) override { return readGameFile(stream, nullptr); }
+    /// The shell's fields that the game file carries.
+    const GameFileFields& fileFields() const { return file_; }
+    GameFileFields& fileFields() { return file_; }
     void autosave() override { ++turnCalls_.autosaves; }
     /// Toggles the hand-over byte; in a hotseat game the other player's side is played from now on.
     void handOverTurn() override;
@@ -138,6 +151,8 @@ public:
 private:
     /// Loads the unit type tables built into the program; a damaged block ends the program.
     void loadTables();
+    /// The system's exclamation beep, when there is an application.
+    void beep();
     /// Takes the settings and the kept option bytes from a whole preferences file of the one format.
     void readPreferencesFile();
     /// The preferences file read in plain mode, or written so that it replaces the old one on closing.
@@ -155,13 +170,8 @@ private:
     std::unique_ptr<StreamRequest> startupSound_;  // held while it plays
     int32_t detailLevel_ = 0;
     bool largeTextures_ = false;
-    int32_t sidePlayed_ = 0;
-    int32_t gameType_ = kOnePlayerGame;
-    int32_t turnMode_ = kOneMachineTurns;
+    GameFileFields file_;  // the side, game, players, passwords and scenario name of the game file
     int32_t orderMode_ = kOrderNone;
-    std::string scenarioName_;
-    uint8_t handOverByte_ = 0;
-    uint32_t emailSeed_ = 0;
     TurnCalls turnCalls_;
     BattleScreen battleScreen_;
     bool tips_ = true;  // the tips option, until the options screens keep it

@@ -47,8 +47,8 @@ public:
     void showCursor(bool show) override { cursorShown = show; }
     void redraw() override {}
 
-    uint8_t handOverByte() const override { return byte; }
-    void setHandOverByte(uint8_t value) override { byte = value; }
+    uint8_t firstPlayer() const override { return byte; }
+    void setFirstPlayer(uint8_t value) override { byte = value; }
     uint32_t emailSeed() const override { return seed; }
     void autosave() override { ++autosaves; }
     void handOverTurn() override {

@@ -388,7 +388,8 @@ TEST(GameShell, TheBattlesSoundsAreLoadedAheadByTheSoundManagerAndWithoutOneNoth
 
     soundtest::TestHost host(soundtest::freshFolder("GameShell_preload"));
     for (const int number : {5, 6, 8}) {
-        host.addSound(number, soundtest::waveBytes(1, soundtest::samplesToBytes(std::vector<int16_t>(100, 900))));
+        host.addSound(number,
+                      soundtest::waveBytes(1, soundtest::samplesToBytes(std::vector<int16_t>(100, 900))));
     }
     SoundManager manager(host);
     SoundManager::setInstance(&manager);
@@ -405,12 +406,12 @@ TEST(GameShell, TheBattlesCommandsAndItsMessageAnswersReachTheBattle) {
     game.handleCommand(9);  // no battle: nothing to reach
     Battle battle;
     game.setGame(kTwoPlayerGame, kOneMachineTurns, 1);
-    game.setHandOverByte(1);
+    game.setFirstPlayer(1);
     game.handleCommand(9);  // Go of the setup phase in the first half: the other player sets up
     EXPECT_EQ(battle.setupPhase, 1);
     EXPECT_EQ(game.turnCalls().handOvers, 1);
     EXPECT_EQ(game.sidePlayed(), 0);
-    EXPECT_EQ(game.handOverByte(), 0);
+    EXPECT_EQ(game.firstPlayer(), 0);
     game.handleCommand(9);
     EXPECT_EQ(battle.setupPhase, 0);
 
@@ -437,13 +438,13 @@ TEST(GameShell, HandingATurnOverSwitchesSidesAtOneMachineOnly) {
     for (const Case c : {Case{kTwoPlayerGame, kOneMachineTurns, 0}, Case{kTwoPlayerGame, kEmailTurns, 1},
                          Case{kOnePlayerGame, kOneMachineTurns, 1}}) {
         game.setGame(c.gameType, c.turnMode, 1);
-        game.setHandOverByte(0);
+        game.setFirstPlayer(0);
         game.handOverTurn();
         EXPECT_EQ(game.sidePlayed(), c.sideAfter) << c.gameType << c.turnMode;
-        EXPECT_EQ(game.handOverByte(), 1);
+        EXPECT_EQ(game.firstPlayer(), 1);
         game.handOverTurn();
         EXPECT_EQ(game.sidePlayed(), 1);
-        EXPECT_EQ(game.handOverByte(), 0);
+        EXPECT_EQ(game.firstPlayer(), 0);
     }
 }
 
