@@ -13,7 +13,7 @@
 namespace {
 
 constexpr float kFovDegrees = 40.0f;
-constexpr float kFitMargin = 1.12f;
+constexpr float kFitMargin = 1.0f;
 constexpr float kPi = 3.14159265f;
 /// The camera's direction from the model: ahead, to the right and above.
 constexpr float kViewX = 0.55f, kViewY = 0.8f, kViewZ = 0.42f;
@@ -62,6 +62,20 @@ Sphere boundingSphere(const ModelMesh& mesh) {
 
 }  // namespace
 
+void aimModelCamera(Renderer3D& renderer, const ModelMesh& mesh, int32_t width, int32_t height) {
+    const Sphere sphere = boundingSphere(mesh);
+    const float halfWide = 0.5f * kFovDegrees * kPi / 180.0f;
+    const float halfTall =
+        std::atan(std::tan(halfWide) * static_cast<float>(height) / static_cast<float>(width));
+    const float distance = kFitMargin * sphere.radius / std::sin(std::min(halfWide, halfTall));
+    const float length = std::sqrt(kViewX * kViewX + kViewY * kViewY + kViewZ * kViewZ);
+    renderer.setProjection(0, 0, width, height, kFovDegrees,
+                           std::max(distance - 2.0f * sphere.radius, 0.1f * distance),
+                           distance + 2.0f * sphere.radius);
+    renderer.lookAt(sphere.x + distance * kViewX / length, sphere.y + distance * kViewY / length,
+                    sphere.z + distance * kViewZ / length, sphere.x, sphere.y, sphere.z, 0.0f, 0.0f, 1.0f);
+}
+
 platform::Surface renderModelPicture(const ModelMesh& mesh, const ModelPose& pose,
                                      const PartTextureSet& textures, int32_t width, int32_t height,
                                      bool clip) {
@@ -72,20 +86,10 @@ platform::Surface renderModelPicture(const ModelMesh& mesh, const ModelPose& pos
     Renderer3D renderer(device);
     renderer.init();
 
-    const Sphere sphere = boundingSphere(mesh);
-    const float halfWide = 0.5f * kFovDegrees * kPi / 180.0f;
-    const float halfTall =
-        std::atan(std::tan(halfWide) * static_cast<float>(height) / static_cast<float>(width));
-    const float distance = kFitMargin * sphere.radius / std::sin(std::min(halfWide, halfTall));
-    const float length = std::sqrt(kViewX * kViewX + kViewY * kViewY + kViewZ * kViewZ);
-    renderer.setProjection(0, 0, width, height, kFovDegrees,
-                           std::max(distance - 2.0f * sphere.radius, 0.1f * distance),
-                           distance + 2.0f * sphere.radius);
+    aimModelCamera(renderer, mesh, width, height);
     device.clear(0, 0, width, height, platform::RasterDevice::kClearTarget,
                  platform::packPixel(colour.format, 72, 84, 96), 1.0f);
     renderer.beginFrame();
-    renderer.lookAt(sphere.x + distance * kViewX / length, sphere.y + distance * kViewY / length,
-                    sphere.z + distance * kViewZ / length, sphere.x, sphere.y, sphere.z, 0.0f, 0.0f, 1.0f);
 
     ModelDrawState state;
     state.partTextures = &textures;
@@ -95,7 +99,11 @@ platform::Surface renderModelPicture(const ModelMesh& mesh, const ModelPose& pos
     state.leftTrackOffset = pose.leftTrackOffset;
     state.rightTrackOffset = pose.rightTrackOffset;
     PoseFirer<Renderer3D> firer(renderer, pose);
+    // As the vehicle draw does around every model: the quad model, which leaves the switch alone, shows
+    // both faces too.
+    renderer.cullBackFaces = false;
     drawModelMesh(renderer, mesh, state, clip, pose.optionalPart, firer);
+    renderer.cullBackFaces = true;
     renderer.endFrame();
     return colour;
 }

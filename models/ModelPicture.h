@@ -5,6 +5,8 @@
 #include "platform/Surface.h"
 #include "units/ModelDrawState.h"
 
+class Renderer3D;
+
 // A model drawn headless into a picture under a fixed camera, so that a model's shape, slots and rig can
 // be looked at and kept as a reference picture.
 
@@ -54,6 +56,10 @@ private:
     Target& target_;
     ModelPose pose_;
 };
+
+/// Sets the renderer's projection for a width x height target and makes its frame the harness's camera on
+/// the model: a three-quarter front view from the right, fitted to the model's bounding sphere.
+void aimModelCamera(Renderer3D& renderer, const ModelMesh& mesh, int32_t width, int32_t height);
 
 /// Draws the model in the pose into a width x height picture (5-6-5): a three-quarter front view from the
 /// right, fitted to the model's bounding sphere, over a plain background. `clip` goes to every fan and

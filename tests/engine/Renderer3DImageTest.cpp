@@ -14,13 +14,13 @@
 #include "platform/PixelPacking.h"
 #include "platform/RasterDevice.h"
 #include "platform/Surface.h"
+#include "support/Ppm.h"
 
 namespace {
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 96;
 
-// Binary PPM: every viewer and ImageMagick read it.
 std::vector<unsigned char> toRgb(const platform::Surface& s) {
     std::vector<unsigned char> rgb;
     for (int y = 0; y < s.height; ++y) {
@@ -31,26 +31,6 @@ std::vector<unsigned char> toRgb(const platform::Surface& s) {
         }
     }
     return rgb;
-}
-
-void writePpm(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << w << " " << h << "\n255\n";
-    out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-}
-
-bool readPpm(const std::string& path, int& w, int& h, std::vector<unsigned char>& rgb) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0 || w > 4096 ||
-        h > 4096) {
-        return false;
-    }
-    in.get();
-    rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())));
 }
 
 // A 32 x 32 1-5-5-5 texture: checks with a dark border and a transparent hole in the middle.
@@ -106,14 +86,14 @@ void compareWithReference(const platform::Surface& image, const std::string& nam
     std::vector<unsigned char> actual = toRgb(image);
     const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
     if (update && std::string(update) == "1") {
-        writePpm(path, image.width, image.height, actual);
+        support::writePpm(path, image.width, image.height, actual);
     }
     int w = 0, h = 0;
     std::vector<unsigned char> expected;
-    ASSERT_TRUE(readPpm(path, w, h, expected)) << path;
+    ASSERT_TRUE(support::readPpm(path, w, h, expected)) << path;
     if (w != image.width || h != image.height || expected != actual) {
         std::string failed = std::string(VELMORA_BINARY_DIR) + "/" + name + "-actual.ppm";
-        writePpm(failed, image.width, image.height, actual);
+        support::writePpm(failed, image.width, image.height, actual);
         FAIL() << name << " differs from its reference; this run's image is " << failed;
     }
 }

@@ -1,0 +1,150 @@
+// Models drawn through the renderer: reference pictures of every fixture under the harness's camera (set
+// VELMORA_UPDATE_REFERENCES=1 to write them again, then look at them), the same picture on the careful and
+// the batched path, and the renderer's frame and switches as the draw found them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MeshFixture.h"
+#include "SlotTextures.h"
+#include "engine/Renderer3D.h"
+#include "engine/RendererFixture.h"
+#include "models/ModelDrawing.h"
+#include "models/ModelPicture.h"
+#include "platform/PixelPacking.h"
+#include "support/Ppm.h"
+
+namespace {
+
+constexpr int kPanelWidth = 128;
+constexpr int kPanelHeight = 80;
+
+const char* const kPictured[] = {
+    "model41",         "model26",       "model34",   "fixed",        "turret",
+    "turret-on-pivot", "full-no-flash", "one-pivot", "turret-pivot", "pivot-twice",
+    "optional",        "unbound",       "model98",   "quads",        "gun"};
+
+std::vector<unsigned char> toRgb(const platform::Surface& s) {
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const uint32_t c = platform::unpackPixel(s.format, s.at(x, y));
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                   static_cast<unsigned char>(c)});
+        }
+    }
+    return rgb;
+}
+
+void compareWithReference(const platform::Surface& image, const std::string& name) {
+    const std::string path = std::string(VELMORA_TEST_DATA) + "/models/pictures/" + name + ".ppm";
+    const std::vector<unsigned char> actual = toRgb(image);
+    const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
+    if (update != nullptr && std::string(update) == "1") {
+        support::writePpm(path, image.width, image.height, actual);
+    }
+    int w = 0, h = 0;
+    std::vector<unsigned char> expected;
+    ASSERT_TRUE(support::readPpm(path, w, h, expected)) << path;
+    if (w != image.width || h != image.height || expected != actual) {
+        const std::string failed = std::string(VELMORA_BINARY_DIR) + "/" + name + "-actual.ppm";
+        support::writePpm(failed, image.width, image.height, actual);
+        FAIL() << name << " differs from its reference; this run's picture is " << failed;
+    }
+}
+
+TEST(ModelPicture, EveryFixtureAtRestAndInActionMatchesItsReference) {
+    SlotTextures textures;
+    for (const char* name : kPictured) {
+        std::unique_ptr<MeshFixture> f = loadMeshFixture(name);
+        ASSERT_TRUE(f);
+        compareWithReference(renderModelPoses(f->mesh, textures.set(), kPanelWidth, kPanelHeight), name);
+    }
+}
+
+TEST(ModelPicture, TheCarefulPathDrawsWhatTheBatchedPathDrawsForAModelInView) {
+    SlotTextures textures;
+    for (const char* name : {"model41", "model98", "gun"}) {
+        std::unique_ptr<MeshFixture> f = loadMeshFixture(name);
+        ASSERT_TRUE(f);
+        for (const ModelPose& pose : {kRestPose, kActionPose}) {
+            const platform::Surface batched =
+                renderModelPicture(f->mesh, pose, textures.set(), 96, 64, false);
+            const platform::Surface careful = renderModelPicture(f->mesh, pose, textures.set(), 96, 64, true);
+            EXPECT_EQ(batched.pixels, careful.pixels) << name;
+            // Something of the model shows: the picture is not the bare background.
+            EXPECT_NE(std::count(batched.pixels.begin(), batched.pixels.end(), batched.pixels[0]),
+                      static_cast<long>(batched.pixels.size()))
+                << name;
+        }
+    }
+}
+
+TEST(ModelPicture, TheActionPoseMovesOnlyWhatTheRigMoves) {
+    SlotTextures textures;
+    for (const char* name : {"model34", "fixed"}) {
+        std::unique_ptr<MeshFixture> f = loadMeshFixture(name);
+        ASSERT_TRUE(f);
+        ModelPose turned = kActionPose;
+        turned.leftTrackOffset = turned.rightTrackOffset = 0.0f;  // the tracks may run; nothing else moves
+        EXPECT_EQ(renderModelPicture(f->mesh, kRestPose, textures.set(), 96, 64).pixels,
+                  renderModelPicture(f->mesh, turned, textures.set(), 96, 64).pixels)
+            << name;
+    }
+    std::unique_ptr<MeshFixture> f = loadMeshFixture("model41");
+    ASSERT_TRUE(f);
+    EXPECT_NE(renderModelPicture(f->mesh, kRestPose, textures.set(), 96, 64).pixels,
+              renderModelPicture(f->mesh, kActionPose, textures.set(), 96, 64).pixels);
+}
+
+TEST(ModelPicture, TheRendererIsLeftAtTheFrameAndSwitchesItHadAtTheCall) {
+    SlotTextures textures;
+    for (const char* name : kPictured) {
+        std::unique_ptr<MeshFixture> f = loadMeshFixture(name);
+        ASSERT_TRUE(f);
+        for (bool culling : {false, true}) {
+            RendererFixture fixture;
+            Renderer3D& r = *fixture.renderer;
+            r.beginFrame();
+            r.lookAt(0.3f, 0.4f, 0.2f, 0, 0, 0.03f, 0, 0, 1);
+            r.pushMatrix();
+            r.translate(0.01f, 0.02f, 0.0f);
+            r.rotateZ(20.0f);
+            const Matrix* frame = r.currentFrame;
+            const Matrix before = *frame;
+            r.cullBackFaces = culling;
+            ModelDrawState state;
+            state.partTextures = &textures.set();
+            PoseFirer<Renderer3D> firer(r, kActionPose);
+            drawModelMesh(r, f->mesh, state, true, true, firer);
+            EXPECT_EQ(r.currentFrame, frame) << name;
+            EXPECT_EQ(std::memcmp(r.currentFrame, &before, sizeof(Matrix)), 0) << name;
+            EXPECT_EQ(r.cullBackFaces, std::string(name) == "quads" ? culling : true) << name;
+            r.endFrame();
+        }
+    }
+}
+
+TEST(ModelPicture, TheGamesDrawGoesToTheCurrentRendererAndIsNothingWithoutOne) {
+    std::unique_ptr<MeshFixture> f = loadMeshFixture("model41");
+    ASSERT_TRUE(f);
+    ModelDrawState state;
+    drawModel(f->mesh, state, false, false);  // no renderer: nothing drawn, nothing reported
+    EXPECT_EQ(state.footprintMinX, kNoFootprint);
+    SlotTextures textures;
+    RendererFixture fixture;
+    Renderer3D& r = *fixture.renderer;
+    r.beginFrame();
+    r.lookAt(0.25f, 0.35f, 0.2f, 0, 0, 0.03f, 0, 0, 1);
+    state.partTextures = &textures.set();
+    fixture.trace.clear();
+    drawModel(f->mesh, state, false, false);
+    EXPECT_EQ(state.footprintMinX, f->mesh.footprint.minX);
+    EXPECT_FALSE(fixture.trace.empty());
+    r.endFrame();
+}
+
+}  // namespace
