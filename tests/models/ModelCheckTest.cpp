@@ -315,6 +315,23 @@ TEST(ModelCheck, RefusesTheRowsItDoesNotMatch) {
     }
 }
 
+TEST(ModelCheck, AMuzzleOffItsPivotsAxisPassesOnlyWhereTheRowSaysSo) {
+    // A pivot used twice and given whole, with the muzzle beside it: the one such model's form.
+    std::unique_ptr<MeshFixture> f = loadMeshFixture("pivot-twice");
+    ASSERT_TRUE(f);
+    f->mesh.turretPivot = f->mesh.gunPivot = {-0.00567f, 0.05429f, 0.07745f, PivotForm::kXYZ};
+    f->mesh.muzzleX = -0.005129f, f->mesh.muzzleY = 0.103597f, f->mesh.muzzleZ = 0.076136f;
+    ModelManifestRow row = *manifest(false).find(ModelForm::kVehicle, 59);
+    row.turretPivot = row.gunPivot = f->mesh.gunPivot;
+    row.muzzle[0] = f->mesh.muzzleX, row.muzzle[1] = f->mesh.muzzleY, row.muzzle[2] = f->mesh.muzzleZ;
+    std::optional<ModelRuleBreak> broken = checkModelMesh(f->mesh, row);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->rule, ModelRule::kMuzzleOnAxis);
+    row.muzzleOffAxis = true;
+    broken = checkModelMesh(f->mesh, row);
+    EXPECT_FALSE(broken) << broken->message();
+}
+
 TEST(ModelCheck, ModelGroupsCountTheirBindsAndKeepTheUnboundRun) {
     std::unique_ptr<MeshFixture> f = loadMeshFixture("unbound");
     ASSERT_TRUE(f);
