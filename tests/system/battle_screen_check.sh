@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The battle screen as a player meets it: battle_screen_check's 1024 x 768 window over a test battle,
+# driven with xdotool, a screenshot after each step and its pixels probed.
+#   battle_screen_check.sh CHECK-PROGRAM PROGRAM-FOLDER WORK-FOLDER
+set -uo pipefail
+check=$1
+from=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out/program"
+source "$(dirname "$0")/common.sh"
+# The pictures are found beside the program: it runs from a folder of links to the program folder.
+for entry in "$from"/*; do
+    ln -s "$entry" "$out/program/"
+done
+cp "$check" "$out/program/battle_screen_check"
+positions="$out/positions.txt"
+"$out/program/battle_screen_check" "$positions" >"$out/check.log" 2>&1 &
+pid=$!
+
+for _ in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || fail "the check ended at start: $(cat "$out/check.log")"
+    [[ -s $positions ]] && break
+    sleep 0.1
+done
+declare -A at
+while read -r name x y behind; do
+    [[ -z ${behind:-} ]] || fail "$name is behind the camera"
+    at[$name]="$x $y"
+done <"$positions"
+for name in squad other tank waypoint1 waypoint2 field; do
+    [[ -n ${at[$name]:-} ]] || fail "no screen point for $name in $positions"
+done
+xy() { echo "${at[$1]}"; }
+
+# How many pixels of the box (x y half-width half-height) are within 8 % of the colour (r,g,b).
+count_colour() {
+    local shot=$1 x=$2 y=$3 hw=$4 hh=$5 colour=$6
+    convert "$shot" -crop "$((2 * hw))x$((2 * hh))+$((x - hw))+$((y - hh))" +repage -fuzz 8% \
+        -fill black +opaque "rgb($colour)" -fill white -opaque "rgb($colour)" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+step=0
+# Screenshots until the box (x y half-width half-height) shows at least (at-least) or fewer than (fewer)
+# $7 pixels of the colour; fails naming what was expected.
+await_colour() {
+    local test=$1 x=$2 y=$3 hw=$4 hh=$5 colour=$6 count=$7 what=$8 shot seen=0
+    step=$((step + 1))
+    for _ in $(seq 1 50); do
+        shot="$out/step$step.png"
+        import -window root "$shot" || fail "no screenshot"
+        seen=$(count_colour "$shot" "$x" "$y" "$hw" "$hh" "$colour")
+        if [[ $test == at-least ]]; then ((seen >= count)) && return 0; else ((seen < count)) && return 0; fi
+        sleep 0.2
+    done
+    fail "$what: $seen pixels of ($colour) around ($x, $y), wanted $test $count (see $shot)"
+}
+expect_colour() { await_colour at-least "$@"; }
+expect_no_colour() { await_colour fewer "$@"; }
+click_at() {
+    xdotool mousemove "$1" "$2" sleep 0.2 click "${3:-1}"
+    sleep 0.3
+}
+read -r sx sy <<<"$(xy squad)"
+read -r ox oy <<<"$(xy other)"
+frame="255,255,50"
+expect_no_colour "$sx" "$sy" 40 40 "$frame" 4 "before any click the squad is not framed"
+
+# 1. A click on the squad selects it: its frame turns yellow.
+click_at "$sx" "$sy"
+expect_colour "$sx" "$sy" 40 40 "$frame" 20 "a click on the squad frames it"
+
+# 2. A right click on the squad opens its command menu where the button went down: the olive items.
+click_at "$sx" "$sy" 3
+expect_colour "$sx" "$((sy + 30))" 70 8 "58,64,40" 500 "a right click opens the menu at the click"
+read -r fx fy <<<"$(xy field)"
+click_at "$fx" "$fy"
+expect_no_colour "$sx" "$((sy + 30))" 70 8 "58,64,40" 500 "a click outside closes the menu"
+expect_colour "$sx" "$sy" 40 40 "$frame" 20 "the click that closes the menu leaves the squad selected"
+
+# 3. M then right clicks plot waypoints, a left click ends the plot with the last one: the markers.
+read -r w1x w1y <<<"$(xy waypoint1)"
+read -r w2x w2y <<<"$(xy waypoint2)"
+xdotool key m
+sleep 0.3
+click_at "$w1x" "$w1y" 3
+click_at "$w2x" "$w2y"
+marker="255,229,51"
+expect_colour "$w1x" "$w1y" 12 12 "$marker" 6 "the first waypoint's marker"
+expect_colour "$w2x" "$w2y" 12 12 "$marker" 6 "the second waypoint's marker"
+
+# 4. A drag over the empty field draws the cyan band while the button is held.
+xdotool mousemove "$fx" "$fy" sleep 0.2 mousedown 1 sleep 0.2 mousemove "$((fx + 60))" "$((fy + 40))" sleep 0.2 \
+    mousemove "$((fx + 120))" "$((fy + 80))"
+expect_colour "$((fx + 60))" "$fy" 30 3 "0,255,255" 20 "a drag draws the band"
+xdotool mouseup 1
+sleep 0.3
+expect_no_colour "$((fx + 60))" "$fy" 30 3 "0,255,255" 20 "the band goes with the release"
+
+# 5. Control and a click on the other squad shows its status line at the top; again, the view jumps to it.
+xdotool mousemove "$ox" "$oy" sleep 0.2 keydown ctrl click 1 keyup ctrl
+expect_colour 512 14 300 12 "255,255,150" 30 "Control-click shows the status line"
+xdotool keydown ctrl click 1 keyup ctrl
+unit="139,141,156"
+expect_colour 512 330 20 20 "$unit" 60 "a second Control-click brings the squad to the view's middle"
+expect_no_colour "$ox" "$oy" 12 8 "$unit" 10 "the squad has left where it stood on the screen"
+
+# 6. The pointer on the left edge turns the view: the picture changes.
+import -window root "$out/before_turn.png"
+xdotool mousemove 0 384
+sleep 1.5
+import -window root "$out/after_turn.png"
+xdotool mousemove 512 600
+changed=$(compare -metric AE "$out/before_turn.png" "$out/after_turn.png" null: 2>&1 | cut -d' ' -f1)
+((${changed%%.*} > 1000)) || fail "the left edge did not turn the view ($changed pixels changed)"
+
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[[ $code -eq 0 ]] || fail "closing the window ended the check with code $code: $(cat "$out/check.log")"
+echo "PASS"

@@ -1,0 +1,128 @@
+// The battle screen in a real window for battle_screen_check.sh: a battle of the fixture tables on a flat
+// map, drawn by the test scene, in its orders phase at 1024 x 768. It writes where its units show on the
+// screen to the file it is given, then runs until the window is closed.
+//
+//   battle_screen_check <positions file>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/DisplaySettings.h"
+#include "battle/Battle.h"
+#include "battle/BattleFixtures.h"
+#include "battle/VictoryFlag.h"
+#include "battle/screen/BattleScreen.h"
+#include "battle/screen/BattleView.h"
+#include "battle/screen/TestScene.h"
+#include "map/Battlefield.h"
+#include "platform/AudioOutput.h"
+#include "platform/Window.h"
+#include "units/InfantryUnit.h"
+#include "units/UnitCommands.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+
+/// The game of the check: the battle, its screen and the test scene; commands go to the battle and
+/// letters to the command menus, as the game shell and the battle's keys hand them on.
+class CheckGame : public AppDelegate {
+public:
+    explicit CheckGame(const char* positions) : positions_(positions) {}
+    ~CheckGame() override {
+        screen_.disposeBattleView();
+        world_.reset();
+        setBattleScreenHost(nullptr);
+    }
+    void getSettings(SettingsBlock& settings) override {
+        using namespace DisplaySettings;
+        settings = {};
+        settings[kAccepted3D] = 1;
+        settings[kDriverIsPrimary] = 1;
+        setGuid(settings, kDeviceGuid, platform::kRasterDeviceGuid);
+        setNumber(settings, kModeWidth, kWidth);
+        setNumber(settings, kModeHeight, kHeight);
+    }
+    void start() override {
+        setBattleScreenHost(&screen_);
+        world_ = std::make_unique<battletest::BattleOnFlatMap>(20, 20);
+        Battle& battle = world_->battle;
+        battle.setupPhase = 0;
+        shell_.fog = 0;
+        Unit* squad = world_->add(kCategoryInfantry, battletest::kRifleSquad, battletest::kGerman, 200.0f, 190.0f);
+        Unit* other = world_->add(kCategoryInfantry, battletest::kRifleSquad, battletest::kGerman, 160.0f, 215.0f);
+        Unit* tank = world_->add(kCategoryVehicle, battletest::kSherman, battletest::kGerman, 235.0f, 225.0f);
+        world_->add(kCategoryInfantry, battletest::kRifleSquad, battletest::kAmerican, 200.0f, 330.0f);
+        for (int32_t i = 0; i < battle.units.count(); ++i) {
+            battle.units.get<Unit>(i)->active = 1;
+        }
+        battle.flags.append(new VictoryFlag(200.0f, 260.0f, kLargeFlag));
+        battle.battlefield->cameras[0] = {200.0f, 230.0f, 1.5707964f, 3};
+        Application::instance()->set3DMode(true);
+        battle.createBattleView();
+        writePositions({{"squad", squad}, {"other", other}, {"tank", tank}});
+    }
+    void handleCommand(int32_t command) override {
+        if (Battle* battle = Battle::instance(); battle != nullptr && command < kBattleCommandLimit) {
+            battle->handleCommand(command);
+        }
+    }
+    void handleKey(uint8_t key, bool alt, bool keypad) override {
+        (void)keypad;
+        if (alt && (key == 'q' || key == 'Q')) {
+            Application::instance()->quit();
+        } else if (((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) && !alt) {
+            screen_.commandMenuKey(key);
+        }
+    }
+
+private:
+    /// Each unit's screen point, and the ground points the script clicks: beside the squad, the plotted
+    /// waypoints and an empty field for the rubber band.
+    void writePositions(std::initializer_list<std::pair<const char*, Unit*>> units) {
+        FILE* out = std::fopen(positions_, "w");
+        if (out == nullptr) {
+            std::fprintf(stderr, "battle_screen_check: cannot write %s\n", positions_);
+            std::exit(1);
+        }
+        auto point = [&](const char* name, float x, float y, float lift) {
+            int32_t sx = 0, sy = 0;
+            const bool shown = screen_.projectToView(x, y, lift, sx, sy);
+            const Rect frame = screen_.view()->frame();
+            std::fprintf(out, "%s %d %d%s\n", name, frame.left + sx, frame.top + sy, shown ? "" : " behind");
+        };
+        for (const auto& [name, unit] : units) {
+            point(name, unit->x, unit->y, 0.8f);
+        }
+        point("waypoint1", 215.0f, 250.0f, 0.0f);
+        point("waypoint2", 170.0f, 270.0f, 0.0f);
+        point("field", 250.0f, 205.0f, 0.0f);
+        std::fclose(out);
+    }
+
+    const char* positions_;
+    battletest::FakeShell shell_;
+    BattleScreen screen_;
+    screentest::TestScene scene_;
+    std::unique_ptr<battletest::BattleOnFlatMap> world_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: battle_screen_check <positions file>\n");
+        return 2;
+    }
+    auto* app = new Application;
+    Application::setInstance(app);
+    const bool started = app->init(platform::createSdlWindow(), platform::openSdlAudioOutput);
+    if (started) {
+        app->runGame(new CheckGame(argv[1]));
+    }
+    app->destroy();
+    Application::setInstance(nullptr);
+    return started ? EXIT_SUCCESS : EXIT_FAILURE;
+}
