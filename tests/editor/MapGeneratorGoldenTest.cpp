@@ -28,8 +28,10 @@ struct Size {
 constexpr Size kGoldenSizes[] = {{320.0f, 160.0f}, {1000.0f, 800.0f}};
 constexpr uint32_t kGoldenSeeds[] = {1, 4242, 900001};
 
-/// One generation run phase by phase: the digest after each phase, the map's and the next draw.
-std::string generatedLine(Battlefield& map, Size size, int32_t type, int32_t trees, int32_t hills, uint32_t seed) {
+/// One generation run phase by phase: the digest after each phase, the map's and the next draw (also kept
+/// in `next`).
+std::string generatedLine(Battlefield& map, Size size, int32_t type, int32_t trees, int32_t hills, uint32_t seed,
+                          int32_t& next) {
     seedRandom(seed);
     mapgen::MapGeneration generation(map);
     std::ostringstream line;
@@ -42,7 +44,7 @@ std::string generatedLine(Battlefield& map, Size size, int32_t type, int32_t tre
         line << ' ' << hex(mapgentest::generationDigest(generation)).substr(0, 8);
     }
     mapgen::finishGeneration(generation);
-    const int32_t next = randomStep();
+    next = randomStep();
     return hex(mapgentest::tileDigest(map)) + " next " + std::to_string(next) + " phases" + line.str();
 }
 
@@ -79,11 +81,21 @@ TEST(MapGeneratorGoldenTest, EveryCaseGivesItsStoredDigestsAndReadsBack) {
                 for (int32_t hills = 0; hills < kHillinesses; ++hills) {
                     for (const uint32_t seed : kGoldenSeeds) {
                         Battlefield map;
+                        int32_t next = 0;
                         text << size.width << 'x' << size.height << ' ' << type << ' ' << trees << ' ' << hills
-                             << ' ' << seed << ": " << generatedLine(map, size, type, trees, hills, seed) << '\n';
+                             << ' ' << seed << ": " << generatedLine(map, size, type, trees, hills, seed, next)
+                             << '\n';
                         Battlefield back;
                         ASSERT_TRUE(writtenAndReadBack(map, back)) << type << ' ' << trees << ' ' << hills;
                         EXPECT_EQ(levelDigest(back), levelDigest(map));
+                        if (seed == kGoldenSeeds[0]) {
+                            // The whole call, its hills on every core, makes the same map.
+                            seedRandom(seed);
+                            Battlefield whole;
+                            ASSERT_TRUE(generateMap(whole, size.width, size.height, type, trees, hills));
+                            EXPECT_EQ(mapgentest::tileDigest(whole), mapgentest::tileDigest(map));
+                            EXPECT_EQ(randomStep(), next);
+                        }
                     }
                 }
             }
