@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 namespace {
@@ -66,11 +67,19 @@ int32_t firstOfMerged(A a, B b, float x, float y, FunctionRef<bool(int32_t)> mat
     return -1;
 }
 
+// Every byte 0xFF makes every entry -1. The grids are emptied at every map load: as one byte fill they cost
+// the same whatever the build, where an element loop costs a compare an entry under coverage instrumentation.
+void emptyGrid(std::vector<int32_t>& grid) {
+    if (!grid.empty()) {
+        std::memset(grid.data(), 0xFF, grid.size() * sizeof(int32_t));
+    }
+}
+
 }  // namespace
 
 void TileBuckets::clear() {
-    std::fill(firstFiling_.begin(), firstFiling_.end(), -1);
-    std::fill(lastFiling_.begin(), lastFiling_.end(), -1);
+    emptyGrid(firstFiling_);
+    emptyGrid(lastFiling_);
     filings_.clear();
     wide_.clear();
     offGrid_.clear();
@@ -79,8 +88,10 @@ void TileBuckets::clear() {
 
 void TileBuckets::allocateGrid() {
     if (firstFiling_.empty()) {
-        firstFiling_.assign(static_cast<size_t>(kGridTiles) * kGridTiles, -1);
-        lastFiling_.assign(static_cast<size_t>(kGridTiles) * kGridTiles, -1);
+        for (std::vector<int32_t>* grid : {&firstFiling_, &lastFiling_}) {
+            grid->resize(static_cast<size_t>(kGridTiles) * kGridTiles);
+            emptyGrid(*grid);
+        }
     }
 }
 
