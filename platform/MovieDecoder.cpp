@@ -43,13 +43,14 @@ constexpr size_t kLibraryCount = std::size(kDefaultLibraries);
 constexpr const char* kLibraryFolderVariable = "VELMORA_FFMPEG_DIR";
 
 // Pictures larger than this are not worth decoding for a full-screen movie and guard the buffers: a picture
-// plane of the largest, even at 8 bytes a pixel, stays well below the largest block the libraries may
-// allocate. A picture of the 4K television size is taken.
+// plane of the largest, even at 8 bytes a pixel, stays below the largest block the libraries may allocate.
+// A picture of the 4K television size is taken.
 constexpr int kMaxPictureSide = 4096;
 constexpr int64_t kMaxPicturePixels = int64_t{4096} * 2304;
 // The largest block the libraries may allocate at once: a damaged or hostile file that claims a huge
-// picture or table is refused by their own allocator instead of taking the machine's memory.
-constexpr size_t kMaxLibraryBlockBytes = size_t{256} << 20;
+// picture or table is refused by their own allocator instead of taking the machine's memory (a 5 KB file
+// had the container reader grow a table to 256 MB).
+constexpr size_t kMaxLibraryBlockBytes = size_t{128} << 20;
 // Sound formats beyond these are not a movie's sound track but a damaged or hostile file.
 constexpr int kMaxSoundChannels = 16;
 constexpr int kMaxSoundRate = 384000;
