@@ -16,11 +16,15 @@ void UnitFirer::recoil(float length) const {
     }
 }
 
+UnitFirer modelFirer(const ModelMesh& mesh, const ModelDrawState& state) {
+    return UnitFirer{mesh.form == ModelForm::kGun ? state.gunTeam : state.unit};
+}
+
 void drawModel(const ModelMesh& mesh, ModelDrawState& state, bool clip, bool optionalPart) {
     Renderer3D* renderer = Renderer3D::instance();
     if (renderer == nullptr) {
         return;
     }
-    UnitFirer firer{mesh.form == ModelForm::kGun ? state.gunTeam : state.unit};
+    UnitFirer firer = modelFirer(mesh, state);
     drawModelMesh(*renderer, mesh, state, clip, optionalPart, firer);
 }

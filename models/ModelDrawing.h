@@ -270,6 +270,9 @@ void drawModelMesh(Target& target, const ModelMesh& mesh, ModelDrawState& state,
     }
 }
 
+/// The unit whose flash and recoil a model shows: the vehicle of the state, or for a gun model its gun team.
+UnitFirer modelFirer(const ModelMesh& mesh, const ModelDrawState& state);
+
 /// The game's draw of a model: through the current renderer, the flash and recoil on the state's vehicle
 /// (or, for a gun model, its gun team). Nothing while no renderer exists.
 void drawModel(const ModelMesh& mesh, ModelDrawState& state, bool clip, bool optionalPart);

@@ -16,6 +16,7 @@
 #include "models/ModelPicture.h"
 #include "platform/PixelPacking.h"
 #include "support/Ppm.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -126,6 +127,88 @@ TEST(ModelPicture, TheRendererIsLeftAtTheFrameAndSwitchesItHadAtTheCall) {
             r.endFrame();
         }
     }
+}
+
+/// Model 41 seen from its right at a hundred times its size, level with its barrel, picked at the point of
+/// the resting barrel 0.017 short of its muzzle: whether the barrel is found there, and where.
+struct BarrelPick {
+    bool found = false;
+    float y = 0.0f;
+};
+
+BarrelPick pickBarrel(const MeshFixture& model, const SlotTextures& textures, float recoil) {
+    using F = RendererFixture;
+    constexpr float kSize = 100.0f;
+    RendererFixture fixture;
+    Renderer3D& r = *fixture.renderer;
+    ModelPose pose = kActionPose;
+    pose.turretTraverse = pose.turretLean = pose.gunElevation = 0.0f;
+    pose.recoil = recoil;
+    const float eyeZ = kSize * model.mesh.gunPivot.z;
+    auto scene = [&] {
+        r.lookAt(8.0f, 5.5f, eyeZ, 0.0f, 5.5f, eyeZ, 0, 0, 1);
+        r.scale(kSize, kSize, kSize);
+        ModelDrawState state;
+        state.partTextures = &textures.set();
+        PoseFirer<Renderer3D> firer(r, pose);
+        r.pickedPolygonDrawn = false;
+        drawModelMesh(r, model.mesh, state, false, false, firer);
+        if (r.pickState == Renderer3D::kPickNumbering) {
+            r.markPickObject();
+        }
+    };
+    r.pushMatrix();
+    r.lookAt(8.0f, 5.5f, eyeZ, 0.0f, 5.5f, eyeZ, 0, 0, 1);
+    r.scale(kSize, kSize, kSize);
+    float x = model.mesh.muzzleX, y = model.mesh.muzzleY - 0.0017f, z = model.mesh.muzzleZ;
+    EXPECT_TRUE(r.projectToScreen(x, y, z, false));
+    r.popMatrix();
+    r.pushMatrix();
+    r.beginPick(static_cast<int32_t>(x), static_cast<int32_t>(y), F::kWidth, F::kHeight, F::kFov, F::kNear,
+                F::kFar);
+    scene();
+    r.endPick();
+    scene();
+    BarrelPick pick;
+    pick.found = r.pickedPolygonDrawn;
+    float px = 0, py = 0, pz = 0;
+    if (r.pickedPoint(px, py, pz)) {
+        pick.y = py;
+    }
+    r.leavePickMode();
+    r.popMatrix();
+    return pick;
+}
+
+TEST(ModelPicture, APickFindsTheBarrelWhereTheRecoilMovedItAndNoFlash) {
+    SlotTextures textures;
+    std::unique_ptr<MeshFixture> f = loadMeshFixture("model41");
+    ASSERT_TRUE(f);
+    const BarrelPick home = pickBarrel(*f, textures, 0.0f);
+    EXPECT_TRUE(home.found);
+    EXPECT_NEAR(home.y, 100.0f * (f->mesh.muzzleY - 0.0017f), 0.2f);
+    // Run back 1.2 units, the barrel no longer reaches the point, and no flash stands in front of it.
+    EXPECT_FALSE(pickBarrel(*f, textures, 1.0f).found);
+}
+
+/// A unit as the models see it: the root class with its pure operations filled in.
+class FiringUnit : public Unit {
+public:
+    void takeHit(float, float, Projectile*) override {}
+    void contactLabel(PString&, int32_t) override {}
+    void draw(int32_t) override {}
+};
+
+TEST(ModelPicture, AVehicleModelFiresTheVehicleAndAGunModelTheGunTeam) {
+    std::unique_ptr<MeshFixture> vehicle = loadMeshFixture("model41");
+    std::unique_ptr<MeshFixture> gun = loadMeshFixture("gun");
+    ASSERT_TRUE(vehicle && gun);
+    FiringUnit tank, team;
+    ModelDrawState state;
+    state.unit = &tank;
+    state.gunTeam = &team;
+    EXPECT_EQ(modelFirer(vehicle->mesh, state).unit, &tank);
+    EXPECT_EQ(modelFirer(gun->mesh, state).unit, &team);
 }
 
 TEST(ModelPicture, TheGamesDrawGoesToTheCurrentRendererAndIsNothingWithoutOne) {
