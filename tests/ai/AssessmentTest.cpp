@@ -14,11 +14,6 @@ using namespace aitest;
 
 namespace {
 
-constexpr int32_t kPlatoonHq = 1;
-constexpr int32_t kSniperTeam = 6;
-constexpr int32_t kObserver = 28;
-constexpr int32_t kPanther = 6;
-
 /// A set of one key at full weight.
 FuzzySet single(int8_t key) {
     FuzzySet set;
@@ -216,12 +211,15 @@ TEST(Assessment, TheStationaryCopyChoosesATargetAndLeavesTheBattleAsItWas) {
     EXPECT_EQ(tank->x, x);
     // The squad does not duel a gun and a tank assaults nothing: the tank takes no target of the copy's.
     EXPECT_EQ(tank->target, nullptr);
-    // A team that assaults takes the target the copy chose.
-    Unit* team = on.add(kCategoryInfantry, kSniperTeam, kAmerican, 100.0f, 150.0f);
-    ASSERT_TRUE(team->canAssault(false));
-    assessUnit(context, *team, 400.0f, &reposition, &advance);
+    // Armour whose copy chooses an armoured gun takes that target and duels it.
+    Unit* panther = on.add(kCategoryVehicle, kPanther, kGerman, 700.0f, 100.0f);
+    panther->spottedLevel = 4;
+    const size_t eventsNow = on.battle().events.size();
+    assessUnit(context, *tank, 400.0f, &reposition, &advance);
+    EXPECT_EQ(tank->target, panther);
+    EXPECT_EQ(reposition, 0.0f);
+    EXPECT_EQ(advance, 0.0f);
+    EXPECT_EQ(static_cast<Vehicle*>(tank)->mainGunEngaged, 1);
     EXPECT_EQ(on.battle().units.count(), count + 1);
-    if (team->target != nullptr) {
-        EXPECT_EQ(team->target, squad);
-    }
+    EXPECT_EQ(on.battle().events.size(), eventsNow);
 }

@@ -17,17 +17,6 @@ using namespace aitest;
 
 namespace {
 
-constexpr int32_t kPlatoonHq = 1;
-constexpr int32_t kAtGun = 5;
-constexpr int32_t kSniperTeam = 6;
-constexpr int32_t kMachineGunTeam = 8;
-constexpr int32_t kMortar = 17;
-constexpr int32_t kObserver = 28;
-constexpr int32_t kFastCrew = 40;
-constexpr int32_t kPanther = 6;
-constexpr int32_t kPillbox = 142;
-constexpr int32_t kJeep = 43;
-
 /// Woods over the whole map but for open boxes (x0, y0, x1, y1).
 void woodsWithOpenings(Battlefield& map, std::initializer_list<std::array<float, 4>> openings) {
     maptest::paintBox(map, 0.0f, 0.0f, map.widthMetres, map.heightMetres, terrain::kWoods);
@@ -119,7 +108,8 @@ TEST(ComputerMoves, AGunRushesAnArmouredGunItCannotHurtOnlyWhereItCanFromTheRout
     sherman->x = 1150.0f;
     const float behind = sherman->killRating(nullptr, sherman->chooseAmmunition(panther), *panther);
     sherman->x = x;
-    EXPECT_EQ(sherman->waypoints[0].moveKind, behind >= 30.0f ? kMoveFast : kMoveHunt);
+    ASSERT_GE(behind, 30.0f) << "behind the Panther the Sherman's chance is good";
+    EXPECT_EQ(sherman->waypoints[0].moveKind, kMoveFast);
     // Armour with a target ends its move turned toward it.
     EXPECT_EQ(sherman->waypoints[static_cast<size_t>(sherman->waypointCount - 1)].moveKind, kMoveRotateTo);
     // Toward a point where its chance stays poor it hunts.

@@ -22,6 +22,18 @@ using battletest::kGerman;
 using battletest::kRifleSquad;
 using battletest::kSherman;
 
+/// Fixture rows beside the battle's own: infantry, then vehicles.
+constexpr int32_t kPlatoonHq = 1;
+constexpr int32_t kAtGun = 5;
+constexpr int32_t kSniperTeam = 6;  ///< its fixture row serves a mortar
+constexpr int32_t kMachineGunTeam = 8;
+constexpr int32_t kMortar = 17;
+constexpr int32_t kObserver = 28;
+constexpr int32_t kFastCrew = 40;
+constexpr int32_t kPanther = 6;
+constexpr int32_t kJeep = 43;
+constexpr int32_t kPillbox = 142;
+
 /// A one-player game of the Axis at one machine: each redraw notes the side whose view it draws.
 class PlanShell : public battletest::TurnShell {
 public:

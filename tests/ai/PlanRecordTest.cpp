@@ -23,8 +23,6 @@ using namespace aitest;
 
 namespace {
 
-constexpr int32_t kMachineGunTeam = 8;
-
 std::vector<uint8_t> planRecordOf(const ComputerGroupLists& lists) {
     unittest::ScratchStream stream(createScratchStream());
     EXPECT_NE(stream, nullptr);
