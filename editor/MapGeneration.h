@@ -171,6 +171,14 @@ void layGrainFields(MapGeneration& generation);
 /// Lays wall piece `entry` turned by `orientation` quarter turns with its rectangle's south-west tile at
 /// (x0, y0), as a hedge when `hedge`. @pre the rectangle lies on the map
 void layWallPiece(Battlefield& map, int32_t entry, int32_t orientation, int32_t x0, int32_t y0, bool hedge);
+/// One try of a wall or hedge: the piece, the south-west tile of its rectangle and its quarter turns.
+struct WallPlacement {
+    int32_t entry;
+    int32_t x0;
+    int32_t y0;
+    int32_t orientation;
+};
+WallPlacement drawWallPlacement(int32_t tilesX, int32_t tilesY);
 /// Walls and hedges on free rectangles.
 void layWallsAndHedges(MapGeneration& generation);
 /// Marsh and pond patches planned for a map type, before the thinning and the wetness.

@@ -83,19 +83,16 @@ bool tryGrainField(MapGeneration& generation, float ringChance, int32_t radius) 
 /// One try of a wall or hedge: a piece, a place and a turn, laid when its whole rectangle is free.
 bool tryWallPiece(MapGeneration& generation) {
     Battlefield& map = generation.map;
-    const int32_t entry = randomBelow(static_cast<int32_t>(kWallPieces.size()));
-    const int32_t x0 = std::max(randomBelow(generation.tilesX - 1) - 1, 0);
-    const int32_t y0 = std::max(randomBelow(generation.tilesY - 1) - 1, 0);
-    const int32_t orientation = randomBelow(4);
-    const WallPiece& piece = kWallPieces[static_cast<size_t>(entry)];
-    const bool across = orientation % 2 == 1;
-    const int32_t x1 = x0 + (across ? piece.height : piece.width) - 1;
-    const int32_t y1 = y0 + (across ? piece.width : piece.height) - 1;
+    const WallPlacement placement = drawWallPlacement(generation.tilesX, generation.tilesY);
+    const WallPiece& piece = kWallPieces[static_cast<size_t>(placement.entry)];
+    const bool across = placement.orientation % 2 == 1;
+    const int32_t x1 = placement.x0 + (across ? piece.height : piece.width) - 1;
+    const int32_t y1 = placement.y0 + (across ? piece.width : piece.height) - 1;
     if (x1 > generation.tilesX - 1 || y1 > generation.tilesY - 1 ||
-        !allTiles(map, x0, x1, y0, y1, [](const MapTile& tile) { return isFreeTile(tile); })) {
+        !allTiles(map, placement.x0, x1, placement.y0, y1, [](const MapTile& tile) { return isFreeTile(tile); })) {
         return false;
     }
-    layWallPiece(map, entry, orientation, x0, y0, randomBelow(2) != 0);
+    layWallPiece(map, placement.entry, placement.orientation, placement.x0, placement.y0, randomBelow(2) != 0);
     return true;
 }
 
@@ -211,6 +208,15 @@ void layGrainFields(MapGeneration& generation) {
         for (int32_t tries = 0; tries < kPlacementTries && !tryGrainField(generation, ringChance, radius); ++tries) {
         }
     }
+}
+
+WallPlacement drawWallPlacement(int32_t tilesX, int32_t tilesY) {
+    WallPlacement placement{};
+    placement.entry = randomBelow(static_cast<int32_t>(kWallPieces.size()));
+    placement.x0 = std::max(randomBelow(tilesX - 1) - 1, 0);
+    placement.y0 = std::max(randomBelow(tilesY - 1) - 1, 0);
+    placement.orientation = randomBelow(4);
+    return placement;
 }
 
 void layWallPiece(Battlefield& map, int32_t entry, int32_t orientation, int32_t x0, int32_t y0, bool hedge) {

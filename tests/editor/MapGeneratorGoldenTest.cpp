@@ -143,11 +143,33 @@ void expectTilesTakenAsAllowed(const std::vector<MapTile>& before, const Battlef
     }
 }
 
-void expectFinishedMapHolds(const Battlefield& map) {
+/// Roads paved on town maps only; buildings off the outer ring outside the town centre, tall heavy ones
+/// only there and on village maps, tall light ones never on rural maps, and none of 80-82.
+void expectRoadsAndBuildingsOfTheType(const MapTile& tile, int32_t type, bool outerRing) {
+    if (tile.overlayCode != 0) {
+        ASSERT_TRUE(type == kTownMap ? tile.overlayCode >= 96 && tile.overlayCode <= 145
+                                     : tile.overlayCode >= 45 && tile.overlayCode <= 94)
+            << int(tile.overlayCode);
+    }
+    const int32_t code = tile.groundCode;
+    if (code < 59 || code > 90) {
+        return;
+    }
+    ASSERT_FALSE(code >= 80 && code <= 82) << code;
+    ASSERT_FALSE(type == kRuralMap && code >= 67 && code <= 74) << code;
+    if (type != kTownMap) {
+        ASSERT_FALSE(outerRing) << code;
+        ASSERT_TRUE(type == kVillageMap || code < 83 || code > 86) << code;
+    }
+}
+
+void expectFinishedMapHolds(const Battlefield& map, int32_t type) {
     const float step = map.heightUnit * 3.0f;
     for (int32_t x = 0; x < map.tilesX; ++x) {
         for (int32_t y = 0; y < map.tilesY; ++y) {
             const MapTile& tile = map.tileCell(x, y);
+            expectRoadsAndBuildingsOfTheType(tile, type,
+                                             x == 0 || y == 0 || x == map.tilesX - 1 || y == map.tilesY - 1);
             const int32_t row = findTileCatalogueEntry(tile.groundCode, tile.overlayCode, 0);
             const TileCodes codes = readTileCatalogueEntry(row);
             ASSERT_TRUE(codes.ground == tile.groundCode && codes.overlay == tile.overlayCode)
@@ -179,7 +201,7 @@ void sweepOneCase(Size size, int32_t type, int32_t trees, int32_t hills, uint32_
         expectTilesTakenAsAllowed(before, map, phase.name);
     }
     mapgen::finishGeneration(generation);
-    expectFinishedMapHolds(map);
+    expectFinishedMapHolds(map, type);
 }
 
 TEST(MapGeneratorGoldenTest, EveryPhaseTakesOnlyWhatItMayAndEveryMapHolds) {

@@ -103,6 +103,35 @@ TEST(MapGroundCoverTest, FieldWhoseCornerLiesPastTheMapCountsAsLaid) {
     EXPECT_TRUE(grainLaid);
 }
 
+TEST(MapGroundCoverTest, WallsStartOffTheLastTwoColumnsAndRowsAndTwiceAsOftenAtTheFirst) {
+    constexpr int32_t kTilesX = 12;
+    constexpr int32_t kTilesY = 7;
+    std::array<int32_t, kTilesX> columns{};
+    std::array<int32_t, kTilesY> rows{};
+    std::array<int32_t, 17> entries{};
+    seedRandom(17);
+    constexpr int32_t kTries = 60000;
+    for (int32_t k = 0; k < kTries; ++k) {
+        const mapgen::WallPlacement placement = mapgen::drawWallPlacement(kTilesX, kTilesY);
+        ++columns[static_cast<size_t>(placement.x0)];
+        ++rows[static_cast<size_t>(placement.y0)];
+        ++entries[static_cast<size_t>(placement.entry)];
+        ASSERT_TRUE(placement.orientation >= 0 && placement.orientation < 4);
+    }
+    EXPECT_EQ(columns[kTilesX - 2] + columns[kTilesX - 1], 0);
+    EXPECT_EQ(rows[kTilesY - 2] + rows[kTilesY - 1], 0);
+    const double column = kTries / (kTilesX - 1.0);
+    const double row = kTries / (kTilesY - 1.0);
+    EXPECT_NEAR(columns[0], 2.0 * column, 0.1 * column);
+    EXPECT_NEAR(rows[0], 2.0 * row, 0.1 * row);
+    for (int32_t x = 1; x < kTilesX - 2; ++x) {
+        EXPECT_NEAR(columns[static_cast<size_t>(x)], column, 0.1 * column) << x;
+    }
+    for (const int32_t count : entries) {
+        EXPECT_NEAR(count, kTries / 17.0, 0.15 * kTries / 17.0);
+    }
+}
+
 TEST(MapGroundCoverTest, WallsAreRefusedWhereAnyTileOfTheirRectangleIsTaken) {
     for (uint32_t seed = 1; seed <= 30; ++seed) {
         GenerationOnMap on(2, 2);
