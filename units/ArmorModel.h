@@ -12,3 +12,6 @@ float armorSlopeMultiplier(float calibre, float angle, float thicknessRatio, boo
 /// A pillbox struck by a large gun meets at most 80 mm against high explosive and 300 mm against a hollow
 /// charge: the shell bursts on the surface and does not bore through the concrete.
 void pillboxArmorCap(int32_t fireKind, int32_t ammoKind, float& armour);
+
+/// Whether a shot that fails to go through still flakes the plate inside: it came within a tenth of it.
+bool armorSpalls(float penetration, float armour);

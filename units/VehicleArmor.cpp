@@ -154,6 +154,10 @@ float armorSlopeMultiplier(float calibre, float angle, float thicknessRatio, boo
     return static_cast<float>(std::max(1.0, factor));
 }
 
+bool armorSpalls(float penetration, float armour) {
+    return 0.9f * armour <= penetration && penetration < armour;
+}
+
 void pillboxArmorCap(int32_t fireKind, int32_t ammoKind, float& armour) {
     if (fireKind != kWeaponGun && fireKind != kWeaponSalvoGun && fireKind != kWeaponWideSpread) {
         return;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/toolkit/Random.h"
+#include "units/ArmorModel.h"
 #include "units/BattleEvent.h"
 #include "units/InfantryUnit.h"
 #include "units/Projectile.h"
@@ -325,7 +326,7 @@ bool Vehicle::testPenetration(Projectile& shell, int32_t part, int32_t facing, b
         penetration *= 0.5f;
     }
     brokeUp = shattered;
-    spalling = 0.9f * armour <= penetration && penetration < armour;
+    spalling = armorSpalls(penetration, armour);
     return penetration >= armour;
 }
 

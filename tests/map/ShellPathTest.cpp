@@ -100,6 +100,32 @@ TEST_F(ShellPathTest, PastTheAimPointTheShellComesDownOnTheGroundOrOnATallRoof) 
     EXPECT_GT(fly(open.map, 100, 50, 100, 0, 150, 100, 10).x, fly(tall.map, 100, 50, 100, 0, 150, 100, 10).x);
 }
 
+TEST_F(ShellPathTest, PastTheAimPointOverFlatGroundTheShellStopsWhereItsArcMeetsTheGround) {
+    // Past the aim point the shell flies at 0.00305 T^2 s (1 - s) over its chord, lowered to 0.2 m below the
+    // line from the gun to the aim point (the eye height 1.7 m less 1.9 m), with s = 1.00001 t / d: it
+    // stops at the first quarter-metre step at or below the ground.
+    struct Case {
+        int32_t ticks;
+        float aimZ;
+    };
+    const float ground = small.map.groundElevationAt(100.0f, 100.0f);
+    for (const Case& k : {Case{40, 0.5f}, Case{20, 0.5f}, Case{30, 1.0f}}) {
+        const double d = std::sqrt(100.0 * 100.0 + static_cast<double>(k.aimZ) * k.aimZ);
+        const double arc = 0.00305 * k.ticks * k.ticks;
+        const double per = 1.00001 / d;
+        // height(t) = -0.2 + aimZ t / d + arc (per t - per^2 t^2) = 0, its far root
+        const double a = arc * per * per;
+        const double b = k.aimZ / d + arc * per;
+        const double t = (b + std::sqrt(b * b - 4.0 * a * 0.2)) / (2.0 * a);
+        const Landing landing =
+            fly(small.map, k.ticks, 50.0f, 100.0f, ground, 150.0f, 100.0f, ground + k.aimZ);
+        const double flown = (landing.x - 50.0) * d / 100.0;
+        EXPECT_GE(flown, t - 1e-3) << k.ticks << " ticks";
+        EXPECT_LT(flown, t + 0.25 + 1e-3) << k.ticks << " ticks";
+        EXPECT_LE(landing.z, ground) << k.ticks << " ticks";
+    }
+}
+
 TEST_F(ShellPathTest, AGunAimedAtItselfStopsThereAtOnce) {
     const Landing landing = fly(small.map, 40, 120.0f, 130.0f, 2.0f, 120.0f, 130.0f, 2.0f);
     EXPECT_EQ(landing.s, 1.0f);

@@ -229,6 +229,23 @@ TEST_F(TargetSelection, OrderedTargetIsStronglyFavoured) {
     EXPECT_EQ(shooter->target, other);
 }
 
+TEST_F(TargetSelection, ATargetFiredAtLongerIsKeptAgainstABetterOne) {
+    // The current target counts 1.15 and 0.1 more for each ranging shot: after three it beats one 1.3
+    // times as good, before the first it does not.
+    Tank* shooter = tank(kAmerican, 50.0f, 50.0f);
+    shooter->rounds = {10, 0, 0, 0, 0};
+    Squad* current = squad(kRifleSquad, kGerman, 150.0f, 50.0f);
+    Squad* better = squad(kRifleSquad, kGerman, 150.0f, 80.0f);
+    table.set(current, 0, 0.5f);
+    table.set(better, 0, 0.65f);
+    for (const auto& [shots, kept] : {std::pair{int16_t{3}, true}, std::pair{int16_t{0}, false}}) {
+        shooter->target = current;
+        shooter->targetStage = shots;
+        shooter->selectTarget(true);
+        EXPECT_EQ(shooter->target, kept ? current : better) << shots << " shots";
+    }
+}
+
 TEST_F(TargetSelection, RetargetClockCountsANearEnemyOnceASecond) {
     Tank* shooter = tank(kAmerican, 50.0f, 50.0f);
     shooter->buttonedUp = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "app/toolkit/Random.h"
 #include "units/Aircraft.h"
@@ -187,6 +188,34 @@ TEST_F(UnitAccuracyTest, EstimatedMissOffsetOfAGun) {
     seedRandom(4);
     g->shotDispersion(true, nullptr, 1100.0f, 500.0f, 56, kWeaponGun, false, kAmmoAp, dx, dy);
     EXPECT_EQ(randomStep(), next);
+}
+
+TEST_F(UnitAccuracyTest, TheEstimatedLeadOnAMovingTargetGrowsWithTheFireKindsFlight) {
+    // The lead is the target's travel over the flight, doubled for a gun and four times for a mortar; the
+    // estimate counts half of it on each axis.
+    Gunner* g = gunner(k75mmLongGun, kWeaponGun, 100.0f, 500.0f);
+    Vehicle* target = vehicle(unittest::kSherman, 700.0f, 500.0f);
+    constexpr int32_t kFlight = 56;
+    constexpr float kSpeed = 0.1f;
+    struct Case {
+        int32_t fireKind;
+        float factor;
+    };
+    for (const Case c : {Case{kWeaponGun, 2.0f}, Case{kWeaponSalvoGun, 1.0f}, Case{kWeaponMortar, 4.0f}}) {
+        const auto offset = [&](float speed) {
+            target->speed = speed;
+            float dx = 0.0f;
+            float dy = 0.0f;
+            g->shotDispersion(true, target, target->x, target->y, kFlight, c.fireKind, false, kAmmoHe, dx,
+                              dy);
+            return std::pair{dx, dy};
+        };
+        const auto [stillX, stillY] = offset(0.0f);
+        const auto [movingX, movingY] = offset(kSpeed);
+        const float half = kFlight * kSpeed * c.factor / 2.0f;
+        EXPECT_NEAR(movingX - stillX, half, 1e-3f) << c.fireKind;
+        EXPECT_NEAR(movingY - stillY, half, 1e-3f) << c.fireKind;
+    }
 }
 
 TEST_F(UnitAccuracyTest, RandomMissesLandLongOrShortNearTheLine) {

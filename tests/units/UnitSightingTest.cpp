@@ -346,6 +346,25 @@ Vehicle* newSherman(FakeUnitBattle& battle, float x) {
     return tank;
 }
 
+TEST_F(UnitSighting, AtNightATankIsFullyIdentifiedOnlyWithin100Metres) {
+    // A gun-armed tank names a standing tank fully out to about 340 m by day and 200 m at night by its sight;
+    // beyond 100 m at night it only partly identifies it.
+    struct Case {
+        float distance;
+        int32_t light;
+        int32_t level;
+    };
+    for (const Case c : {Case{90.0f, 2, 4}, Case{150.0f, 2, 3}, Case{150.0f, 0, 4}}) {
+        FakeUnitBattle fresh(kTilesLong, 10);
+        pave(fresh);
+        fresh.light = c.light;
+        auto* eye = fresh.add(new Vehicle(), kObserverX, kRow);
+        eye->init(unittest::kSherman, kGerman, 2, kObserverX, kRow, 0.0f);
+        Vehicle* tank = newSherman(fresh, kObserverX + c.distance);
+        EXPECT_EQ(tank->enemySpottingLevel(0, nullptr), c.level) << c.distance << " m, light " << c.light;
+    }
+}
+
 TEST_F(UnitSighting, NoRangeExceedsTheVehiclesSightCeiling) {
     Vehicle* tank = newSherman(battle, kObserverX + 300.0f);
     auto* eye = battle.add(newSquad(kGerman), kObserverX, kRow);

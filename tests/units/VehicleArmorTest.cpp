@@ -275,6 +275,16 @@ TEST_F(VehicleArmorTest, PillboxCapForLargeGuns) {
     EXPECT_EQ(he, 300.0f);
 }
 
+TEST(ArmourSpalling, OnlyAShotWithinATenthOfThePlateFlakesIt) {
+    struct Case {
+        float penetration;  // against 100 mm
+        bool spalls;
+    };
+    for (const Case c : {Case{89.0f, false}, Case{90.0f, true}, Case{99.0f, true}, Case{100.0f, false}}) {
+        EXPECT_EQ(armorSpalls(c.penetration, 100.0f), c.spalls) << c.penetration;
+    }
+}
+
 TEST_F(VehicleArmorTest, SlopeMultiplier) {
     struct Case {
         float calibre;
