@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "app/DisplaySettings.h"
+#include "app/AppFixture.h"
 #include "battle/Battle.h"
 #include "battle/BattleFixtures.h"
 #include "battle/VictoryFlag.h"
@@ -36,15 +36,7 @@ public:
         world_.reset();
         setBattleScreenHost(nullptr);
     }
-    void getSettings(SettingsBlock& settings) override {
-        using namespace DisplaySettings;
-        settings = {};
-        settings[kAccepted3D] = 1;
-        settings[kDriverIsPrimary] = 1;
-        setGuid(settings, kDeviceGuid, platform::kRasterDeviceGuid);
-        setNumber(settings, kModeWidth, kWidth);
-        setNumber(settings, kModeHeight, kHeight);
-    }
+    void getSettings(SettingsBlock& settings) override { settings = acceptedSettings(kWidth, kHeight); }
     void start() override {
         setBattleScreenHost(&screen_);
         world_ = std::make_unique<battletest::BattleOnFlatMap>(20, 20);

@@ -1,0 +1,328 @@
+// The battle view as the player sees it, over the minute benchmark's 2 km map and its 2 x 100 units, drawn
+// by the battle screen's test scene on the headless raster device at 640 x 480, 1024 x 768 and 1280 x 1024:
+// whole frames (the view's scene, its overlays and status line, the present), one of them with the process
+// pinned to one core; the view's drawing against the scene drawn alone in the same frame; a click that
+// selects a unit (the press, its two pick passes and the ground point); and the command menu of a
+// 200-unit selection, every member's commands merged.
+#include <benchmark/benchmark.h>
+
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/Application.h"
+#include "app/AppFixture.h"
+#include "battle/Battle.h"
+#include "battle/BattleFixtures.h"
+#include "battle/screen/BattleScreen.h"
+#include "battle/screen/BattleView.h"
+#include "battle/screen/CommandMenu.h"
+#include "battle/screen/TestScene.h"
+#include "bench/common/BenchmarkRun.h"
+#include "bench/minute/MinuteForces.h"
+#include "engine/Renderer3D.h"
+#include "map/Battlefield.h"
+#include "platform/AudioOutput.h"
+#include "platform/Clock.h"
+#include "platform/HeadlessWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kUnitsASide = 100;
+
+/// The game of the benchmark: it asks for the raster device at its size, as an accepted earlier run did.
+class ViewGame : public AppDelegate {
+public:
+    ViewGame(uint32_t width, uint32_t height) : width_(width), height_(height) {}
+    void getSettings(SettingsBlock& settings) override { settings = acceptedSettings(width_, height_); }
+
+private:
+    uint32_t width_;
+    uint32_t height_;
+};
+
+/// The application at one size in 3-D with the minute's battle on its screen, the camera at level 3 behind
+/// the American line looking toward the map's middle.
+class ViewRig {
+public:
+    ViewRig(uint32_t width, uint32_t height) {
+        platform::setClockSource(&clock);
+        app = new Application;
+        Application::setInstance(app);
+        auto window = std::make_unique<platform::HeadlessWindow>(1280, 1024);
+        ok = app->init(std::move(window), [] { return std::make_unique<platform::HeadlessAudioOutput>(); });
+        if (!ok) {
+            return;
+        }
+        app->startGame(new ViewGame(width, height));
+        app->pumpOnce();
+        setBattleScreenHost(&screen);
+        bench::minute::loadTables();
+        bench::minute::buildMap(battle);
+        bench::minute::deployForces(battle, kUnitsASide);
+        for (int32_t i = 0; i < battle.units.count(); ++i) {
+            battle.units.get<Unit>(i)->active = 1;  // on the map, as the battle's start leaves them
+        }
+        shell.fog = 0;
+        // Behind the American line's first unit, looking over it toward the map's middle.
+        battle.battlefield->cameras[0] = battle.startingCamera(0);
+        battle.battlefield->cameras[0].viewpointLevel = 3;
+        app->set3DMode(true);
+        battle.createBattleView();
+        app->pumpOnce();
+        ok = screen.view() != nullptr && app->screenWidth() == static_cast<int32_t>(width) &&
+             app->screenHeight() == static_cast<int32_t>(height);
+    }
+    ~ViewRig() {
+        screen.disposeBattleView();
+        setBattleScreenHost(nullptr);
+        app->destroy();
+        Application::setInstance(nullptr);
+        platform::setClockSource(nullptr);
+    }
+    ViewRig(const ViewRig&) = delete;
+    ViewRig& operator=(const ViewRig&) = delete;
+
+    /// One whole frame as the main loop draws it.
+    void frame() {
+        screen.view()->invalidate();
+        app->redraw();
+    }
+    /// The view's drawing between the renderer's frame brackets: scene, overlays and status line.
+    void viewDrawing() {
+        Renderer3D* r = Renderer3D::instance();
+        r->beginFrame();
+        app->rootView()->drawTree();
+        r->endFrame();
+    }
+    /// The scene alone in the same brackets, projected as the view projects it.
+    void sceneAlone() {
+        Renderer3D* r = Renderer3D::instance();
+        r->beginFrame();
+        screen.drawScene();
+        r->endFrame();
+    }
+
+    platform::ManualClock clock;
+    Application* app = nullptr;
+    bool ok = false;
+    battletest::FakeShell shell;
+    BattleScreen screen;
+    screentest::TestScene scene;
+    Battle battle;
+};
+
+/// The rig of the size, made once: the tables and the map are the run's.
+ViewRig& rig(uint32_t width, uint32_t height) {
+    static std::unique_ptr<ViewRig> made;
+    if (made == nullptr || made->app->screenWidth() != static_cast<int32_t>(width) ||
+        made->app->screenHeight() != static_cast<int32_t>(height)) {
+        made.reset();
+        made = std::make_unique<ViewRig>(width, height);
+    }
+    return *made;
+}
+
+/// The rig of the size with its view open; null, the run marked failed, when the application cannot open it.
+ViewRig* openedRig(benchmark::State& state, uint32_t width, uint32_t height) {
+    ViewRig& r = rig(width, height);
+    if (!r.ok) {
+        state.SkipWithError("the application did not open the battle view at the size");
+        return nullptr;
+    }
+    return &r;
+}
+
+/// The first unit of the side the player commands.
+Unit* firstOfPlayedSide(Battle& battle) {
+    for (int32_t i = 0; i < battle.units.count(); ++i) {
+        if (Unit* unit = battle.units.get<Unit>(i); unit->sideNumber() == battle.playedSide()) {
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+/// Pins the process to the core it runs on for its lifetime, then lets it run anywhere again.
+class OneCore {
+public:
+    OneCore() {
+        pinned_ = sched_getaffinity(0, sizeof(all_), &all_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        pinned_ = pinned_ && sched_setaffinity(0, sizeof(one), &one) == 0;
+    }
+    ~OneCore() {
+        if (pinned_) {
+            sched_setaffinity(0, sizeof(all_), &all_);
+        }
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+    bool pinned() const { return pinned_; }
+
+private:
+    cpu_set_t all_{};
+    bool pinned_ = false;
+};
+
+void frames(benchmark::State& state, uint32_t width, uint32_t height) {
+    ViewRig* rigged = openedRig(state, width, height);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    const int64_t drawn = r.scene.frames;
+    for (auto _ : state) {
+        r.frame();
+    }
+    if (r.scene.frames - drawn != state.iterations()) {
+        state.SkipWithError("a frame did not draw the scene");
+    }
+}
+
+void BM_Frame640(benchmark::State& state) {
+    frames(state, 640, 480);
+}
+void BM_Frame1024(benchmark::State& state) {
+    frames(state, 1024, 768);
+}
+void BM_Frame1024OneCore(benchmark::State& state) {
+    OneCore pin;
+    if (!pin.pinned()) {
+        state.SkipWithError("the process cannot be pinned to one core");
+        return;
+    }
+    frames(state, 1024, 768);
+}
+void BM_Frame1280(benchmark::State& state) {
+    frames(state, 1280, 1024);
+}
+BENCHMARK(BM_Frame640)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Frame1024)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Frame1024OneCore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Frame1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The view's drawing and the scene alone, alternated frame by frame at 1024 x 768 so that both meet the
+/// same machine; the counters are each one's mean milliseconds.
+void BM_ViewAgainstScene(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    // A selected unit and the status line: the view's overlays are drawn too.
+    r.battle.selectUnit(firstOfPlayedSide(r.battle));
+    r.screen.lockViewOn(r.battle.selectedUnit);
+    double view = 0.0, scene = 0.0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        r.viewDrawing();
+        const auto b = Clock::now();
+        r.sceneAlone();
+        const auto c = Clock::now();
+        view += std::chrono::duration<double, std::milli>(b - a).count();
+        scene += std::chrono::duration<double, std::milli>(c - b).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["view_ms"] = view / n;
+    state.counters["scene_ms"] = scene / n;
+    r.screen.lockViewOn(nullptr);
+    r.battle.selectUnit(nullptr);
+}
+BENCHMARK(BM_ViewAgainstScene)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+/// A press on a unit of the played side that stands in the view: the press picks the unit, then the ground.
+void BM_SelectionClick(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    Unit* target = nullptr;
+    int32_t x = 0, y = 0;
+    BattleView& view = *r.screen.view();
+    for (int32_t i = 0; i < r.battle.units.count() && target == nullptr; ++i) {
+        Unit* unit = r.battle.units.get<Unit>(i);
+        int32_t sx = 0, sy = 0;
+        if (unit->sideNumber() == r.battle.playedSide() &&
+            r.screen.projectToView(unit->x, unit->y, r.battle.battlefield->groundElevationAt(unit->x, unit->y) + 0.8f,
+                                   sx, sy) &&
+            sx > 20 && sy > 20 && sx < view.width() - 20 && sy < view.height() - 20) {
+            target = unit;
+            x = sx;
+            y = sy;
+        }
+    }
+    if (target == nullptr) {
+        state.SkipWithError("no unit of the played side stands in the view");
+        return;
+    }
+    bool selected = true;
+    for (auto _ : state) {
+        r.battle.selectUnit(nullptr);
+        view.mouseDown(x, y, false, false, false);
+        view.mouseUp(x, y, false);
+        selected = selected && r.battle.selectedUnit == target;
+    }
+    if (!selected) {
+        state.SkipWithError("the click did not select the unit under it");
+    }
+    r.battle.selectUnit(nullptr);
+}
+BENCHMARK(BM_SelectionClick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The menu of a selection of every unit, 200 of them: each member's commands are merged into it.
+void BM_CommandMenuOpen200(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    for (int32_t i = 0; i < r.battle.units.count(); ++i) {
+        r.battle.units.get<Unit>(i)->groupMark = 2;
+    }
+    r.battle.selectUnit(firstOfPlayedSide(r.battle));
+    r.battle.multiSelection = 1;
+    bool opened = true;
+    for (auto _ : state) {
+        r.screen.toggleUnitCommandMenu(false);
+        state.PauseTiming();
+        opened = opened && r.screen.openMenu() != nullptr;
+        r.screen.closeCommandMenu();
+        state.ResumeTiming();
+    }
+    if (!opened) {
+        state.SkipWithError("the menu did not open");
+    }
+    for (int32_t i = 0; i < r.battle.units.count(); ++i) {
+        r.battle.units.get<Unit>(i)->groupMark = 0;
+    }
+    r.battle.multiSelection = 0;
+    r.battle.selectUnit(nullptr);
+    state.counters["members"] = r.battle.units.count();
+}
+BENCHMARK(BM_CommandMenuOpen200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return bench::runBenchmarks(argc, argv, [](const bench::Measurements& m) {
+        const auto perSecond = [&](const char* name) { return bench::ratio(1.0, m.secondsPerIteration(name)); };
+        return std::vector<bench::Goal>{
+            {"goal: battle_view_frame_one_core = %.1f fps, target >= 60", perSecond("BM_Frame1024OneCore")},
+            {"goal: battle_view_frame_machine = %.1f fps, target >= 60", perSecond("BM_Frame1280")},
+            {"goal: battle_view_to_scene_alone = %.3f x, target <= 1.05",
+             bench::ratio(m.counter("BM_ViewAgainstScene", "view_ms"), m.counter("BM_ViewAgainstScene", "scene_ms"))},
+            {"goal: selection_click = %.3f ms, target < 16.7", bench::scaled(m.secondsPerIteration("BM_SelectionClick"), 1e3)},
+            {"goal: command_menu_open_200 = %.3f ms, target < 2",
+             bench::scaled(m.secondsPerIteration("BM_CommandMenuOpen200"), 1e3)},
+        };
+    });
+}
