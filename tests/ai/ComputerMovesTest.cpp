@@ -170,24 +170,29 @@ TEST(ComputerMoves, AMovingUnitKeepsItsCommandDelayOffWithin50DegreesOfItsHeadin
 
 TEST(ComputerMoves, TheSpreadScattersTheFirst200MetresAndStopsAtTheMapsEdge) {
     PlannedBattle on(40, 40);
+    // Woods with open strips across the way: the route bends at their edges.
+    woodsWithOpenings(*on.battle().battlefield,
+                      {{150.0f, 0.0f, 170.0f, 800.0f}, {230.0f, 0.0f, 250.0f, 800.0f}, {330.0f, 0.0f, 350.0f, 800.0f}});
     Unit* squad = on.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 100.0f);
     seedRandom(21);
-    orderComputerMove(*squad, 700.0f, 700.0f, false, false, nullptr);
+    orderComputerMove(*squad, 700.0f, 300.0f, false, false, nullptr);
     const int32_t count = squad->waypointCount;
     ASSERT_GT(count, 1);
     std::vector<Waypoint> plain(squad->waypoints.begin(), squad->waypoints.begin() + count);
     seedRandom(21);
-    orderComputerMove(*squad, 700.0f, 700.0f, false, true, nullptr);
+    orderComputerMove(*squad, 700.0f, 300.0f, false, true, nullptr);
     ASSERT_EQ(squad->waypointCount, count);
     float walked = 0.0f;
     float px = squad->x;
     float py = squad->y;
+    bool moved = false;
     for (int32_t i = 0; i < count; ++i) {
         const Waypoint& was = plain[static_cast<size_t>(i)];
         const Waypoint& now = squad->waypoints[static_cast<size_t>(i)];
         walked += std::hypot(was.x - px, was.y - py);
         px = was.x;
         py = was.y;
+        moved = moved || now.x != was.x || now.y != was.y;
         EXPECT_LE(std::fabs(now.x - was.x), 20.0f);
         EXPECT_LE(std::fabs(now.y - was.y), 20.0f);
         if (i == count - 1 || walked > 200.0f) {
@@ -195,6 +200,7 @@ TEST(ComputerMoves, TheSpreadScattersTheFirst200MetresAndStopsAtTheMapsEdge) {
             EXPECT_EQ(now.y, was.y);
         }
     }
+    EXPECT_TRUE(moved) << "the first waypoints are scattered";
     // A slow unit is not spread.
     Unit* slow = on.add(kCategoryInfantry, 8, kAmerican, 100.0f, 140.0f);
     ASSERT_LT(slow->speedClass(), 3);
@@ -215,7 +221,7 @@ TEST(ComputerMoves, TheDeploymentRoleOfEachKind) {
     } cases[] = {
         {"a machine-gun team assaults", kCategoryInfantry, kMachineGunTeam, false, 2},
         {"rifles without assault weapons", kCategoryInfantry, kRifleSquad, false, 3},
-        {"a headquarters", kCategoryInfantry, kPlatoonHq, false, -1},
+        {"a headquarters without assault weapons", kCategoryInfantry, kPlatoonHq, false, 3},
         {"an antitank gun stays", kCategoryInfantry, kAtGun, false, 0},
         {"a defending mortar", kCategoryInfantry, kMortar, false, 1},
         {"an attacking mortar stays", kCategoryInfantry, kMortar, true, 0},
@@ -226,12 +232,7 @@ TEST(ComputerMoves, TheDeploymentRoleOfEachKind) {
     for (const auto& c : cases) {
         PlannedBattle on;
         Unit* unit = on.add(c.category, c.type, kAmerican, 100.0f, 100.0f);
-        const int32_t role = aiRole(*unit, c.attacker);
-        if (c.role >= 0) {
-            EXPECT_EQ(role, c.role) << c.what;
-        } else {
-            EXPECT_TRUE(role == 2 || role == 3) << c.what;
-        }
+        EXPECT_EQ(aiRole(*unit, c.attacker), c.role) << c.what;
     }
     PlannedBattle on;
     Unit* stuck = on.add(kCategoryVehicle, kSherman, kAmerican, 100.0f, 100.0f);
