@@ -237,13 +237,31 @@ TEST(InfantryMotion, PoseTablesHoldTheirForm) {
     for (size_t j = 0; j < first.size(); ++j) {
         EXPECT_EQ(t.keyFrames[0][0][j], first[j]) << j;
     }
+    // Out-of-action men have two frames in every activity; a set that moves has several, every frame
+    // timed, and the walk and the crawl lift their legs from frame to frame.
     for (int32_t set = 0; set < kPoseSets; ++set) {
-        if (set == 0 || set == 5 || set == 6 || set == 9) {
-            continue;
+        const int32_t kind = set / kPoseActivities;
+        if (kind == kPoseOutOfAction) {
+            EXPECT_EQ(t.frameCounts[set], 2) << set;
+        } else {
+            EXPECT_GE(t.frameCounts[set], 2) << set;
         }
-        const bool outOfAction = set / kPoseActivities == kPoseOutOfAction;
-        EXPECT_EQ(durations(set), (outOfAction ? std::vector<int32_t>{1000, 1000} : std::vector<int32_t>{1000}))
-            << set;
+        for (int32_t frame = 0; frame < t.frameCounts[set]; ++frame) {
+            EXPECT_GT(t.durations[set][frame], 0) << set;
+        }
+    }
+    for (int32_t kind = 0; kind < kPoseSurrendered; ++kind) {
+        for (int32_t activity : {0, 1, 7}) {
+            const int32_t set = kind * kPoseActivities + activity;
+            const float leftHip = t.keyFrames[set][0][2], leftKnee = t.keyFrames[set][0][3];
+            const float leftSpread = t.keyFrames[set][0][0];
+            bool moves = false;
+            for (int32_t frame = 1; frame < t.frameCounts[set]; ++frame) {
+                moves = moves || t.keyFrames[set][frame][2] != leftHip || t.keyFrames[set][frame][3] != leftKnee ||
+                        t.keyFrames[set][frame][0] != leftSpread;
+            }
+            EXPECT_TRUE(moves) << "kind " << kind << " activity " << activity;
+        }
     }
 }
 
@@ -366,8 +384,12 @@ TEST(InfantryMotion, FiguresStartInterpolateAndStepByTheClock) {
     const float v = f.value(0, 2);
     f.frameAt(1100, 35);
     EXPECT_FLOAT_EQ(f.value(0, 2), v + (f2 - v) * 35.0f / (1131.0f - 1100.0f + 35.0f));
-    // Each figure has its own values.
-    EXPECT_EQ(f.value(1, 2), poseTables().keyFrames[20][0][2]);
+    // Each figure steps through its own set.
+    const auto& automatic = poseTables().keyFrames[20];
+    const float a1 = automatic[1][2];
+    const float a2 = automatic[2][2];
+    const float a = a1 + (a2 - a1) * 64.0f / 130.0f;
+    EXPECT_FLOAT_EQ(f.value(1, 2), a + (a2 - a) * 35.0f / (1131.0f - 1100.0f + 35.0f));
 }
 
 TEST(InfantryMotion, FramesLastAtLeastFiveMillisecondsAndWrap) {
@@ -394,9 +416,10 @@ TEST(InfantryMotion, FramesLastAtLeastFiveMillisecondsAndWrap) {
 
 TEST(InfantryMotion, HostileFigureStatesAreClamped) {
     Figures f(kRifleSquad);
-    f.unit->figureState[0] = FigureState{42, 1000, 99};
-    f.unit->figureState[1] = FigureState{-3, 1000, -7};
-    f.unit->figureState[2] = FigureState{2, 1000, 17};  // set 2 has one frame
+    // The next key frames are due after this frame, so the clamped frames are not stepped on.
+    f.unit->figureState[0] = FigureState{42, 2000, 99};
+    f.unit->figureState[1] = FigureState{-3, 2000, -7};
+    f.unit->figureState[2] = FigureState{2, 2000, 17};  // set 2 has four frames
     f.frameAt(1500, 16);
     for (const FigureState& figure : f.unit->figureState) {
         EXPECT_GE(figure.state, 0);
