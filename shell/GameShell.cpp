@@ -5,6 +5,7 @@
 #include "ai/ComputerPlanner.h"
 #include "app/Application.h"
 #include "app/MoviePlayer.h"
+#include "app/PictureView.h"
 #include "app/View.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Folders.h"
@@ -19,26 +20,21 @@
 #include "engine/Renderer3D.h"
 #include "engine/SoundManager.h"
 #include "engine/StreamRequest.h"
+#include "map/Battlefield.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
+#include "shell/MainScreen.h"
 #include "units/UnitTables.h"
 
 namespace {
 
 using platform::key::kEscape;
-constexpr int32_t kTitleFont = 0;
-
-// The title screen: an olive field with the product's name across it.
-class TitleScreen : public View {
-public:
-    void draw() override {
-        View::draw();
-        Application* app = Application::instance();
-        frameRect({8, 8, width() - 9, height() - 9}, app->packColour(200, 190, 140));
-        drawShadowedText(Application::kProductTitle, width() / 2, height() / 2, 0, kTitleFont, 240, 230, 190,
-                         20, 20, 10);
-    }
-};
+constexpr int32_t kCommandPausePlayback = 13;
+constexpr int32_t kCommandAskQuit = 58;
+constexpr int32_t kCommandQuit = 78;
+constexpr int32_t kCommandQuitWithSound = 79;
+constexpr int32_t kReinforcementsBox = 6;
+constexpr int32_t kPlayBalanceBox = 7;
 
 }  // namespace
 
@@ -137,11 +133,7 @@ void GameShell::start() {
     if (!played && sound != nullptr) {
         startupSound_ = sound->playStream(kStartupSound, 0, false);
     }
-    app->refreshScreen(true);
-    auto* screen = new TitleScreen;
-    screen->place(nullptr, 0, 0, 0, 0);
-    screen->setFillColour(app->packColour(72, 78, 40));
-    screen->invalidate();
+    buildMainScreen(true);
     loadTables();
 }
 
@@ -183,21 +175,70 @@ void GameShell::loadTables() {
     }
 }
 
+void GameShell::suspend() {
+    Battle* battle = Battle::instance();
+    if (orderMode_ == kOrderPlayback && battle != nullptr) {
+        battle->handleCommand(kCommandPausePlayback);
+    }
+}
+
+void GameShell::render() {
+    if (Battle* battle = Battle::instance()) {
+        battle->replayHeardSounds();
+    }
+}
+
+PictureView* GameShell::mainPicture() const {
+    return mainPicture_ ? static_cast<PictureView*>(mainPicture_->get()) : nullptr;
+}
+
+HelpLine* GameShell::helpLine() const {
+    return helpLine_ ? static_cast<HelpLine*>(helpLine_->get()) : nullptr;
+}
+
+bool GameShell::battleScreenShown(bool visible) const {
+    const Battle* battle = Battle::instance();
+    const Battlefield* map = battle != nullptr ? battle->battlefield : nullptr;
+    const auto* screen = map != nullptr ? dynamic_cast<const View*>(map->battleScreen.battleView) : nullptr;
+    return screen != nullptr && (!visible || screen->isVisible());
+}
+
+void GameShell::idle() {
+    Battle* battle = Battle::instance();
+    if (messageBox() != nullptr || battle == nullptr || !battleScreenShown(true)) {
+        return;
+    }
+    if (briefingKeyPending_) {
+        briefingKeyPending_ = false;
+        showBriefing(file_.sidePlayed);
+        if (battle->battlefield != nullptr) {
+            battle->battlefield->scene.sceneState = kSceneFull;
+        }
+    } else if (pendingNotice_ != 0) {
+        pendingNotice_ = 0;
+        showMessage(kReinforcementsBox);
+    } else if (file_.sidePlayed < kBothSides &&
+               battle->playBalanceNotice[static_cast<size_t>(file_.sidePlayed)] != 0) {
+        battle->playBalanceNotice[static_cast<size_t>(file_.sidePlayed)] = 0;
+        showMessage(kPlayBalanceBox);
+    }
+}
+
 void GameShell::handleKey(uint8_t key, bool alt, bool keypad) {
     (void)keypad;
     if (alt && (key == 'q' || key == 'Q')) {
-        quitGame();
+        handleCommand(kCommandAskQuit);
     } else if (!alt && key == kEscape) {
         Application::instance()->minimize();
     }
 }
 
-void GameShell::quitGame() {
+void GameShell::quitWithSound() {
     if (SoundManager* sound = SoundManager::instance()) {
         sound->playSound(kQuitSound, kQuitSoundPriority);
     }
     waitMs(kQuitDelayMs);
-    Application::instance()->quit();
+    handleCommand(kCommandQuit);
 }
 
 void GameShell::showCursor(bool show) {
@@ -263,10 +304,6 @@ void GameShell::beep() {
     }
 }
 
-void GameShell::showMessage(int32_t index) {
-    turnCalls_.lastMessage = index;
-}
-
 void GameShell::showLoadingPicture(int32_t picture, int32_t text, int32_t width) {
     (void)text;
     (void)width;
@@ -303,16 +340,34 @@ bool GameShell::addOnCard3D() const {
 
 void GameShell::handleCommand(int32_t command) {
     Battle* battle = Battle::instance();
-    if (battle == nullptr) {
+    if (command < kBattleCommandLimit) {
+        if (battle != nullptr) {
+            battle->handleCommand(command);
+        }
         return;
     }
-    if (command < kBattleCommandLimit) {
-        battle->handleCommand(command);
-    } else if (command == kCommandSurrender) {
-        battle->surrenderPlayedSide();
-    } else if (command == kCommandCeaseFirePrepared) {
-        battle->setCeaseFire(true);
-    } else if (command == kCommandCeaseFireWithdrawn) {
-        battle->setCeaseFire(false);
+    switch (command) {
+        case kCommandAskQuit:
+            showMessage(0);
+            break;
+        case kCommandQuit:
+            Application::instance()->quit();
+            break;
+        case kCommandQuitWithSound:
+            quitWithSound();
+            break;
+        case kCommandSurrender:
+            if (battle != nullptr) {
+                battle->surrenderPlayedSide();
+            }
+            break;
+        case kCommandCeaseFirePrepared:
+        case kCommandCeaseFireWithdrawn:
+            if (battle != nullptr) {
+                battle->setCeaseFire(command == kCommandCeaseFirePrepared);
+            }
+            break;
+        default:
+            break;  // 82 and the commands of screens not built do nothing
     }
 }

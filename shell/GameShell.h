@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/View.h"
+#include "app/toolkit/PString.h"
 #include "battle/BattleShell.h"
 #include "battle/screen/BattleScreen.h"
 #include "shell/GameFile.h"
@@ -18,9 +20,13 @@ class FileSummary;
 class StreamRequest;
 
 class ComputerPlanner;
+class HelpLine;
+class PictureView;
+class View;
 
 /// The game object: what the application reaches through `AppDelegate` and the battle through
-/// `BattleShell`. For now it shows the title screen and quits on Alt-Q or the window's close.
+/// `BattleShell`. It builds the main screen, shows the numbered message boxes and the save name box, reads
+/// and writes the game files and quits through the quit box.
 class GameShell : public AppDelegate, public BattleShell {
 public:
     static constexpr int32_t kQuitSound = 171;
@@ -36,8 +42,8 @@ public:
 
     /// The preferences file lives in the program folder, or (for tests) in the folder given.
     explicit GameShell(std::string preferencesFolder = {});
-    /// Writes the preferences file, disposes the operation, the battle and the editor, and frees the unit
-    /// type tables.
+    /// Writes the preferences file, takes its screens down, disposes the operation, the battle and the
+    /// editor, and frees the unit type tables.
     ~GameShell() override;
 
     /// Takes the display settings and options from the preferences file; a missing, short or unknown file
@@ -47,9 +53,16 @@ public:
     void getSettings(SettingsBlock& settings) override;
     void setSettings(const SettingsBlock& settings) override;
     /// Makes the data folders, puts the sound and brightness options into effect, plays the introductory
-    /// movie (as it is, centred) or else the start-up sound, builds the title screen and loads the unit
+    /// movie (as it is, centred) or else the start-up sound, builds the main screen and loads the unit
     /// type tables.
     void start() override;
+    /// With the program in the background a battle in its command phase pauses.
+    void suspend() override;
+    /// Between frames: with no box open and the battle screen shown, the briefing key asked for, then a
+    /// waiting notice, then the play balance box, one a pass.
+    void idle() override;
+    /// After the frame: the battle's sounds heard this frame are played.
+    void render() override;
     /// Puts one option byte into effect: the sound switches the sound manager, the brightness sets the
     /// display's gamma; the others are read where they are used.
     void applyOption(size_t index);
@@ -65,11 +78,41 @@ public:
     const PlayerOptions& otherOptions() const { return otherOptions_; }
     /// No camera dip and no zoom: a new battlefield, another viewpoint level.
     void resetZoomAndDip() override { options_.resetZoomAndDip(); }
-    /// Escape minimises the program; Alt-Q quits.
+    /// Escape minimises the program; Alt-Q asks whether to quit.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
 
-    /// Plays the quit sound, lets it be heard and ends the main loop.
-    void quitGame();
+    // The main screen.
+    /// Builds the main screen: fresh, the black background, the picture of the screen's size and the help
+    /// line; otherwise the picture keeps itself and loses its buttons. Then the version line and the four
+    /// buttons, and the e-mail notice when one waits.
+    void buildMainScreen(bool fresh);
+    /// The picture width's size class: 0 below 800, 1 below 1024, else 2.
+    static int32_t sizeClassOfWidth(int32_t width);
+    int32_t screenSizeClass() const { return screenSizeClass_; }
+    View* screenBackground() const { return screenBackground_ ? screenBackground_->get() : nullptr; }
+    PictureView* mainPicture() const;
+    HelpLine* helpLine() const;
+    /// The next main screen shows the play-by-e-mail notice, whose click opens the save name box.
+    void setEmailNoticePending() { emailNoticePending_ = true; }
+
+    // The message boxes.
+    /// Shows numbered message box (0 to 17, 19); while one is open another is not shown. The quit box
+    /// quits at once when there is no editor and no battle screen shown.
+    void showMessage(int32_t index) override;
+    /// Takes the open message box down; nothing when none is open.
+    void closeMessageBox();
+    View* messageBox() const { return messageBox_ ? messageBox_->get() : nullptr; }
+    /// The box that asks the saved game's name, the e-mail turn's without a cancel button.
+    void showSaveNameBox(bool email);
+    View* saveNameBox() const { return saveNameBox_ ? saveNameBox_->get() : nullptr; }
+    View* saveNameField() const { return saveNameField_ ? saveNameField_->get() : nullptr; }
+    bool emailSaveBox() const { return emailSaveBox_; }
+    /// The game's name the save name box starts with.
+    void setGameName(std::string_view name) { gameName_.assign(name); }
+    /// Whether the battle screen exists (and, when asked, is visible).
+    bool battleScreenShown(bool visible) const;
+    /// The next idle pass opens the briefing.
+    void setBriefingKeyPending() { briefingKeyPending_ = true; }
 
     // BattleShell: the side, game and options the battle reads; the shell installs itself while it lives.
     int32_t sidePlayed() const override { return file_.sidePlayed; }
@@ -110,7 +153,6 @@ public:
     void autosave() override { ++turnCalls_.autosaves; }
     /// Toggles the hand-over byte; in a hotseat game the other player's side is played from now on.
     void handOverTurn() override;
-    void showMessage(int32_t index) override;
     void showBriefing(int32_t side) override { turnCalls_.briefingSide = side; }
     void openPurchase(int32_t side) override { turnCalls_.purchaseSide = side; }
     void showLoadingPicture(int32_t picture, int32_t text, int32_t width) override;
@@ -139,7 +181,6 @@ public:
     struct TurnCalls {
         int32_t autosaves = 0;
         int32_t handOvers = 0;
-        int32_t lastMessage = 0;  ///< the index of the last message box asked for; 0 none
         int32_t briefingSide = -1;
         int32_t purchaseSide = -1;
         int32_t loadingPicture = 0;  ///< the last loading picture asked for
@@ -149,6 +190,13 @@ public:
     const TurnCalls& turnCalls() const { return turnCalls_; }
 
 private:
+    /// The black background, the main picture and the help line of the screen's size.
+    void buildFrontEnd();
+    void addMainButtons(PictureView& picture);
+    /// The play-by-e-mail notice; its click opens the e-mail save name box.
+    void showEmailNotice();
+    /// Plays the quit sound, lets it be heard and quits.
+    void quitWithSound();
     /// Loads the unit type tables built into the program; a damaged block ends the program.
     void loadTables();
     /// The system's exclamation beep, when there is an application.
@@ -162,7 +210,8 @@ private:
 
     MapPictures mapPictures_;      // the map's textures for as long as the game lives
     CrewTemplates crewTemplates_;  // the map's crew figures, made by the units
-    std::unique_ptr<ComputerPlanner> computerPlanner_;  // the computer's side of a one-player game, from start
+    std::unique_ptr<ComputerPlanner>
+        computerPlanner_;  // the computer's side of a one-player game, from start
     std::string preferencesFolder_;
     SettingsBlock settings_{};
     PlayerOptions options_;
@@ -176,4 +225,15 @@ private:
     BattleScreen battleScreen_;
     bool tips_ = true;  // the tips option, until the options screens keep it
     int32_t pendingNotice_ = 0;
+    std::unique_ptr<ViewWatch> screenBackground_;
+    std::unique_ptr<ViewWatch> mainPicture_;
+    std::unique_ptr<ViewWatch> helpLine_;
+    std::unique_ptr<ViewWatch> messageBox_;
+    std::unique_ptr<ViewWatch> saveNameBox_;
+    std::unique_ptr<ViewWatch> saveNameField_;
+    int32_t screenSizeClass_ = 0;
+    bool emailNoticePending_ = false;
+    bool emailSaveBox_ = false;
+    bool briefingKeyPending_ = false;
+    PString31 gameName_;
 };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppFixture.h"
+#include "app/TextView.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/PasswordDigest.h"
@@ -21,6 +23,7 @@
 #include "map/Battlefield.h"
 #include "shell/FileSummary.h"
 #include "shell/GameShell.h"
+#include "shell/MessageBox.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
 #include "units/RecordBytes.h"
@@ -674,25 +677,41 @@ TEST_F(GameFileTest, AnOperationFileNeedsTheOperationAndAnEventLogNeedsABattle) 
 TEST_F(GameFileTest, TheShellBeepsAndShowsTheBoxOfARefusalButNotForAHeader) {
     makeBattle(false);
     const Bytes valid = written();
+    platform::ManualClock clock;
+    Application* app = nullptr;
+    platform::HeadlessWindow* window = nullptr;
+    ASSERT_TRUE(startHeadlessApplication(clock, app, window, new RecordingGame));
     struct Case {
         size_t offset;
         uint8_t value;
         int32_t box;
     };
     for (const Case c : {Case{0, 3, 8}, Case{1, 2, 9}, Case{bodyStart(valid) + 1, 7, 19}}) {
+        SCOPED_TRACE(c.box);
         Bytes bytes = valid;
         bytes[c.offset] = c.value;
+        const int beeps = window->beeps();
         {
             unittest::ScratchStream stream = unittest::streamHolding(bytes);
             EXPECT_FALSE(shell->readGameFile(*stream));
         }
-        EXPECT_EQ(shell->turnCalls().lastMessage, c.box);
-        shell->showMessage(0);
+        EXPECT_EQ(window->beeps(), beeps + 1);
+        ASSERT_NE(shell->messageBox(), nullptr);
+        const auto* line = dynamic_cast<const TextView*>(shell->messageBox()->child(4));
+        ASSERT_NE(line, nullptr);
+        PString255 expected;
+        expected.loadResource(messageBoxKind(c.box)->firstText);
+        EXPECT_EQ(line->text().view(), expected.view());
+        shell->closeMessageBox();
         FileSummary summary;
         unittest::ScratchStream stream = unittest::streamHolding(bytes);
         EXPECT_EQ(shell->readGameFile(*stream, &summary), c.box == 19);  // the header alone is whole there
-        EXPECT_EQ(shell->turnCalls().lastMessage, 0);
+        EXPECT_EQ(shell->messageBox(), nullptr);
+        EXPECT_EQ(window->beeps(), beeps + 1);
     }
+    app->destroy();
+    Application::setInstance(nullptr);
+    platform::setClockSource(nullptr);
 }
 
 TEST_F(GameFileTest, TheShellWritesItsPreferencesThenDisposesTheOperationTheBattleAndTheEditor) {

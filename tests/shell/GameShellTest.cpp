@@ -111,9 +111,9 @@ TEST(GameShell, FirstStartTestsTheModeAndALaterStartTakesTheAcceptedOne) {
         EXPECT_TRUE(first.app->quitRequested());
         EXPECT_GE(::tickNow() - start, GameShell::kQuitDelayMs);
         EXPECT_EQ(first.app->screenWidth(), 1280);
-        EXPECT_EQ(first.app->rootView()->childCount(), 1);  // the title screen, the test screen gone
+        EXPECT_EQ(first.app->rootView()->childCount(), 1);  // the main screen, the test screen gone
+        EXPECT_EQ(first.app->rootView()->child(0), first.game->screenBackground());
         EXPECT_EQ(first.app->modeTestScreen(), nullptr);
-        EXPECT_EQ(first.window->frontBuffer().at(320, 100), first.app->packColour(72, 78, 40));
         EXPECT_TRUE(unitTablesLoaded());  // the built-in block loads at the first screen
         PString255 programFolder;
         first.app->dataPath(programFolder);

@@ -106,9 +106,10 @@ count_colour() {
         -separate -evaluate-sequence max -threshold 0 -negate -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
-# The title screen's olive field (72, 78, 40) as a 5-6-5 screen shows it at brightness 0 (gamma 1.0, the
-# zero options of write_accepted_prefs) and at the first run's brightness 2 (gamma 1.2), and white and black.
-title_field="^(74,76,41|91,93,55)$"
+# The main screen's help line band (24, 20, 16), seen 10 pixels from the bottom left corner of the screen,
+# at brightness 0 (gamma 1.0, the zero options of write_accepted_prefs) and at the first run's brightness 2
+# (gamma 1.2), and white and black.
+main_band="^(24,20,16|35,30,25)$"
 white="^25[0-5],25[0-5],25[0-5]$"
 black="^0,0,0$"
 

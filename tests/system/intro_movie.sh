@@ -2,7 +2,7 @@
 # The introductory movie in the real program: a test movie with a sound track, made here with the ffmpeg
 # tool and put in a private copy of the program folder, plays full screen at start (seen in a screenshot:
 # its red left half and blue right half, as it is, centred on black) with its tone heard (the sound
-# written to a file by SDL's disk driver), a key stops it long before its end and the title screen
+# written to a file by SDL's disk driver), a key stops it long before its end and the main screen
 # follows. Then, with the FFmpeg libraries hidden, the game starts without it.
 set -uo pipefail
 program=$1
@@ -52,12 +52,12 @@ what_shows() {
     local shot=$1 keep=$2 until=$3 clicked=-100 shows colours
     while ((SECONDS < until)); do
         import -window root "$shot" 2>/dev/null || fail "no screenshot"
-        # The movie's halves, the title screen's field and the mode-test box.
-        mapfile -t colours < <(pixels "$shot" 170 240 470 240 320 100 95 160)
+        # The movie's halves, the main screen's field and the mode-test box.
+        mapfile -t colours < <(pixels "$shot" 170 240 470 240 10 470 95 160)
         shows=
         if near "${colours[0]:-}" red && near "${colours[1]:-}" blue; then
             shows=movie
-        elif [[ "${colours[2]:-}" =~ $title_field ]]; then
+        elif [[ "${colours[2]:-}" =~ $main_band ]]; then
             shows=title
         fi
         if [[ -n "$shows" && "$shows" != "$keep" ]]; then
@@ -119,7 +119,7 @@ wait_for_growth "$out/sound.raw" $((3 * 44100 * 4 / 2)) "$movie_ends" ||
 xdotool key space
 seen=$(what_shows "$out/after-movie.png" movie "$movie_ends")
 [[ "$seen" == title ]] ||
-    fail "after the key the screen shows $seen, not the title screen, until the movie could have ended"
+    fail "after the key the screen shows $seen, not the main screen, until the movie could have ended"
 quit
 # The left channel without the silence before and after the movie: the 440 Hz tone, for most of the time
 # the movie was shown.
@@ -136,6 +136,6 @@ mkdir -p "$out/no-ffmpeg"
 export VELMORA_FFMPEG_DIR="$out/no-ffmpeg"
 start
 seen=$(what_shows "$out/without-libraries.png" "" $((SECONDS + 60)))
-[[ "$seen" == title ]] || fail "without the libraries the screen shows $seen, not the title screen"
+[[ "$seen" == title ]] || fail "without the libraries the screen shows $seen, not the main screen"
 quit
 echo "PASS"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the program on the X display the caller set up with the display mode accepted before, checks the
-# title screen in a screenshot, then ends the program twice: once with Alt-Q and once as a closed window
+# main screen in a screenshot, then ends the program twice: once with Alt-Q and once as a closed window
 # (SIGTERM arrives as a close). Without a display it says so and ends instead of running unseen.
 set -uo pipefail
 program=$1
@@ -11,10 +11,10 @@ make_program_folder
 write_accepted_prefs 640 480
 
 start
-wait_for_pixel "$out/screen.png" 320 100 "$title_field" ||
-    fail "the title screen is not on the screen: pixel (320, 100) is $seen"
-title=$(count_colour "$out/screen.png" 200x30+220+220 "rgb(246,230,189)")
-[[ "$title" -gt 20 ]] || fail "no title text in the middle of the screen ($title pixels)"
+wait_for_pixel "$out/screen.png" 10 470 "$main_band" ||
+    fail "the main screen is not on the screen: pixel (10, 470) is $seen"
+help=$(count_colour "$out/screen.png" 400x16+120+457 "rgb(255,255,255)")
+[[ "$help" -gt 20 ]] || fail "no help line text along the bottom of the main screen ($help pixels)"
 xdotool key alt+q
 wait_exit
 code=$?
@@ -22,7 +22,7 @@ code=$?
 
 start
 # Closed once it is fully up, as a player would.
-wait_for_pixel "$out/screen.png" 320 100 "$title_field" || fail "no title screen on the second start"
+wait_for_pixel "$out/screen.png" 10 470 "$main_band" || fail "no main screen on the second start"
 kill -TERM "$pid"
 wait_exit
 code=$?

@@ -1,5 +1,6 @@
-// uigen: draws the battle screen's menu pictures (item labels, menu backgrounds, item markers) from a
-// readable recipe file, with the program's own fonts, and checks them against the picture manifest.
+// uigen: draws the battle screen's menu pictures (item labels, menu backgrounds, item markers) and the front
+// end's (the main screen's pictures, its buttons and help line, the save name box) from a readable recipe
+// file, with the program's own fonts, and checks them against the picture manifest.
 //
 //   uigen <recipes> <manifest> <BMP folder> <listing>
 //
@@ -109,6 +110,69 @@ void drawDiamond(Canvas& canvas, Rgb colour, bool solid) {
     }
 }
 
+// The front end's colours: a dusk sky over fields, dark red frames as the message boxes have.
+constexpr Rgb kSkyTop{38, 44, 70};
+constexpr Rgb kSkyLow{150, 120, 90};
+constexpr Rgb kFieldNear{46, 58, 30};
+constexpr Rgb kFieldFar{78, 86, 46};
+constexpr Rgb kHill{34, 40, 26};
+constexpr Rgb kFrame{150, 0, 0};
+constexpr Rgb kFace{20, 20, 20};
+constexpr Rgb kFacePressed{70, 10, 10};
+constexpr Rgb kFaceLit{60, 30, 20};
+constexpr Rgb kBand{25, 20, 16};
+constexpr Rgb kWell{235, 230, 215};
+
+Rgb mix(Rgb a, Rgb b, int at, int of) {
+    auto part = [&](uint8_t x, uint8_t y) {
+        return static_cast<uint8_t>(x + (y - x) * at / std::max(of, 1));
+    };
+    return {part(a.r, b.r), part(a.g, b.g), part(a.b, b.b)};
+}
+
+void fillBox(Canvas& canvas, int x0, int y0, int x1, int y1, Rgb c) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            canvas.set(x, y, c);
+        }
+    }
+}
+
+void frameBox(Canvas& canvas, int x0, int y0, int x1, int y1, int thickness, Rgb c) {
+    fillBox(canvas, x0, y0, x1, y0 + thickness, c);
+    fillBox(canvas, x0, y1 - thickness, x1, y1, c);
+    fillBox(canvas, x0, y0, x0 + thickness, y1, c);
+    fillBox(canvas, x1 - thickness, y0, x1, y1, c);
+}
+
+/// The main screen's picture: sky, a line of hills, fields, the title in the sky.
+void paintBackdrop(Canvas& canvas, const platform::Font& font, const std::string& title) {
+    const int horizon = canvas.height * 11 / 20;
+    for (int y = 0; y < canvas.height; ++y) {
+        canvas.row(y, y < horizon ? mix(kSkyTop, kSkyLow, y, horizon)
+                                  : mix(kFieldFar, kFieldNear, y - horizon, canvas.height - horizon));
+    }
+    for (int x = 0; x < canvas.width; ++x) {
+        // Two slow waves make the hills' line; the same for every build.
+        const int rise = (x * 7 % 97) / 24 + ((x / 3) % 120 < 60 ? (x / 3) % 60 : 60 - (x / 3) % 60) / 4;
+        for (int y = horizon - rise; y < horizon; ++y) {
+            canvas.set(x, y, kHill);
+        }
+    }
+    drawText(canvas, font, title, canvas.width / 2, canvas.height / 6, true);
+}
+
+/// A strip of frames of one button: normal, pressed, and (three frames) under the pointer.
+void paintStrip(Canvas& canvas, const platform::Font& font, const std::string& text, int frames) {
+    const int h = canvas.height / frames;
+    const Rgb faces[] = {kFace, kFacePressed, kFaceLit};
+    for (int f = 0; f < frames; ++f) {
+        fillBox(canvas, 0, f * h, canvas.width, (f + 1) * h, faces[f]);
+        frameBox(canvas, 0, f * h, canvas.width, (f + 1) * h, f == 2 ? 3 : 2, f == 0 ? kPanelBorder : kFrame);
+        drawText(canvas, font, text, canvas.width / 2 + (f == 1 ? 1 : 0), f * h + h / 2 + 5, true);
+    }
+}
+
 Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
     using uigen::Style;
     switch (r.style) {
@@ -138,6 +202,37 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
             canvas.row(r.height - 1, kItemDark);
             const bool lit = r.style == Style::litMarker;
             drawDiamond(canvas, lit ? kLitMarker : kPlainMarker, lit);
+            return canvas;
+        }
+        case Style::backdrop: {
+            Canvas canvas(r.width, r.height, kSkyTop);
+            paintBackdrop(canvas, font, r.text);
+            return canvas;
+        }
+        case Style::strip3:
+        case Style::strip2: {
+            Canvas canvas(r.width, r.height, kFace);
+            paintStrip(canvas, font, r.text, r.style == Style::strip3 ? 3 : 2);
+            return canvas;
+        }
+        case Style::band: {
+            Canvas canvas(r.width, r.height, kBand);
+            canvas.row(0, kFrame);
+            return canvas;
+        }
+        case Style::box: {
+            // The save name box: its title on the left, the name's well in the middle, room for the
+            // buttons on the right.
+            Canvas canvas(r.width, r.height, kFace);
+            frameBox(canvas, 0, 0, r.width, r.height, 6, kFrame);
+            drawText(canvas, font, r.text, 20, r.height / 2 + 5, false);
+            fillBox(canvas, 220, 37, 484, 63, kWell);  // around the 31-column name field at (224, 41)
+            return canvas;
+        }
+        case Style::face: {
+            Canvas canvas(r.width, r.height, kFacePressed);
+            frameBox(canvas, 0, 0, r.width, r.height, 1, kFrame);
+            drawText(canvas, font, r.text, r.width / 2 + 1, r.height / 2 + 5, true);
             return canvas;
         }
     }
@@ -183,8 +278,8 @@ int main(int argc, char** argv) {
     }
     const std::string recipePath = argv[1], manifestPath = argv[2], folder = argv[3], listingPath = argv[4];
     std::vector<uigen::Recipe> recipes;
-    if (!tools::readCheckedRecipes("uigen", recipePath, manifestPath, uigen::parseRecipes, uigen::parseManifest,
-                                   uigen::checkAgainstManifest, recipes)) {
+    if (!tools::readCheckedRecipes("uigen", recipePath, manifestPath, uigen::parseRecipes,
+                                   uigen::parseManifest, uigen::checkAgainstManifest, recipes)) {
         return 1;
     }
     const std::unique_ptr<platform::Font> font = platform::Font::open("Arial", kFontHeight, kBoldWeight);
@@ -207,5 +302,6 @@ int main(int argc, char** argv) {
         listing << r.number << ' ' << r.width << 'x' << r.height << " line " << r.line << '\n';
     }
     const std::string text = listing.str();
-    return writeFile(listingPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) ? 0 : 1;
+    return writeFile(listingPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) ? 0
+                                                                                                         : 1;
 }

@@ -25,10 +25,11 @@ bool readSize(const std::string& s, int& width, int& height) {
 }
 
 std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vector<Recipe>& out) {
-    static const std::map<std::string, Style> kStyles = {{"label", Style::label},
-                                                         {"panel", Style::panel},
-                                                         {"marker-lit", Style::litMarker},
-                                                         {"marker", Style::marker}};
+    static const std::map<std::string, Style> kStyles = {
+        {"label", Style::label},   {"panel", Style::panel},       {"marker-lit", Style::litMarker},
+        {"marker", Style::marker}, {"backdrop", Style::backdrop}, {"strip3", Style::strip3},
+        {"strip2", Style::strip2}, {"band", Style::band},         {"box", Style::box},
+        {"face", Style::face}};
     if (w.size() < 3) {
         return "expected NUMBER WIDTHxHEIGHT STYLE [TEXT]";
     }
@@ -47,6 +48,11 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
     r.style = style->second;
     for (size_t i = 3; i < w.size(); ++i) {
         r.text += (i > 3 ? " " : "") + w[i];
+    }
+    // A strip's frames are of one height, stacked from the top.
+    const int frames = r.style == Style::strip3 ? 3 : r.style == Style::strip2 ? 2 : 1;
+    if (r.height % frames != 0) {
+        return "a strip of " + std::to_string(frames) + " frames needs a height they divide";
     }
     if (std::any_of(out.begin(), out.end(), [&](const Recipe& o) { return o.number == r.number; })) {
         return "picture " + w[0] + " is made twice";
@@ -86,7 +92,8 @@ Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& 
     return tools::parseRecipeLines<ManifestEntry>(text, name, readManifestLine);
 }
 
-std::string checkAgainstManifest(const std::vector<Recipe>& recipes, const std::vector<ManifestEntry>& manifest) {
+std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
+                                 const std::vector<ManifestEntry>& manifest) {
     std::map<int32_t, const Recipe*> byNumber;
     for (const Recipe& r : recipes) {
         byNumber[r.number] = &r;
@@ -108,8 +115,8 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes, const std::
         }
         const Recipe& r = *found->second;
         if (r.width != e.width || r.height != e.height) {
-            return picture + " (recipe line " + std::to_string(r.line) + ") must be " + std::to_string(e.width) +
-                   "x" + std::to_string(e.height);
+            return picture + " (recipe line " + std::to_string(r.line) + ") must be " +
+                   std::to_string(e.width) + "x" + std::to_string(e.height);
         }
     }
     for (const Recipe& r : recipes) {

@@ -7,8 +7,10 @@
 
 namespace uigen {
 
-/// How a picture is drawn.
-enum class Style { label, panel, litMarker, marker };
+/// How a picture is drawn: the battle screen's menus (label, panel, markers) and the front end's pictures
+/// (the main screen's backdrop, a button strip of three frames (normal, pressed, under the pointer) or two
+/// (normal, pressed), the help line's band, the save name box and a button's pressed face).
+enum class Style { label, panel, litMarker, marker, backdrop, strip3, strip2, band, box, face };
 
 /// One picture of data/pictures/ui.txt: NUMBER WIDTHxHEIGHT STYLE [TEXT...].
 struct Recipe {
@@ -38,6 +40,7 @@ Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);
 Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& name);
 /// Whether the recipes make exactly the manifest's uigen pictures at their sizes, and no number is listed
 /// twice in the manifest; the first mismatch as an error naming the picture.
-std::string checkAgainstManifest(const std::vector<Recipe>& recipes, const std::vector<ManifestEntry>& manifest);
+std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
+                                 const std::vector<ManifestEntry>& manifest);
 
 }  // namespace uigen

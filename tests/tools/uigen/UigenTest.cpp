@@ -30,14 +30,18 @@ TEST(UigenTest, ABadRecipeLineIsRefusedNamingItsLine) {
              Case{"1600 2000x20 label Move", "bad size \"2000x20\" (WIDTHxHEIGHT, 1-1024 each)"},
              Case{"1600 160x20 button Move", "unknown style \"button\""},
              Case{"1700 160x20 label Ambush", "picture 1700 is made twice"},
+             Case{"11200 300x100 strip3 PLAY", "a strip of 3 frames needs a height they divide"},
+             Case{"11103 90x35 strip2 CANCEL", "a strip of 2 frames needs a height they divide"},
          }) {
         SCOPED_TRACE(c.line);
-        const auto parsed = uigen::parseRecipes("# two lines\n1700 160x20 label Pause\n" + std::string(c.line), "ui.txt");
+        const auto parsed =
+            uigen::parseRecipes("# two lines\n1700 160x20 label Pause\n" + std::string(c.line), "ui.txt");
         EXPECT_FALSE(parsed.ok);
         EXPECT_TRUE(parsed.items.empty());
         EXPECT_EQ(parsed.error, "ui.txt:3: " + std::string(c.error));
     }
-    const auto label = uigen::parseRecipes("1607 160x20 label Move  Slowly # comment\n1634 160x20 label\n", "u");
+    const auto label =
+        uigen::parseRecipes("1607 160x20 label Move  Slowly # comment\n1634 160x20 label\n", "u");
     ASSERT_TRUE(label.ok) << label.error;
     ASSERT_EQ(label.items.size(), 2u);
     EXPECT_EQ(label.items[0].text, "Move Slowly");
@@ -72,8 +76,10 @@ TEST(UigenTest, RecipesMustMakeTheManifestsUigenPicturesAtTheirSizes) {
     ASSERT_TRUE(clash.ok) << clash.error;
     EXPECT_EQ(uigen::checkAgainstManifest(uigen::parseRecipes(good, "r").items, clash.items),
               "picture 1681 is listed twice in the manifest (line 4)");
-    EXPECT_EQ(uigen::parseManifest("1600 160x20 labels\n", "m").error, "m:1: expected MAKER (texgen or uigen) NUMBERS ...");
-    EXPECT_EQ(uigen::parseManifest("uigen 1600 labels\n", "m").error, "m:1: a uigen line needs its WIDTHxHEIGHT");
+    EXPECT_EQ(uigen::parseManifest("1600 160x20 labels\n", "m").error,
+              "m:1: expected MAKER (texgen or uigen) NUMBERS ...");
+    EXPECT_EQ(uigen::parseManifest("uigen 1600 labels\n", "m").error,
+              "m:1: a uigen line needs its WIDTHxHEIGHT");
     EXPECT_EQ(uigen::parseManifest("uigen 1601-1600 160x20 labels\n", "m").error,
               "m:1: bad number list \"1601-1600\"");
 }
