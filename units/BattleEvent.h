@@ -223,6 +223,9 @@ struct BattleEvent {
     /// units the battle holds.
     bool isWritable() const;
 };
+// A minute holds tens of thousands of events, sorted and copied as values: a field that grows the record
+// shows here. Its unit pointers make it 160 bytes on the 64-bit builds the game is made for.
+static_assert(sizeof(BattleEvent) == 160, "an event record is 160 bytes");
 
 /// The time of an event made at the battle time with a delay: never before tick 0, and within 16 bits.
 int16_t eventTimeAfter(int32_t battleTime, int32_t delay);
