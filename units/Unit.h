@@ -432,6 +432,9 @@ public:
     virtual void movementStep();
     /// The speed at a point; 0 where the unit cannot stand.
     virtual float speedOverTerrain(float px, float py);
+    /// The same, and the vehicle found in the way at the point to `blocker` (null for a kind that meets
+    /// none).
+    virtual float speedOverTerrainAndBlocker(float px, float py, Vehicle*& blocker);
     /// The turning rate in degrees per tick.
     virtual float maxTurnRate();
     /// A rate the turning rate is never below while the unit stays as it is, found without asking the
@@ -767,8 +770,9 @@ public:
     bool turnToward(float px, float py, bool reversing);
     /// The turning rate in use becomes 0.
     void stopTurning();
-    /// The speed over the terrain at the point with the unit standing there.
-    float speedAt(float px, float py);
+    /// The speed over the terrain at the point with the unit standing there; the vehicle in the way there
+    /// to `blocker` when given.
+    float speedAt(float px, float py, Vehicle** blocker = nullptr);
     /// Replaces the waypoints with the route's points, each with the ground height and the move kind.
     void setWaypointsFromRoute(const RoutePath& route, int32_t moveKind);
     /// Removes the last plotted waypoint (with only one, the orders are cleared).

@@ -613,6 +613,11 @@ float Unit::speedOverTerrain(float px, float py) {
     return 0.0f;
 }
 
+float Unit::speedOverTerrainAndBlocker(float px, float py, Vehicle*& blocker) {
+    blocker = nullptr;
+    return speedOverTerrain(px, py);
+}
+
 void Unit::setActivity(int32_t state) {
     constexpr int32_t kFirstHeldActivity = 8;
     constexpr int32_t kLastHeldActivity = 9;

@@ -51,12 +51,12 @@ Waypoint plainWaypoint(const Battlefield& map, float px, float py, int32_t moveK
 
 /// The unit's speed over the ground at the point, asked with the unit standing there (the kinds judge the
 /// ground under their own position).
-float Unit::speedAt(float px, float py) {
+float Unit::speedAt(float px, float py, Vehicle** blocker) {
     const float keptX = x;
     const float keptY = y;
     x = px;
     y = py;
-    const float s = speedOverTerrain(px, py);
+    const float s = blocker != nullptr ? speedOverTerrainAndBlocker(px, py, *blocker) : speedOverTerrain(px, py);
     x = keptX;
     y = keptY;
     return s;
@@ -139,12 +139,11 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
                 float px = startX;
                 float py = startY;
                 int32_t clear = 0;
-                VehicleSpeedReport& report = vehicleSpeedReport();
-                report.blocker = nullptr;
+                Vehicle* blocker = nullptr;
                 for (; clear < kDetourSteps; ++clear) {
                     px += dx;
                     py += dy;
-                    if (!map->containsPoint(px, py) || speedAt(px, py) == 0.0f || report.blocker != nullptr) {
+                    if (!map->containsPoint(px, py) || speedAt(px, py, &blocker) == 0.0f || blocker != nullptr) {
                         break;
                     }
                 }

@@ -7,6 +7,7 @@
 #include "units/Unit.h"
 #include "units/UnitTables.h"
 #include "units/UnitTypes.h"
+#include "units/VehicleMotion.h"
 
 struct VehicleType;
 
@@ -282,11 +283,16 @@ public:
 
     // --- Speed and turning over the ground ---------------------------------------------------------
 
-    /// The speed limit in metres per tick, 0 or more; the height value to `heightOut` when given (a water
-    /// crossing may change it). Fills `vehicleSpeedReport`.
+    /// The speed limit in metres per tick, 0 or more, asked as usual; the height value to `heightOut` when
+    /// given (a water crossing may change it).
     float speedOverTerrain(float* heightOut);
     /// The same at the vehicle's own place (the placement test puts it at the point first).
     float speedOverTerrain(float px, float py) override;
+    float speedOverTerrainAndBlocker(float px, float py, Vehicle*& blocker) override;
+    /// The speed limit as the query asks it, with what it met on the way; the height as `speedOverTerrain`.
+    VehicleSpeed groundSpeed(const VehicleSpeedQuery& query, float* heightOut);
+    /// The query of a plain speed question: the blocking check unless an escape search has set it aside.
+    VehicleSpeedQuery usualSpeedQuery() const;
     /// Degrees per tick the hull may turn now.
     float maxTurnRate() override;
     /// The hull's turning rate as the least share of its speed and the ground under it slowing it most
@@ -375,6 +381,9 @@ public:
     int32_t hitReportTime = -1;                        ///< ticks; -1 none
     std::array<int32_t, kUnitFigures> crewPhases{};    ///< crew animation phases, 0-9999
     std::array<float, kUnitFigures> crewPhaseRates{};  ///< 0.5 to 1.8
+    /// Set while an escape search with no other vehicle near enough to get in the way runs: its spot
+    /// tests leave out the walk over the unit list, as their answers are the same without it.
+    bool blockingCheckAside = false;
 
     // --- Weapons and targets -------------------------------------------------------------------------
 
@@ -525,6 +534,8 @@ public:
     bool escapeFrom(Unit& threat, bool weak, bool facingHelps, float headingToThreat);
 
 private:
+    /// `groundSpeed`'s limit, with the ground factor, the blocker and the probe point to `report`.
+    float groundSpeedLimit(const VehicleSpeedQuery& query, float* heightOut, VehicleSpeed& report);
     /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.
     void prepareView(int32_t view, int32_t typeRow, int32_t groundCondition);
 

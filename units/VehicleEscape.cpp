@@ -127,7 +127,7 @@ bool runFrom(Vehicle& v, Unit& threat) {
 /// spot tests leave out their walk over the unit list for one: their answers are the same without it.
 class BlockingCheckAside {
 public:
-    explicit BlockingCheckAside(const Vehicle& v) : kept_(vehicleSpeedSwitches().blockingCheck) {
+    explicit BlockingCheckAside(Vehicle& v) : vehicle_(v), kept_(v.blockingCheckAside) {
         // Every spot lies within the searches' reach of the vehicle; a blocker stands within 3 m of one.
         constexpr float kNear = EscapeCandidate::kLeg * EscapeCandidate::kMaxDepth + 5.0f;
         const bool vehicleNear = firstUnitWhere([&](Unit& unit) {
@@ -135,14 +135,15 @@ public:
                                             std::fabs(unit.x - v.x) <= kNear && std::fabs(unit.y - v.y) <= kNear;
                                  }) != nullptr;
         if (!vehicleNear) {
-            vehicleSpeedSwitches().blockingCheck = false;
+            v.blockingCheckAside = true;
         }
     }
-    ~BlockingCheckAside() { vehicleSpeedSwitches().blockingCheck = kept_; }
+    ~BlockingCheckAside() { vehicle_.blockingCheckAside = kept_; }
     BlockingCheckAside(const BlockingCheckAside&) = delete;
     BlockingCheckAside& operator=(const BlockingCheckAside&) = delete;
 
 private:
+    Vehicle& vehicle_;
     bool kept_;
 };
 

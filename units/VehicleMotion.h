@@ -1,29 +1,26 @@
 #pragma once
 #include <cstdint>
 
-// What a vehicle's speed query reports besides the speed, and the switches its callers set before it. They
-// belong to the program (one thread) and hold until the next query. Also the small path helpers that the
-// vehicle's motion shares.
+// What a vehicle's speed query looks at and what it gives back besides the speed; also the small path
+// helpers that the vehicle's motion shares.
 
 class Unit;
 class Vehicle;
 
-struct VehicleSpeedReport {
-    float groundFactor = 1.0f;   ///< the ground-condition factor last applied; 1 when none was
-    Vehicle* blocker = nullptr;  ///< the vehicle found in the way, or null (not owned)
-    float probeX = 0.0f;         ///< the point looked at ahead
-    float probeY = 0.0f;
-};
-
-struct VehicleSpeedSwitches {
+/// What a speed query looks at besides the ground.
+struct VehicleSpeedQuery {
     bool blockingCheck = true;     ///< look for a vehicle in the way
     bool avoidMinefields = false;  ///< stop short of known antitank mine fields
 };
 
-/// The report of the last speed query.
-VehicleSpeedReport& vehicleSpeedReport();
-/// The switches the next speed query reads.
-VehicleSpeedSwitches& vehicleSpeedSwitches();
+/// A speed query's answer.
+struct VehicleSpeed {
+    float speed = 0.0f;          ///< the limit in metres per tick, 0 or more
+    float groundFactor = 1.0f;   ///< the ground-condition factor applied; 1 when none was
+    Vehicle* blocker = nullptr;  ///< the vehicle found in the way, or null (not owned)
+    float probeX = 0.0f;         ///< the point looked at ahead
+    float probeY = 0.0f;
+};
 
 /// How the terrain kind eases a hull's turn: 1 in the open, less among trees, hedges and buildings.
 float terrainTurnFactor(int32_t kind);

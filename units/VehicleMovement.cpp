@@ -159,9 +159,6 @@ float boggingChance(float groundFactor, float speed) {
 // --- Driving along the path --------------------------------------------------------------------------
 
 void Vehicle::movementStep() {
-    VehicleSpeedReport& report = vehicleSpeedReport();
-    VehicleSpeedSwitches& switches = vehicleSpeedSwitches();
-    report.blocker = nullptr;
     if (waypointCount == 0) {
         return;
     }
@@ -183,12 +180,13 @@ void Vehicle::movementStep() {
     turnToward(waypoints[0].x, waypoints[0].y, waypoints[0].moveKind == kMoveReverse);
 
     // The look ahead for mine fields serves this one query.
-    switches.avoidMinefields = tickCount % kMinefieldLookEvery == 0 && !services.isMinefieldAt(x, y, true);
+    VehicleSpeedQuery query = usualSpeedQuery();
+    query.avoidMinefields = tickCount % kMinefieldLookEvery == 0 && !services.isMinefieldAt(x, y, true);
     float height = verticalLevel;
-    float s = speedOverTerrain(&height);
-    switches.avoidMinefields = false;
-    Vehicle* const obstacle = report.blocker;
-    const float groundFactor = report.groundFactor;
+    const VehicleSpeed answer = groundSpeed(query, &height);
+    float s = answer.speed;
+    Vehicle* const obstacle = answer.blocker;
+    const float groundFactor = answer.groundFactor;
     if (waypointCount == 0) {
         return;
     }
@@ -254,9 +252,8 @@ void Vehicle::movementStep() {
 // --- Rolling to a halt and shoving ----------------------------------------------------------------------
 
 void Vehicle::coastStep() {
-    VehicleSpeedReport& report = vehicleSpeedReport();
-    report.blocker = nullptr;
-    const float limit = speedOverTerrain(nullptr);
+    const VehicleSpeed answer = groundSpeed(usualSpeedQuery(), nullptr);
+    const float limit = answer.speed;
     const VehicleType* row = type();
     const float braking =
         (row != nullptr && row->mobility == kMobilityTracked ? kTrackedBraking : kOtherBraking) * kBrakingUnit;
@@ -274,8 +271,8 @@ void Vehicle::coastStep() {
         turnRate *= kCoastingTurnDecay;
         snapshotFlag = 1;
     }
-    if (report.blocker != nullptr && speed != 0.0f && report.blocker->collisionWith(*this) == kShovedAside) {
-        shove(*report.blocker);
+    if (answer.blocker != nullptr && speed != 0.0f && answer.blocker->collisionWith(*this) == kShovedAside) {
+        shove(*answer.blocker);
     }
     advance(*this);
     heading = wrapDegrees(heading + turnRate);

@@ -146,16 +146,6 @@ bool dividesBySilhouette(int32_t kind) {
 
 }  // namespace
 
-VehicleSpeedReport& vehicleSpeedReport() {
-    static VehicleSpeedReport report;
-    return report;
-}
-
-VehicleSpeedSwitches& vehicleSpeedSwitches() {
-    static VehicleSpeedSwitches switches;
-    return switches;
-}
-
 float terrainTurnFactor(int32_t kind) {
     using namespace terrain;
     if (kind == kScatteredTrees || kind == kTreesOnSlope) {
@@ -221,11 +211,30 @@ float Vehicle::speedOverTerrain(float px, float py) {
     return speedOverTerrain(nullptr);
 }
 
+float Vehicle::speedOverTerrainAndBlocker(float px, float py, Vehicle*& blocker) {
+    (void)px, (void)py;  // the caller has put the vehicle at the point
+    const VehicleSpeed answer = groundSpeed(usualSpeedQuery(), nullptr);
+    blocker = answer.blocker;
+    return answer.speed;
+}
+
 float Vehicle::speedOverTerrain(float* heightOut) {
-    VehicleSpeedReport& report = vehicleSpeedReport();
-    const VehicleSpeedSwitches& switches = vehicleSpeedSwitches();
-    report.groundFactor = 1.0f;
-    report.blocker = nullptr;
+    return groundSpeed(usualSpeedQuery(), heightOut).speed;
+}
+
+VehicleSpeedQuery Vehicle::usualSpeedQuery() const {
+    VehicleSpeedQuery query;
+    query.blockingCheck = !blockingCheckAside;
+    return query;
+}
+
+VehicleSpeed Vehicle::groundSpeed(const VehicleSpeedQuery& query, float* heightOut) {
+    VehicleSpeed report;
+    report.speed = groundSpeedLimit(query, heightOut, report);
+    return report;
+}
+
+float Vehicle::groundSpeedLimit(const VehicleSpeedQuery& query, float* heightOut, VehicleSpeed& report) {
     if (heightOut != nullptr) {
         *heightOut = verticalLevel;
     }
@@ -300,7 +309,7 @@ float Vehicle::speedOverTerrain(float* heightOut) {
         s *= f;
         report.groundFactor = f;
     }
-    if (switches.blockingCheck) {
+    if (query.blockingCheck) {
         int32_t outcome = 0;
         Vehicle* other = findBlockingVehicle(outcome, *this);
         if (other != nullptr) {
@@ -357,7 +366,7 @@ float Vehicle::speedOverTerrain(float* heightOut) {
             *heightOut = static_cast<float>(level);
         }
     }
-    if (switches.avoidMinefields && s != 0.0f && services.battleExists()) {
+    if (query.avoidMinefields && s != 0.0f && services.battleExists()) {
         const float ahead = kMineProbeTicks * s;
         if (services.isMinefieldAt(x + ahead * std::cos(radians), y + ahead * std::sin(radians), true)) {
             s = 0.0f;
@@ -374,13 +383,10 @@ float Vehicle::maxTurnRate() {
     if (row == nullptr || !canMove()) {
         return 0.0f;
     }
-    // The rate is the ground's, whatever stands in the way; the check comes back as it was, as an escape
-    // search may have set it aside.
-    VehicleSpeedSwitches& switches = vehicleSpeedSwitches();
-    const bool checking = switches.blockingCheck;
-    switches.blockingCheck = false;
-    const float s = speedOverTerrain(nullptr);
-    switches.blockingCheck = checking;
+    // The rate is the ground's, whatever stands in the way.
+    VehicleSpeedQuery groundOnly;
+    groundOnly.blockingCheck = false;
+    const float s = groundSpeed(groundOnly, nullptr).speed;
     const float top = static_cast<float>(row->topSpeed) * kSpeedUnitToMetresPerSecond;
     // A type that cannot drive turns at the least share rather than dividing by its top speed of 0.
     const float q = top > 0.0f ? s * kTicksPerSecond / top * kSpeedTurnShare + kLeastTurnShare : kLeastTurnShare;

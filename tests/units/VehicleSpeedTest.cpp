@@ -159,7 +159,7 @@ TEST(VehicleSpeed, OrdersBringTheGroundTheMoveKindAndTheEngine) {
     const float full = topSpeedOf(kSherman);
     // Without orders none of the three applies, even on Deep Snow.
     EXPECT_NEAR(tank->speedOverTerrain(nullptr), full, 1e-6f);
-    EXPECT_EQ(vehicleSpeedReport().groundFactor, 1.0f);
+    EXPECT_EQ(tank->groundSpeed({}, nullptr).groundFactor, 1.0f);
 
     tank->waypointCount = 1;
     tank->waypoints[0] = {100.0f, 60.0f, 0.0f, kMoveFast, 0, 0, 0};
@@ -167,7 +167,7 @@ TEST(VehicleSpeed, OrdersBringTheGroundTheMoveKindAndTheEngine) {
     // Pavement has no band of its own, but Deep Snow counts as band 4.
     const float snow = std::exp(-std::pow((13.7f + 30.0f * 0.025f + 1.0f) / 11.0f, 2.0f));
     EXPECT_NEAR(tank->speedOverTerrain(nullptr), full * snow, 1e-6f);
-    EXPECT_NEAR(vehicleSpeedReport().groundFactor, snow, 1e-6f);
+    EXPECT_NEAR(tank->groundSpeed({}, nullptr).groundFactor, snow, 1e-6f);
     battle.ground = 2;
     EXPECT_NEAR(tank->speedOverTerrain(nullptr), full, 1e-6f);
 
@@ -200,7 +200,7 @@ TEST(VehicleSpeed, StopsShortOfFireButDrivesOnThroughIt) {
     battle.map.setTileFire(30.0f, 10.0f, false);  // the tile from x 20 to 40
     auto* tank = battle.make<Vehicle>(kSherman, kUsa, 19.8f, 10.0f);
     EXPECT_EQ(tank->speedOverTerrain(nullptr), 0.0f);
-    EXPECT_NEAR(vehicleSpeedReport().probeX, 19.8f + 2.0f * topSpeedOf(kSherman), 1e-4f);
+    EXPECT_NEAR(tank->groundSpeed({}, nullptr).probeX, 19.8f + 2.0f * topSpeedOf(kSherman), 1e-4f);
     battle.map.setTileFire(10.0f, 10.0f, false);  // now its own tile burns too
     EXPECT_GT(tank->speedOverTerrain(nullptr), 0.0f);
 }
@@ -217,20 +217,18 @@ TEST(VehicleSpeed, KeepsOutOfKnownAntitankMinefields) {
     tank->waypoints[2] = {100.0f, 60.0f, 0.0f, kMoveFast, 0, 0, 0};
     // Without the switch the mine field is not looked at.
     EXPECT_GT(tank->speedOverTerrain(nullptr), 0.0f);
-    vehicleSpeedSwitches().avoidMinefields = true;
+    VehicleSpeedQuery avoiding;
+    avoiding.avoidMinefields = true;
     tank->x = 50.0f;  // the point 1.5 s ahead lies short of the field
-    EXPECT_GT(tank->speedOverTerrain(nullptr), 0.0f);
+    EXPECT_GT(tank->groundSpeed(avoiding, nullptr).speed, 0.0f);
     EXPECT_EQ(tank->waypointCount, 3);
     tank->x = 66.0f;  // the point 1.5 s ahead lies in it
-    EXPECT_EQ(tank->speedOverTerrain(nullptr), 0.0f);
-    vehicleSpeedSwitches().avoidMinefields = false;
+    EXPECT_EQ(tank->groundSpeed(avoiding, nullptr).speed, 0.0f);
     ASSERT_EQ(tank->waypointCount, 1);
     EXPECT_EQ(tank->waypoints[0].x, 100.0f);
     // An antipersonnel field does not stop it.
     battle.minefields = {{70.0f, 50.0f, 90.0f, 70.0f, false}};
-    vehicleSpeedSwitches().avoidMinefields = true;
-    EXPECT_GT(tank->speedOverTerrain(nullptr), 0.0f);
-    vehicleSpeedSwitches().avoidMinefields = false;
+    EXPECT_GT(tank->groundSpeed(avoiding, nullptr).speed, 0.0f);
 }
 
 TEST(VehicleSpeed, AVehicleInTheWayBlocksShovesOrLetsItCrawl) {
@@ -240,7 +238,7 @@ TEST(VehicleSpeed, AVehicleInTheWayBlocksShovesOrLetsItCrawl) {
     const float free = mover->speedOverTerrain(nullptr);
     auto* friendTank = battle.make<Vehicle>(kSherman, kUsa, 62.0f, 60.0f);  // ahead, same side
     EXPECT_EQ(mover->speedOverTerrain(nullptr), 0.0f);
-    EXPECT_EQ(vehicleSpeedReport().blocker, friendTank);
+    EXPECT_EQ(mover->groundSpeed({}, nullptr).blocker, friendTank);
     friendTank->active = 0;  // a wreck of equal weight is shoved aside
     EXPECT_NEAR(mover->speedOverTerrain(nullptr), free * 30.0f / (30.0f + 6.0f * 30.0f), 1e-6f);
     auto* jeep = battle.make<Vehicle>(kJeep, kUsa, 60.0f, 62.0f);  // beside it: not in its way
@@ -258,11 +256,15 @@ TEST(VehicleSpeed, AVehicleInTheWayBlocksShovesOrLetsItCrawl) {
     mover->x = 62.0f;
     mover->active = 0;
     EXPECT_EQ(jeep->speedOverTerrain(nullptr), 0.0013f);
-    // Without the blocking check nothing is in the way.
-    vehicleSpeedSwitches().blockingCheck = false;
+    // Without the blocking check nothing is in the way, whether asked so or set aside by an escape search.
+    VehicleSpeedQuery unchecked;
+    unchecked.blockingCheck = false;
+    const VehicleSpeed unblocked = jeep->groundSpeed(unchecked, nullptr);
+    EXPECT_GT(unblocked.speed, 0.0013f);
+    EXPECT_EQ(unblocked.blocker, nullptr);
+    jeep->blockingCheckAside = true;
     EXPECT_GT(jeep->speedOverTerrain(nullptr), 0.0013f);
-    EXPECT_EQ(vehicleSpeedReport().blocker, nullptr);
-    vehicleSpeedSwitches().blockingCheck = true;
+    jeep->blockingCheckAside = false;
 }
 
 TEST(VehicleSpeed, PassengerLoadsAndGroundPressureTerms) {
@@ -302,12 +304,11 @@ TEST(VehicleTurnRate, ByPowerSpeedAndTheGroundUnderBothEnds) {
     EXPECT_NEAR(tank->maxTurnRate(), standing, 1e-6f);
     tank->speed = 0.2f;
     EXPECT_NEAR(tank->maxTurnRate(), standing / 0.6f, 1e-6f);
-    EXPECT_TRUE(vehicleSpeedSwitches().blockingCheck);
-    // Asked while the check is off (an escape search with no vehicle near), it leaves the check off.
-    vehicleSpeedSwitches().blockingCheck = false;
+    // Asked while the check is set aside (an escape search with no vehicle near), it leaves it aside.
+    tank->blockingCheckAside = true;
     EXPECT_NEAR(tank->maxTurnRate(), standing / 0.6f, 1e-6f);
-    EXPECT_FALSE(vehicleSpeedSwitches().blockingCheck);
-    vehicleSpeedSwitches().blockingCheck = true;
+    EXPECT_TRUE(tank->blockingCheckAside);
+    tank->blockingCheckAside = false;
     // Woods under the rear end (half-length 1.3 x 3.6 m behind).
     battle.paint(50.0f, 55.0f, 55.0f, 65.0f, terrain::kWoods);
     EXPECT_NEAR(tank->maxTurnRate(), standing / 0.6f * 0.5f, 1e-6f);
