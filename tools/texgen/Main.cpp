@@ -2,6 +2,10 @@
 // picture manifest.
 //
 //   texgen <recipes> <manifest> <BMP folder> <listing>
+//   texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>
+//
+// With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
+// where the figures' texture layout puts each band.
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -18,6 +22,7 @@
 #include "platform/Files.h"
 #include "tools/common/RecipeLines.h"
 #include "tools/common/ToolArguments.h"
+#include "tools/texgen/FigurePictures.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
 
@@ -58,15 +63,51 @@ bool writePicture(const std::string& folder, int32_t number, const texgen::Canva
     return writeFile(folder + "/" + std::to_string(number) + ".bmp", bytes);
 }
 
+bool writeListing(const std::string& path, const std::string& text) {
+    return writeFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+/// The figure pictures: every recipe checked against the manifest and the layout before any is written.
+int makeFigurePictures(const std::string& layoutPath, const std::string& recipePath, const std::string& manifestPath,
+                       const std::string& folder, const std::string& listingPath) {
+    std::string layoutText;
+    texgen::FigureLayout layout;
+    if (!tools::readTextFile(layoutPath, layoutText)) {
+        std::fprintf(stderr, "texgen: cannot read %s\n", layoutPath.c_str());
+        return 1;
+    }
+    if (const std::string error = texgen::parseFigureLayout(layoutText, layoutPath, layout); !error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<texgen::FigureRecipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseFigureRecipes,
+                                   texgen::parseManifest, texgen::checkFiguresAgainstManifest, recipes)) {
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const texgen::FigureRecipe& r : recipes) {
+        if (!writePicture(folder, r.number, texgen::paintFigure(r, layout))) {
+            return 1;
+        }
+        listing << r.number << ' ' << r.width << 'x' << r.height << " line " << r.line << '\n';
+    }
+    return writeListing(listingPath, listing.str()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "usage: texgen <recipes> <manifest> <BMP folder> <listing>\n"
-        "Draws the structure pictures of the recipes into the folder, checked against the manifest, and\n"
-        "lists them.\n";
-    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage)) {
+        "       texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>\n"
+        "Draws the structure pictures of the recipes (with --figures the soldier figures' pictures, by the\n"
+        "figures' texture layout) into the folder, checked against the manifest, and lists them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}})) {
         return *answered;
+    }
+    if (argc == 7 && std::string(argv[1]) == "--figures") {
+        return makeFigurePictures(argv[2], argv[3], argv[4], argv[5], argv[6]);
     }
     if (argc != 5) {
         std::fputs(kUsage, stderr);
@@ -92,6 +133,5 @@ int main(int argc, char** argv) {
             listing << r.snowNumber << ' ' << r.width << 'x' << r.height << " line " << r.line << " snow\n";
         }
     }
-    const std::string text = listing.str();
-    return writeFile(listingPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) ? 0 : 1;
+    return writeListing(listingPath, listing.str()) ? 0 : 1;
 }

@@ -11,10 +11,6 @@
 
 namespace texgen {
 
-namespace {
-
-constexpr int kLargestSide = 1024;
-
 /// A finite decimal number in [low, high].
 bool readFloat(const std::string& s, float low, float high, float& out) {
     if (s.empty()) {
@@ -40,6 +36,19 @@ bool split(const std::string& s, char separator, std::string& a, std::string& b)
     return true;
 }
 
+bool readColour(const std::string& s, uint32_t& out) {
+    if (s.size() != 6 || !std::all_of(s.begin(), s.end(),
+                                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        return false;
+    }
+    out = static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 16));
+    return true;
+}
+
+namespace {
+
+constexpr int kLargestSide = 1024;
+
 bool readPattern(const std::string& s, Pattern& out) {
     static const std::map<std::string, Pattern> kNames = {
         {"brick", Pattern::brick}, {"stone", Pattern::stone}, {"plaster", Pattern::plaster},
@@ -49,15 +58,6 @@ bool readPattern(const std::string& s, Pattern& out) {
         return false;
     }
     out = found->second;
-    return true;
-}
-
-bool readColour(const std::string& s, uint32_t& out) {
-    if (s.size() != 6 || !std::all_of(s.begin(), s.end(),
-                                      [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-        return false;
-    }
-    out = static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 16));
     return true;
 }
 
@@ -186,12 +186,18 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
     ManifestEntry entry;
     entry.line = line;
     static const std::map<std::string, Shape> kShapes = {
-        {"wall", Shape::wall}, {"gable", Shape::gable}, {"roof", Shape::roof}, {"side", Shape::side}};
+        {"wall", Shape::wall},       {"gable", Shape::gable},  {"roof", Shape::roof},
+        {"side", Shape::side},       {"headgear", Shape::figure}, {"torso", Shape::figure},
+        {"arm", Shape::figure},      {"legs", Shape::figure},  {"sides", Shape::figure},
+        {"face", Shape::figure},     {"smallarm", Shape::figure}};
     const auto shape = kShapes.find(w[2]);
     if (shape == kShapes.end()) {
         return "unknown shape \"" + w[2] + "\"";
     }
     entry.shape = shape->second;
+    if (entry.shape == Shape::figure) {
+        entry.figurePart = w[2];
+    }
     if (entry.shape == Shape::gable && (w.size() < 4 || !readFloat(w[3], 0.05f, 0.95f, entry.gable))) {
         return "gable needs its share 0.05-0.95";
     }
@@ -248,7 +254,7 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
         if (!asked.insert(e.number).second) {
             return picture + " is listed twice in the manifest";
         }
-        if (e.foreign) {
+        if (e.foreign || e.shape == Shape::figure) {  // drawn from the figure recipes
             continue;
         }
         const auto found = byNumber.find(e.number);

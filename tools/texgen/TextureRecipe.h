@@ -37,8 +37,8 @@ struct Recipe {
     int line = 0;  ///< where it stood in its file
 };
 
-/// What a manifest line asks of a set of picture numbers.
-enum class Shape { wall, gable, roof, side };
+/// What a manifest line asks of a set of picture numbers; a figure picture names its part.
+enum class Shape { wall, gable, roof, side, figure };
 
 /// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
 struct ManifestEntry {
@@ -48,10 +48,20 @@ struct ManifestEntry {
     int32_t snowNumber = 0;
     int line = 0;
     bool foreign = false;  ///< another maker's picture: only its number counts
+    std::string figurePart;  ///< a figure picture's part: headgear, torso, arm, legs, sides, face, smallarm
 };
 
 template <class T>
 using Parsed = tools::Parsed<T>;
+
+/// A finite decimal number in [low, high].
+bool readFloat(const std::string& s, float low, float high, float& out);
+
+/// "A@B" or "A-B" split at the first separator.
+bool split(const std::string& s, char separator, std::string& a, std::string& b);
+
+/// Six hex digits RRGGBB.
+bool readColour(const std::string& s, uint32_t& out);
 
 /// Reads a recipe file's text; `name` goes into error messages.
 Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);
