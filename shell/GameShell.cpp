@@ -41,6 +41,7 @@ constexpr int32_t kPlayBalanceBox = 7;
 GameShell::GameShell(std::string preferencesFolder) : preferencesFolder_(std::move(preferencesFolder)) {
     setBattleShell(this);
     setBattleScreenHost(&battleScreen_);
+    mapServices().battleView = this;
 }
 
 GameShell::~GameShell() {
@@ -51,6 +52,9 @@ GameShell::~GameShell() {
     delete ScenarioEditor::instance();
     if (computerPlanner_ != nullptr && computerPlayer() == computerPlanner_.get()) {
         setComputerPlayer(nullptr);
+    }
+    if (mapServices().battleView == this) {
+        mapServices().battleView = nullptr;
     }
     setBattleScreenHost(nullptr);
     setBattleShell(nullptr);

@@ -10,6 +10,7 @@
 #include "app/toolkit/PString.h"
 #include "battle/BattleShell.h"
 #include "battle/screen/BattleScreen.h"
+#include "map/MapServices.h"
 #include "shell/GameFile.h"
 #include "shell/MapPictures.h"
 #include "shell/PlayerOptions.h"
@@ -27,7 +28,7 @@ class View;
 /// The game object: what the application reaches through `AppDelegate` and the battle through
 /// `BattleShell`. It builds the main screen, shows the numbered message boxes and the save name box, reads
 /// and writes the game files and quits through the quit box.
-class GameShell : public AppDelegate, public BattleShell {
+class GameShell : public AppDelegate, public BattleShell, public BattleViewControl {
 public:
     static constexpr int32_t kQuitSound = 171;
     static constexpr int32_t kQuitSoundPriority = 999;
@@ -76,7 +77,8 @@ public:
     const PlayerOptions& options() const { return options_; }
     PlayerOptions& options() { return options_; }
     const PlayerOptions& otherOptions() const { return otherOptions_; }
-    /// No camera dip and no zoom: a new battlefield, another viewpoint level.
+    /// No camera dip and no zoom: a new battlefield (the shell is the map's battle view control while it
+    /// lives), another viewpoint level.
     void resetZoomAndDip() override { options_.resetZoomAndDip(); }
     /// Escape minimises the program; Alt-Q asks whether to quit.
     void handleKey(uint8_t key, bool alt, bool keypad) override;

@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/KeyCodes.h"
 #include "shell/GameShell.h"
 #include "shell/MainScreen.h"
 #include "shell/MessageBox.h"
@@ -391,4 +392,29 @@ TEST(FrontEnd, TheEmailNoticeOpensTheTurnsSaveBoxOnlyWhenClicked) {
     shell.showSaveNameBox(false);
     EXPECT_FALSE(shell.emailSaveBox());
     EXPECT_EQ(contentsOf(shell.saveNameBox()).commands, (std::vector<int32_t>{75, 77}));
+}
+
+TEST(FrontEnd, EscapeMinimisesAndPausesAPlaybackOnlyWhileOneRuns) {
+    struct Case {
+        int32_t orderMode;
+        bool battle;
+        bool stillAnimating;
+    };
+    for (const Case c : {Case{kOrderPlayback, true, false}, Case{kOrderNone, true, true},
+                         Case{kOrderPlayback, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.orderMode << " " << c.battle);
+        ShellRun run(800, 600);
+        GameShell& shell = *run.shell;
+        Battle* battle = c.battle ? new Battle : nullptr;
+        if (battle != nullptr) {
+            battle->load();
+        }
+        shell.setAnimating(true);
+        shell.setOrderMode(c.orderMode);
+        run.window->queueCharacter(platform::key::kEscape);
+        run.pumpAll();
+        EXPECT_TRUE(run.window->minimized());
+        EXPECT_EQ(shell.turnCalls().animating, c.stillAnimating);
+        delete battle;
+    }
 }

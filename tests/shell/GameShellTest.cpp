@@ -19,6 +19,7 @@
 #include "engine/SoundRequest.h"
 #include "engine/SoundTestSupport.h"
 #include "engine/SoundVoice.h"
+#include "map/Battlefield.h"
 #include "map/MapServices.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
@@ -372,7 +373,14 @@ TEST(GameShell, TheBattleReadsTheSideGameAndOptionsOfTheShellWhileItLives) {
         // No sound manager has measured the machine: a battle thins its sounds for a fast one's voices.
         ASSERT_EQ(SoundManager::instance(), nullptr);
         EXPECT_EQ(shell.positionalVoiceCount(), 9);
+        // Every new map takes the zoom back to x1 and the camera dip to 0.
+        game.options()[PlayerOptions::kZoom] = 3;
+        game.options()[PlayerOptions::kCameraDip] = 2;
+        auto map = std::make_unique<Battlefield>();
+        EXPECT_EQ(game.options()[PlayerOptions::kZoom], 1);
+        EXPECT_EQ(game.options()[PlayerOptions::kCameraDip], 0);
     }
+    EXPECT_EQ(mapServices().battleView, nullptr);
     // The stand-in once the shell is gone: its own order mode, not the shell's.
     EXPECT_EQ(battleShell().orderMode(), kOrderNone);
 }

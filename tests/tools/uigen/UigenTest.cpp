@@ -107,3 +107,48 @@ TEST(UigenTest, TheProjectsRecipesMakeEveryMenuPicture) {
 }
 
 }  // namespace
+
+TEST(UigenTest, TheMainScreensButtonsAndHelpLineFitEachBackdrop) {
+    const auto recipes = uigen::parseRecipes(readSource("data/pictures/ui.txt"), "ui.txt");
+    ASSERT_TRUE(recipes.ok) << recipes.error;
+    auto find = [&](int32_t number) -> const uigen::Recipe* {
+        for (const uigen::Recipe& r : recipes.items) {
+            if (r.number == number) {
+                return &r;
+            }
+        }
+        return nullptr;
+    };
+    // The screen's layout: two columns of buttons around the middle, their tops 150 and 80 above the
+    // bottom on the smallest screen and 170 and 100 on the others, the help line along the bottom.
+    for (int32_t sizeClass = 0; sizeClass < 3; ++sizeClass) {
+        SCOPED_TRACE(sizeClass);
+        const uigen::Recipe* backdrop = find(11000 + sizeClass);
+        const uigen::Recipe* help = find(11210 + sizeClass);
+        ASSERT_NE(backdrop, nullptr);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(backdrop->style, uigen::Style::backdrop);
+        EXPECT_EQ(help->style, uigen::Style::band);
+        EXPECT_EQ(help->width, backdrop->width);
+        EXPECT_EQ(help->height, 26);
+        const bool small = sizeClass == 0;
+        for (const int32_t number : {11200, 11201, 11203, 11204}) {
+            const uigen::Recipe* button = find(number);
+            ASSERT_NE(button, nullptr) << number;
+            EXPECT_EQ(button->style, uigen::Style::strip3) << number;
+            const int frameHeight = button->height / 3;
+            const int left = backdrop->width / 2 - (small ? 310 : 340);
+            const int right = backdrop->width / 2 + (small ? 10 : 40) + button->width;
+            const int lowerBottom = backdrop->height - (small ? 80 : 100) + frameHeight;
+            EXPECT_GE(left, 0) << number;
+            EXPECT_LE(right, backdrop->width) << number;
+            EXPECT_LE(backdrop->width / 2 - (small ? 310 : 340) + button->width,
+                      backdrop->width / 2 + (small ? 10 : 40))
+                << number << ": the columns overlap";
+            EXPECT_LE(backdrop->height - (small ? 150 : 170) + frameHeight,
+                      backdrop->height - (small ? 80 : 100))
+                << number << ": the rows overlap";
+            EXPECT_LE(lowerBottom, backdrop->height - help->height) << number << ": under the help line";
+        }
+    }
+}
