@@ -165,6 +165,11 @@ bool isSquad(const Unit& unit) {
     return row != nullptr && row->squad != 0;
 }
 
+bool hasMoveOrders(const Unit& unit) {
+    // One Rotate To waypoint only turns the unit: it is no order to move.
+    return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
+}
+
 int32_t aiRole(Unit& unit, bool computerIsAttacker) {
     if (unit.category == kCategoryVehicle) {
         auto& vehicle = static_cast<Vehicle&>(unit);
@@ -189,10 +194,7 @@ void considerWithdrawal(Unit& unit, bool forced) {
     if (unit.category != kCategoryInfantry || unit.suppressionState() >= kBrokenState) {
         return;
     }
-    // One Rotate To waypoint is no order to stay for.
-    const bool hasOrders = unit.waypointCount >= 2 ||
-                           (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-    if (hasOrders || !unit.canMove() || (!forced && unit.isInConcealingTerrain(true))) {
+    if (hasMoveOrders(unit) || !unit.canMove() || (!forced && unit.isInConcealingTerrain(true))) {
         return;
     }
     auto& infantry = static_cast<InfantryUnit&>(unit);

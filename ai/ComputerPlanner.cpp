@@ -33,7 +33,7 @@ bool sideAttacks(const Battle& battle, int32_t side) {
     return side != defender && defender != kNoAttacker;
 }
 
-ComputerPlanner::ComputerPlanner(PlanSteps* steps) : steps_(steps != nullptr ? steps : &inert_) {}
+ComputerPlanner::ComputerPlanner(PlanSteps* steps) : steps_(steps != nullptr ? steps : &own_) {}
 
 float ComputerPlanner::hidingChance(int32_t turn, bool otherSideHasBoats) {
     if (otherSideHasBoats) {

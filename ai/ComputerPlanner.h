@@ -9,7 +9,7 @@ struct PlanContext;
 
 /// The steps of a plan that the computer player's later passes fill in: the deployment of the setup phase,
 /// the gathering and objectives of the groups, each group's orders, and the spread and area fire of all.
-/// The planner runs them in their order; the inert steps below stand in until those passes exist.
+/// The planner runs them in their order.
 class PlanSteps {
 public:
     virtual ~PlanSteps() = default;
@@ -27,22 +27,23 @@ public:
     virtual void planAreaFire(PlanContext& context) = 0;
 };
 
-/// Steps that do nothing: no deployment and no orders yet, so the computer's side keeps what it has.
-class InertPlanSteps : public PlanSteps {
+/// The plan's steps as the computer plays them. Until the setup deployment exists, deploying makes the side's
+/// list of an empty static group and one free group of all its units.
+class ComputerPlanSteps : public PlanSteps {
 public:
-    void deployComputerSide(PlanContext&) override {}
-    void gatherUngroupedUnits(PlanContext&) override {}
-    void assignObjectives(PlanContext&) override {}
-    void planGroupOrders(PlanContext&, ForceGroup&) override {}
-    void spreadDestinations(PlanContext&) override {}
-    void planAreaFire(PlanContext&) override {}
+    void deployComputerSide(PlanContext& context) override;
+    void gatherUngroupedUnits(PlanContext& context) override;
+    void assignObjectives(PlanContext& context) override;
+    void planGroupOrders(PlanContext& context, ForceGroup& group) override;
+    void spreadDestinations(PlanContext& context) override;
+    void planAreaFire(PlanContext& context) override;
 };
 
 /// The computer player: plans a side's turn behind the progress pane, seeing what that side knows, with the
 /// line-of-sight cache off and the scene hidden while its units stand on trial spots.
 class ComputerPlanner : public ComputerPlayer {
 public:
-    /// Plans with the steps given (not owned; null: the inert steps).
+    /// Plans with the steps given (not owned; null: the computer's own).
     explicit ComputerPlanner(PlanSteps* steps = nullptr);
     void planTurn(Battle& battle, int32_t side) override;
 
@@ -59,6 +60,6 @@ private:
     /// An attacker's hidden units come out, with the turn's chance.
     static void revealHiddenUnits(PlanContext& context);
 
-    InertPlanSteps inert_;
+    ComputerPlanSteps own_;
     PlanSteps* steps_;
 };

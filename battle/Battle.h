@@ -447,6 +447,10 @@ public:
     bool isAtOwnEdge(float x, float y, int32_t sideByte) const;
     /// The edge the side (side number) counts as its own.
     int32_t homeEdge(int32_t side) const;
+    /// Arrived reinforcements (units, not owned) join the computer's groups of their side as one new group: a
+    /// reserve of an attacker, free for a defender or when nobody attacks; nothing for a side the computer
+    /// never planned, or an empty list.
+    void addForceGroup(const PointerList& arrived);
 
     HitReport hitReport;              ///< the armour hit being resolved; its flags cleared at each impact
     Unit* currentShooter = nullptr;   ///< the shooter of the shell being landed, else null (not owned)

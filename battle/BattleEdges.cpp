@@ -3,6 +3,7 @@
 #include "battle/Battle.h"
 #include "battle/MapEdges.h"
 #include "map/Battlefield.h"
+#include "units/Unit.h"
 
 namespace {
 
@@ -31,4 +32,22 @@ bool Battle::isAtOwnEdge(float x, float y, int32_t sideByte) const {
 
 int32_t Battle::homeEdge(int32_t side) const {
     return homeEdgeOf(edgeOwner, side);
+}
+
+void Battle::addForceGroup(const PointerList& arrived) {
+    if (arrived.empty()) {
+        return;
+    }
+    const int32_t side = arrived.get<Unit>(0)->sideNumber();
+    ForceGroups* groups = computerGroups[static_cast<size_t>(side)].get();
+    if (groups == nullptr) {
+        return;
+    }
+    ForceGroup group;
+    for (int32_t i = 0; i < arrived.count(); ++i) {
+        group.units.push_back(arrived.get<Unit>(i));
+    }
+    const int32_t defender = attacker == kNoAttacker ? kNoAttacker : 1 - attacker;
+    group.state = side != defender && defender != kNoAttacker ? kGroupReserve : kGroupFree;
+    groups->push_back(std::move(group));
 }

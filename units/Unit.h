@@ -455,8 +455,6 @@ public:
     virtual void alignToGround(int32_t mode);
     /// The pitch of the ground under the unit, degrees.
     virtual float groundPitch();
-    /// The computer player's move to a better spot.
-    virtual void considerRepositioning();
     /// Finds the unit's commander.
     virtual void findCommander();
     /// The unit runs onto a mine.

@@ -576,8 +576,6 @@ void Unit::stop() {
     }
 }
 
-void Unit::considerRepositioning() {}
-
 bool Unit::isBlockedAt(float px, float py, int32_t level, bool flag) {
     (void)px, (void)py, (void)level, (void)flag;
     return false;

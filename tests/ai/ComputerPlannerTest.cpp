@@ -172,7 +172,9 @@ TEST(ComputerPlanner, TheSetupPhaseDeploysASideOnceAndAnOrdersPhaseWithoutGroups
 }
 
 TEST(ComputerPlanner, AGroupNamingAnObjectiveThatIsNoMoreIsFree) {
-    PlannedBattle on;
+    // Steps that only note: the later passes would move the states on.
+    NotingSteps steps;
+    PlannedBattle on(20, 20, &steps);
     Unit* unit = on.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 100.0f);
     const int32_t states[] = {0, 1, 2, 3, 4, 5, 6, 10005, 10006, 7, 10007, -1, 9, 10004, 30000};
     on.battle().computerGroups[1] = std::make_unique<ForceGroups>();

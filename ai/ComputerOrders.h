@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+
+class ObjectiveGroup;
+class Unit;
+class Vehicle;
+struct ForceGroup;
+struct PlanContext;
+
+// --- Repositioning ---------------------------------------------------------------------------------------
+
+/// Factors on a widened tile's rating by its ring, max(|di|, |dj|), 0 to 8.
+inline constexpr float kRingFactors[9] = {1.0f, 1.0f, 1.0f, 0.94f, 0.88f, 0.8f, 0.68f, 0.56f, 0.44f};
+/// The tile index that rates the unit's present spot.
+inline constexpr int32_t kPresentSpot = -999;
+
+/// The computer's local move: the unit rates the tiles around it as firing positions and moves to the best
+/// when it beats staying (mustMove: it takes the best it finds), taking the target found there. mayWiden
+/// lets the search go past 5 x 5 tiles. A vehicle then makes its passengers reposition. True when moved.
+bool repositionUnit(Unit& unit, bool mayWiden, bool mustMove);
+/// Each passenger must move to a good spot; the vehicle waits a pause step while they get off.
+void repositionPassengers(Vehicle& vehicle);
+/// The enemies a repositioning rates spots against: per quarter around the unit the most worth engaging
+/// and, for armour, the most dangerous.
+std::vector<Unit*> repositionCandidates(Unit& unit);
+/// The rating of the tile (or with i = `kPresentSpot` of the unit's spot) against the candidates; -1 when no
+/// spot of it serves. The chosen spot goes to outX, outY; the best target to outTarget when there is one
+/// and the unit is no spotter. The unit stands where it stood on return.
+float ratePosition(Unit& unit, int32_t i, int32_t j, const std::vector<Unit*>& candidates, float* outX,
+                   float* outY, Unit** outTarget);
+/// The factor of a spot by the unit's command: a squad's distance to its commander, a headquarters' men in
+/// reach; 1 for the others.
+float commandFactor(Unit& unit, float spotX, float spotY);
+
+// --- Advance on objective --------------------------------------------------------------------------------
+
+/// Moves the unit of an attacking group toward the objective: off the exit edge when both are near, a
+/// scattered destination in cover (infantry) or away from enemy infantry (vehicles), a present move kept,
+/// a friend's route followed. False only when the unit stays by chance near its target.
+bool advanceOnObjective(PlanContext& context, Unit& unit, ObjectiveGroup& objective, bool* closeFlag);
+/// Whether spotted enemy infantry of the other side than the side number stands near the point: within
+/// 120 m for squads and antitank teams, 60 m for the others.
+bool enemyInfantryNear(float x, float y, int32_t side);
+/// The chance that a unit dT metres from its target stays where it is.
+float stayChance(float distance);
+/// The first scatter radius around a target dT metres away.
+float scatterRadius(float distance);
+
+// --- Force group orders ----------------------------------------------------------------------------------
+
+/// The radius of the escort tests, metres.
+inline constexpr float kEscortRadius = 60.0f;
+
+/// Orders for the group's units by its state: hold, withdraw, reposition, or reposition then advance with
+/// escorts and a final push.
+void planOrders(PlanContext& context, ForceGroup& group);
+/// The share of an attacking group's nearest units whose advance urge is damped, by the unit's kind.
+float advanceShare(Unit& unit);
+/// The group's first active unit that cannot move, else its last; null when empty.
+Unit* referenceUnit(const ForceGroup& group);
+/// The group takes the nearest objective weighted by value (held and worthless ones never), and claims it
+/// unless tentative; nothing without a choice.
+void chooseObjective(PlanContext& context, ForceGroup& group, bool tentative);
+/// An attacker's group whose objective is held stays, becomes its hold group, or leaves some units there
+/// in a new group (into newGroups) and goes on.
+void reviewObjective(PlanContext& context, ForceGroup& group, std::vector<ForceGroup>& newGroups);
+/// How much the unit should stay on an objective whose centre is at the point (rate per metre away).
+float keepScore(Unit& unit, float centreX, float centreY, float rate);
+/// The group's objective, when its state names one, is claimed (never an exit).
+void claimObjective(PlanContext& context, const ForceGroup& group);
+
+// --- The plan's passes -----------------------------------------------------------------------------------
+
+/// The catch-all group takes every unit in no group, and enemy units that surrendered to the side.
+void gatherUngroupedUnits(PlanContext& context);
+/// Empty groups go, spent units join the spent group, taken objectives are reviewed, and an attacker commits
+/// its reserves while a defender gives each free group an objective.
+void assignObjectives(PlanContext& context);
+/// Infantry that would end crowded at an exposed spot loses its orders or repositions.
+void spreadDestinations(PlanContext& context);
+/// The spotters pick area-fire points from a grid valued by the enemies the side knows of.
+void planAreaFire(PlanContext& context);
+/// The metres within which an infantry unit counts as settled at its last waypoint, by its speed class.
+float settleDistance(Unit& unit);
+/// The target value of the point for the side's spotters; depthOut the value of enemies beyond it.
+int32_t sampleTargetValue(PlanContext& context, float x, float y, int32_t side, int32_t* depthOut);
