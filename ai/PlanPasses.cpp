@@ -534,10 +534,17 @@ void ComputerPlanSteps::deployComputerSide(PlanContext& context) {
     groups->push_back(std::move(still));
     ForceGroup all;
     all.state = kGroupFree;
+    const bool mayExit = battle.exitAllowed[static_cast<size_t>(context.computerSide)] != 0;
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* u = battle.units.get<Unit>(i);
-        if (u->isInPlay() && u->sideNumber() == context.computerSide && u->category != kCategoryFortification &&
-            u->category != kCategoryAircraft) {
+        if (u->sideNumber() != context.computerSide) {
+            continue;
+        }
+        // Without an exit rule for the side no unit of it is to leave the map.
+        if (!mayExit) {
+            u->exitAllowed = 0;
+        }
+        if (u->isInPlay() && u->category != kCategoryFortification && u->category != kCategoryAircraft) {
             all.units.push_back(u);
         }
     }
