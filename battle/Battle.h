@@ -199,6 +199,25 @@ public:
     void selectUnit(Unit* unit);
     /// Drops a selection the viewing side knows nothing of, that lies off the map or that was absorbed.
     void checkSelection();
+    /// A key that reaches the battle (arrow codes 1-4, else characters; alt and keypad flags): the camera,
+    /// the information window, the command menu and its shortcuts, the order entry, the selection's
+    /// stepping, the side switch and the Alt keys; the first rule that matches acts.
+    void handleKey(uint8_t key, bool alt, bool keypad);
+    /// Selects the next (forward) or previous unit of the selected unit's side, or of the side played
+    /// without a selection; the camera centres on it and a view lock follows it.
+    void cycleSelection(bool forward);
+    /// After the machine changed sides: the menu closes, the score and the unit panel are refreshed, the
+    /// view lock goes and nothing stays selected.
+    void resetView();
+    /// A multi-selection's menu command for the selected unit: some commands go to every member that
+    /// offers them, the moves, targets and setup orders are noted to be copied once the selected unit's
+    /// order is complete.
+    void applyMenuCommand(int32_t command);
+    /// Copies the selected unit's completed order to the other members of the multi-selection, each
+    /// keeping its place in the formation.
+    void propagateOrderToSelection();
+    /// The unit panel draws again.
+    void refreshUnitPanel();
     /// A side's starting camera: 25 m behind its first unit looking at the map centre, at level 2; without
     /// a unit outside the map's corner (the Axis beyond the far one), looking across it.
     CameraRecord startingCamera(int32_t side) const;
@@ -544,7 +563,8 @@ public:
     void closeInformationWindow();
     /// The open information window turns its page. Nothing until the window exists.
     void turnInformationPage();
-    /// The camera's buttons and keys, commands 1-8. The camera completes it; until then nothing moves.
+    /// The camera buttons, commands 1-8: turn left and right, move forward, back, left and right, a
+    /// viewpoint level down and up.
     void cameraCommand(int32_t command);
     /// A unit command (20-51) for the command menu the battle screen holds open.
     void chooseMenuCommand(int32_t command);
@@ -567,8 +587,11 @@ public:
     /// The sides' score fractions, by side number, as the last score computation left them.
     std::array<float, 2> scoreFractions{};
     bool battleScreenOpen = false;  ///< the battle screen exists
+    bool battleScreenShown = false;  ///< the battle screen is shown, not hidden behind another screen
 
 private:
+    /// The Alt keys of the battle: save, cease fire, surrender, abort and the briefing.
+    void handleAltKey(uint8_t key);
     /// Empties the battle's own lists, destroying what they own.
     void emptyLists();
     /// The steps of a computed minute: the ticks, the drain of the shells still in flight, the end

@@ -105,6 +105,7 @@ void Battle::showBattleScreen(bool show) {
     if (!battleScreenOpen) {
         return;
     }
+    battleScreenShown = show;
     // An add-on card keeps no textures while the screen is hidden.
     BattleShell& shell = battleShell();
     if (show) {
@@ -202,16 +203,13 @@ void Battle::closeInformationWindow() {}
 
 void Battle::turnInformationPage() {}
 
-void Battle::cameraCommand(int32_t command) {
-    (void)command;
-}
-
 void Battle::chooseMenuCommand(int32_t command) {
     battleScreenHost().chooseMenuCommand(command);
 }
 
 void Battle::layOutBattleScreen() {
     battleScreenOpen = true;
+    battleScreenShown = true;
 }
 
 void Battle::createBattleView() {

@@ -6,6 +6,9 @@ class PString;
 class Streamable;
 class Unit;
 
+/// The directions of a camera move, relative to the heading.
+enum CameraDirection : int32_t { kCameraLeft = 1, kCameraRight = 2, kCameraForward = 3, kCameraBack = 4 };
+
 /// What the playback of a minute, the battle's light and its ambient sound ask of the battle screen, the
 /// application and the engine above them besides what the game shell answers (`BattleShell`): the replay
 /// panes, the Shift key, the pointer, the renderer's light and texture memory, the dialog pictures, the
@@ -81,6 +84,39 @@ public:
     virtual void chooseMenuCommand(int32_t command) { (void)command; }
     /// Drops what the battle screen keeps of a unit about to be destroyed.
     virtual void forgetUnit(const Unit* unit) { (void)unit; }
+
+    // --- The camera and the keys' order entry ---------------------------------------------------------------
+    /// Turns the viewing side's camera by amount / (frame rate, zoom) radians.
+    virtual void rotateCamera(float amount) { (void)amount; }
+    /// Turns the viewing side's camera by degrees.
+    virtual void turnCamera(float degrees) { (void)degrees; }
+    /// Moves the viewpoint left (1), right (2), forward (3) or back (4) by the amount.
+    virtual void moveCamera(int32_t direction, float amount) { (void)direction, (void)amount; }
+    /// One viewpoint level up or down.
+    virtual void stepHeightLevel(bool up) { (void)up; }
+    /// Sets a viewpoint level 0-7.
+    virtual void setHeightLevel(int32_t level) { (void)level; }
+    /// A keypad key ("+" to "9") moves, turns or raises the camera.
+    virtual void cameraKey(uint8_t key) { (void)key; }
+    /// Locks the view on the unit, or unlocks it (the locked unit, or one hardly known).
+    virtual void lockViewOn(Unit* unit) { (void)unit; }
+    /// The camera centres on a map point.
+    virtual void lookAtPoint(float x, float y) { (void)x, (void)y; }
+    /// The next frame recomputes the tiles in view and the view is drawn again.
+    virtual void refreshCamera() {}
+    /// Opens the unit information window, or closes the open one.
+    virtual void toggleUnitInfoWindow() {}
+    /// Opens the unit command menu for the selected unit, or closes the open one.
+    virtual void toggleUnitCommandMenu(bool resetSelection) { (void)resetSelection; }
+    /// A typed shortcut letter presses its item of the unit command menu.
+    virtual void commandMenuKey(uint8_t letter) { (void)letter; }
+    /// Closes the open command menu.
+    virtual void closeCommandMenu() {}
+    /// Drops the order being entered: the pending move, the smoke and placing flags, the hover and picked
+    /// units; the mouse is released.
+    virtual void cancelOrderEntry() {}
+    /// Carries out a unit command for the selected unit (see `BattleScreen::applyUnitCommand`).
+    virtual void applyUnitCommand(int32_t command, bool waypointSelected) { (void)command, (void)waypointSelected; }
 
     /// The frame rate the stand-in reports, the application's before it has measured any.
     static constexpr float kStandInFramesPerSecond = 8.0f;

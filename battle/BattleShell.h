@@ -96,6 +96,10 @@ public:
     virtual void handOverTurn() {}
     /// Opens the game's modal message box (`GameMessage`); its buttons post the game shell's commands.
     virtual void showMessage(int32_t index) { (void)index; }
+    /// The machine changes sides (the editor, or a finished battle's results); the battle's view is reset.
+    virtual void switchSide() {}
+    /// Opens the box that asks the name under which the game is saved.
+    virtual void showSaveNameBox() {}
     /// Shows the briefing screen of the side (side number).
     virtual void showBriefing(int32_t side) { (void)side; }
     /// Empties the screen and opens the scenario editor in its purchase mode for the side (side number).

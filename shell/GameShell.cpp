@@ -229,11 +229,22 @@ void GameShell::idle() {
 }
 
 void GameShell::handleKey(uint8_t key, bool alt, bool keypad) {
-    (void)keypad;
     if (alt && (key == 'q' || key == 'Q')) {
         handleCommand(kCommandAskQuit);
     } else if (!alt && key == kEscape) {
         Application::instance()->minimize();
+    } else if (Battle* battle = Battle::instance()) {
+        battle->handleKey(key, alt, keypad);
+    }
+}
+
+void GameShell::switchSide() {
+    if (file_.sidePlayed == 0 || file_.sidePlayed == 1) {
+        file_.sidePlayed = 1 - file_.sidePlayed;
+    }
+    if (Battle* battle = Battle::instance()) {
+        battle->resetView();
+        battle->stopAllLoopSounds();
     }
 }
 

@@ -82,6 +82,8 @@ public:
     void resetZoomAndDip() override { options_.resetZoomAndDip(); }
     /// Escape minimises the program; Alt-Q asks whether to quit.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
+    /// The machine plays the other side: the battle's view is reset and its looping sounds stop.
+    void switchSide() override;
 
     // The main screen.
     /// Builds the main screen: fresh, the black background, the picture of the screen's size and the help

@@ -309,6 +309,49 @@ void BattleScreen::setHeightLevel(int32_t level) {
     cameraChanged(false);
 }
 
+void BattleScreen::cameraKey(uint8_t key) {
+    CameraRecord* c = camera();
+    if (c == nullptr) {
+        return;
+    }
+    constexpr float kKeypadAmount = 3.0f;
+    switch (key) {
+        case '+':
+            setHeightLevel(c->viewpointLevel + 1);
+            break;
+        case '-':
+            setHeightLevel(c->viewpointLevel - 1);
+            break;
+        case '8':
+            moveCamera(kCameraForward, kKeypadAmount);
+            break;
+        case '2':
+        case '5':
+            moveCamera(kCameraBack, kKeypadAmount);
+            break;
+        case '4':
+            moveCamera(kCameraLeft, kKeypadAmount);
+            break;
+        case '6':
+            moveCamera(kCameraRight, kKeypadAmount);
+            break;
+        case '7':
+            rotateCamera(kKeypadAmount);
+            break;
+        case '9':
+            rotateCamera(-kKeypadAmount);
+            break;
+        default:
+            return;
+    }
+    battleShell().setAnimating(true);
+}
+
+void BattleScreen::refreshCamera() {
+    invalidateViewTiles();
+    refreshView();
+}
+
 // --- Order entry ----------------------------------------------------------------------------------------
 
 void BattleScreen::applyUnitCommand(int32_t command, bool waypointSelected) {
@@ -433,11 +476,6 @@ void BattleScreen::applyUnitCommand(int32_t command, bool waypointSelected) {
     }
 }
 
-void BattleScreen::applyMenuCommand(int32_t command) {
-    // Copying the order to the other members is the multi-selection's; the selected unit takes it here.
-    applyUnitCommand(command, false);
-}
-
 void BattleScreen::beginOrderMode(int32_t mode) {
     Battle* b = battle();
     BattleScreenState* s = state();
@@ -481,6 +519,22 @@ void BattleScreen::toggleUnitCommandMenu(bool resetSelection) {
         return;
     }
     openMenu(new UnitCommandMenu(*this), b->selectedUnit, s->anchorX, s->anchorY);
+}
+
+void BattleScreen::cancelOrderEntry() {
+    BattleScreenState* s = state();
+    if (s == nullptr) {
+        return;
+    }
+    s->pendingMoveCommand = 0;
+    s->smokeFlag = 0;
+    s->placeWithoutTurning = 0;
+    s->hoverUnit = nullptr;
+    s->pickedUnit = nullptr;
+    View::releaseMouse();
+    if (BattleView* v = view()) {
+        v->invalidate();
+    }
 }
 
 void BattleScreen::openMenu(CommandMenu* menu, Unit* unit, int32_t x, int32_t y) {

@@ -44,15 +44,17 @@ public:
     void showBattleView(bool show);
     /// Drops an invalid selection and redraws the view; every camera change ends with it.
     void refreshView();
+    /// The tiles in view are recomputed and the view redrawn.
+    void refreshCamera() override;
     /// The transient message over the view, for 1.5 s.
     void showViewMessage(const char* text);
     /// Locks the view on the unit; the locked unit, or one the viewing side knows below level 2, unlocks.
-    void lockViewOn(Unit* unit);
+    void lockViewOn(Unit* unit) override;
     /// The camera jumps to (levels 4-7) or turns toward (0-3) a map point that is not behind the eye.
-    void lookAtPoint(float x, float y);
+    void lookAtPoint(float x, float y) override;
     /// A typed shortcut letter: the unit command menu opens when none is, then the letter presses its
     /// item; a letter no item bears beeps and closes the menu.
-    void commandMenuKey(uint8_t letter);
+    void commandMenuKey(uint8_t letter) override;
     /// The rubber band starts at the view point; the multi-selection flag is set.
     void setDragStart(int32_t x, int32_t y);
     /// The scene draws the frame (also a pick pass); nothing without a scene.
@@ -69,26 +71,29 @@ public:
     /// The viewing side's camera; null without a map.
     CameraRecord* camera() const;
     /// Turns by amount / (frame rate, zoom) radians; releases the lock.
-    void rotateCamera(float amount);
-    void turnCamera(float degrees);
+    void rotateCamera(float amount) override;
+    void turnCamera(float degrees) override;
     /// Moves left (1), right (2), forward (3) or back (4); releases the lock.
-    void moveCamera(int32_t direction, float amount);
+    void moveCamera(int32_t direction, float amount) override;
     /// One level up or down; at 0 and 7 nothing happens. At 5 frames a second or more the change is
     /// animated.
-    void stepHeightLevel(bool up);
+    void stepHeightLevel(bool up) override;
     /// Sets a level 0-7 at once; others are ignored. The lock stays.
-    void setHeightLevel(int32_t level);
+    void setHeightLevel(int32_t level) override;
+    /// The keypad: "+" and "-" a level up and down, "8" forward, "2" and "5" back, "4" left, "6" right
+    /// (amount 3), "7" and "9" turn left and right (3); a key that acts keeps the frames coming.
+    void cameraKey(uint8_t key) override;
 
     // --- Order entry --------------------------------------------------------------------------------------
     /// Carries out a unit command (20-51) for the selected unit, at once or by starting an order mode;
     /// with waypointSelected the move commands change the selected waypoint alone.
-    void applyUnitCommand(int32_t command, bool waypointSelected);
-    /// A command a multi-selection's menu chose, for the selected unit.
-    void applyMenuCommand(int32_t command);
+    void applyUnitCommand(int32_t command, bool waypointSelected) override;
     /// Starts the order mode from the selected unit: its screen point and map point become the anchors.
     void beginOrderMode(int32_t mode);
     /// Opens the unit command menu at the anchor point, or closes the open menu.
-    void toggleUnitCommandMenu(bool resetSelection);
+    void toggleUnitCommandMenu(bool resetSelection) override;
+    /// Drops the order being entered and releases the mouse.
+    void cancelOrderEntry() override;
     /// Adds a waypoint at the ground point; true when the path now ends with a Rotate To.
     bool placeWaypoint(bool final);
     /// Gives the selected unit the picked unit or the ground point as its target.
@@ -100,7 +105,7 @@ public:
     /// The open command menu, null when none is.
     CommandMenu* openMenu() const;
     /// Closes the open menu: it leaves the screen at once and is destroyed after the event is handled.
-    void closeCommandMenu();
+    void closeCommandMenu() override;
 
     // --- Picking ------------------------------------------------------------------------------------------
     /// Pick mode on clears the unit and the structure recorded under the pick point.

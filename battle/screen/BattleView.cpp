@@ -462,6 +462,9 @@ void BattleView::mouseUp(int32_t, int32_t, bool right) {
     } else if (mode != kOrderPlayback) {
         battleShell().setOrderMode(kOrderNone);
     }
+    if (battle->propagateOrder != 0) {
+        battle->propagateOrderToSelection();
+    }
     s.hoverUnit = nullptr;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "battle/BattleScreenHost.h"
+
 struct CameraRecord;
 
 /// What scales a camera step: the measured frame rate, the zoom and the "View Point-Rotate" option.
@@ -10,8 +12,6 @@ struct CameraPace {
     bool viewPointRotate = false;  ///< a turn swings the viewpoint around the eye
 };
 
-/// The directions of `moveCamera`, relative to the heading.
-enum CameraDirection : int32_t { kCameraLeft = 1, kCameraRight = 2, kCameraForward = 3, kCameraBack = 4 };
 
 /// Metres from the eye to the viewpoint at a viewpoint level: 4, 15, 92, 170 for 0-3, 0 above.
 /// @pre 0 <= level <= 7

@@ -263,7 +263,7 @@ void UnitCommandMenu::choose(int32_t command) {
         }
         battle->selectUnit(able);
     }
-    screen_.applyMenuCommand(command);
+    battle->applyMenuCommand(command);
 }
 
 // --- The two-choice menus ----------------------------------------------------------------------------------

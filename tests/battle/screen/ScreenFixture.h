@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/AppFixture.h"
 #include "app/toolkit/Utilities.h"
@@ -39,12 +40,24 @@ public:
         ++zoomResets;
     }
     void setPendingNotice(int32_t text) override { notice = text; }
+    void showMessage(int32_t index) override { messages.push_back(index); }
+    void showBriefing(int32_t side) override { briefings.push_back(side); }
+    void switchSide() override {
+        ++sideSwitches;
+        side = 1 - side;
+        Battle::instance()->resetView();
+    }
+    void showSaveNameBox() override { ++saveBoxes; }
 
     int32_t zoom = 1;
     bool rotateOption = false;
     bool tips = true;
     int32_t zoomResets = 0;
     int32_t notice = 0;
+    std::vector<int32_t> messages;
+    std::vector<int32_t> briefings;
+    int32_t sideSwitches = 0;
+    int32_t saveBoxes = 0;
 };
 
 /// The game as the battle screen needs it: commands below 53 to the battle, letters to the menus.
@@ -59,8 +72,8 @@ public:
     }
     void handleKey(uint8_t key, bool alt, bool keypad) override {
         RecordingGame::handleKey(key, alt, keypad);
-        if (((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) && !alt) {
-            screen_.commandMenuKey(key);
+        if (Battle* battle = Battle::instance()) {
+            battle->handleKey(key, alt, keypad);
         }
     }
 
