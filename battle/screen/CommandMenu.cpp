@@ -241,13 +241,14 @@ void UnitCommandMenu::addLateMove(bool create) {
 void UnitCommandMenu::choose(int32_t command) {
     Unit* noted = unit_;
     const bool waypoint = waypointSelected_ != 0;
-    screen_.closeCommandMenu();  // the menu is gone from here on
+    BattleScreen& screen = screen_;
+    screen.closeCommandMenu();  // the menu is gone from here on: outside an event it is destroyed at once
     Battle* battle = Battle::instance();
     if (battle == nullptr) {
         return;
     }
     if (battle->multiSelection == 0) {
-        screen_.applyUnitCommand(command, waypoint);
+        screen.applyUnitCommand(command, waypoint);
         return;
     }
     if (noted == nullptr || !noted->isCommandAvailable(command)) {

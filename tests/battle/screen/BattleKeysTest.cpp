@@ -33,7 +33,7 @@ public:
         const int32_t waypoints = selected != nullptr ? selected->waypointCount : 0;
         const size_t messages = shell.messages.size();
         const int32_t saveBoxes = shell.saveBoxes;
-        battle().handleKey(key, alt, keypad);
+        typeKey(key, alt, keypad);
         const CameraRecord& after = map().cameras[0];
         std::string out;
         const auto add = [&out](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
@@ -282,13 +282,13 @@ TEST_F(BattleKeysTest, BackspaceClearsEveryOrderOfAMultiSelectionAndOnlyTheLastW
         giveWaypoints(*unit, 3);
     }
     battle().selectUnit(lead);
-    battle().handleKey(platform::key::kBackspace, false, false);
+    typeKey(platform::key::kBackspace, false, false);
     EXPECT_EQ(lead->waypointCount, 2);
 
     lead->groupMark = member->groupMark = kSelectedMark;
     battle().multiSelection = 1;
     battle().selectionIndex = 1;
-    battle().handleKey(platform::key::kBackspace, false, false);
+    typeKey(platform::key::kBackspace, false, false);
     EXPECT_EQ(lead->waypointCount, 0);
     EXPECT_EQ(member->waypointCount, 0);
     EXPECT_EQ(outsider->waypointCount, 3);
@@ -382,30 +382,40 @@ TEST_F(BattleKeysTest, ResetViewClosesTheMenuDropsTheSelectionAndTheLock) {
     pump();  // the menu goes after the event, nothing points at it
 }
 
+TEST_F(BattleKeysTest, AShortcutTypedOutsideAnEventChoosesFromAMenuDestroyedAtOnce) {
+    Unit* unit = squad(100.0f, 100.0f);
+    battle().setupPhase = 0;
+    openView();
+    battle().selectUnit(unit);
+    battle().handleKey('m', false, false);  // the menu is destroyed inside its own choice (sanitizers)
+    EXPECT_EQ(mode(), kOrderPlotMove);
+    EXPECT_EQ(screen.openMenu(), nullptr);
+}
+
 TEST_F(BattleKeysTest, BackslashSwitchesSidesInTheEditorOrOverTheResultsAndAltBOpensTheBriefing) {
     Unit* unit = squad(100.0f, 100.0f);
     battle().setupPhase = 0;
     battle().battleScreenOpen = battle().battleScreenShown = true;
     openView();
     battle().selectUnit(unit);
-    battle().handleKey('\\', false, false);
+    typeKey('\\', false, false);
     EXPECT_EQ(shell.sideSwitches, 0);
     {
         Editor editor;
-        battle().handleKey('\\', false, false);
+        typeKey('\\', false, false);
         EXPECT_EQ(shell.sideSwitches, 1);
         EXPECT_EQ(battle().selectedUnit, nullptr) << "the view was reset";
-        battle().handleKey('s', true, false);
+        typeKey('s', true, false);
         EXPECT_EQ(shell.saveBoxes, 0) << "no saving in the editor";
     }
     shell.side = 0;
 
-    battle().handleKey('b', true, false);
+    typeKey('b', true, false);
     EXPECT_TRUE(shell.briefings.empty()) << "no briefing to show";
     battle().briefingText[0] = std::make_unique<char[]>(4);
     std::memcpy(battle().briefingText[0].get(), "Go.", 4);
     battle().briefingLength[0] = 3;
-    battle().handleKey('B', true, false);
+    typeKey('B', true, false);
     ASSERT_EQ(shell.briefings.size(), 1u);
     EXPECT_EQ(shell.briefings[0], 0);
     EXPECT_FALSE(battle().battleScreenShown);

@@ -167,6 +167,17 @@ public:
         window->queueCharacter(letter);
         pumpAll();
     }
+    /// A key as the window passes it: an arrow code 1-4, an Alt character or a character (of the keypad).
+    void typeKey(uint8_t key, bool alt, bool keypad) {
+        platform::Event event;
+        event.kind = key >= 1 && key <= 4 ? platform::EventKind::ArrowKey
+                     : alt                ? platform::EventKind::AltCharacter
+                                          : platform::EventKind::Character;
+        event.key = key;
+        event.keypad = keypad;
+        window->queue(event);
+        pumpAll();
+    }
     int32_t mode() const { return shell.orderMode(); }
 
     platform::ManualClock clock;
