@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "units/BattleEvent.h"
 
 class BattleUnitServices;
+class ObservedMinuteStep;
 struct CameraRecord;
 class FileStream;
 struct BlastRecord;
@@ -31,59 +31,6 @@ inline constexpr int32_t kLastPhaseTick = 2400;
 inline constexpr int32_t kDrainLimit = 4800;
 /// Map edges: 0 West, 1 North, 2 East, 3 South; owners are side numbers or 2 nobody.
 inline constexpr int32_t kNoEdgeOwner = 2;
-
-/// Where a computed minute's time went, in seconds: filled while `Battle::minuteTimes` points at one (a
-/// benchmark's).
-struct MinuteTimes {
-    double strengths = 0.0;  ///< the sides' strengths taken first
-    double start = 0.0;      ///< the replay snapshot, the visibility cache and every unit's start
-    double ticks = 0.0;      ///< the ticks 0-2400, their landings included
-    double impacts = 0.0;    ///< the shells landing during the ticks
-    double drain = 0.0;      ///< the shells still in flight landing after the last tick
-    double end = 0.0;        ///< the shells left destroyed, the units' scheduled actions, the structures
-    double sort = 0.0;       ///< the log's sort
-    double thinning = 0.0;   ///< the crowded sounds dropped
-    /// Told as tick 0 begins (true) and as tick 2400 has ended (false), when set.
-    void (*ticksRunning)(bool running) = nullptr;
-    /// Told before (true) and after (false) the minute makes one of its products, when set: an event joining
-    /// the log, a shell, a smoke shell's cloud. What the heap gives then is the product's own.
-    void (*makingProduct)(bool making) = nullptr;
-};
-
-/// Adds the time from its making to its stop (or its end) to a figure of the minute's times; nothing for
-/// a null figure.
-class MinuteStepTimer {
-public:
-    explicit MinuteStepTimer(double* figure);
-    ~MinuteStepTimer();
-    MinuteStepTimer(const MinuteStepTimer&) = delete;
-    MinuteStepTimer& operator=(const MinuteStepTimer&) = delete;
-    void stop();
-
-private:
-    double* figure_;
-    std::chrono::steady_clock::time_point start_{};
-};
-
-/// While it lives, the minute's product hook (when one is set) knows a product is being made.
-class MinuteProduct {
-public:
-    explicit MinuteProduct(const MinuteTimes* times) : hook_(times != nullptr ? times->makingProduct : nullptr) {
-        if (hook_ != nullptr) {
-            hook_(true);
-        }
-    }
-    ~MinuteProduct() {
-        if (hook_ != nullptr) {
-            hook_(false);
-        }
-    }
-    MinuteProduct(const MinuteProduct&) = delete;
-    MinuteProduct& operator=(const MinuteProduct&) = delete;
-
-private:
-    void (*hook_)(bool making);
-};
 
 /// One battle being played: its flags, light and weather, the setup phase, exit rules, edge owners,
 /// scoring and purchase settings, the selection, and the lists that the minute, the playback and the
@@ -275,7 +222,6 @@ public:
     int32_t previousTick = -1;   ///< the tick up to which the playback has dispatched events
     bool catchingUp = false;     ///< the playback runs forward in one step: one-shot sounds are not heard
     std::vector<const BattleEvent*> heardSounds;  ///< sounds for the viewing side to play (not owned)
-    MinuteTimes* minuteTimes = nullptr;  ///< filled by a computed minute when set (not owned)
     int32_t progressLength = 0;  ///< pixels of the battle screen's progress bar; 0 while there is none
     int32_t progressValue = 0;   ///< the bar's value last drawn
 
@@ -596,9 +542,9 @@ private:
     void emptyLists();
     /// The steps of a computed minute: the ticks, the drain of the shells still in flight, the end
     /// records, the quiet turns and the progress bar's redraws.
-    void computeMinute(MinuteStepTimer& start);
-    /// The due shells land, their time added to `seconds` when given.
-    void landShells(int32_t t, double* seconds);
+    void computeMinute(ObservedMinuteStep& start);
+    /// The due shells of a tick of the minute land, told to an installed observer as the tick's impacts.
+    void landShells(int32_t t);
     /// One tick's work after the landings: the pending shells and new units join, every unit ticks, and
     /// the periodic steps run.
     void runTick(int32_t t);

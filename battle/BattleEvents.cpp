@@ -3,6 +3,7 @@
 
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "map/ComputationObserver.h"
 #include "map/MapBattleServices.h"
 #include "units/Unit.h"
 #include "units/Vehicle.h"
@@ -15,7 +16,7 @@ constexpr int32_t kEarliestEventTime = -1;
 }  // namespace
 
 BattleEvent& Battle::appendEvent() {
-    const MinuteProduct making(minuteTimes);
+    const ObservedProduct making;
     return events.emplace_back();
 }
 

@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "map/Battlefield.h"
+#include "map/ComputationObserver.h"
 #include "map/Structure.h"
 #include "units/EscapeCandidate.h"
 #include "units/Projectile.h"
@@ -46,30 +46,12 @@ int32_t progressAt(int32_t t, int32_t length) {
 
 }  // namespace
 
-MinuteStepTimer::MinuteStepTimer(double* figure) : figure_(figure) {
-    if (figure_ != nullptr) {
-        start_ = std::chrono::steady_clock::now();
-    }
-}
-
-MinuteStepTimer::~MinuteStepTimer() {
-    stop();
-}
-
-void MinuteStepTimer::stop() {
-    if (figure_ != nullptr) {
-        *figure_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        figure_ = nullptr;
-    }
-}
-
 void Battle::computeActionPhase(bool run) {
-    MinuteTimes* times = minuteTimes;
     {
-        MinuteStepTimer strengths(times != nullptr ? &times->strengths : nullptr);
+        const ObservedMinuteStep strengths(MinuteStep::kStrengths);
         updateSideStrengths();
     }
-    MinuteStepTimer start(times != nullptr ? &times->start : nullptr);
+    ObservedMinuteStep start(MinuteStep::kStart);
     scheduleFireSounds(run);
     if (battlefield != nullptr) {
         battlefield->takeReplaySnapshot();
@@ -86,7 +68,7 @@ void Battle::computeActionPhase(bool run) {
     }
 }
 
-void Battle::computeMinute(MinuteStepTimer& start) {
+void Battle::computeMinute(ObservedMinuteStep& start) {
     computingPhase = 1;
     activityCount = {};
     Unit* remembered = selectedUnit;
@@ -111,40 +93,33 @@ void Battle::computeMinute(MinuteStepTimer& start) {
     EscapeCandidate::stockFreed(2 * EscapeCandidate::kMostInATree);
     forEachUnit([](Unit& unit) { unit.beginActionPhase(); });
     showProgress(0);
-    start.stop();
+    start.end();
 
-    MinuteTimes* times = minuteTimes;
-    if (times != nullptr && times->ticksRunning != nullptr) {
-        times->ticksRunning(true);
-    }
     {
-        MinuteStepTimer ticks(times != nullptr ? &times->ticks : nullptr);
+        const ObservedMinuteStep ticks(MinuteStep::kTicks);
         for (int32_t t = 0; t <= kLastPhaseTick; ++t) {
             battleTime = t;
-            landShells(t, times != nullptr ? &times->impacts : nullptr);
+            landShells(t);
             runTick(t);
         }
     }
-    if (times != nullptr && times->ticksRunning != nullptr) {
-        times->ticksRunning(false);
-    }
     {
-        MinuteStepTimer drain(times != nullptr ? &times->drain : nullptr);
+        const ObservedMinuteStep drain(MinuteStep::kDrain);
         drainShells();
     }
     {
-        MinuteStepTimer end(times != nullptr ? &times->end : nullptr);
+        const ObservedMinuteStep end(MinuteStep::kEnd);
         projectiles.clear();
         forEachUnit([](Unit& unit) { unit.forceScheduledAction(); });
         recordStructureDamage();
     }
     {
-        MinuteStepTimer thinning(times != nullptr ? &times->thinning : nullptr);
+        const ObservedMinuteStep thinning(MinuteStep::kThinning);
         thinSoundEvents();
     }
     selectUnit(remembered);
     {
-        MinuteStepTimer sort(times != nullptr ? &times->sort : nullptr);
+        const ObservedMinuteStep sort(MinuteStep::kSort);
         sortEvents();
     }
     battleTime = lastEventTime(true) + 1;
@@ -193,8 +168,8 @@ void Battle::prepareShellFlights() {
     }
 }
 
-void Battle::landShells(int32_t t, double* seconds) {
-    MinuteStepTimer impacts(seconds);
+void Battle::landShells(int32_t t) {
+    const ObservedMinuteStep impacts(MinuteStep::kImpacts);
     landDueProjectiles(t);
 }
 
@@ -219,7 +194,7 @@ void Battle::drainShells() {
     forEachUnit([](Unit& unit) { unit.endActionPhase(false); });
     // Refresh markers made now wait in the pending list for the next minute.
     for (++battleTime; !projectiles.empty() && battleTime < kDrainLimit; ++battleTime) {
-        landShells(battleTime, nullptr);
+        landDueProjectiles(battleTime);
         mergeNewUnits();
         forEachUnit([](Unit& unit) { unit.endActionPhase(true); });
     }

@@ -6,6 +6,7 @@
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "map/ComputationObserver.h"
 #include "map/TerrainKind.h"
 #include "units/Projectile.h"
 #include "units/Unit.h"
@@ -61,7 +62,7 @@ int32_t topHitCode() {
 }  // namespace
 
 Projectile* Battle::launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool pending) {
-    const MinuteProduct making(minuteTimes);
+    const ObservedProduct making;
     auto shell = std::make_unique<Projectile>();
     shell->impactTick = battleTime + flightTicks;
     shell->target = target;

@@ -7,6 +7,7 @@
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "map/Battlefield.h"
+#include "map/ComputationObserver.h"
 #include "map/SmokeCloud.h"
 #include "map/TerrainKind.h"
 #include "units/Projectile.h"
@@ -92,7 +93,7 @@ void Battle::addSmokeCloudFromEvent(const BattleEvent& event) {
         return;
     }
     const SmokeStartRecord& start = event.smokeStart();
-    const MinuteProduct making(minuteTimes);
+    const ObservedProduct making;
     auto* cloud = new SmokeCloud(event.x, event.y, start.startTick, start.radius);
     cloud->remainingTicks = start.remainingTicks;
     smoke->append(cloud);

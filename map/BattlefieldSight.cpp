@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "map/Battlefield.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "map/MapBattleServices.h"
 #include "map/MapUnit.h"
 #include "map/SmokeCloud.h"
@@ -551,8 +551,6 @@ private:
 
 namespace {
 
-LineTraceTap* lineTraceTap = nullptr;
-
 bool traceLine(const Battlefield& map, bool lowTarget, bool stopWhenBlocked, bool lineOfFire, float x0,
                float y0, float z0, float x1, float y1, float z1, float& visibility, float& distance,
                float* blockX, float* blockY, float* blockZ) {
@@ -597,20 +595,16 @@ bool traceLine(const Battlefield& map, bool lowTarget, bool stopWhenBlocked, boo
 
 }  // namespace
 
-void setLineTraceTap(LineTraceTap* tap) {
-    lineTraceTap = tap;
-}
-
 bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool lineOfFire, float x0, float y0,
                                    float z0, float x1, float y1, float z1, float& visibility, float& distance,
                                    float* blockX, float* blockY, float* blockZ) const {
-    LineTraceTap* tap = lineTraceTap;
-    if (tap == nullptr) {
+    ComputationObserver* observer = computationObserver();
+    if (observer == nullptr) {
         return traceLine(*this, lowTarget, stopWhenBlocked, lineOfFire, x0, y0, z0, x1, y1, z1, visibility,
                          distance, blockX, blockY, blockZ);
     }
     LineTraceAnswer answer;
-    const bool replayed = tap->replay(answer);
+    const bool replayed = observer->replayLineTrace(answer);
     if (!replayed) {
         // The block point goes to the answer wherever the caller asked for it, so the trace does the same
         // work.
@@ -620,7 +614,7 @@ bool Battlefield::traceLineOfSight(bool lowTarget, bool stopWhenBlocked, bool li
             blockY != nullptr ? &answer.blockY : nullptr, blockZ != nullptr ? &answer.blockZ : nullptr);
         answer.blockWritten = answer.result && answer.visibility == 0.0f && stopWhenBlocked;
         answer.line = {lowTarget, stopWhenBlocked, lineOfFire, blockX != nullptr, x0, y0, z0, x1, y1, z1};
-        tap->record(answer);
+        observer->recordLineTrace(answer);
     }
     visibility = answer.visibility;
     distance = answer.distance;

@@ -7,6 +7,7 @@
 
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
+#include "map/ComputationObserver.h"
 #include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/TargetSearch.h"
@@ -35,15 +36,17 @@ struct TargetSearch {
 };
 TargetSearch search;
 
-class PlainScores final : public TargetScoreSource {
-public:
-    float score(Unit& shooter, Unit& target, int32_t kind) override { return shooter.scoreTarget(target, kind); }
-};
-PlainScores plainScores;
-TargetScoreSource* scores = &plainScores;
-
 float scoreOf(Unit& shooter, Unit& target, int32_t kind) {
-    return scores->score(shooter, target, kind);
+    ComputationObserver* observer = computationObserver();
+    if (observer == nullptr) {
+        return shooter.scoreTarget(target, kind);
+    }
+    float score = 0.0f;
+    if (!observer->replayTargetScore(shooter, target, kind, score)) {
+        score = shooter.scoreTarget(target, kind);
+        observer->recordTargetScore(shooter, target, kind, score);
+    }
+    return score;
 }
 
 Vehicle* asVehicle(Unit& unit) {
@@ -288,10 +291,6 @@ bool mainWeaponFiresAtAircraft(Unit& unit) {
     const int32_t index = mainWeaponIndex(unit);
     const WeaponType* weapon = index != kNoWeapon ? weaponType(index) : nullptr;
     return weapon != nullptr && weapon->aaBarrels != 0;
-}
-
-void setTargetScoreSource(TargetScoreSource* source) {
-    scores = source != nullptr ? source : &plainScores;
 }
 
 float considerTargetScore(Unit& shooter, Unit& candidate) {

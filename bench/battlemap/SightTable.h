@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 
 namespace bench {
 
-class SightTable : public LineTraceTap {
+class SightTable : public ComputationObserver {
 public:
-    bool replay(LineTraceAnswer& answer) override {
+    bool replayLineTrace(LineTraceAnswer& answer) override {
         if (!replaying || next >= answers.size()) {
             misses += replaying ? 1 : 0;
             return false;
@@ -20,7 +20,7 @@ public:
         answer = answers[next++];
         return true;
     }
-    void record(const LineTraceAnswer& answer) override {
+    void recordLineTrace(const LineTraceAnswer& answer) override {
         ++traces;
         if (!replaying) {
             answers.push_back(answer);

@@ -13,7 +13,7 @@
 #include "app/toolkit/Random.h"
 #include "bench/battlemap/BattleMap.h"
 #include "bench/common/BenchmarkRun.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
 #include "units/Vehicle.h"
@@ -122,13 +122,13 @@ Scene& scene() {
 void BM_WorstEscape(benchmark::State& state) {
     Scene& s = scene();
     TraceCount count;
-    setLineTraceTap(&count);
+    setComputationObserver(&count);
     int64_t calls = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.escape());
         ++calls;
     }
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     state.counters["traces_per_call"] = static_cast<double>(count.traces) / static_cast<double>(calls);
     state.counters["reach_tests"] = static_cast<double>(s.threat->asked.size());
 }

@@ -211,9 +211,9 @@ Fight& fight() {
 /// The sight table with its own answers left out of the allocation count.
 class UncountedSightTable : public bench::SightTable {
 public:
-    void record(const LineTraceAnswer& answer) override {
+    void recordLineTrace(const LineTraceAnswer& answer) override {
         bench::UncountedAllocations harness;
-        bench::SightTable::record(answer);
+        bench::SightTable::recordLineTrace(answer);
     }
 };
 
@@ -222,7 +222,7 @@ std::vector<std::vector<unsigned char>> firstRunLog;
 
 void BM_InfantryMinute(benchmark::State& state) {
     Fight& f = fight();
-    setLineTraceTap(&fightSights);
+    setComputationObserver(&fightSights);
     for (auto _ : state) {
         state.PauseTiming();
         f.deploy();
@@ -233,7 +233,7 @@ void BM_InfantryMinute(benchmark::State& state) {
         state.ResumeTiming();
         f.run();
     }
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     firstRunLog = unittest::eventLogBytes(f.battle);
     state.counters["events"] = static_cast<double>(f.battle.events.size());
     state.counters["shots"] = static_cast<double>(f.battle.eventsOfKind(kEventShot).size());
@@ -244,7 +244,7 @@ BENCHMARK(BM_InfantryMinute)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_InfantryMinuteReplayed(benchmark::State& state) {
     Fight& f = fight();
-    setLineTraceTap(&fightSights);
+    setComputationObserver(&fightSights);
     if (fightSights.answers.empty()) {
         f.deploy();
         f.run();
@@ -261,7 +261,7 @@ void BM_InfantryMinuteReplayed(benchmark::State& state) {
         f.run();
     }
     fightSights.replaying = false;
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     state.counters["allocations"] = static_cast<double>(bench::allocations);
     state.counters["table_misses"] = static_cast<double>(fightSights.misses);
     state.counters["log_differences"] =

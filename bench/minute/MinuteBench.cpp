@@ -4,6 +4,8 @@
 // line of sight answered from the first run's table, which must give the same log.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,7 +19,7 @@
 #include "bench/common/BenchmarkRun.h"
 #include "bench/minute/MinuteForces.h"
 #include "map/Battlefield.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "units/InfantryUnit.h"
 #include "tests/battle/BattleLog.h"
 
@@ -28,9 +30,9 @@ using Uncounted = bench::UncountedAllocations;
 /// The sight table with its own answers left out of the allocation count.
 class SightTable : public bench::SightTable {
 public:
-    void record(const LineTraceAnswer& answer) override {
+    void recordLineTrace(const LineTraceAnswer& answer) override {
         Uncounted harness;
-        bench::SightTable::record(answer);
+        bench::SightTable::recordLineTrace(answer);
     }
 };
 
@@ -85,6 +87,85 @@ void tables() {
     bench::minute::loadTables();
 }
 
+/// Where a computed minute's time went, in seconds, by its steps.
+struct MinuteTimes {
+    double strengths = 0.0;  ///< the sides' strengths taken first
+    double start = 0.0;      ///< the replay snapshot, the visibility cache and every unit's start
+    double ticks = 0.0;      ///< the ticks 0-2400, their landings included
+    double impacts = 0.0;    ///< the shells landing during the ticks
+    double drain = 0.0;      ///< the shells still in flight landing after the last tick
+    double end = 0.0;        ///< the shells left destroyed, the units' scheduled actions, the structures
+    double sort = 0.0;       ///< the log's sort
+    double thinning = 0.0;   ///< the crowded sounds dropped
+
+    double& of(MinuteStep step) {
+        switch (step) {
+            case MinuteStep::kStrengths:
+                return strengths;
+            case MinuteStep::kStart:
+                return start;
+            case MinuteStep::kTicks:
+                return ticks;
+            case MinuteStep::kImpacts:
+                return impacts;
+            case MinuteStep::kDrain:
+                return drain;
+            case MinuteStep::kEnd:
+                return end;
+            case MinuteStep::kThinning:
+                return thinning;
+            case MinuteStep::kSort:
+                break;
+        }
+        return sort;
+    }
+};
+
+/// Watches a timed minute: times its steps, counts the allocations of its ticks besides its products when
+/// asked to, and counts its line traces or hands them to a sight table.
+class MinuteWatch : public ComputationObserver {
+public:
+    MinuteWatch(MinuteTimes& times, bench::SightTable* sights, bool countAllocations)
+        : times_(times), sights_(sights), countAllocations_(countAllocations) {}
+
+    bool replayLineTrace(LineTraceAnswer& answer) override {
+        return sights_ != nullptr && sights_->replayLineTrace(answer);
+    }
+    void recordLineTrace(const LineTraceAnswer& answer) override {
+        if (sights_ != nullptr) {
+            sights_->recordLineTrace(answer);
+        } else {
+            ++traces;
+        }
+    }
+    void minuteStepBegins(MinuteStep step) override {
+        if (countAllocations_ && step == MinuteStep::kTicks) {
+            bench::countingAllocations = true;
+        }
+        begun_[static_cast<size_t>(step)] = std::chrono::steady_clock::now();
+    }
+    void minuteStepEnds(MinuteStep step) override {
+        const auto begun = begun_[static_cast<size_t>(step)];
+        times_.of(step) += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        if (countAllocations_ && step == MinuteStep::kTicks) {
+            bench::countingAllocations = false;
+        }
+    }
+    void makingProduct(bool making) override {
+        if (countAllocations_) {
+            ::makingProduct(making);
+        }
+    }
+
+    int64_t traces = 0;  ///< lines traced, when no sight table takes them
+
+private:
+    MinuteTimes& times_;
+    bench::SightTable* sights_;  ///< not owned; null counts the traces
+    bool countAllocations_;
+    std::array<std::chrono::steady_clock::time_point, kMinuteStepCount> begun_{};
+};
+
 /// What the last run of a size measured, for the summary lines.
 struct RunFigures {
     MinuteTimes times;
@@ -98,24 +179,21 @@ RunFigures lastRun[5];
 std::optional<uint64_t> tracedDigest;
 
 /// One minute of the given units a side an iteration, the map built and the force deployed untimed.
-void runMinutes(benchmark::State& state, int32_t unitsASide, LineTraceTap* tap, RunFigures& figures) {
+void runMinutes(benchmark::State& state, int32_t unitsASide, RunFigures& figures) {
     tables();
     for (auto _ : state) {
         state.PauseTiming();
         auto minute = std::make_unique<MinuteBattle>(unitsASide);
         figures = {};
-        minute->battle.minuteTimes = &figures.times;
-        figures.times.ticksRunning = [](bool running) { bench::countingAllocations = running; };
-        figures.times.makingProduct = makingProduct;
-        TraceCount count;
-        setLineTraceTap(tap != nullptr ? tap : &count);
+        MinuteWatch watch(figures.times, nullptr, true);
+        setComputationObserver(&watch);
         bench::allocations = 0;
         state.ResumeTiming();
         minute->battle.computeActionPhase(true);
         state.PauseTiming();
-        setLineTraceTap(nullptr);
+        setComputationObserver(nullptr);
         figures.allocations = bench::allocations;
-        figures.traces = tap != nullptr ? 0 : count.traces;
+        figures.traces = watch.traces;
         figures.events = static_cast<int64_t>(minute->battle.events.size());
         figures.shells = minute->services.shells;
         figures.digest = battletest::logDigest(minute->battle);
@@ -133,7 +211,7 @@ constexpr int32_t kUnitsASide[4] = {25, 50, 100, 200};
 
 template <size_t kSize>
 void BM_Minute(benchmark::State& state) {
-    runMinutes(state, kUnitsASide[kSize], nullptr, lastRun[kSize]);
+    runMinutes(state, kUnitsASide[kSize], lastRun[kSize]);
     if (kUnitsASide[kSize] == 100) {
         tracedDigest = lastRun[kSize].digest;
     }
@@ -161,9 +239,9 @@ void BM_MinuteSightReplayed(benchmark::State& state) {
     {
         tables();
         MinuteBattle minute(100);
-        setLineTraceTap(&sights);
+        setComputationObserver(&sights);
         minute.battle.computeActionPhase(true);
-        setLineTraceTap(nullptr);
+        setComputationObserver(nullptr);
     }
     sights.replaying = true;
     for (auto _ : state) {
@@ -171,12 +249,12 @@ void BM_MinuteSightReplayed(benchmark::State& state) {
         state.PauseTiming();
         auto minute = std::make_unique<MinuteBattle>(100);
         lastRun[4] = {};
-        minute->battle.minuteTimes = &lastRun[4].times;
-        setLineTraceTap(&sights);
+        MinuteWatch watch(lastRun[4].times, &sights, false);
+        setComputationObserver(&watch);
         state.ResumeTiming();
         minute->battle.computeActionPhase(true);
         state.PauseTiming();
-        setLineTraceTap(nullptr);
+        setComputationObserver(nullptr);
         lastRun[4].digest = battletest::logDigest(minute->battle);
         lastRun[4].events = static_cast<int64_t>(minute->battle.events.size());
         lastRun[4].shells = minute->services.shells;

@@ -9,7 +9,7 @@
 #include "bench/battlemap/BattleMap.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/movement/MovementGoals.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "map/TerrainKind.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
@@ -27,13 +27,13 @@ constexpr int32_t kLeastWoodSpots = 40;
 constexpr int32_t kLeastHouseSpots = 20;
 
 /// Notes the lines traced, answering none of them.
-class LineNotes : public LineTraceTap {
+class LineNotes : public ComputationObserver {
 public:
-    bool replay(LineTraceAnswer& answer) override {
+    bool replayLineTrace(LineTraceAnswer& answer) override {
         (void)answer;
         return false;
     }
-    void record(const LineTraceAnswer& answer) override { lines.push_back(answer.line); }
+    void recordLineTrace(const LineTraceAnswer& answer) override { lines.push_back(answer.line); }
     std::vector<LineTraceQuery> lines;
 };
 
@@ -66,9 +66,9 @@ struct Scene {
         if (found) {
             squad->target = enemy;
             LineNotes notes;
-            setLineTraceTap(&notes);
+            setComputationObserver(&notes);
             search();
-            setLineTraceTap(nullptr);
+            setComputationObserver(nullptr);
             lines = notes.lines;
             foundSpot = squad->waypointCount == 1;
         }

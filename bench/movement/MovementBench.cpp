@@ -18,7 +18,7 @@
 #include "bench/battlemap/TwoSides.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/movement/MovementGoals.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "map/TerrainKind.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
@@ -219,7 +219,7 @@ void movementMinute(benchmark::State& state, int32_t units) {
     Minute& m = minute();
     auto& table = sightTables()[units];
     table = std::make_unique<bench::SightTable>();
-    setLineTraceTap(table.get());
+    setComputationObserver(table.get());
     m.deploy(units);
     m.run();
     table->replaying = true;
@@ -231,7 +231,7 @@ void movementMinute(benchmark::State& state, int32_t units) {
         state.ResumeTiming();
         m.run();
     }
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     for (Unit* unit : m.battle.units) {
         moved += unit->waypointCount < kOrderWaypoints ? 1.0 : 0.0;
     }

@@ -15,6 +15,7 @@
 #include "bench/battlemap/TwoSides.h"
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
+#include "map/ComputationObserver.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/InfantryUnit.h"
 #include "units/TargetSearch.h"
@@ -62,19 +63,22 @@ struct StartState {
 
 /// Counts the scores asked for and keeps each in a table by shooter, target and kind; with `replay` it
 /// answers from the table instead.
-class ScoreRecorder final : public TargetScoreSource {
+class ScoreRecorder final : public ComputationObserver {
 public:
     explicit ScoreRecorder(const std::vector<Unit*>& list) : units(list.begin(), list.end()) {
         std::sort(units.begin(), units.end());
         table.assign(units.size() * units.size() * kKinds, 0.0f);
     }
-    float score(Unit& shooter, Unit& target, int32_t kind) override {
+    bool replayTargetScore(Unit& shooter, Unit& target, int32_t kind, float& score) override {
         ++calls;
-        float& slot = table[(indexOf(shooter) * units.size() + indexOf(target)) * kKinds + static_cast<size_t>(kind)];
-        if (!replay) {
-            slot = shooter.scoreTarget(target, kind);
-        }
-        return slot;
+        score = slot(shooter, target, kind);
+        return replay;
+    }
+    void recordTargetScore(Unit& shooter, Unit& target, int32_t kind, float score) override {
+        slot(shooter, target, kind) = score;
+    }
+    float& slot(const Unit& shooter, const Unit& target, int32_t kind) {
+        return table[(indexOf(shooter) * units.size() + indexOf(target)) * kKinds + static_cast<size_t>(kind)];
     }
     size_t indexOf(const Unit& unit) const {
         return static_cast<size_t>(std::lower_bound(units.begin(), units.end(), &unit) - units.begin());
@@ -170,7 +174,7 @@ ScoreRecorder& recorder() {
 void runMinutes(benchmark::State& state, bool replay) {
     SelectionBattle& b = theBattle();
     ScoreRecorder& scores = recorder();
-    setTargetScoreSource(&scores);
+    setComputationObserver(&scores);
     scores.replay = replay;
     int64_t searches = 0;
     for (auto _ : state) {
@@ -184,7 +188,7 @@ void runMinutes(benchmark::State& state, bool replay) {
         bench::countingAllocations = false;
     }
     scores.replay = false;
-    setTargetScoreSource(nullptr);
+    setComputationObserver(nullptr);
     state.counters["searches"] = static_cast<double>(searches);
     state.counters["score_calls"] = static_cast<double>(scores.calls);
     state.counters["allocations"] = static_cast<double>(bench::allocations);
@@ -193,7 +197,7 @@ void runMinutes(benchmark::State& state, bool replay) {
 /// The minute as the battle computes it; an untimed minute first fills the score table and the sight cache.
 void BM_SelectionMinute(benchmark::State& state) {
     SelectionBattle& b = theBattle();
-    setTargetScoreSource(&recorder());
+    setComputationObserver(&recorder());
     b.restart();
     b.minute();
     runMinutes(state, false);

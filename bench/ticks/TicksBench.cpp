@@ -18,7 +18,7 @@
 #include "bench/common/AllocationCount.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/unitbattle/UnitBattle.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "map/MapGeometry.h"
 #include "tests/units/EventLogBytes.h"
 #include "tests/units/FakeUnitBattle.h"
@@ -60,9 +60,9 @@ public:
 /// The sight table with its own answers left out of the allocation count.
 class SightTable : public bench::SightTable {
 public:
-    void record(const LineTraceAnswer& answer) override {
+    void recordLineTrace(const LineTraceAnswer& answer) override {
         Uncounted harness;
-        bench::SightTable::record(answer);
+        bench::SightTable::recordLineTrace(answer);
     }
 };
 
@@ -159,7 +159,7 @@ int64_t logDifferences = -1;
 
 void BM_Minute(benchmark::State& state) {
     Minute& m = minute();
-    setLineTraceTap(&sightTable);
+    setComputationObserver(&sightTable);
     for (auto _ : state) {
         state.PauseTiming();
         m.deploy();
@@ -171,7 +171,7 @@ void BM_Minute(benchmark::State& state) {
         state.ResumeTiming();
         m.run();
     }
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     firstLog = unittest::eventLogBytes(m.battle);
     state.counters["events"] = static_cast<double>(m.battle.events.size());
     state.counters["sight_traces"] = static_cast<double>(sightTable.traces);
@@ -191,7 +191,7 @@ void recordFirstRun(Minute& m) {
 
 void BM_MinuteWithSightTable(benchmark::State& state) {
     Minute& m = minute();
-    setLineTraceTap(&sightTable);
+    setComputationObserver(&sightTable);
     if (firstLog.empty()) {
         recordFirstRun(m);
     }
@@ -206,7 +206,7 @@ void BM_MinuteWithSightTable(benchmark::State& state) {
         m.run();
     }
     sightTable.replaying = false;
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     logDifferences = static_cast<int64_t>(unittest::eventLogDifferences(unittest::eventLogBytes(m.battle), firstLog));
     state.counters["allocations"] = static_cast<double>(allocations);
     state.counters["table_misses"] = static_cast<double>(sightTable.misses);

@@ -12,7 +12,7 @@
 #include "bench/battlemap/SightTable.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/unitbattle/UnitBattle.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "tests/units/FakeUnitBattle.h"
 #include "units/BattleEvent.h"
 #include "units/InfantryUnit.h"
@@ -101,7 +101,7 @@ bench::SightTable sightTable;
 /// Records the minute's sight answers, then times its replays.
 void timeMinute(benchmark::State& state, bool fighting) {
     Minute& m = minute();
-    setLineTraceTap(&sightTable);
+    setComputationObserver(&sightTable);
     sightTable.answers.clear();
     sightTable.replaying = false;
     m.deploy(fighting);
@@ -116,7 +116,7 @@ void timeMinute(benchmark::State& state, bool fighting) {
         m.run();
     }
     sightTable.replaying = false;
-    setLineTraceTap(nullptr);
+    setComputationObserver(nullptr);
     state.counters["events"] = static_cast<double>(m.battle.events.size());
     state.counters["shells"] = static_cast<double>(m.battle.projectiles.size());
     state.counters["table_misses"] = static_cast<double>(sightTable.misses);

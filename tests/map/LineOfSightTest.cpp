@@ -8,7 +8,7 @@
 #include "FakeBattle.h"
 #include "FakeUnit.h"
 #include "SmallMap.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "map/SmokeCloud.h"
 #include "map/TerrainKind.h"
 
@@ -340,16 +340,16 @@ TEST_F(LineOfSightTest, FirstBarrierAlongTheRaisedLine) {
 namespace {
 
 /// Keeps what it is shown and hands back what it holds, first to last.
-class TapTable : public LineTraceTap {
+class TapTable : public ComputationObserver {
 public:
-    bool replay(LineTraceAnswer& answer) override {
+    bool replayLineTrace(LineTraceAnswer& answer) override {
         if (!replaying || next >= answers.size()) {
             return false;
         }
         answer = answers[next++];
         return true;
     }
-    void record(const LineTraceAnswer& answer) override { answers.push_back(answer); }
+    void recordLineTrace(const LineTraceAnswer& answer) override { answers.push_back(answer); }
     std::vector<LineTraceAnswer> answers;
     size_t next = 0;
     bool replaying = false;
@@ -357,8 +357,8 @@ public:
 
 /// Installs a tap for a test's lifetime.
 struct InstalledTap {
-    explicit InstalledTap(LineTraceTap& tap) { setLineTraceTap(&tap); }
-    ~InstalledTap() { setLineTraceTap(nullptr); }
+    explicit InstalledTap(ComputationObserver& tap) { setComputationObserver(&tap); }
+    ~InstalledTap() { setComputationObserver(nullptr); }
 };
 
 TEST_F(LineOfSightTest, ATapSeesEveryAnswerAndReplaysThemInOrder) {

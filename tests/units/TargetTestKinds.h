@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "map/ComputationObserver.h"
 #include "units/InfantryUnit.h"
 #include "units/TargetSearch.h"
 #include "units/Vehicle.h"
@@ -29,17 +30,18 @@ using ArmedTank = Armed<Vehicle>;
 using ArmedSquad = Armed<InfantryUnit>;
 
 /// Scores by target and ammunition kind; 0 for anything not set. Installed for its lifetime.
-class ScoreTable : public TargetScoreSource {
+class ScoreTable : public ComputationObserver {
 public:
-    ScoreTable() { setTargetScoreSource(this); }
-    ~ScoreTable() override { setTargetScoreSource(nullptr); }
+    ScoreTable() { setComputationObserver(this); }
+    ~ScoreTable() override { setComputationObserver(nullptr); }
     ScoreTable(const ScoreTable&) = delete;
     ScoreTable& operator=(const ScoreTable&) = delete;
-    float score(Unit& shooter, Unit& target, int32_t kind) override {
+    bool replayTargetScore(Unit& shooter, Unit& target, int32_t kind, float& score) override {
         (void)shooter;
         ++calls;
         const auto found = scores.find({&target, kind});
-        return found != scores.end() ? found->second : 0.0f;
+        score = found != scores.end() ? found->second : 0.0f;
+        return true;
     }
     void set(const Unit* target, int32_t kind, float value) { scores[{target, kind}] = value; }
     std::map<std::pair<const Unit*, int32_t>, float> scores;

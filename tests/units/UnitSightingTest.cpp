@@ -10,7 +10,7 @@
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
 #include "app/toolkit/Random.h"
-#include "map/LineTraceTap.h"
+#include "map/ComputationObserver.h"
 #include "map/TerrainKind.h"
 #include "units/UncachedSight.h"
 
@@ -231,9 +231,9 @@ TEST_F(UnitSighting, NoRangeExceedsTheSquadsSightCeilingAndBeyondItNoLineIsTrace
         auto* squad = fresh.add(newSquad(kAmerican), kObserverX + c.distance, kRow);
         squad->spottedLevel = c.spottedLevel;
         TraceCount counter;
-        setLineTraceTap(&counter);
+        setComputationObserver(&counter);
         EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), c.level) << c.distance << " " << c.spottedLevel;
-        setLineTraceTap(nullptr);
+        setComputationObserver(nullptr);
         EXPECT_EQ(counter.traces > 0, c.traced) << c.distance << " " << c.spottedLevel;
     }
 }
@@ -312,10 +312,10 @@ TEST_F(UnitSighting, ASpotterThatCannotBetterTheBestSoFarTracesNoLine) {
                 fresh.add(newSquad(kGerman), squad->x + c.second, kRow)->heading = 180.0f;
             }
             TraceCount counter;
-            setLineTraceTap(&counter);
+            setComputationObserver(&counter);
             EXPECT_EQ(squad->enemySpottingLevel(0, nullptr), both ? c.level : c.firstLevel)
                 << c.first << " " << c.second;
-            setLineTraceTap(nullptr);
+            setComputationObserver(nullptr);
             return counter.traces;
         };
         const int64_t firstAlone = traces(false);
@@ -417,15 +417,15 @@ TEST_F(UnitSighting, AVehiclesSpotterThatCannotMatterIsLeftUnaskedOnlyWhereItsAn
             tank->lastMovedTick = fresh.time;
         }
         TraceCount first;
-        setLineTraceTap(&first);
+        setComputationObserver(&first);
         EXPECT_EQ(tank->enemySpottingLevel(0, nullptr), 4);
-        setLineTraceTap(nullptr);
+        setComputationObserver(nullptr);
         fresh.map.freeVisibilityCache();
         fresh.add(newSquad(kGerman), 900.0f, kRow);
         TraceCount both;
-        setLineTraceTap(&both);
+        setComputationObserver(&both);
         EXPECT_EQ(tank->enemySpottingLevel(0, nullptr), 4);
-        setLineTraceTap(nullptr);
+        setComputationObserver(nullptr);
         EXPECT_EQ(both.traces > first.traces, !moving) << moving;
         bool seen = false;
         const Unit* far = fresh.units[2];
