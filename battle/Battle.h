@@ -346,8 +346,8 @@ public:
     // BattleEdges.cpp)
 
     /// A new shell landing at the battle time plus the flight ticks, owned by the battle; the firer fills
-    /// in the rest. A pending one is a line-of-sight refresh marker: it waits in the pending list.
-    Projectile* launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool pending);
+    /// in the rest. A refresh marker (of the lines of sight near a smoke cloud) waits in the pending list.
+    Projectile* launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool refreshMarker);
     /// Lands and destroys, in list order, every shell in flight due at the tick; shells launched while
     /// they land wait for the next tick.
     void landDueProjectiles(int32_t tick);

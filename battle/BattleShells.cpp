@@ -61,15 +61,15 @@ int32_t topHitCode() {
 
 }  // namespace
 
-Projectile* Battle::launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool pending) {
+Projectile* Battle::launchProjectile(Unit* target, int32_t flightTicks, int32_t sideByte, bool refreshMarker) {
     const ObservedProduct making;
     auto shell = std::make_unique<Projectile>();
     shell->impactTick = battleTime + flightTicks;
     shell->target = target;
     shell->sideByte = static_cast<uint8_t>(sideByte);
-    shell->pending = pending ? 1 : 0;
+    shell->refreshMarker = refreshMarker ? 1 : 0;
     Projectile* made = shell.get();
-    (pending ? pendingProjectiles : projectiles).push_back(std::move(shell));
+    (refreshMarker ? pendingProjectiles : projectiles).push_back(std::move(shell));
     return made;
 }
 
@@ -132,9 +132,9 @@ void placeShotAtImpact(Projectile& shell, ShotRecord& shot, const Battlefield* m
 
 void Battle::projectileImpact(Projectile& shell) {
     Battlefield* map = battlefield;
-    if (shell.pending != 0) {
+    if (shell.refreshMarker != 0) {
         if (map != nullptr) {
-            map->forgetLinesOfSightNear(shell.aimX, shell.aimY, shell.aimZ);  // the height holds the radius
+            map->forgetLinesOfSightNear(shell.aimX, shell.aimY, shell.refreshRadius);
         }
         return;
     }
@@ -173,7 +173,7 @@ void Battle::landExplosiveShell(Projectile& shell) {
             if (shell.shotEvent != nullptr) {
                 ShotRecord& shot = shell.shotEvent->shot();
                 shot.pointZ += kTreeBurstLift;
-                shot.spare = 1;  // the second cloud kind: a burst among the trees
+                shot.cloudKind2 = 1;  // the second cloud kind: a burst among the trees
             }
             shell.airburst = 1;
         }

@@ -84,7 +84,7 @@ void Battle::addSmokeCloud(float x, float y, float radius) {
     Projectile* marker = launchProjectile(nullptr, wait + 1, 0, true);
     marker->aimX = x;
     marker->aimY = y;
-    marker->aimZ = radius;
+    marker->refreshRadius = radius;
 }
 
 void Battle::addSmokeCloudFromEvent(const BattleEvent& event) {

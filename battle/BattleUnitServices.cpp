@@ -362,8 +362,8 @@ void BattleUnitServices::forgetSoundsOf(const Unit* unit) {
 
 // --- Shells in flight, hits and blasts, mine fields, map edges -----------------------------------------
 
-Projectile* BattleUnitServices::launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) {
-    return battle_.launchProjectile(target, delay, sideByte, pending);
+Projectile* BattleUnitServices::launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool refreshMarker) {
+    return battle_.launchProjectile(target, delay, sideByte, refreshMarker);
 }
 
 HitReport& BattleUnitServices::currentHitReport() {

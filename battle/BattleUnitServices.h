@@ -108,7 +108,7 @@ public:
     void forgetSoundsOf(const Unit* unit) override;
 
     // --- Shells in flight, hits and blasts, mine fields -------------------------------------------------
-    Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) override;
+    Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool refreshMarker) override;
     HitReport& currentHitReport() override;
     void addDebrisShots(const BattleEvent& shot, bool heavy) override;
     Unit* blastFirer() const override;

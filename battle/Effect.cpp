@@ -93,7 +93,7 @@ TimedEffect::TimedEffect(const BattleEvent& event) {
     const bool seen = shot.shooterSeen != 0 || (shooter != nullptr && shooter->isSeenByEnemy());
     visible = seen && duration > 0 ? 1 : 0;
     leavesCloud = shot.noBurst == 0 && shot.blastRadius > 0.0f ? 1 : 0;
-    cloudKind2 = shot.spare;
+    cloudKind2 = shot.cloudKind2;
     effectSize = shot.blastRadius;
     effectScale = shot.muzzleScale;
 }

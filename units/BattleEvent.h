@@ -129,7 +129,7 @@ struct ShotRecord {
     int16_t visualKind;
     uint8_t hitsTarget;
     uint8_t noBurst;
-    uint8_t spare;
+    uint8_t cloudKind2;   ///< the impact raises the second cloud kind (a burst among the trees)
     uint8_t shooterSeen;  ///< the enemy saw the shooter fire, or the effect is always shown
 };
 

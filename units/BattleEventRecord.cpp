@@ -358,7 +358,7 @@ void writeShot(FileStream& stream, const ShotRecord& s) {
     stream.writeScaled(s.muzzleScale, kShotScaleScale);
     stream.writeByte(
         static_cast<uint8_t>((s.hitsTarget != 0 ? kShotCloudKind1 : 0) | (s.noBurst != 0 ? kShotNoCloud : 0) |
-                             (s.spare != 0 ? kShotCloudKind2 : 0) | (s.shooterSeen != 0 ? kShotShown : 0)));
+                             (s.cloudKind2 != 0 ? kShotCloudKind2 : 0) | (s.shooterSeen != 0 ? kShotShown : 0)));
     writeWords(stream, kReservedWords);
 }
 
@@ -375,7 +375,7 @@ void readShot(FileStream& stream, ShotRecord& s) {
     const uint8_t flags = stream.readByte();
     s.hitsTarget = flagOf(flags & kShotCloudKind1);
     s.noBurst = flagOf(flags & kShotNoCloud);
-    s.spare = flagOf(flags & kShotCloudKind2);
+    s.cloudKind2 = flagOf(flags & kShotCloudKind2);
     s.shooterSeen = flagOf(flags & kShotShown);
     skipWords(stream, kReservedWords);
 }

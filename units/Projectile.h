@@ -12,7 +12,7 @@ struct Projectile {
     Unit* target = nullptr;            ///< the unit fired at, or null (not owned)
     int32_t impactTick = 0;            ///< battle tick of the landing
     uint8_t sideByte = 0;              ///< the firing side
-    uint8_t pending = 0;               ///< waiting for the battle to take it into its list
+    uint8_t refreshMarker = 0;         ///< marks the lines of sight near it for a fresh look; waits to join the list
     BattleEvent* shotEvent = nullptr;  ///< the shot's replay event (not owned)
     int32_t fireKind = kWeaponNone;
     int32_t weaponIndex = kNoWeapon;
@@ -34,6 +34,7 @@ struct Projectile {
     uint8_t areaShot = 0;     ///< area fire, or from an aircraft
     uint8_t fromAircraft = 0;
     int32_t heaviestSmallArm = 0;  ///< 0 rifles, 1 machine guns, 2 heavy machine guns
+    float refreshRadius = 0.0f;    ///< a refresh marker's reach around its aim point, metres
     uint8_t softExposure = 0;      ///< the blast takes the square root of a partial exposure; lets small arms hit guns
 
     /// The explosive strength at impact: small arms their firepower (the close-assault value to `extra`),

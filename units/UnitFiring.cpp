@@ -349,7 +349,7 @@ BattleEvent* Unit::recordShot(int32_t fireKind, int32_t weapon, int32_t flightTi
     shot.muzzleScale = category == kCategoryVehicle ? 2.25f : 1.0f;
     shot.blastRadius = 0.0f;
     shot.hitsTarget = 0;
-    shot.spare = 0;
+    shot.cloudKind2 = 0;
     shot.duration = fireKind == kWeaponSalvoGun ? 2 * flightTicks
                     : fireKind == kWeaponNone   ? static_cast<int32_t>(2.2 * flightTicks)
                                                 : flightTicks;

@@ -178,8 +178,8 @@ int32_t UnitServices::currentTurn() const {
     return 1;
 }
 
-Projectile* UnitServices::launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) {
-    (void)target, (void)delay, (void)sideByte, (void)pending;
+Projectile* UnitServices::launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool refreshMarker) {
+    (void)target, (void)delay, (void)sideByte, (void)refreshMarker;
     return nullptr;
 }
 

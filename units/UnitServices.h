@@ -101,7 +101,7 @@ public:
 
     /// A new shell fired by the side (side byte) at the unit (or none), landing at the battle time plus the
     /// delay; the battle owns it. Null when no battle takes shells (the stand-in).
-    virtual Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending);
+    virtual Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool refreshMarker);
     /// Adds to the fire activity of the side (side number).
     virtual void addFireActivity(int32_t side, int32_t amount);
     /// Raised while the infantry's extra ranging shot is fired.

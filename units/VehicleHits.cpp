@@ -634,7 +634,7 @@ void Vehicle::recordExplosion() {
     shot.visualKind = 0;
     shot.hitsTarget = 1;
     shot.noBurst = 0;
-    shot.spare = 0;
+    shot.cloudKind2 = 0;
     shot.shooterSeen = 0;
 }
 

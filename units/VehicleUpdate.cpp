@@ -200,7 +200,7 @@ void Vehicle::fireCloseDefence() {
         shot.blastRadius = blastRadius(kCloseDefenceWeapon, kAmmoHe);
         shot.duration = kCloseDefenceFlight;
         shot.visualKind = kCloseDefenceEffect;
-        shot.spare = 1;  // the flag of cloud kind 2
+        shot.cloudKind2 = 1;  // the flag of cloud kind 2
         shot.shooterSeen = isSpotted() ? 1 : 0;
     }
     Projectile* shell = unitServices().launchProjectile(nullptr, kCloseDefenceFlight, sideByte, false);

@@ -41,10 +41,10 @@ public:
 class CountingServices : public BattleUnitServices {
 public:
     using BattleUnitServices::BattleUnitServices;
-    Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool pending) override {
+    Projectile* launchProjectile(Unit* target, int32_t delay, int32_t sideByte, bool refreshMarker) override {
         Uncounted shell;
         ++shells;
-        return BattleUnitServices::launchProjectile(target, delay, sideByte, pending);
+        return BattleUnitServices::launchProjectile(target, delay, sideByte, refreshMarker);
     }
     InfantryUnit* newInfantryUnit() override {
         Uncounted made;

@@ -57,9 +57,9 @@ public:
         UncountedAllocations log;
         return Base::scheduleEvent(delay);
     }
-    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
+    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool refreshMarker) override {
         UncountedAllocations shells;
-        return Base::launchProjectile(at, delay, sideByte, pending);
+        return Base::launchProjectile(at, delay, sideByte, refreshMarker);
     }
     void raiseIncomingFire(float loudness, float px, float py) override {
         UncountedAllocations calls;

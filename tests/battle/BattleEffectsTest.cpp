@@ -22,7 +22,7 @@ protected:
 
 TEST_F(BattleEffects, AShotEffectTakesTheEventsMuzzleTargetAndFlags) {
     BattleEvent event = shot(300, 12, 6, 2.5f);
-    event.shot().spare = 1;
+    event.shot().cloudKind2 = 1;
     w.battle.addShotEffect(event);
     ASSERT_EQ(w.battle.effects.count(), 1);
     const auto& made = static_cast<const TimedEffect&>(effect(0));
@@ -84,7 +84,7 @@ TEST_F(BattleEffects, ABurstThatEndsLeavesItsCloudUnlessItHasNoneOrNoOrigin) {
         BattleEvent event = shot(100, 20, c.kind, c.size);
         event.shot().noBurst = c.noCloud ? 1 : 0;
         event.shot().hitsTarget = c.cloudKind1;
-        event.shot().spare = c.cloudKind2;
+        event.shot().cloudKind2 = c.cloudKind2;
         w.battle.addShotEffect(event);
         w.battle.currentTick = 119;
         w.battle.stepEffects();

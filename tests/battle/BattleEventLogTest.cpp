@@ -185,7 +185,7 @@ BattleEvent shotAt(Unit* shooter, Unit* target, int16_t time) {
     s.duration = 30;
     s.visualKind = 200;
     s.hitsTarget = 1;
-    s.spare = 1;
+    s.cloudKind2 = 1;
     s.shooterSeen = 1;
     return event;
 }

@@ -65,7 +65,7 @@ inline std::string eventFields(const BattleEvent& e) {
             out << ref(s.shooter) << ref(s.targetUnit) << ' ' << field(s.pointX) << ' ' << field(s.pointY) << ' '
                 << field(s.pointZ) << ' ' << field(s.blastRadius) << ' ' << field(s.muzzleScale) << ' '
                 << s.duration << ' ' << s.visualKind << ' ' << int32_t{s.hitsTarget} << ' ' << int32_t{s.noBurst}
-                << ' ' << int32_t{s.spare} << ' ' << int32_t{s.shooterSeen};
+                << ' ' << int32_t{s.cloudKind2} << ' ' << int32_t{s.shooterSeen};
             break;
         }
         case kEventSound: {

@@ -46,7 +46,7 @@ TEST_F(BattleShells, ShellsLandInListOrderWhenTheirTickComesAndRefreshMarkersWai
     ASSERT_EQ(battle.pendingProjectiles.size(), 1u);
     EXPECT_EQ(battle.projectiles[0]->impactTick, 45);
     EXPECT_EQ(marker->impactTick, 41);
-    EXPECT_EQ(marker->pending, 1);
+    EXPECT_EQ(marker->refreshMarker, 1);
 
     battle.landDueProjectiles(44);
     EXPECT_TRUE(probe.hits.empty());
@@ -79,7 +79,7 @@ TEST_F(BattleShells, ARefreshMarkerMakesTheMapForgetTheLinesOfSightNearItsPointO
     Projectile* marker = battle.launchProjectile(nullptr, 0, 0, true);
     marker->aimX = 200.0f;
     marker->aimY = 105.0f;
-    marker->aimZ = 10.0f;  // the radius
+    marker->refreshRadius = 10.0f;
     battle.mergePendingProjectiles();
     battle.landDueProjectiles(100);
     bool seen = false;
@@ -180,7 +180,7 @@ TEST_F(BattleShells, ABurstInTheTreesShowsHigherAndLeavesNoCraterWhileTheBlastSt
         seedRandom(7);
         battle.projectileImpact(shell);
         EXPECT_EQ(event.shot().pointZ, ground(100.0f, 100.0f) + (inTrees ? 6.0f : 0.0f));
-        EXPECT_EQ(event.shot().spare, inTrees ? 1 : 0);
+        EXPECT_EQ(event.shot().cloudKind2, inTrees ? 1 : 0);
         EXPECT_EQ(probe.hits.size(), 1u);
         EXPECT_GT(probe.incomingFire, 0);
         EXPECT_EQ(eventsOfKind(kEventGroundMark).empty(), inTrees);

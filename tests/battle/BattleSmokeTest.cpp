@@ -71,11 +71,11 @@ TEST_F(BattleSmoke, SmokeShowsAfterItsDelayAndLastsByItsRadius) {
             // Sight through it is tested again the tick after it shows.
             ASSERT_EQ(battle.pendingProjectiles.size(), 1u);
             const Projectile& marker = *battle.pendingProjectiles[0];
-            EXPECT_EQ(marker.pending, 1);
+            EXPECT_EQ(marker.refreshMarker, 1);
             EXPECT_EQ(marker.impactTick, c.now + c.wait + 1);
             EXPECT_EQ(marker.aimX, 150.0f);
             EXPECT_EQ(marker.aimY, 250.0f);
-            EXPECT_EQ(marker.aimZ, c.keptRadius);
+            EXPECT_EQ(marker.refreshRadius, c.keptRadius);
         }
     }
 }

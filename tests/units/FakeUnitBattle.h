@@ -196,12 +196,12 @@ public:
     void beep() override { ++beeps; }
     void setBattleAside(bool aside) override { battleAside.push_back(aside); }
     // Shells in flight and the fire of the sides
-    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool pending) override {
+    Projectile* launchProjectile(Unit* at, int32_t delay, int32_t sideByte, bool refreshMarker) override {
         Projectile& shell = projectiles.emplace_back();
         shell.target = at;
         shell.impactTick = time + std::max(0, delay);
         shell.sideByte = static_cast<uint8_t>(sideByte);
-        shell.pending = pending ? 1 : 0;
+        shell.refreshMarker = refreshMarker ? 1 : 0;
         return &shell;
     }
     void addFireActivity(int32_t side, int32_t amount) override {
