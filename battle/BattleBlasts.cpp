@@ -48,10 +48,6 @@ float fallenOff(float value, float distance, float radius) {
     return value;
 }
 
-bool isMinefieldKind(int32_t kind) {
-    return kind == kAntipersonnelMines || kind == kAntitankMines || kind == kDaisyChainMines;
-}
-
 bool minefieldCovers(const Fortification& field, float x, float y, bool antitank) {
     const int32_t kind = field.typeIndex;
     const bool sort =

@@ -247,10 +247,6 @@ bool mayRejoin(InfantryUnit& half) {
            !half.hasSurrendered() && !half.isCaptured() && !half.isRiding(0);
 }
 
-bool isAmbushMarker(const Unit& unit) {
-    return unit.category == kCategoryFortification && unit.typeIndex == kAmbushMarker;
-}
-
 bool isTargeted(const Battle& battle, const Unit& marker) {
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         const Unit& unit = *battle.units.get<Unit>(i);

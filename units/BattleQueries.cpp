@@ -108,7 +108,7 @@ Vehicle* findBlockingVehicle(int32_t& outcome, const Vehicle& mover) {
         // The position first: it rules out nearly every unit.
         if (beyondReachAcross(&unit, moverX) || std::abs(unit.y - moverY) > kBlockingReach ||
             &unit == &mover || unit.category != kCategoryVehicle ||
-            (mover.replanning != 0 && hasOrdersOfItsOwn(unit))) {
+            (mover.replanning != 0 && unit.hasMoveOrders())) {
             return false;
         }
         auto& other = static_cast<Vehicle&>(unit);

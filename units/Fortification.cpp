@@ -48,10 +48,6 @@ const KindRow& kindRow(int32_t kind) {
     return kind >= 0 && kind < kKinds ? kKindRows[kind] : kUnknownKind;
 }
 
-bool isMineField(int32_t kind) {
-    return kind == kAntipersonnelMines || kind == kAntitankMines || kind == kDaisyChainMines;
-}
-
 bool isEditorMarker(int32_t kind) {
     return kind == kLargeFlagMarker || kind == kSmallFlagMarker || kind == kReinforcementMarker;
 }
@@ -296,7 +292,7 @@ void Fortification::tick() {
     snapshotFlag = snapshotDue;
     snapshotDue = 0;
     UnitServices& services = unitServices();
-    if (isMineField(typeIndex) && active != 0 && mapBattleServices().battleTime() % kMineCheckInterval == 0) {
+    if (isMinefieldKind(typeIndex) && active != 0 && mapBattleServices().battleTime() % kMineCheckInterval == 0) {
         for (int32_t i = 0; i < services.unitCount(); ++i) {
             if (Unit* unit = services.unitAt(i); unit != nullptr) {
                 checkMineContact(*unit);

@@ -21,6 +21,15 @@ enum FortificationKind : int32_t {
     kReinforcementMarker = 10,
 };
 
+/// Whether the fortification kind is a mine field of any sort.
+inline bool isMinefieldKind(int32_t kind) {
+    return kind == kAntipersonnelMines || kind == kAntitankMines || kind == kDaisyChainMines;
+}
+/// Whether the unit is an ambush marker.
+inline bool isAmbushMarker(const Unit& unit) {
+    return unit.category == kCategoryFortification && unit.typeIndex == kAmbushMarker;
+}
+
 /// The largest half-length or half-width a kind has, metres.
 inline constexpr float kLargestFortificationHalfExtent = 12.5f;
 /// The eight points of a footprint (corners, side points, back and front mid-points).

@@ -34,10 +34,6 @@ constexpr int32_t kFarViewpoint = 4;
 constexpr float kRidgeHeight = 1.4f;
 constexpr float kSetupOpacity = 0.3f;
 
-bool isMineField(int32_t kind) {
-    return kind == kAntipersonnelMines || kind == kAntitankMines || kind == kDaisyChainMines;
-}
-
 /// Whether the marker number names a group with a board picture.
 bool hasBoard(int32_t markerNumber) {
     return markerNumber <= -1 && markerNumber >= -kGroupsWithBoards;
@@ -143,7 +139,7 @@ void Fortification::draw(int32_t pass) {
         default:
             break;
     }
-    if (!isMineField(typeIndex) || knowledgeLevel(false) <= 0) {
+    if (!isMinefieldKind(typeIndex) || knowledgeLevel(false) <= 0) {
         return;
     }
     const auto tileX = static_cast<int32_t>(x / kTileMetres);

@@ -35,10 +35,6 @@ constexpr int32_t kFullyKnownLevel = 4;
 constexpr float kFatigueCarried = 125.0f;
 constexpr int32_t kMostGrenadesRefitted = 2;
 
-bool hasMoveOrders(const Unit& unit) {
-    return unit.waypointCount > 1 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
 /// The chance that a side's supply level resupplies an item between battles.
 float resupplyChance(int32_t supplyLevel) {
     constexpr float kBySupply[] = {0.95f, 0.75f, 0.5f, 0.3f, 0.1f, 0.02f};
@@ -112,7 +108,7 @@ void InfantryUnit::takeHit(float value, float extra, Projectile* shell) {
 void InfantryUnit::faceTheFire(const Projectile& shell) {
     const InfantryType* row = type();
     const bool seen = shell.shotEvent != nullptr && shell.shotEvent->shot().shooterSeen != 0;
-    if (hasMoveOrders(*this) || target != nullptr || areaFire != 0 || row == nullptr ||
+    if (hasMoveOrders() || target != nullptr || areaFire != 0 || row == nullptr ||
         row->transportClass > kFaceFireTransportClass || !seen ||
         bearingFrom(heading, shell.originX, shell.originY, true) < kFaceFireArc) {
         return;

@@ -75,10 +75,6 @@ int32_t bonusOf(uint8_t ratings, LeaderBonus bonus) {
     return (ratings >> (2 * bonus)) & 3;
 }
 
-bool isBuildingKind(int32_t kind) {
-    return kind >= terrain::kLightBuilding && kind <= terrain::kHeavyFloor;
-}
-
 /// A headquarters that leads: active, below Panic and not surrendered.
 bool leads(Unit& hq) {
     return hq.active != 0 && hq.suppressionState() < kPanicState && !hq.hasSurrendered();
@@ -130,7 +126,7 @@ bool InfantryUnit::canAssault(bool anyWeapon) {
 
 bool InfantryUnit::canFireFromPosition(float px, float py) {
     (void)px, (void)py;
-    return !(mainWeaponClass() == kWeaponMortar && isBuildingKind(terrainUnder(nullptr)));
+    return !(mainWeaponClass() == kWeaponMortar && terrain::isBuildingKind(terrainUnder(nullptr)));
 }
 
 bool InfantryUnit::canEngageAt(float px, float py) {

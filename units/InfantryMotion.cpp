@@ -150,10 +150,6 @@ bool softensUnderWeather(int32_t kind) {
            kind == kIce;
 }
 
-bool isBuildingKind(int32_t kind) {
-    return kind >= terrain::kLightBuilding && kind <= terrain::kHeavyFloor;
-}
-
 int32_t fatigueLevelOf(float value) {
     int32_t level = 0;
     for (const float threshold : kFatigueThresholds) {
@@ -430,7 +426,7 @@ void InfantryUnit::markOccupiedBuildings() {
     float py = y;
     apparentPosition(px, py, nullptr);
     const int32_t kind = map->terrainKindAt(px, py);
-    if (isBuildingKind(kind) || kind == terrain::kRubble) {
+    if (terrain::isBuildingKind(kind) || kind == terrain::kRubble) {
         map->markStructureOccupied(px, py, verticalLevel == 1.0f);
     }
     if (services.selectedUnit() != this || services.orderMode() == kPlacingOrderMode || !canTakeOrders()) {
@@ -438,7 +434,7 @@ void InfantryUnit::markOccupiedBuildings() {
     }
     for (int32_t i = 0; i < waypointCount; ++i) {
         const Waypoint& point = waypoints[static_cast<size_t>(i)];
-        if (isBuildingKind(map->terrainKindAt(point.x, point.y))) {
+        if (terrain::isBuildingKind(map->terrainKindAt(point.x, point.y))) {
             map->markStructureOccupied(point.x, point.y, point.elevated != 0);
         }
     }

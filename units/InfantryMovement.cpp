@@ -45,10 +45,6 @@ float roundsLostPerMan(int32_t men) {
     return men <= 6 ? kByMen[men - 3] : 0.15f;
 }
 
-bool hasMoveOrders(const Unit& unit) {
-    return unit.waypointCount > 1 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
 bool sameTile(float ax, float ay, float bx, float by) {
     return static_cast<int32_t>(ax / kTileMetres) == static_cast<int32_t>(bx / kTileMetres) &&
            static_cast<int32_t>(ay / kTileMetres) == static_cast<int32_t>(by / kTileMetres);
@@ -191,7 +187,7 @@ float InfantryUnit::footprintRadius() {
 }
 
 InfantryUnit* InfantryUnit::crowdingUnitAt(float px, float py, float height) {
-    if (active == 0 || hasMoveOrders(*this) || transport != nullptr || boardingTarget != nullptr || !canMove()) {
+    if (active == 0 || hasMoveOrders() || transport != nullptr || boardingTarget != nullptr || !canMove()) {
         return nullptr;
     }
     const UnitServices& services = unitServices();
@@ -211,7 +207,7 @@ InfantryUnit* InfantryUnit::crowdingUnitAt(float px, float py, float height) {
             continue;
         }
         auto* other = static_cast<InfantryUnit*>(unit);
-        if (other->transport != nullptr || other->boardingTarget != nullptr || hasMoveOrders(*other)) {
+        if (other->transport != nullptr || other->boardingTarget != nullptr || other->hasMoveOrders()) {
             continue;
         }
         const float d = std::sqrt(dx * dx + dy * dy);

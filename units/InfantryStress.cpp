@@ -36,14 +36,6 @@ constexpr float kWithdrawStep = 20.0f;
 constexpr float kEnemyPathMargin = 80.0f;
 constexpr float kEnemyPathArc = 45.0f;
 
-bool firstLegIs(const Unit& unit, int32_t moveKind) {
-    return unit.waypointCount > 0 && unit.waypoints[0].moveKind == moveKind;
-}
-
-bool hasMoveOrders(const Unit& unit) {
-    return unit.waypointCount > 1 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
 }  // namespace
 
 bool enemyNearPath(int32_t side, float distance, float x0, float y0, float x1, float y1) {
@@ -92,11 +84,11 @@ void InfantryUnit::reactToFire(bool rout, bool exposureTest, float px, float py)
     if (speedClass() < 2) {
         return;
     }
-    if (s >= kCautious && firstLegIs(*this, kMoveSneak) && isInConcealingTerrain(true)) {
+    if (s >= kCautious && firstLegIs(kMoveSneak) && isInConcealingTerrain(true)) {
         waypointCount = 0;  // it stays in the cover it has
     } else if (s >= kShaken) {
         seekCover(true, exposureTest, px, py);
-    } else if (!hasMoveOrders(*this) || firstLegIs(*this, kMoveSneak)) {
+    } else if (!hasMoveOrders() || firstLegIs(kMoveSneak)) {
         seekCover(false, exposureTest, px, py);
     } else {
         commandDelay = std::min(commandDelay, std::max(0.0f, 50.0f - suppression));

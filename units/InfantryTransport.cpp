@@ -193,7 +193,7 @@ bool InfantryUnit::dismountsInOrder(Vehicle& vehicle) {
         return false;
     }
     const Waypoint& first = waypoints[0];
-    if (distanceToPoint(first.x, first.y) > kRideOnReach && hasOrdersOfItsOwn(vehicle)) {
+    if (distanceToPoint(first.x, first.y) > kRideOnReach && vehicle.hasMoveOrders()) {
         return false;
     }
     if (vehicle.speed == 0.0f) {

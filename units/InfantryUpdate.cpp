@@ -28,7 +28,6 @@ constexpr int32_t kLostTargetVoice = 2;
 constexpr int32_t kMovingVoice = 0;
 constexpr int32_t kIdleVoice = 12;
 
-
 /// Figure activities.
 constexpr int32_t kActivityWalking = 0;
 constexpr int32_t kActivityRunning = 1;
@@ -47,15 +46,6 @@ constexpr float kFriendNearTarget = 150.0f;
 
 bool isOnTheMove(int32_t mode) {
     return mode != kModeHalted && mode != kModeHiding;
-}
-
-/// More than one waypoint, or one that is not a turn in place.
-bool hasMoveOrders(const Unit& unit) {
-    return unit.waypointCount > 1 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
-bool firstLegIs(const Unit& unit, int32_t moveKind) {
-    return unit.waypointCount > 0 && unit.waypoints[0].moveKind == moveKind;
 }
 
 bool groundBurns(const Unit& unit) {
@@ -141,7 +131,7 @@ float InfantryUnit::maxTurnRate() {
     const InfantryType* row = type();
     const bool panicking = suppressionState() >= kPanic;
     float perSecond = panicking ? 90.0f : 60.0f;
-    if (hasMoveOrders(*this)) {
+    if (hasMoveOrders()) {
         perSecond = hasGun(false) ? 10.0f : perSecond;
     } else if (row != nullptr) {
         const WeaponType* weapon = row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
@@ -238,7 +228,7 @@ void InfantryUnit::moveThisTick() {
     movementMode = chooseMovementMode(true);
     const bool legMode = movementMode == kModeCrawling || movementMode == kModeMoving || movementMode == kModeSneaking ||
                          movementMode == kModeRunning;
-    if (legMode || firstLegIs(*this, kMoveRotateTo)) {
+    if (legMode || firstLegIs(kMoveRotateTo)) {
         if (shotTimer > 0.0f && speed == 0.0f) {
             stopTurning();  // a unit firing in place stays put
         } else if (turnToward(waypoints[0].x, waypoints[0].y, false)) {
@@ -287,7 +277,7 @@ void InfantryUnit::callOutAndStepAside(bool wasMoving, int32_t state) {
             shout(kIdleVoice, 100, 0.0f, 0.0f);
         }
     }
-    if (!hasMoveOrders(*this) && randomBelow(160) == 0 && mayAct &&
+    if (!hasMoveOrders() && randomBelow(160) == 0 && mayAct &&
         isBlockedAt(x, y, static_cast<int32_t>(verticalLevel), false)) {
         overlaps(x, y);
     }
@@ -371,7 +361,7 @@ void InfantryUnit::useWeapons() {
         }
         return;
     }
-    if (movementMode == kModeSneaking || firstLegIs(*this, kMoveSneak)) {
+    if (movementMode == kModeSneaking || firstLegIs(kMoveSneak)) {
         return;  // sneakers hold their fire
     }
     if (movementMode != kModeCrawling) {

@@ -404,6 +404,13 @@ public:
 
     // --- Orders and movement ------------------------------------------------------------------------
 
+    /// Whether the unit moves under orders of its own: two or more waypoints, or one that is not a turn in
+    /// place.
+    bool hasMoveOrders() const {
+        return waypointCount > 1 || (waypointCount == 1 && waypoints[0].moveKind != kMoveRotateTo);
+    }
+    /// Whether the first leg of the path is of the move kind.
+    bool firstLegIs(int32_t moveKind) const { return waypointCount > 0 && waypoints[0].moveKind == moveKind; }
     /// Whether the unit can move at all.
     virtual bool canMove();
     /// Whether move orders are offered.
@@ -899,6 +906,11 @@ private:
     /// One enemy infantry unit with a line of fire to the unit calls out that armour is in sight.
     void callOutArmourSighted();
 };
+
+/// Whether the unit is an aircraft; false for none.
+inline bool isAircraft(const Unit* unit) {
+    return unit != nullptr && unit->category == kCategoryAircraft;
+}
 
 /// What the map reads of a unit, for the battle's side of the map's interface.
 MapUnitView mapUnitViewOf(Unit& unit);

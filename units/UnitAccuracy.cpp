@@ -40,10 +40,6 @@ double missTail(double q) {
     return std::pow(-std::log(1.0 - q), 5.0 / 3.0) / 0.179;
 }
 
-bool isAircraft(const Unit* unit) {
-    return unit != nullptr && unit->category == kCategoryAircraft;
-}
-
 double aimPenalty(Unit& unit) {
     return isAircraft(&unit) ? static_cast<Aircraft&>(unit).aimPenaltyFromDamage() : 1.0;
 }

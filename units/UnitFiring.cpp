@@ -31,10 +31,6 @@ constexpr int32_t kRecentFiringTicks = 800;
 /// The ranging level of a unit that has hit its target.
 constexpr int16_t kFullyRanged = 4;
 
-bool isAircraft(const Unit* unit) {
-    return unit != nullptr && unit->category == kCategoryAircraft;
-}
-
 float distance2(float x0, float y0, float x1, float y1) {
     const double dx = static_cast<double>(x1) - x0;
     const double dy = static_cast<double>(y1) - y0;

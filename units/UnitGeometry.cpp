@@ -59,10 +59,6 @@ bool isWireOrRoadblock(int32_t kind) {
     return kind >= terrain::kRoadblock && kind <= terrain::kBarbedWirePines;
 }
 
-bool isBuildingKind(int32_t kind) {
-    return kind >= terrain::kLightBuilding && kind <= terrain::kHeavyFloor;
-}
-
 /// The nearest roadblock or wire within reach of the point, or null.
 Unit* nearestObstacleTo(float px, float py) {
     const UnitServices& services = unitServices();
@@ -286,7 +282,7 @@ bool Unit::isTargetStillValid(int32_t* kind) {
         Unit& t = *target;
         if ((t.active == 0 && keepInactiveTarget == 0) || !t.isSpotted() || !hasLineOfFireTo(t, nullptr) ||
             !isWithinReach(distanceTo(t), 1, 1.0f) || t.hasSurrendered() ||
-            (isFireBlockedAtPosition() && isBuildingKind(t.terrainUnder(nullptr)))) {
+            (isFireBlockedAtPosition() && terrain::isBuildingKind(t.terrainUnder(nullptr)))) {
             return false;
         }
     } else {

@@ -19,10 +19,6 @@ constexpr int32_t kPanickedState = 5;
 constexpr int32_t kMostAmbushMarkers = 30;
 constexpr float kHeavyAmbushRange = 300.0f;
 
-bool isAmbushMarker(const Unit& unit) {
-    return unit.category == kCategoryFortification && unit.typeIndex == kAmbushMarker;
-}
-
 int32_t ambushMarkersOfSide(int32_t sideByte) {
     UnitServices& services = unitServices();
     int32_t count = 0;

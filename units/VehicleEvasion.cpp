@@ -24,11 +24,6 @@ constexpr float kLeastThreat = 0.05f;
 constexpr float kRouteReach = 100.0f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-/// Fewer than two waypoints and not a single one that moves: the unit has no orders of its own.
-bool hasOrders(const Unit& unit) {
-    return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
 int32_t firstMoveKind(const Unit& unit) {
     return unit.waypointCount > 0 ? unit.waypoints[0].moveKind : 0;
 }
@@ -38,7 +33,7 @@ struct Threatened {
     explicit Threatened(Vehicle& vehicle) : v(vehicle) {
         const VehicleType* row = vehicle.type();
         halfTrack = row != nullptr && row->mobility == kMobilityHalfTrack;
-        fearsBarrage = !hasOrders(vehicle) && vehicle.openTopLevel(0) != 0;
+        fearsBarrage = !vehicle.hasMoveOrders() && vehicle.openTopLevel(0) != 0;
     }
     Vehicle& v;
     bool halfTrack = false;
@@ -269,7 +264,7 @@ void Vehicle::evadeThreats() {
                         }
                     }
                 }
-            } else if (!hasOrders(*this)) {
+            } else if (!hasMoveOrders()) {
                 ThreatScan facing;
                 {
                     const FacingFor turned(*this, threat.x, threat.y);

@@ -84,10 +84,6 @@ float tonsOf(const Vehicle& v) {
 
 }  // namespace
 
-bool hasOrdersOfItsOwn(const Unit& unit) {
-    return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
 void Vehicle::alignToGround(int32_t apply) {
     tiltPitch = 0.0f;
     tiltRoll = 0.0f;
@@ -253,7 +249,7 @@ int32_t Vehicle::collisionWith(const Vehicle& other) {
     const UnitServices& services = unitServices();
     const bool setup = services.inSetupPhase();
     if (services.battleExists() && !setup && !mapBattleServices().computingActionPhase() &&
-        hasOrdersOfItsOwn(*this)) {
+        hasMoveOrders()) {
         return kNoCollision;
     }
     if (outOfPlay != 0) {

@@ -27,8 +27,6 @@ float terrainTurnFactor(int32_t kind);
 
 /// Removes the unit's waypoint at the index; the later ones move up.
 void dropWaypoint(Unit& unit, int32_t index);
-/// Whether the unit moves under orders of its own: two or more waypoints, or one that is not a Rotate To.
-bool hasOrdersOfItsOwn(const Unit& unit);
 /// The chance a tick that a vehicle driving at the speed (metres per tick) bogs on ground of the factor
 /// (below 1 on soft ground); not above 0 on firmer ground from 4/9 up, nor while reversing.
 float boggingChance(float groundFactor, float speed);

@@ -120,7 +120,7 @@ bool waitsFor(Vehicle& v, Vehicle* obstacle) {
         return true;
     }
     const float way = drivingHeading(v);
-    if (hasOrdersOfItsOwn(*obstacle)) {
+    if (obstacle->hasMoveOrders()) {
         if (v.collisionWith(*obstacle) != kNoCollision || !(obstacle->commandDelay > 0.0f)) {
             return false;
         }

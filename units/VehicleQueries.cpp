@@ -160,7 +160,7 @@ bool Vehicle::canCarry(Unit& passenger, bool atHand, bool anyClass) {
     std::array<Unit*, kMaxPassengers> places = passengers;
     if (!atHand) {
         for (Unit*& place : places) {
-            if (place != nullptr && hasOrdersOfItsOwn(*place)) {  // about to leave
+            if (place != nullptr && place->hasMoveOrders()) {  // about to leave
                 place = nullptr;
             }
         }
