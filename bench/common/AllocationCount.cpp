@@ -24,24 +24,40 @@ UncountedAllocations::~UncountedAllocations() {
 
 }  // namespace bench
 
-// The replaced allocation functions pair malloc with free themselves.
+// The replaced allocation functions pair malloc with free themselves. The no-throw forms are replaced too:
+// a block from a sanitizer's own no-throw new (std::stable_sort's buffer) would otherwise come back to the
+// delete here and be freed as if malloc had made it.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-void* operator new(std::size_t size) {
+namespace {
+
+void* countedBlock(std::size_t size) noexcept {
     if (bench::countingAllocations && bench::uncountedDepth == 0) {
         ++bench::allocations;
     }
-    void* block = std::malloc(size != 0 ? size : 1);
+    return std::malloc(size != 0 ? size : 1);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* block = countedBlock(size);
     if (block == nullptr) {
         std::abort();
     }
     return block;
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedBlock(size);
+}
 void operator delete(void* block) noexcept {
     std::free(block);
 }
 void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
     std::free(block);
 }
