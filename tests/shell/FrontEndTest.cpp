@@ -6,8 +6,10 @@
 
 #include "app/AppFixture.h"
 #include "app/Application.h"
+#include "app/PictureButton.h"
 #include "app/PictureView.h"
 #include "app/PushButton.h"
+#include "app/StripButton.h"
 #include "app/TextField.h"
 #include "app/TextView.h"
 #include "app/toolkit/PString.h"
@@ -284,6 +286,12 @@ TEST(FrontEnd, ABoxButtonPostsWhileTheBoxIsOpenThenClosesItAndGivesTheOrderModeB
     EXPECT_EQ(shell.orderMode(), kOrderTarget);
     EXPECT_FALSE(run.app->quitRequested());
     EXPECT_EQ(run.app->rootView()->childCount(), 1);
+    // YES of the abort box ends the scenario (80), which leaves the mode to the screen it builds.
+    shell.setOrderMode(kOrderTarget);
+    shell.showMessage(4);
+    run.clickView(*contentsOf(shell.messageBox()).buttons[0]);
+    EXPECT_EQ(shell.messageBox(), nullptr);
+    EXPECT_NE(shell.orderMode(), kOrderTarget);
     // Alt-Q asks the same; YES plays the quit sound, lets it be heard and quits.
     run.altQ();
     ASSERT_NE(shell.messageBox(), nullptr);
@@ -371,6 +379,15 @@ TEST(FrontEnd, TheEmailNoticeOpensTheTurnsSaveBoxOnlyWhenClicked) {
     GameShell& shell = *run.shell;
     shell.setGame(kTwoPlayerGame, kEmailTurns, 0);
     shell.setGameName("Crossroads 3");
+    // A notice the next screen takes down opens nothing.
+    shell.setEmailNoticePending();
+    shell.buildMainScreen(false);
+    ASSERT_EQ(run.app->rootView()->childCount(), 2);
+    shell.buildMainScreen(true);
+    run.app->pumpOnce();
+    EXPECT_EQ(run.app->rootView()->childCount(), 1);
+    EXPECT_EQ(shell.saveNameBox(), nullptr);
+    shell.setGame(kTwoPlayerGame, kEmailTurns, 0);
     shell.setEmailNoticePending();
     shell.buildMainScreen(false);
     // The e-mail game stays; the notice is up over the screen.
@@ -386,12 +403,33 @@ TEST(FrontEnd, TheEmailNoticeOpensTheTurnsSaveBoxOnlyWhenClicked) {
     ASSERT_NE(shell.saveNameBox(), nullptr);
     EXPECT_TRUE(shell.emailSaveBox());
     EXPECT_EQ(static_cast<TextField*>(shell.saveNameField())->text(), "Crossroads 3");
-    // The turn's box has the save button alone.
-    EXPECT_EQ(contentsOf(shell.saveNameBox()).commands, (std::vector<int32_t>{75}));
-    // A plain save box has the cancel button too.
-    shell.showSaveNameBox(false);
-    EXPECT_FALSE(shell.emailSaveBox());
-    EXPECT_EQ(contentsOf(shell.saveNameBox()).commands, (std::vector<int32_t>{75, 77}));
+    // The turn's box has the save button alone; a saved game's has the cancel button too. On the front end
+    // they are picture strips, over the battle view in 3-D pictures shown pressed.
+    struct Case {
+        bool drawing3D;
+        bool email;
+        std::vector<int32_t> commands;
+    };
+    for (const Case& c : {Case{false, true, {75}}, Case{false, false, {75, 77}}, Case{true, true, {75}},
+                          Case{true, false, {75, 77}}}) {
+        SCOPED_TRACE(testing::Message() << c.drawing3D << " " << c.email);
+        run.app->set3DMode(c.drawing3D);
+        if (c.drawing3D || !c.email) {
+            shell.showSaveNameBox(c.email);
+        }
+        EXPECT_EQ(shell.emailSaveBox(), c.email);
+        const BoxContents contents = contentsOf(shell.saveNameBox());
+        EXPECT_EQ(contents.commands, c.commands);
+        for (const PushButton* button : contents.buttons) {
+            EXPECT_EQ(dynamic_cast<const PictureButton*>(button) != nullptr, c.drawing3D);
+            EXPECT_EQ(dynamic_cast<const StripButton*>(button) != nullptr, !c.drawing3D);
+        }
+        auto* field = static_cast<TextField*>(shell.saveNameField());
+        EXPECT_EQ(field->parent(), shell.saveNameBox());
+        EXPECT_EQ(field->text(), "Crossroads 3");
+        field->append(" and a name far longer than the field");  // 31 characters at most
+        EXPECT_EQ(field->text(), "Crossroads 3 and a name far lon");
+    }
 }
 
 TEST(FrontEnd, EscapeMinimisesAndPausesAPlaybackOnlyWhileOneRuns) {
