@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+#include "battle/SceneOptions.h"
+
 class FileStream;
 
 /// The order modes of the battle screen: what the next click in the battle view completes.
@@ -140,6 +142,12 @@ public:
 
     /// The current player's zoom factor: 1, 2, 4 or 8.
     virtual int32_t zoomFactor() const { return 1; }
+    /// The viewing player's display options as the scene reads them, every frame.
+    virtual SceneOptions sceneOptions() const {
+        SceneOptions options;
+        options.bytes[SceneOptions::kZoom] = static_cast<uint8_t>(zoomFactor());
+        return options;
+    }
     /// The "View Point-Rotate" option: turning swings the viewpoint around the eye, which stays.
     virtual bool viewPointRotate() const { return false; }
     /// The tips option: the setup phase shows its first-use tips over the battle view.

@@ -218,6 +218,10 @@ public:
     /// The device drawing the frame (not owned).
     platform::RasterDevice& device() { return mainDevice; }
 
+    /// How many matrices are pushed above the frame's base.
+    int32_t matrixDepth() const { return static_cast<int32_t>(currentFrame - matrixStack); }
+    /// Whether depth writes are switched off (`setDepthWriteOff`).
+    bool depthWritesOff() const { return depthWriteOff; }
     bool backFaceCulling() const override { return cullBackFaces; }
     void setBackFaceCulling(bool on) override { cullBackFaces = on; }
     bool clippingToView() const override { return clipToView; }

@@ -971,6 +971,13 @@ void Battlefield::releasePictures() {
     releasePictureSlots(pictures.extras.data(), static_cast<int32_t>(pictures.extras.size()));
     releasePictureSlots(pictures.weapons.data(), static_cast<int32_t>(pictures.weapons.size()));
     releasePictureSlots(&pictures.rubbleTexture, 1);
+    for (MapTexture** one : {&pictures.weaponTexture, &pictures.wallTexture, &pictures.hedgeTexture,
+                             &pictures.bocageTexture}) {
+        releasePictureSlots(one, 1);
+    }
+    releasePictureSlots(pictures.markTextures.data(), static_cast<int32_t>(pictures.markTextures.size()));
+    releasePictureSlots(pictures.flashTextures.data(), static_cast<int32_t>(pictures.flashTextures.size()));
+    releasePictureSlots(pictures.pieceTextures.data(), static_cast<int32_t>(pictures.pieceTextures.size()));
     releasePictureSlots(pictures.slots.data(), static_cast<int32_t>(pictures.slots.size()));
 }
 

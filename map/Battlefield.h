@@ -46,6 +46,8 @@ constexpr int16_t kNotFlat = -999;
 constexpr int32_t kViewpointUnset = 99;
 /// The camera's viewpoint levels run from 0, the lowest, to this.
 constexpr int32_t kHighestViewpointLevel = 7;
+/// The viewpoint level a battle starts at, also read for a level outside 0-7.
+constexpr int32_t kStartViewpointLevel = 2;
 constexpr float kDefaultHeightUnit = 0.8333333f;
 /// From this viewpoint level up the camera is far enough that no flat thing is skipped for its size.
 constexpr int32_t kFarViewpointLevel = 4;
@@ -294,8 +296,11 @@ public:
     float viewScaleAt(float x, float y, float z) const;
     /// Metres by which flat things laid on the ground are lifted above it at the point.
     float surfaceLiftAt(float x, float y) const;
-    /// The viewpoint level 0-7 of the viewing side's camera.
+    /// The viewpoint level 0-7 of the viewing side's camera; a level outside them reads as the start level.
     int32_t viewpointLevel() const;
+    /// The viewing side's camera record (the Axis one while one player plays both sides).
+    const CameraRecord& viewingCamera() const;
+    CameraRecord& viewingCamera();
     /// The next map record stores the snapshot state, so that a saved game replays the last minute.
     void saveFromSnapshot() { savingFromSnapshot = true; }
     /// The state the map record stores: the snapshot while saving from it, else the live state.

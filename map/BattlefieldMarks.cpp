@@ -3,6 +3,7 @@
 // playback, and the replay snapshot.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
@@ -423,6 +424,17 @@ float Battlefield::surfaceLiftAt(float x, float y) const {
 }
 
 int32_t Battlefield::viewpointLevel() const {
+    const int32_t level = viewingCamera().viewpointLevel;
+    // Unset (99) or a bad byte of a received map: the level a battle starts at.
+    return level >= 0 && level <= kHighestViewpointLevel ? level : kStartViewpointLevel;
+}
+
+const CameraRecord& Battlefield::viewingCamera() const {
     const int32_t side = mapBattleServices().viewingSide();
-    return side >= 0 && side < kSides ? cameras[static_cast<size_t>(side)].viewpointLevel : 0;
+    // One player on both sides looks through the Axis camera.
+    return cameras[static_cast<size_t>(side >= 0 && side < kSides ? side : 0)];
+}
+
+CameraRecord& Battlefield::viewingCamera() {
+    return const_cast<CameraRecord&>(std::as_const(*this).viewingCamera());
 }

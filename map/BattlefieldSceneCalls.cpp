@@ -3,6 +3,7 @@
 
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
+#include "map/Structure.h"
 
 void Battlefield::drawFloatingText(const PString& first, int32_t firstColour, const PString& second,
                                    int32_t secondColour, float x, float y, float height) {
@@ -25,8 +26,15 @@ void Battlefield::drawDrapedLine(float fromX, float fromY, float fromHeight, flo
 }
 
 void Battlefield::markStructureOccupied(float x, float y, bool upperFloor) {
-    if (SceneDrawingHook* drawing = mapServices().sceneDrawing) {
-        drawing->markStructureOccupied(x, y, upperFloor);
+    Structure* structure = structureAt(x, y);
+    if (structure == nullptr) {
+        return;
+    }
+    // A ground-floor occupant wins over any upper-floor one, whichever is walked first.
+    if (!upperFloor) {
+        structure->drawState = kOccupiedBelow;
+    } else if (structure->drawState == kStandingEmpty) {
+        structure->drawState = kOccupiedAbove;
     }
 }
 

@@ -68,8 +68,6 @@ public:
     /// A ribbon following the ground between two 3-D points.
     virtual void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
                                 bool wide) = 0;
-    /// The structure at the point is drawn as occupied in this frame.
-    virtual void markStructureOccupied(float x, float y, bool upperFloor) = 0;
 };
 
 /// Where route planning takes its large blocks of node memory (the application's memory).

@@ -39,6 +39,13 @@ struct ScenePictures {
     std::array<MapTexture*, 2> extras{};
     std::array<MapTexture*, 15> weapons{};  ///< small-arms picture 1900 + index
     MapTexture* rubbleTexture = nullptr;
+    MapTexture* weaponTexture = nullptr;  ///< the generic gun's wheels
+    MapTexture* wallTexture = nullptr;    ///< stone walls
+    MapTexture* hedgeTexture = nullptr;
+    MapTexture* bocageTexture = nullptr;
+    std::array<MapTexture*, 2> markTextures{};   ///< craters, scorch marks
+    std::array<MapTexture*, 3> flashTextures{};  ///< muzzle flashes and bursts
+    std::array<MapTexture*, 4> pieceTextures{};  ///< particle cloud pieces
     std::array<MapTexture*, 140> slots{};  ///< sky, terrain, structure and effect pictures; nation i at i,
                                            ///< its texture at i + 109
 };

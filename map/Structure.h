@@ -12,6 +12,10 @@ class Drawing3D;
 
 /// One building or bridge standing on a 20 m tile: its footprint in the terrain cells, its kind, the
 /// damage it has taken, whether it has fallen, and the pictures it is drawn with.
+/// How the scene's frame shows a structure: empty, or occupied on the ground floor (or fallen), or occupied
+/// only on the upper floor.
+enum StructureDrawState : uint8_t { kOccupiedBelow = 0, kStandingEmpty = 1, kOccupiedAbove = 2 };
+
 class Structure : public Streamable {
 public:
     // Structure kinds beyond the terrain kinds their cells take.
@@ -90,7 +94,7 @@ public:
     std::array<GroundPoint, 4> footprint{};  ///< corners in drawing order, metres
     int32_t kind = 0;                        ///< 31-46
     uint8_t tall = 0;
-    uint8_t drawState = 1;  ///< 1 normal, 0 known to hold a unit, 2 holds a waypoint (the scene sets it)
+    uint8_t drawState = 1;  ///< a `StructureDrawState`, rebuilt by the scene every frame
     uint8_t collapsed = 0;
     uint8_t joinAlongY = 1;  ///< may join the tall building in +y
     uint8_t joinAlongX = 1;  ///< may join the tall building in +x

@@ -348,6 +348,13 @@ void GameShell::set3DMode(bool on) {
     }
 }
 
+SceneOptions GameShell::sceneOptions() const {
+    static_assert(SceneOptions::kBytes == PlayerOptions::kBytes);
+    SceneOptions scene;
+    scene.bytes = options_.bytes;
+    return scene;
+}
+
 bool GameShell::addOnCard3D() const {
     const Application* app = Application::instance();
     return app != nullptr && app->isAddOnCard3D();

@@ -11,6 +11,7 @@
 #include "battle/BattleShell.h"
 #include "battle/screen/BattleScreen.h"
 #include "map/MapServices.h"
+#include "scene/SceneFrame.h"
 #include "shell/GameFile.h"
 #include "shell/MapPictures.h"
 #include "shell/PlayerOptions.h"
@@ -169,6 +170,7 @@ public:
     void noteGameState(int32_t state) override { turnCalls_.gameState = state; }
     // BattleShell: the battle screen's options.
     int32_t zoomFactor() const override { return options_[PlayerOptions::kZoom]; }
+    SceneOptions sceneOptions() const override;
     bool viewPointRotate() const override { return options_[PlayerOptions::kViewPointRotate] != 0; }
     bool tipsOption() const override { return tips_; }
     void setPendingNotice(int32_t text) override { pendingNotice_ = text; }
@@ -227,6 +229,7 @@ private:
     int32_t orderMode_ = kOrderNone;
     TurnCalls turnCalls_;
     BattleScreen battleScreen_;
+    BattleScene scene_;  ///< the battlefield's drawing, installed while the shell lives
     bool tips_ = true;  // the tips option, until the options screens keep it
     int32_t pendingNotice_ = 0;
     std::unique_ptr<ViewWatch> screenBackground_;

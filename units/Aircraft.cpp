@@ -244,8 +244,8 @@ void Aircraft::movementStep() {
 
 // --- The shadow ----------------------------------------------------------------------------------------
 
-void Aircraft::draw(int32_t pass) {
-    (void)pass;
+void Aircraft::draw(bool clip, float size) {
+    (void)size;
     UnitServices& services = unitServices();
     Drawing3D* drawing = Drawing3D::current();
     const Battlefield* map = services.battlefield();
@@ -257,7 +257,7 @@ void Aircraft::draw(int32_t pass) {
     const float z = map->groundElevationAt(x, y) + 0.75f;
     drawing->setColour(0.15f, 0.2f, 0.15f);
     const std::array<float, 9> fuselage{-0.8f, 2.0f, z, 0.8f, 2.0f, z, 0.0f, -8.0f, z};
-    drawing->drawFan(true, 1, fuselage.data());
+    drawing->drawFan(clip, 1, fuselage.data());
     using Quad = std::array<std::array<float, 2>, 4>;
     constexpr std::array<Quad, 4> kQuads{{
         {{{-6.3f, -0.2f}, {0.0f, 0.0f}, {0.0f, -2.4f}, {-6.1f, -1.6f}}},

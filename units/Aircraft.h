@@ -79,7 +79,7 @@ public:
     /// The phase's arrival, pass and attack run.
     void combatUpdate() override;
     /// The shadow of an aircraft on its attack run, during the playback.
-    void draw(int32_t pass) override;
+    void draw(bool clip, float size) override;
     float pointValue(int32_t purpose, int32_t flag) override;
     void updateSpotting() override;
     void drawBaseMarker(int32_t level, uint8_t flag, float px, float py) override;

@@ -91,7 +91,7 @@ public:
     void combatUpdate() override;
     bool canHide() override;
     /// The decal, sign board or ridge of the kind, in the frame the scene set at its centre.
-    void draw(int32_t pass) override;
+    void draw(bool clip, float size) override;
     /// The kind's fixed price.
     float pointValue(int32_t purpose, int32_t flag) override;
     /// Roadblocks, wire and daisy chains may be spotted by an enemy in range with a line of fire.

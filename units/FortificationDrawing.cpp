@@ -110,8 +110,9 @@ void Fortification::prepare() {
     }
 }
 
-void Fortification::draw(int32_t pass) {
-    (void)pass;
+void Fortification::draw(bool clip, float size) {
+    (void)clip;
+    (void)size;
     Drawing3D* drawing = Drawing3D::current();
     Battlefield* map = unitServices().battlefield();
     if (drawing == nullptr || map == nullptr) {

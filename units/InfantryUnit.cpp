@@ -417,8 +417,9 @@ void InfantryUnit::assignDesignation() {
     }
 }
 
-void InfantryUnit::draw(int32_t pass) {
-    (void)pass;
+void InfantryUnit::draw(bool clip, float size) {
+    (void)clip;
+    (void)size;
 }
 
 int32_t InfantryUnit::figuresShown(int32_t level) {

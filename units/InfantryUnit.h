@@ -85,7 +85,7 @@ public:
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
     /// Draws nothing until the figures are drawn.
-    void draw(int32_t pass) override;
+    void draw(bool clip, float size) override;
     /// Figures shown at a knowledge level (0-3): a squad by its men left, others one; none for a unit out
     /// of action that joined another or whose gun's crew is on the field.
     int32_t figuresShown(int32_t level);

@@ -733,8 +733,9 @@ public:
 
     // --- Drawing ------------------------------------------------------------------------------------
 
-    /// Draws the unit's figure in the battle frame.
-    virtual void draw(int32_t pass) = 0;
+    /// Draws the unit's figure in the model frame the scene placed; clip tells whether it may cross the view's
+    /// edges, size is the unit's view scale times its drawing scale (the level-of-detail measure).
+    virtual void draw(bool clip, float size) = 0;
     /// The marker at the unit's feet for a knowledge level.
     virtual void drawBaseMarker(int32_t level, uint8_t flag, float px, float py);
     /// The lines to the unit's commander.

@@ -234,6 +234,7 @@ bool Vehicle::hasMainWeapon(int32_t flag) {
     return row != nullptr && row->mainWeapon != kNoWeapon && gunDestroyed == 0;
 }
 
-void Vehicle::draw(int32_t pass) {
-    (void)pass;
+void Vehicle::draw(bool clip, float size) {
+    (void)clip;
+    (void)size;
 }

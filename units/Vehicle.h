@@ -124,7 +124,13 @@ public:
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
     /// Draws nothing until the vehicle models are drawn.
-    void draw(int32_t pass) override;
+    void draw(bool clip, float size) override;
+    /// The shadow on the ground under the vehicle, at the unit pass's scale. Nothing until the vehicle
+    /// drawing fills it.
+    virtual void drawShadow(float scale, bool clip) {
+        (void)scale;
+        (void)clip;
+    }
     /// The delay to the next choice of target; drawn by the fighting rules when they come.
     void rollRetargetDelay() override;
 

@@ -4,6 +4,7 @@
 #include "app/toolkit/Streamable.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
+#include "map/Structure.h"
 #include "map/TerrainCell.h"
 
 namespace maptest {
@@ -111,5 +112,22 @@ public:
     Tagged* clone() const override { return new Tagged(*this); }
     int32_t value;
 };
+
+}  // namespace maptest
+
+namespace maptest {
+
+/// A standing structure of the kind filling most of a tile, added to the map's list (which owns it); the
+/// cells keep their kinds.
+inline Structure& addStructure(Battlefield& map, int32_t kind, int32_t tileX, int32_t tileY) {
+    auto* s = new Structure;
+    const float cx = (static_cast<float>(tileX) + 0.5f) * kTileMetres;
+    const float cy = (static_cast<float>(tileY) + 0.5f) * kTileMetres;
+    constexpr float h = 8.0f;
+    s->init(kind, 3.0f, 0, {{{cx - h, cy - h}, {cx - h, cy + h}, {cx + h, cy + h}, {cx + h, cy - h}}});
+    map.live.structures->append(s);
+    map.forgetStructureIndex();
+    return *s;
+}
 
 }  // namespace maptest

@@ -22,10 +22,6 @@ public:
         float fromX, fromY, fromHeight, toX, toY, toHeight;
         bool wide;
     };
-    struct OccupiedMark {
-        float x, y;
-        bool upperFloor;
-    };
 
     RecordingSceneDrawing() { mapServices().sceneDrawing = this; }
     ~RecordingSceneDrawing() override { mapServices().sceneDrawing = nullptr; }
@@ -41,13 +37,9 @@ public:
                         bool wide) override {
         lines.push_back({lineStyle, fromX, fromY, fromHeight, toX, toY, toHeight, wide});
     }
-    void markStructureOccupied(float x, float y, bool upperFloor) override {
-        occupied.push_back({x, y, upperFloor});
-    }
 
     std::vector<FloatingText> texts;
     std::vector<DrapedLine> lines;
-    std::vector<OccupiedMark> occupied;
     int32_t lineStyle = -1;
 };
 

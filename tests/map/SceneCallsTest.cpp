@@ -8,7 +8,9 @@
 #include "RecordingSceneDrawing.h"
 #include "app/toolkit/PString.h"
 #include "map/Battlefield.h"
+#include "map/MapFixtures.h"
 #include "map/MapServices.h"
+#include "map/Structure.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ TEST(SceneCalls, ReachTheInstalledSceneInOrderAndNothingWithoutOne) {
         map.drawFloatingText(status, 1, ammo, 0, 1.0f, 2.0f, 3.0f);
         map.setLineStyle(13);
         map.drawDrapedLine(0, 0, 0, 1, 1, 1, false);
-        map.markStructureOccupied(5.0f, 6.0f, true);
     }
     RecordingSceneDrawing scene;
     map.drawFloatingText(status, 1, ammo, 0, 1.0f, 2.0f, 3.0f);
@@ -31,7 +32,6 @@ TEST(SceneCalls, ReachTheInstalledSceneInOrderAndNothingWithoutOne) {
     map.drawDrapedLine(1, 2, 3, 4, 5, 6, false);
     map.setLineStyle(14);
     map.drawDrapedLine(6, 5, 4, 3, 2, 1, true);
-    map.markStructureOccupied(5.0f, 6.0f, true);
     ASSERT_EQ(scene.texts.size(), 1u);
     EXPECT_EQ(scene.texts[0].first, "Pinned");
     EXPECT_EQ(scene.texts[0].firstColour, 1);
@@ -43,8 +43,34 @@ TEST(SceneCalls, ReachTheInstalledSceneInOrderAndNothingWithoutOne) {
     EXPECT_FALSE(scene.lines[0].wide);
     EXPECT_EQ(scene.lines[1].style, 14);
     EXPECT_TRUE(scene.lines[1].wide);
-    ASSERT_EQ(scene.occupied.size(), 1u);
-    EXPECT_TRUE(scene.occupied[0].upperFloor);
+}
+
+TEST(SceneCalls, AGroundFloorOccupantWinsOverTheUpperFloorInEitherOrder) {
+    Battlefield map;
+    maptest::flatBuiltMap(map, 4, 4);
+    Structure& house = maptest::addStructure(map, 31, 1, 1);
+    struct Case {
+        const char* what;
+        uint8_t before;  ///< the state the frame started the structure with
+        std::vector<bool> upperFloors;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {"ground, then upper floor", kStandingEmpty, {false, true}, kOccupiedBelow},
+        {"upper floor, then ground", kStandingEmpty, {true, false}, kOccupiedBelow},
+        {"upper floor only", kStandingEmpty, {true, true}, kOccupiedAbove},
+        {"nobody", kStandingEmpty, {}, kStandingEmpty},
+        {"collapsed, upper floor", kOccupiedBelow, {true}, kOccupiedBelow},
+    };
+    for (const Case& c : cases) {
+        house.drawState = c.before;
+        for (bool upper : c.upperFloors) {
+            map.markStructureOccupied(30.0f, 30.0f, upper);
+        }
+        EXPECT_EQ(house.drawState, c.after) << c.what;
+    }
+    map.markStructureOccupied(70.0f, 70.0f, false);  // no structure there: nothing happens
+    EXPECT_EQ(house.drawState, kOccupiedBelow);
 }
 
 /// Makes counted stand-ins for the templates.

@@ -196,7 +196,7 @@ class FiringUnit : public Unit {
 public:
     void takeHit(float, float, Projectile*) override {}
     void contactLabel(PString&, int32_t) override {}
-    void draw(int32_t) override {}
+    void draw(bool, float) override {}
 };
 
 TEST(ModelPicture, AVehicleModelFiresTheVehicleAndAGunModelTheGunTeam) {

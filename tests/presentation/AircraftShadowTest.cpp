@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(AircraftShadow, FiveShapesOfOneColourOnTheGround) {
-    plane->draw(0);
+    plane->draw(true, 1.0f);
     ASSERT_EQ(fixture.trace.size(), 5u);
     EXPECT_EQ(fixture.trace[0].count, 3) << "the fuselage";
     for (size_t i = 1; i < 5; ++i) {
@@ -92,7 +92,7 @@ TEST_F(AircraftShadow, OnlyOnTheAttackRunDuringThePlayback) {
         battle.editor = c.editor;
         plane->active = c.active ? 1 : 0;
         fixture.trace.clear();
-        plane->draw(0);
+        plane->draw(true, 1.0f);
         EXPECT_EQ(fixture.trace.size(), c.drawn ? 5u : 0u) << c.what;
     }
 }

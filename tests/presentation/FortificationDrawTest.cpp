@@ -54,7 +54,7 @@ protected:
 
 TEST_F(FortificationDraw, TheRidgeIsTenTexturedTrianglesWithTheirCoordinates) {
     Fortification* wire = place(kFortWire);
-    wire->draw(0);
+    wire->draw(true, 1.0f);
     ASSERT_EQ(fixture.trace.size(), 10u);
     const std::vector<UV> expected{
         {{0, 0}, {0, 1}, {1, 1}},       {{0, 0}, {1, 1}, {1, 0}}, {{0, 0}, {0, 1}, {1, 1}},
@@ -72,7 +72,7 @@ TEST_F(FortificationDraw, TheRidgeIsTenTexturedTrianglesWithTheirCoordinates) {
 
 TEST_F(FortificationDraw, TheMarkersDecalIsOneSquareOfTheWholePicture) {
     Fortification* marker = place(kTargetReferencePoint);
-    marker->draw(0);
+    marker->draw(true, 1.0f);
     ASSERT_EQ(fixture.trace.size(), 1u);
     EXPECT_EQ(fixture.trace[0].count, 4);
     EXPECT_EQ(uvs(fixture.trace[0]), (UV{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
@@ -87,7 +87,7 @@ TEST_F(FortificationDraw, BoardsHaveAPostAndCapOnlyFromNearViewpoints) {
          {std::pair{0, 3u}, std::pair{3, 3u}, std::pair{4, 1u}, std::pair{6, 1u}}) {
         battle.map.cameras[0].viewpointLevel = level;
         fixture.trace.clear();
-        marker->draw(0);
+        marker->draw(true, 1.0f);
         EXPECT_EQ(fixture.trace.size(), draws) << "level " << level;
         ASSERT_FALSE(fixture.trace.empty());
         EXPECT_EQ(uvs(fixture.trace[0]), (UV{{1, 0}, {0, 0}, {0, 1}, {1, 1}})) << "level " << level;

@@ -160,7 +160,7 @@ TEST_F(FortificationDrawing, MarkersAreAFlatSquareOfTheirPictureInMapAxes) {
         Fortification* marker = place(kind, 60.0f);  // the heading does not turn it
         marker->prepare();
         log.clear();
-        marker->draw(0);
+        marker->draw(true, 1.0f);
         ASSERT_EQ(log.quads.size(), 1u) << kind;
         EXPECT_TRUE(log.triangles.empty());
         const float l = marker->halfLength;
@@ -182,7 +182,7 @@ TEST_F(FortificationDrawing, FlagMarkersAreDrawnAsTheFlagsTheyPlace) {
         marker->prepare();
         log.clear();
         battle.flagsDrawn.clear();
-        marker->draw(0);
+        marker->draw(true, 1.0f);
         EXPECT_TRUE(log.quads.empty() && log.triangles.empty()) << kind;
         ASSERT_EQ(battle.flagsDrawn.size(), 1u) << kind;
         EXPECT_EQ(battle.flagsDrawn[0].x, kX);
@@ -229,7 +229,7 @@ TEST_F(FortificationDrawing, TheRidgeIsTenTrianglesRaisedAcrossTheHeadingThrough
         ASSERT_NE(groundAt(kX + px[0], kY + py[0]), groundAt(kX + px[2], kY + py[2])) << "the slope is there";
         log.clear();
         log.alpha = 1.0f;
-        fort->draw(0);
+        fort->draw(true, 1.0f);
         ASSERT_EQ(log.triangles.size(), 10u);
         for (size_t t = 0; t < table.size(); ++t) {
             for (size_t k = 0; k < 3; ++k) {
@@ -276,7 +276,7 @@ TEST_F(FortificationDrawing, MineFieldsShowTheirSignWhenKnownInViewAndTheirRidge
         battle.setupPhase = c.setup;
         blockInView(c.inView);
         log.clear();
-        field->draw(0);
+        field->draw(true, 1.0f);
         EXPECT_EQ(log.quads.size(), c.boards) << c.what;
         ASSERT_EQ(log.triangles.size(), c.triangles) << c.what;
         for (const auto& triangle : log.triangles) {
@@ -322,7 +322,7 @@ TEST_F(FortificationDrawing, BoardsFaceTheCameraFromNearViewpointsAndLieFlatFrom
     for (const Case& c : cases) {
         battle.map.cameras[0].viewpointLevel = c.level;
         log.clear();
-        marker->draw(0);
+        marker->draw(true, 1.0f);
         EXPECT_EQ(log.frame, c.frame) << "level " << c.level;
         ASSERT_EQ(log.quads.size(), c.quads) << "level " << c.level;
         const auto& board = log.quads[0];
@@ -357,7 +357,7 @@ TEST_F(FortificationDrawing, BoardsFaceTheCameraFromNearViewpointsAndLieFlatFrom
     stray->markerNumber = -9;
     stray->prepare();
     log.clear();
-    stray->draw(0);
+    stray->draw(true, 1.0f);
     EXPECT_TRUE(log.quads.empty());
     EXPECT_TRUE(log.frame.empty());
 }
@@ -371,7 +371,7 @@ TEST_F(FortificationDrawing, TheMineSignStandsOrLiesByTheViewpointWithItsOwnStri
     const float ground = battle.map.groundElevationAt(kX, kY);
     battle.map.cameras[0].viewpointLevel = 3;
     log.clear();
-    field->draw(0);
+    field->draw(true, 1.0f);
     EXPECT_EQ(log.frame, (std::vector<std::string>{"push", "turnZ " + std::to_string(-90.0f),
                                                    "move " + DrawLog::text(0.0f, 0.0f, ground), "pop"}));
     ASSERT_EQ(log.quads.size(), 3u);
@@ -382,7 +382,7 @@ TEST_F(FortificationDrawing, TheMineSignStandsOrLiesByTheViewpointWithItsOwnStri
     }
     battle.map.cameras[0].viewpointLevel = 5;
     log.clear();
-    field->draw(0);
+    field->draw(true, 1.0f);
     EXPECT_EQ(log.frame,
               (std::vector<std::string>{"push", "move " + DrawLog::text(0.0f, -2.0f, ground + 4.0f),
                                         "turnX " + std::to_string(-90.0f),

@@ -7,7 +7,8 @@
 
 #include "FakeUnitBattle.h"
 #include "UnitTestUnits.h"
-#include "map/RecordingSceneDrawing.h"
+#include "map/MapFixtures.h"
+#include "map/Structure.h"
 #include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/PoseTables.h"
@@ -503,29 +504,30 @@ TEST(InfantryMotion, FiguresAndTheirWeaponsByKnowledgeLevel) {
 TEST(InfantryMotion, OccupiedBuildingsWhereTheUnitIsSeenAndOnTheSelectedPath) {
     FixtureTables tables;
     FakeUnitBattle battle;
-    maptest::RecordingSceneDrawing scene;
     battle.paint(0.0f, 0.0f, 19.0f, 19.0f, terrain::kLightBuilding);
     battle.paint(40.0f, 0.0f, 59.0f, 19.0f, terrain::kRubble);
+    Structure& house = maptest::addStructure(battle.map, 31, 0, 0);
+    Structure& ruin = maptest::addStructure(battle.map, 31, 2, 0);
+    auto states = [&] { return std::array<int32_t, 2>{house.drawState, ruin.drawState}; };
+    auto standAgain = [&] { house.drawState = ruin.drawState = kStandingEmpty; };
     auto* squad = battle.make<InfantryUnit>(kRifleSquad, kUs, 10.0f, 10.0f);
     squad->active = 1;
     squad->verticalLevel = 1.0f;
     battle.viewer = 0;
     squad->spottedLevel = 1;
     squad->markOccupiedBuildings();
-    EXPECT_TRUE(scene.occupied.empty()) << "a sound contact marks nothing";
+    EXPECT_EQ(states(), (std::array<int32_t, 2>{kStandingEmpty, kStandingEmpty})) << "a sound contact marks nothing";
     squad->spottedLevel = 2;
     squad->markOccupiedBuildings();
-    ASSERT_EQ(scene.occupied.size(), 1u);
-    EXPECT_TRUE(scene.occupied[0].upperFloor);
-    scene.occupied.clear();
+    EXPECT_EQ(states(), (std::array<int32_t, 2>{kOccupiedAbove, kStandingEmpty}));
+    standAgain();
     squad->x = 50.0f;
     squad->verticalLevel = 0.0f;
     squad->markOccupiedBuildings();
-    ASSERT_EQ(scene.occupied.size(), 1u) << "rubble counts";
-    EXPECT_FALSE(scene.occupied[0].upperFloor);
+    EXPECT_EQ(states(), (std::array<int32_t, 2>{kStandingEmpty, kOccupiedBelow})) << "rubble counts";
 
     // The selected unit's waypoints in buildings mark them too, rubble not.
-    scene.occupied.clear();
+    standAgain();
     battle.viewer = 1;
     squad->x = 80.0f;
     squad->waypoints[0] = Waypoint{5.0f, 5.0f, 0.0f, 3, 0, 1, 0};
@@ -533,16 +535,12 @@ TEST(InfantryMotion, OccupiedBuildingsWhereTheUnitIsSeenAndOnTheSelectedPath) {
     squad->waypointCount = 2;
     battle.selected = squad;
     squad->markOccupiedBuildings();
-    const bool ordersTaken = squad->canTakeOrders();
-    ASSERT_EQ(scene.occupied.size(), ordersTaken ? 1u : 0u);
-    if (ordersTaken) {
-        EXPECT_EQ(scene.occupied[0].x, 5.0f);
-        EXPECT_TRUE(scene.occupied[0].upperFloor);
-    }
-    scene.occupied.clear();
+    const int32_t house2 = squad->canTakeOrders() ? kOccupiedAbove : kStandingEmpty;
+    EXPECT_EQ(states(), (std::array<int32_t, 2>{house2, kStandingEmpty}));
+    standAgain();
     battle.orders = 5;
     squad->markOccupiedBuildings();
-    EXPECT_TRUE(scene.occupied.empty());
+    EXPECT_EQ(states(), (std::array<int32_t, 2>{kStandingEmpty, kStandingEmpty}));
 }
 
 }  // namespace

@@ -131,10 +131,10 @@ TEST_F(UnitMarkers, SizeByViewpointLevel) {
         unit->drawBaseMarker(4, 0, 50.0f, 50.0f);
         EXPECT_NEAR(halfSizeOfLastFan(), expected[level], 1e-4f) << level;
     }
-    // An unset level reads as the farthest, never past the table.
+    // An unset level reads as the start level 2, never past the table.
     battle.map.cameras[0].viewpointLevel = 99;
     unit->drawBaseMarker(4, 0, 50.0f, 50.0f);
-    EXPECT_NEAR(halfSizeOfLastFan(), 8.0f, 1e-4f);
+    EXPECT_NEAR(halfSizeOfLastFan(), 2.5f, 1e-4f);
 }
 
 TEST_F(UnitMarkers, AnUpperFloorRaisesTheBaseSixMetres) {

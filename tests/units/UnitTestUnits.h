@@ -23,7 +23,7 @@ class BareUnit : public Unit {
 public:
     void takeHit(float, float, Projectile*) override {}
     void contactLabel(PString&, int32_t) override {}
-    void draw(int32_t) override {}
+    void draw(bool, float) override {}
 };
 
 /// An American infantry unit of a fixture row with a set point value.

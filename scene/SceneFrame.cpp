@@ -1,0 +1,289 @@
+#include "scene/SceneFrame.h"
+
+#include <array>
+
+#include "app/Application.h"
+#include "app/View.h"
+#include "app/toolkit/BoundingBox.h"
+#include "battle/Battle.h"
+#include "battle/BattleShell.h"
+#include "engine/Renderer3D.h"
+#include "map/Battlefield.h"
+#include "map/GroundMark.h"
+#include "map/LinearObstacle.h"
+#include "map/MapObjectList.h"
+#include "map/SoundEffect.h"
+#include "map/Structure.h"
+#include "map/TerrainKind.h"
+#include "scene/UnitPass.h"
+#include "scene/ViewScale.h"
+#include "units/InfantryUnit.h"
+
+namespace {
+
+constexpr std::array<const char*, 18> kStepNames = {
+    "camera",        "blocks in view", "sky",           "units",          "pick mark",  "setup zones",
+    "victory flags", "effects",        "structures",    "walls",          "terrain",    "ground marks",
+    "trees",         "rain and snow",  "landmark labels", "tile flames", "fire and smoke", "sound upkeep"};
+
+constexpr float kBlockMetres = 80.0f;
+constexpr int32_t kSoundPlacingMs = 1000;
+
+int32_t blockCode(const BoundingBox& box) {
+    bool needsClip = true;
+    if (!box.isVisible(&needsClip)) {
+        return kBlockOutOfView;
+    }
+    return needsClip ? kBlockPartlyInView : kBlockWhollyInView;
+}
+
+float gridFloat(const Grid2D& grid, int32_t row, int32_t column) {
+    return grid.holdsCell(row, column) ? *reinterpret_cast<const float*>(grid.cell(row, column)) : 0.0f;
+}
+
+void forEachMark(const MapObjectList* marks, FunctionRef<void(const GroundMark&)> visit) {
+    if (marks == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < marks->count(); ++i) {
+        visit(*marks->at(i));
+    }
+}
+
+}  // namespace
+
+const char* sceneStepName(SceneStep step) {
+    return kStepNames[static_cast<size_t>(step)];
+}
+
+FrameInput FrameInput::fromApplication() {
+    FrameInput input;
+    if (const Application* app = Application::instance()) {
+        input.frameMs = app->frameDuration();
+        input.framesPerSecond = app->framesPerSecond();
+        input.screenWidth = app->screenWidth();
+        input.handlingKey = app->inInputHandler();
+        input.tickNow = app->tickNow();
+    }
+    return input;
+}
+
+// --- The scene's frame ---------------------------------------------------------------------------------
+
+BattleScene::BattleScene() {
+    setBattleSceneDrawing(this);
+    mapServices().viewScale = this;
+}
+
+BattleScene::~BattleScene() {
+    if (battleSceneDrawing() == this) {
+        setBattleSceneDrawing(nullptr);
+    }
+    if (mapServices().viewScale == this) {
+        mapServices().viewScale = nullptr;
+    }
+}
+
+void BattleScene::drawScene(Battlefield& map) {
+    drawFrame(map, FrameInput::fromApplication(), battleShell().sceneOptions());
+}
+
+void BattleScene::placeCamera(Battlefield& map) {
+    Renderer3D* renderer = Renderer3D::instance();
+    if (renderer == nullptr) {
+        return;
+    }
+    // The camera's own state (blend, shake, lock) runs on only in frames.
+    const float blend = map.levelBlend;
+    const float shake = map.shakeLevel;
+    renderer->loadIdentity();
+    SceneOptions still = options_;
+    still.bytes[SceneOptions::kCameraShake] = 0;
+    FrameInput input = input_;
+    input.framesPerSecond = 0.0f;
+    map.levelBlend = 0.0f;
+    updateCamera(map, *renderer, Battle::instance(), still, input);
+    map.levelBlend = blend;
+    map.shakeLevel = shake;
+}
+
+void BattleScene::invalidateViewTiles(Battlefield& map) {
+    ::invalidateViewTiles(map);
+}
+
+float BattleScene::viewScaleAt(float x, float y, float z) const {
+    const Battlefield* map = map_ != nullptr ? map_ : mapServices().currentMap;
+    return map != nullptr ? ::viewScaleAt(*map, input_.screenWidth, x, y, z) : 1.0f;
+}
+
+void BattleScene::drawFrame(Battlefield& map, const FrameInput& input, const SceneOptions& options) {
+    input_ = input;
+    options_ = options;
+    map_ = &map;
+    Renderer3D* renderer = Renderer3D::instance();
+    if (map.scene.sceneState < kSceneFull || renderer == nullptr) {
+        sceneDrawn_ = false;
+        if (map.scene.sceneState == kScenePlainView) {
+            if (auto* view = static_cast<View*>(map.battleScreen.battleView)) {
+                view->View::draw();
+            }
+        }
+        return;
+    }
+    sceneDrawn_ = true;
+    Battle* battle = Battle::instance();
+    if (renderer->picking()) {
+        pickFrame(map, *renderer, battle);
+    } else {
+        normalFrame(map, *renderer, battle);
+    }
+}
+
+void BattleScene::normalFrame(Battlefield& map, Renderer3D& renderer, Battle* battle) {
+    camera_ = updateCamera(map, renderer, battle, options_, input_);
+    done(SceneStep::kCamera);
+    updateBlocksInView(map, renderer);
+    done(SceneStep::kBlocksInView);
+    done(SceneStep::kSky);
+    drawUnits(map, renderer, battle, options_, input_);
+    done(SceneStep::kUnits);
+    middleSteps(map, renderer, battle);
+    done(SceneStep::kLandmarkLabels);
+    done(SceneStep::kTileFlames);
+    if (options_.smokeGraphics() != 0) {
+        done(SceneStep::kFireAndSmoke);
+    }
+    soundUpkeep(map);
+    done(SceneStep::kSoundUpkeep);
+}
+
+void BattleScene::pickFrame(Battlefield& map, Renderer3D& renderer, Battle* battle) {
+    camera_ = updateCamera(map, renderer, battle, options_, input_);
+    done(SceneStep::kCamera);
+    updateBlocksInView(map, renderer);
+    done(SceneStep::kBlocksInView);
+    drawUnits(map, renderer, battle, options_, input_);
+    done(SceneStep::kUnits);
+    renderer.markPickObject();
+    done(SceneStep::kPickMark);
+    middleSteps(map, renderer, battle);
+    renderer.markPickObject();
+    done(SceneStep::kPickMark);
+    done(SceneStep::kSky);
+}
+
+void BattleScene::middleSteps(Battlefield& map, Renderer3D& renderer, Battle* battle) {
+    if (battle != nullptr && battle->setupPhase != 0) {
+        done(SceneStep::kSetupZones);
+    }
+    done(SceneStep::kVictoryFlags);
+    drawEffects(renderer, battle);
+    done(SceneStep::kEffects);
+    drawStructures(map, renderer, battle);
+    done(SceneStep::kStructures);
+    drawLinearObstacles(map, renderer);
+    done(SceneStep::kLinearObstacles);
+    done(SceneStep::kTerrain);
+    drawGroundMarks(map, renderer);
+    done(SceneStep::kGroundMarks);
+    done(SceneStep::kTrees);
+    done(SceneStep::kPrecipitation);
+}
+
+void BattleScene::soundUpkeep(Battlefield& map) {
+    soundUpkeepMs_ += input_.frameMs;
+    if (map.oneShotSounds != nullptr) {
+        map.oneShotSounds->removeIf([](Streamable* s) { return static_cast<SoundEffect*>(s)->isFinished(); }, true);
+    }
+    // Positions follow their units once a second, after more than a second has gathered.
+    if (soundUpkeepMs_ <= kSoundPlacingMs) {
+        return;
+    }
+    soundUpkeepMs_ -= kSoundPlacingMs;
+    if (map.oneShotSounds != nullptr) {
+        map.oneShotSounds->forEach([](Streamable* s) { static_cast<SoundEffect*>(s)->trackPosition(); });
+    }
+    if (map.loopingSounds != nullptr) {
+        map.loopingSounds->forEach([](Streamable* s) { static_cast<SoundEffect*>(s)->trackLoopPosition(); });
+    }
+}
+
+void BattleScene::done(SceneStep step) {
+    if (watch_ != nullptr) {
+        watch_->stepDone(step);
+    }
+}
+
+// --- The frame's passes --------------------------------------------------------------------------------
+
+void invalidateViewTiles(Battlefield& map) {
+    map.scene.blocksInViewStale = 1;
+}
+
+void updateBlocksInView(Battlefield& map, Renderer3D& renderer) {
+    (void)renderer;  // the boxes test against the installed drawing's view volume
+    if (map.scene.blocksInViewStale == 0) {
+        return;
+    }
+    map.scene.blocksInViewStale = 0;
+    Grid2D& blocks = map.scene.visibleBlocks;
+    int32_t rows = 0, columns = 0;
+    blocks.dimensions(rows, columns);
+    BoundingBox box;
+    for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t j = 0; j < columns; ++j) {
+            const float lowest = gridFloat(map.blockMinHeights, i, j);
+            const float highest = gridFloat(map.blockMaxHeights, i, j);
+            const auto x = static_cast<float>(static_cast<int32_t>((static_cast<float>(i) + 0.5f) * kBlockMetres));
+            const auto y = static_cast<float>(static_cast<int32_t>((static_cast<float>(j) + 0.5f) * kBlockMetres));
+            box.set(x, y, lowest, kBlockMetres, kBlockMetres, highest - lowest);
+            *blocks.cell(i, j) = static_cast<uint8_t>(blockCode(box));
+        }
+    }
+}
+
+void drawStructures(Battlefield& map, Renderer3D& renderer, Battle* battle) {
+    PointerList* structures = map.live.structures.get();
+    if (structures == nullptr) {
+        return;
+    }
+    structures->forEach([](Streamable* s) {
+        auto* structure = static_cast<Structure*>(s);
+        structure->drawState = structure->collapsed != 0 ? 0 : 1;
+    });
+    if (battle != nullptr) {
+        for (int32_t i = 0; i < battle->units.count(); ++i) {
+            Unit* unit = battle->units.get<Unit>(i);
+            if (unit->category == kCategoryInfantry) {
+                static_cast<InfantryUnit*>(unit)->markOccupiedBuildings();
+            }
+        }
+    }
+    structures->forEach([&](Streamable* s) { static_cast<Structure*>(s)->draw(renderer, map); });
+}
+
+void drawLinearObstacles(Battlefield& map, Renderer3D& renderer) {
+    if (map.obstacles == nullptr) {
+        return;
+    }
+    const ScenePictures& pictures = map.scene.pictures;
+    const std::array<std::pair<const MapTexture*, int32_t>, 3> passes = {{{pictures.wallTexture, terrain::kWall},
+                                                                          {pictures.hedgeTexture, terrain::kHedge},
+                                                                          {pictures.bocageTexture, terrain::kBocage}}};
+    for (const auto& [texture, kind] : passes) {
+        renderer.setTextureHandle(texture);
+        map.obstacles->forEach([&](Streamable* s) { static_cast<LinearObstacle*>(s)->draw(renderer, map, kind); });
+    }
+}
+
+void drawGroundMarks(Battlefield& map, Renderer3D& renderer) {
+    const auto& textures = map.scene.pictures.markTextures;
+    forEachMark(map.live.craters.get(), [&](const GroundMark& mark) { mark.draw(renderer, map, textures[0]); });
+    forEachMark(map.live.scorchMarks.get(), [&](const GroundMark& mark) { mark.draw(renderer, map, textures[1]); });
+}
+
+void drawEffects(Renderer3D& renderer, Battle* battle) {
+    if (!renderer.picking() && battle != nullptr) {
+        battle->drawActiveEffects();
+    }
+}
