@@ -117,14 +117,17 @@ public:
 
 namespace maptest {
 
-/// A standing structure of the kind filling most of a tile, added to the map's list (which owns it); the
-/// cells keep their kinds.
-inline Structure& addStructure(Battlefield& map, int32_t kind, int32_t tileX, int32_t tileY) {
+/// A standing structure of the kind filling most of a tile, added to the map's list (which owns it), its
+/// kind written into the cells unless they keep theirs.
+inline Structure& addStructure(Battlefield& map, int32_t kind, int32_t tileX, int32_t tileY, bool stamp = true) {
     auto* s = new Structure;
     const float cx = (static_cast<float>(tileX) + 0.5f) * kTileMetres;
     const float cy = (static_cast<float>(tileY) + 0.5f) * kTileMetres;
     constexpr float h = 8.0f;
     s->init(kind, 3.0f, 0, {{{cx - h, cy - h}, {cx - h, cy + h}, {cx + h, cy + h}, {cx + h, cy - h}}});
+    if (stamp) {
+        s->stampFootprint(map);
+    }
     map.live.structures->append(s);
     map.forgetStructureIndex();
     return *s;

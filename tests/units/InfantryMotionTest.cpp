@@ -506,8 +506,8 @@ TEST(InfantryMotion, OccupiedBuildingsWhereTheUnitIsSeenAndOnTheSelectedPath) {
     FakeUnitBattle battle;
     battle.paint(0.0f, 0.0f, 19.0f, 19.0f, terrain::kLightBuilding);
     battle.paint(40.0f, 0.0f, 59.0f, 19.0f, terrain::kRubble);
-    Structure& house = maptest::addStructure(battle.map, 31, 0, 0);
-    Structure& ruin = maptest::addStructure(battle.map, 31, 2, 0);
+    Structure& house = maptest::addStructure(battle.map, 31, 0, 0, false);
+    Structure& ruin = maptest::addStructure(battle.map, 31, 2, 0, false);
     auto states = [&] { return std::array<int32_t, 2>{house.drawState, ruin.drawState}; };
     auto standAgain = [&] { house.drawState = ruin.drawState = kStandingEmpty; };
     auto* squad = battle.make<InfantryUnit>(kRifleSquad, kUs, 10.0f, 10.0f);
