@@ -221,13 +221,15 @@ TEST(SceneCamera, BadLevelsTheBothSidesViewerAndBadOptionBytesReadSafely) {
         EXPECT_FLOAT_EQ(f.scene.camera().nearPlane, 30.0f) << level;
         EXPECT_FLOAT_EQ(f.scene.camera().fieldOfView, 34.0f) << level;
     }
-    // One player on both sides looks through the Axis camera.
-    SceneFixture both;
-    both.shell.side = kBothSides;
-    both.map().cameras[1] = {10.0f, 10.0f, 1.0f, 7};
-    both.frame();
-    EXPECT_FLOAT_EQ(both.scene.camera().eyeX, 100.0f - 92.0f - 0.1f);
-    EXPECT_FLOAT_EQ(both.scene.camera().nearPlane, 30.0f);
+    {
+        // One player on both sides looks through the Axis camera.
+        SceneFixture both;
+        both.shell.side = kBothSides;
+        both.map().cameras[1] = {10.0f, 10.0f, 1.0f, 7};
+        both.frame();
+        EXPECT_FLOAT_EQ(both.scene.camera().eyeX, 100.0f - 92.0f - 0.1f);
+        EXPECT_FLOAT_EQ(both.scene.camera().nearPlane, 30.0f);
+    }
 
     // Option bytes outside their values read as their defaults.
     SceneOptions bad;
