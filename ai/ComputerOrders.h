@@ -83,6 +83,10 @@ void spreadDestinations(PlanContext& context);
 /// The spotters pick area-fire points from a grid valued by the enemies the side knows of.
 void planAreaFire(PlanContext& context);
 /// The metres within which an infantry unit counts as settled at its last waypoint, by its speed class.
-float settleDistance(Unit& unit);
+float settleDistance(int32_t speedClass);
+/// The base of the spotters' thresholds: lower with more spotters, falling to 0 over the turns.
+int32_t areaFireBase(int32_t spotters, int32_t turn, int32_t turnCount);
+/// The score a spotter with the rounds left needs at a point; at most 5 once it has casualties, at least 1.
+int32_t areaFireThreshold(int32_t k, int32_t rounds, bool casualties);
 /// The target value of the point for the side's spotters; depthOut the value of enemies beyond it.
 int32_t sampleTargetValue(PlanContext& context, float x, float y, int32_t side, int32_t* depthOut);

@@ -68,7 +68,7 @@ ObjectiveGroup* objectiveAt(PlanContext& context, int32_t index) {
 }
 
 bool takesOrders(PlanContext& context, Unit& unit) {
-    if (!unit.isInPlay() || unit.category == kCategoryFortification || unit.category == kCategoryAircraft ||
+    if (unit.active == 0 || unit.category == kCategoryFortification || unit.category == kCategoryAircraft ||
         unit.sideNumber() != context.computerSide) {
         return false;
     }
@@ -180,7 +180,7 @@ void repositionRecords(GroupOrderContext& g, bool marksHiding) {
 
 /// Whether the candidate is a fighting enemy squad (or armed team) within 100 m of the advancing unit.
 bool enemySquadNear(Unit& c, Unit& u) {
-    if (!c.isInPlay() || c.category != kCategoryInfantry || c.sideByte == u.sideByte ||
+    if (c.active == 0 || c.category != kCategoryInfantry || c.sideByte == u.sideByte ||
         c.suppressionState() >= kBrokenState || c.hasSurrendered()) {
         return false;
     }
@@ -236,7 +236,7 @@ void advanceRecords(GroupOrderContext& g) {
 bool hasMovingSquadNear(Battle& battle, Unit& unit) {
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* s = battle.units.get<Unit>(i);
-        if (s->isInPlay() && isSquad(*s) && s->sideByte == unit.sideByte && hasMoveOrders(*s) &&
+        if (s->active != 0 && isSquad(*s) && s->sideByte == unit.sideByte && hasMoveOrders(*s) &&
             s->suppressionState() < kBrokenState && !s->hasSurrendered() && unit.distanceTo(*s) <= kEscortRadius) {
             return true;
         }
@@ -364,7 +364,7 @@ void planOrders(PlanContext& context, ForceGroup& group) {
 
 Unit* referenceUnit(const ForceGroup& group) {
     for (Unit* unit : group.units) {
-        if (unit->isInPlay() && !unit->canMove()) {
+        if (unit->active != 0 && !unit->canMove()) {
             return unit;
         }
     }
@@ -462,7 +462,7 @@ void reviewObjective(PlanContext& context, ForceGroup& group, std::vector<ForceG
     int32_t near = 0;
     int32_t calm = 0;
     for (Unit* unit : group.units) {
-        if (!unit->isInPlay() || !unit->canMove()) {
+        if (unit->active == 0 || !unit->canMove()) {
             continue;
         }
         ++count;
@@ -473,7 +473,7 @@ void reviewObjective(PlanContext& context, ForceGroup& group, std::vector<ForceG
     Battle& battle = context.battle;
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* unit = battle.units.get<Unit>(i);
-        own += unit->sideNumber() == context.computerSide && unit->isInPlay() && !unit->hasSurrendered() ? 1 : 0;
+        own += unit->sideNumber() == context.computerSide && unit->active != 0 && !unit->hasSurrendered() ? 1 : 0;
     }
     const auto need = static_cast<int32_t>(static_cast<float>(own) * o->valueShare * 0.3f + 0.99f);
     if (count < need) {

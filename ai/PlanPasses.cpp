@@ -70,7 +70,7 @@ void gatherSpentUnits(ForceGroups& groups, ForceGroup& spent) {
         }
         std::vector<Unit*> kept;
         for (Unit* u : group.units) {
-            if (!u->isInPlay() || u->hasSurrendered()) {
+            if (u->active == 0 || u->hasSurrendered()) {
                 continue;
             }
             const bool spentNow = !u->canMove() || (u->category == kCategoryInfantry && u->exitAllowed == 0 &&
@@ -185,7 +185,7 @@ bool hasDestination(Unit& unit, float& x, float& y) {
 }
 
 bool canSpread(Unit& unit) {
-    return unit.isInPlay() && unit.suppressionState() < kBrokenState && !unit.hasSurrendered() && unit.canMove();
+    return unit.active != 0 && unit.suppressionState() < kBrokenState && !unit.hasSurrendered() && unit.canMove();
 }
 
 /// The spreading order: able units first, then those with orders, the farthest from their end first.
@@ -227,16 +227,8 @@ struct PlanScratch {
     uint8_t fromDepth = 0;
 };
 
-int32_t spotterThreshold(Unit& spotter, int32_t k) {
-    int32_t t = std::max((10 - static_cast<int32_t>(spotter.rounds[0])) * 2 + k, k / 2);
-    if (spotter.casualties > 0) {
-        t = std::min(t, 5);
-    }
-    return std::max(t, 1);
-}
-
 void chooseAreaFire(Unit& u, std::vector<PlanScratch>& points, int32_t k) {
-    const int32_t t = spotterThreshold(u, k);
+    const int32_t t = areaFireThreshold(k, u.rounds[0], u.casualties > 0);
     float ax = kNoAimPoint;
     float ay = kNoAimPoint;
     if (u.areaFire != 0) {
@@ -323,7 +315,7 @@ void sampleTerms(Unit& u, int32_t side, int32_t edge, float dx, float dy, float&
 }
 
 bool counts(Unit& u) {
-    if (!u.isInPlay() || u.spottedLevel < 2 || u.hasSurrendered()) {
+    if (u.active == 0 || u.spottedLevel < 2 || u.hasSurrendered()) {
         return false;
     }
     if (u.category == kCategoryInfantry) {
@@ -347,7 +339,7 @@ void gatherUngroupedUnits(PlanContext& context) {
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* u = battle.units.get<Unit>(i);
         const bool ours = u->sideNumber() == context.computerSide;
-        if (!u->isInPlay() || !(ours || u->hasSurrendered()) || u->category == kCategoryFortification ||
+        if (u->active == 0 || !(ours || u->hasSurrendered()) || u->category == kCategoryFortification ||
             u->category == kCategoryAircraft || u->isRiding(0) || contains(g, u)) {
             continue;
         }
@@ -400,9 +392,22 @@ void assignObjectives(PlanContext& context) {
     }
 }
 
-float settleDistance(Unit& unit) {
+int32_t areaFireBase(int32_t spotters, int32_t turn, int32_t turnCount) {
+    const float left = static_cast<float>(turnCount - turn) / static_cast<float>(std::max(turnCount, 1));
+    return static_cast<int32_t>(static_cast<float>(std::max(65 - 5 * spotters, 30)) * (left * left));
+}
+
+int32_t areaFireThreshold(int32_t k, int32_t rounds, bool casualties) {
+    int32_t t = std::max((10 - rounds) * 2 + k, k / 2);
+    if (casualties) {
+        t = std::min(t, 5);
+    }
+    return std::max(t, 1);
+}
+
+float settleDistance(int32_t speedClass) {
     float s = 1.5f;
-    switch (unit.speedClass()) {
+    switch (speedClass) {
         case 2: s = 2.5f; break;
         case 3: s = 5.5f; break;
         case 4: s = 8.0f; break;
@@ -416,12 +421,12 @@ void spreadDestinations(PlanContext& context) {
     std::vector<Unit*> list;
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* u = battle.units.get<Unit>(i);
-        if (!u->isInPlay() || u->category != kCategoryInfantry || u->sideNumber() != context.computerSide) {
+        if (u->active == 0 || u->category != kCategoryInfantry || u->sideNumber() != context.computerSide) {
             continue;
         }
         float x = 0.0f;
         float y = 0.0f;
-        if (!hasDestination(*u, x, y) || u->distanceToPoint(x, y) <= settleDistance(*u)) {
+        if (!hasDestination(*u, x, y) || u->distanceToPoint(x, y) <= settleDistance(u->speedClass())) {
             list.push_back(u);
         }
     }
@@ -495,7 +500,7 @@ void planAreaFire(PlanContext& context) {
     std::vector<Unit*> spotters;
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* u = battle.units.get<Unit>(i);
-        if (u->isInPlay() && u->isArtillerySpotter() && u->sideNumber() == context.computerSide &&
+        if (u->active != 0 && u->isArtillerySpotter() && u->sideNumber() == context.computerSide &&
             u->suppressionState() < kBrokenState && !u->hasSurrendered() && !u->isRiding(0) && u->rounds[0] > 0) {
             spotters.push_back(u);
         }
@@ -519,8 +524,7 @@ void planAreaFire(PlanContext& context) {
         }
     }
     const auto n = static_cast<int32_t>(spotters.size());
-    const float left = static_cast<float>(battle.turnCount - battle.turn) / static_cast<float>(std::max(battle.turnCount, 1));
-    const auto k = static_cast<int32_t>(static_cast<float>(std::max(65 - 5 * n, 30)) * (left * left));
+    const int32_t k = areaFireBase(n, battle.turn, battle.turnCount);
     for (int32_t i = n - 1; i >= 0; --i) {
         chooseAreaFire(*spotters[static_cast<size_t>(i)], points, k);
     }
@@ -544,7 +548,7 @@ void ComputerPlanSteps::deployComputerSide(PlanContext& context) {
         if (!mayExit) {
             u->exitAllowed = 0;
         }
-        if (u->isInPlay() && u->category != kCategoryFortification && u->category != kCategoryAircraft) {
+        if (u->active != 0 && u->category != kCategoryFortification && u->category != kCategoryAircraft) {
             all.units.push_back(u);
         }
     }

@@ -3,16 +3,23 @@
 // shell that notes what the viewer sees at each redraw, and plan steps that note what they were given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ai/ComputerPlanner.h"
+#include "ai/ObjectiveGroup.h"
 #include "ai/PlanContext.h"
 #include "ai/ProgressPane.h"
 #include "battle/BattleFixtures.h"
+#include "battle/ForceGroup.h"
 #include "battle/TurnDoubles.h"
+#include "battle/VictoryFlag.h"
 #include "units/UnitServices.h"
 
 namespace aitest {
@@ -93,6 +100,45 @@ public:
     PlanShell shell;
     battletest::BattleOnFlatMap on;
     ComputerPlanner planner;
+};
+
+/// A battle on a 600 m map whose Allies (side 1) have objectives on the flags given and an empty group list,
+/// on turn 1 of 10.
+struct ObjectiveBattle {
+    explicit ObjectiveBattle(std::initializer_list<std::array<float, 2>> flagsAt, int32_t attacker = 1)
+        : on(30, 30) {
+        on.battle().attacker = attacker;
+        on.battle().turnCount = 10;
+        on.battle().turn = 1;
+        on.battle().flags.clear(true);
+        for (const auto& f : flagsAt) {
+            on.battle().flags.append(new VictoryFlag(f[0], f[1], kLargeFlag));
+        }
+        on.battle().computerGroups[1] = std::make_unique<ForceGroups>();
+        PlanContext c = context();
+        buildObjectiveGroups(c);
+    }
+    PlanContext context() { return on.context(1); }
+    ObjectiveGroups& objectives() { return *objectivesOf(on.battle(), 1); }
+    ForceGroups& groups() { return *on.battle().computerGroups[1]; }
+    ForceGroup& addGroup(int32_t state, std::vector<Unit*> units) {
+        ForceGroup g;
+        g.state = state;
+        g.units = std::move(units);
+        groups().push_back(std::move(g));
+        return groups().back();
+    }
+    /// The first group that holds the unit; null when none does.
+    const ForceGroup* groupWith(const Unit* unit) {
+        for (const ForceGroup& g : groups()) {
+            if (std::find(g.units.begin(), g.units.end(), unit) != g.units.end()) {
+                return &g;
+            }
+        }
+        return nullptr;
+    }
+
+    PlannedBattle on;
 };
 
 }  // namespace aitest
