@@ -1,7 +1,9 @@
 // The computer player on the minute benchmark's battle (the 2 km battle map, 100 units a side of the
 // built-in tables, the Americans with the targets they choose): the assessment of the Germans' 100 units,
 // none with a target yet; 100 of its moves to points 1-3 km away against the same routes found alone; and
-// the objective groups of 40 flags with an exit point. Each figure is the median of five runs.
+// the objective groups of 40 flags with an exit point; and one orders phase's whole plan for the Germans on
+// three objectives after a computed minute, attacking and defending, with the time of each pass. Each figure
+// but the plan's is the median of five runs.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,11 +12,13 @@
 #include <vector>
 
 #include "ai/Assessment.h"
+#include "ai/ComputerPlanner.h"
 #include "ai/ComputerMoves.h"
 #include "ai/ObjectiveGroup.h"
 #include "ai/PlanContext.h"
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
+#include "battle/ForceGroup.h"
 #include "battle/VictoryFlag.h"
 #include "bench/common/Goals.h"
 #include "bench/minute/MinuteForces.h"
@@ -61,6 +65,51 @@ void farPoint(const Battlefield& map, const Unit& unit, float& px, float& py) {
             return;
         }
     }
+}
+
+/// The computer's own passes, each timed as it runs.
+class TimedSteps : public PlanSteps {
+public:
+    void deployComputerSide(PlanContext& c) override { steps_.deployComputerSide(c); }
+    void gatherUngroupedUnits(PlanContext& c) override { gather += seconds([&] { steps_.gatherUngroupedUnits(c); }); }
+    void assignObjectives(PlanContext& c) override { assign += seconds([&] { steps_.assignObjectives(c); }); }
+    void planGroupOrders(PlanContext& c, ForceGroup& g) override {
+        orders += seconds([&] { steps_.planGroupOrders(c, g); });
+    }
+    void spreadDestinations(PlanContext& c) override { spread += seconds([&] { steps_.spreadDestinations(c); }); }
+    void planAreaFire(PlanContext& c) override { areaFire += seconds([&] { steps_.planAreaFire(c); }); }
+
+    double gather = 0.0;
+    double assign = 0.0;
+    double orders = 0.0;
+    double spread = 0.0;
+    double areaFire = 0.0;
+
+private:
+    ComputerPlanSteps steps_;
+};
+
+/// One orders phase planned for the computer's side from the groups the deployment leaves; its orders are
+/// cleared again for the next run. The total, and the passes' split printed.
+double planOnce(Battle& battle, bool computerAttacks) {
+    battle.attacker = computerAttacks ? kComputer : 1 - kComputer;
+    battle.computerPlanState.reset();
+    battle.computerGroups[kComputer].reset();
+    TimedSteps steps;
+    ComputerPlanner planner(&steps);
+    battle.setupPhase = 1;
+    planner.planTurn(battle, kComputer);
+    battle.setupPhase = 0;
+    const double total = seconds([&] { planner.planTurn(battle, kComputer); });
+    std::printf("plan %s: total %.3f s; gather %.4f, assign %.4f, group orders %.3f, spread %.4f, area fire %.4f, "
+                "grids and redraws %.4f s\n",
+                computerAttacks ? "attacking" : "defending", total, steps.gather, steps.assign, steps.orders,
+                steps.spread, steps.areaFire,
+                total - steps.gather - steps.assign - steps.orders - steps.spread - steps.areaFire);
+    for (Unit* unit : unitsOf(battle, kComputer)) {
+        unit->clearOrders();
+    }
+    return total;
 }
 
 }  // namespace
@@ -150,11 +199,25 @@ int main() {
     }
     std::printf("%zu objectives\n", objectivesOf(battle, kComputer)->size());
 
+    // The plan: three objectives across the map's middle, the enemies as a computed minute left them.
+    battle.flags.clear(true);
+    for (const float x : {600.0f, 1000.0f, 1400.0f}) {
+        battle.flags.append(new VictoryFlag(x, 1000.0f, kLargeFlag));
+    }
+    battle.exitAllowed[kComputer] = 0;
+    battle.computeActionPhase(true);
+    battle.events.clear();
+    seedRandom(59);
+    const double attacking = planOnce(battle, true);
+    const double defending = planOnce(battle, false);
+    std::printf("%zu objectives\n", objectivesOf(battle, kComputer)->size());
+
     const double routeTime = median(routes);
     bench::printGoals({
         {"goal: assess_100_units = %.3f s, target < 0.15", median(assess)},
         {"goal: computer_move_vs_its_route = %.2f x, target <= 1.2", bench::ratio(median(moves), routeTime)},
         {"goal: objective_groups_40_flags = %.1f ms, target < 60", median(groups) * 1000.0},
+        {"goal: turn_plan_100_units = %.3f s, target < 1", std::max(attacking, defending)},
     });
     return 0;
 }

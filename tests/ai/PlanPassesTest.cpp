@@ -127,21 +127,23 @@ TEST(PlanPasses, UnitsThatCannotMoveOrFireGoToTheSpentGroup) {
 }
 
 TEST(PlanPasses, AReserveCommitsWhenTheTurnsMeasureIsAboveOne) {
-    // Two objectives of effective value about 0.5 on turn 1 of 10: (0.5 + 0.1) x 1 x 0.5 x 4 = 1.2.
-    ObjectiveBattle b({{200.0f, 200.0f}, {500.0f, 500.0f}});
-    ASSERT_EQ(b.objectives().size(), 2u);
-    b.objectives()[0]->valueShare = 0.75f;
-    b.objectives()[1]->valueShare = 0.74f;
-    Unit* tank = b.on.add(kCategoryVehicle, kSherman, kAmerican, 100.0f, 100.0f);
-    Unit* holder = b.on.add(kCategoryVehicle, kSherman, kAmerican, 210.0f, 200.0f);
-    b.addGroup(kGroupHold + 0, {holder});
-    b.addGroup(kGroupReserve, {tank});
-    PlanContext context = b.context();
-    assignObjectives(context);
-    EXPECT_NEAR(b.objectives()[0]->effectiveValue, 0.5f, 0.01f);
-    ASSERT_EQ(b.groups().size(), 1u) << "the hold group was absorbed";
-    EXPECT_EQ(b.groups()[0].state, kGroupAttack + 0);
-    EXPECT_EQ(b.groups()[0].units, (std::vector<Unit*>{tank, holder}));
+    {
+        // Two objectives of effective value about 0.5 on turn 1 of 10: (0.5 + 0.1) x 1 x 0.5 x 4 = 1.2.
+        ObjectiveBattle b({{200.0f, 200.0f}, {500.0f, 500.0f}});
+        ASSERT_EQ(b.objectives().size(), 2u);
+        b.objectives()[0]->valueShare = 0.75f;
+        b.objectives()[1]->valueShare = 0.74f;
+        Unit* tank = b.on.add(kCategoryVehicle, kSherman, kAmerican, 100.0f, 100.0f);
+        Unit* holder = b.on.add(kCategoryVehicle, kSherman, kAmerican, 210.0f, 200.0f);
+        b.addGroup(kGroupHold + 0, {holder});
+        b.addGroup(kGroupReserve, {tank});
+        PlanContext context = b.context();
+        assignObjectives(context);
+        EXPECT_NEAR(b.objectives()[0]->effectiveValue, 0.5f, 0.01f);
+        ASSERT_EQ(b.groups().size(), 1u) << "the hold group was absorbed";
+        EXPECT_EQ(b.groups()[0].state, kGroupAttack + 0);
+        EXPECT_EQ(b.groups()[0].units, (std::vector<Unit*>{tank, holder}));
+    }
     // At 0.3 each the measure is 0.72: the reserve waits.
     ObjectiveBattle low({{200.0f, 200.0f}, {500.0f, 500.0f}});
     low.objectives()[0]->valueShare = 0.45f;
