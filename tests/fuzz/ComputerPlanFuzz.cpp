@@ -11,7 +11,7 @@
 #include "battle/ForceGroup.h"
 #include "battle/VictoryFlag.h"
 #include "map/Battlefield.h"
-#include "map/MapFixtures.h"
+#include "map/MapServices.h"
 #include "units/Unit.h"
 #include "units/UnitFactory.h"
 
@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Battle battle;
+    // The blank map a battle record without one gets.
     battle.battlefield = new Battlefield;
-    maptest::flatBuiltMap(*battle.battlefield, 20, 20);
+    battle.battlefield->load(nullptr);
+    mapServices().currentMap = battle.battlefield;
     battle.flags.append(new VictoryFlag(100.0f, 100.0f, kLargeFlag));
     battle.flags.append(new VictoryFlag(300.0f, 300.0f, kLargeFlag));
     for (int32_t i = 0; i < 3; ++i) {
