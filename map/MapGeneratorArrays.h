@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "map/Battlefield.h"
@@ -8,7 +9,11 @@
 /// catalogue row, a height byte (in steps of 3 height units) and a zone.
 struct MapGeneratorArrays {
     static constexpr int32_t kSide = kMaxMapTiles;
-    static constexpr int32_t index(int32_t x, int32_t y) { return x * kSide + y; }
+    /// @pre 0 <= x, y < kSide
+    static constexpr int32_t index(int32_t x, int32_t y) {
+        assert(x >= 0 && y >= 0 && x < kSide && y < kSide);
+        return x * kSide + y;
+    }
 
     std::array<int16_t, kSide * kSide> catalogueRows{};
     std::array<int8_t, kSide * kSide> heights{};

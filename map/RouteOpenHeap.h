@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,10 @@ public:
         siftUp(keys_.size() - 1, key);
     }
     /// The least key of a heap that is not empty.
-    uint64_t top() const { return keys_.front(); }
+    uint64_t top() const {
+        assert(!keys_.empty());
+        return keys_.front();
+    }
     /// Takes the least key off a heap that is not empty.
     uint64_t pop();
 

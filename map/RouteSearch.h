@@ -173,9 +173,19 @@ private:
         int32_t cost;          ///< the step's weight times the cell's factor
         RouteParentStep back;  ///< from the cell to the node the step is taken from
     };
-    uint8_t cost(int32_t i, int32_t j) const { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
-    uint8_t& cost(int32_t i, int32_t j) { return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
-    RouteCell& cellAt(int32_t i, int32_t j) { return cells_[static_cast<ptrdiff_t>(i) * columns_ + j]; }
+    /// The cell's cost and its search record. @pre inside(i, j)
+    uint8_t cost(int32_t i, int32_t j) const {
+        assert(inside(i, j));
+        return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j];
+    }
+    uint8_t& cost(int32_t i, int32_t j) {
+        assert(inside(i, j));
+        return costCells_[static_cast<ptrdiff_t>(i) * columns_ + j];
+    }
+    RouteCell& cellAt(int32_t i, int32_t j) {
+        assert(inside(i, j));
+        return cells_[static_cast<ptrdiff_t>(i) * columns_ + j];
+    }
     bool inside(int32_t i, int32_t j) const { return i >= 0 && j >= 0 && i < rows_ && j < columns_; }
     bool inUniformTile(int32_t i, int32_t j) const;
     int32_t heuristic(int32_t i, int32_t j) const;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,8 +63,16 @@ public:
     float meanKey() const;
 
     int32_t count() const { return count_; }
-    int8_t keyAt(int32_t i) const { return keys_[static_cast<size_t>(i)]; }
-    float weightAt(int32_t i) const { return weights_[static_cast<size_t>(i)]; }
+    /// The key of term i. @pre 0 <= i < count()
+    int8_t keyAt(int32_t i) const {
+        assert(i >= 0 && i < count_);
+        return keys_[static_cast<size_t>(i)];
+    }
+    /// The weight of term i. @pre 0 <= i < count()
+    float weightAt(int32_t i) const {
+        assert(i >= 0 && i < count_);
+        return weights_[static_cast<size_t>(i)];
+    }
     /// The summed weight of every term of the key; 0 when it is not held.
     float weightOf(int8_t key) const;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 // The leaders' surnames, one table per nationality, generated at build time from data/names.
@@ -10,7 +11,10 @@ struct SurnameTable {
     int32_t width;
 
     /// The zero-terminated surname at an index within 0..count - 1.
-    const char* at(int32_t index) const { return entries + static_cast<int64_t>(index) * width; }
+    const char* at(int32_t index) const {
+        assert(index >= 0 && index < count);
+        return entries + static_cast<int64_t>(index) * width;
+    }
 };
 
 /// How many nationalities have a table.
