@@ -144,6 +144,167 @@ bool dividesBySilhouette(int32_t kind) {
     return kind == terrain::kScatteredTrees || kind == terrain::kCraterScatteredTrees;
 }
 
+// --- The steps of a speed query, in the order the query takes them ---------------------------------
+
+/// What the passengers' load leaves of the speed: the weight over the weight and the load, 1 empty.
+float loadRatioOf(const Vehicle& v, float weight) {
+    float load = 0.0f;
+    for (const Unit* passenger : v.passengers) {
+        if (passenger != nullptr) {
+            load += Vehicle::passengerLoad(*passenger);
+        }
+    }
+    return load != 0.0f ? weight / (weight + load) : 1.0f;
+}
+
+/// The point the query looks at: two ticks of the speed ahead (or behind, reversing) once the vehicle has
+/// moved off its spot, else its own place.
+void findProbePoint(const Vehicle& v, float s, bool reversing, bool probeAhead, float radians, VehicleSpeed& report) {
+    float probeX = v.x;
+    float probeY = v.y;
+    if (probeAhead) {
+        const float ahead = reversing ? -s : s;
+        probeX = v.x + 2.0f * ahead * std::cos(radians);
+        probeY = v.y + 2.0f * ahead * std::sin(radians);
+    }
+    report.probeX = probeX;
+    report.probeY = probeY;
+}
+
+/// An uphill slope past the least one slows the vehicle.
+float slowedBySlope(float s, float pitch) {
+    if (pitch > kLeastSlope) {
+        s *= (kSteepest - kSlopeCoefficient * std::pow(pitch, kSlopeExponent)) / kSteepest;
+    }
+    return s;
+}
+
+/// A pillbox does not move in the battle; in the setup phase it creeps over ground it may stand on.
+float pillboxSpeed(const UnitServices& services, int32_t kind) {
+    if (services.battleExists() && !services.inSetupPhase()) {
+        return 0.0f;
+    }
+    return isPillboxGround(kind) ? kPillboxCreep : 0.0f;
+}
+
+/// The terrain kind's factor for a boat or for the land vehicle's mobility, hedgerows shut to the side or
+/// date that may not cross them and scattered trees divided by the silhouette; the ground condition's band
+/// of the kind to `band`.
+float overTerrain(const Vehicle& v, const VehicleType& row, const UnitServices& services, int32_t kind, float s,
+                  int32_t& band) {
+    if (v.isBoat()) {
+        s *= boatFactor(kind);
+        if (v.passengers[0] == nullptr && v.passengers[1] == nullptr) {
+            s *= kEmptyBoatShare;
+        }
+        return s;
+    }
+    const GroundRule rule = landRule(kind, services.groundCondition());
+    const int32_t mobility = std::clamp(row.mobility, 0, 3);
+    float factor = rule.factors[static_cast<size_t>(mobility)];
+    if (kind == terrain::kBocage && (v.sideByte != 0 || services.date() <= kLastDateWithoutBocageCrossing)) {
+        factor = 0.0f;
+    }
+    s = factor == 0.0f ? 0.0f : s * factor;
+    // A silhouette that is no size leaves the speed undivided rather than unbounded.
+    if (dividesBySilhouette(kind) && row.silhouette > 0.0f) {
+        s /= row.silhouette;
+    }
+    band = rule.band;
+    return s;
+}
+
+/// Under orders on land, the ground condition's factor for the vehicle's ground pressure, kept in the report.
+float inGroundCondition(const Vehicle& v, const UnitServices& services, int32_t kind, int32_t band, float s,
+                        VehicleSpeed& report) {
+    if (services.battleExists() && v.waypointCount > 0 && kind != terrain::kWater && kind != terrain::kFord) {
+        const float f = groundConditionFactor(v.groundPressureTerm(), band);
+        s *= f;
+        report.groundFactor = f;
+    }
+    return s;
+}
+
+/// A vehicle in the way, kept in the report, blocks (false), is shoved aside at a share of the speed by the
+/// weights, or lets the vehicle crawl past.
+bool pastVehicleInTheWay(Vehicle& v, float weight, float& s, VehicleSpeed& report) {
+    int32_t outcome = 0;
+    Vehicle* other = findBlockingVehicle(outcome, v);
+    if (other == nullptr) {
+        return true;
+    }
+    report.blocker = other;
+    if (outcome == kBlocked) {
+        return false;
+    }
+    if (outcome == kShoved) {
+        const VehicleType* otherRow = other->type();
+        const float otherWeight = otherRow != nullptr ? tonsOf(*otherRow) : 1.0f;
+        s *= weight / (weight + kShoveWeightShare * otherWeight);
+    } else {
+        s = std::min(s, kCrawlPastSpeed);
+    }
+    return true;
+}
+
+/// The first leg's move kind caps the speed; a vehicle that can move gains on its present speed no more
+/// than its engine pulls it on the slope (or pivots slowly while it turns).
+float underOrders(Vehicle& v, const VehicleType& row, float weight, float loadRatio, float pitch,
+                  float groundFactor, float s) {
+    const int32_t moveKind = v.waypoints[0].moveKind;
+    if (moveKind != kMoveFast) {
+        float cap = kOtherMoveCap;
+        if (moveKind == kMoveKindMove) {
+            cap = kMoveCap;
+        } else if (moveKind == kMoveReverse) {
+            cap = (row.flags & kVehicleRearDriver) != 0
+                      ? kFastReverseCap
+                      : std::min(static_cast<float>(row.topSpeed), kReverseTopSpeed) * kReverseShare;
+        }
+        s = std::min(s, cap * kSpeedUnitToMetresPerSecond * kSecondsPerTick);
+    }
+    if (v.active != 0 && v.canMove()) {
+        const float speed = std::abs(v.speed);
+        if (v.turnRate != 0.0f) {
+            s = std::min(s, speed == 0.0f ? kPivotCreep : speed);
+        } else {
+            float e = static_cast<float>(row.enginePower) / weight * kAccelerationPerPowerRatio * groundFactor *
+                      loadRatio;
+            if (pitch > kLeastSlope) {
+                e *= (kSteepest - pitch) / kSteepest;
+            } else if (pitch < -kLeastSlope) {
+                e -= pitch / kSteepest * kSecondsPerTick * kSecondsPerTick;
+            }
+            s = std::min(s, speed + e);
+        }
+    }
+    return s;
+}
+
+/// Water or a ford ahead slows the vehicle, and may give it a new height (to `heightOut` when given).
+float acrossWater(Vehicle& v, int32_t rawKind, float s, float* heightOut) {
+    constexpr int32_t kUnchanged = std::numeric_limits<int32_t>::min();
+    int32_t level = kUnchanged;
+    s = v.waterCrossingFactor(s, rawKind, level);
+    if (heightOut != nullptr && level != kUnchanged) {
+        *heightOut = static_cast<float>(level);
+    }
+    return s;
+}
+
+/// A known antitank mine field where the vehicle would be in 1.5 s stops it, and the waypoints in mine
+/// fields go.
+float shortOfMinefields(Vehicle& v, const UnitServices& services, float radians, float s) {
+    const float ahead = kMineProbeTicks * s;
+    if (services.isMinefieldAt(v.x + ahead * std::cos(radians), v.y + ahead * std::sin(radians), true)) {
+        s = 0.0f;
+        while (v.waypointCount > 0 && services.isMinefieldAt(v.waypoints[0].x, v.waypoints[0].y, true)) {
+            dropWaypoint(v, 0);
+        }
+    }
+    return s;
+}
+
 }  // namespace
 
 float terrainTurnFactor(int32_t kind) {
@@ -245,135 +406,41 @@ float Vehicle::groundSpeedLimit(const VehicleSpeedQuery& query, float* heightOut
     const UnitServices& services = unitServices();
     const Battlefield* map = services.battlefield();
     const float weight = tonsOf(*row);
-
-    float load = 0.0f;
-    for (const Unit* passenger : passengers) {
-        if (passenger != nullptr) {
-            load += passengerLoad(*passenger);
-        }
-    }
-    const float loadRatio = load != 0.0f ? weight / (weight + load) : 1.0f;
+    const float loadRatio = loadRatioOf(*this, weight);
     float s = topSpeedPerTick(*row) * loadRatio;
 
     const bool reversing = isReversing();
     const bool probeAhead = spotChanged != 0;
     const float radians = heading * kDegreesToRadians;
-    float probeX = x;
-    float probeY = y;
-    if (probeAhead) {
-        const float v = reversing ? -s : s;
-        probeX = x + 2.0f * v * std::cos(radians);
-        probeY = y + 2.0f * v * std::sin(radians);
-    }
-    report.probeX = probeX;
-    report.probeY = probeY;
-
+    findProbePoint(*this, s, reversing, probeAhead, radians, report);
     const float pitch = reversing ? -tiltPitch : tiltPitch;
-    if (pitch > kLeastSlope) {
-        s *= (kSteepest - kSlopeCoefficient * std::pow(pitch, kSlopeExponent)) / kSteepest;
-    }
-    const int32_t rawKind = map != nullptr ? map->terrainKindAt(probeX, probeY) : 0;
+    s = slowedBySlope(s, pitch);
+    const int32_t rawKind = map != nullptr ? map->terrainKindAt(report.probeX, report.probeY) : 0;
     const int32_t kind = probeAhead ? effectiveTerrainKind(rawKind) : rawKind;
-
     if (isPillbox()) {
-        if (services.battleExists() && !services.inSetupPhase()) {
-            return 0.0f;
-        }
-        return isPillboxGround(kind) ? kPillboxCreep : 0.0f;
+        return pillboxSpeed(services, kind);
     }
     int32_t band = 0;
-    if (isBoat()) {
-        s *= boatFactor(kind);
-        if (passengers[0] == nullptr && passengers[1] == nullptr) {
-            s *= kEmptyBoatShare;
-        }
-    } else {
-        const GroundRule rule = landRule(kind, services.groundCondition());
-        const int32_t mobility = std::clamp(row->mobility, 0, 3);
-        float factor = rule.factors[static_cast<size_t>(mobility)];
-        if (kind == terrain::kBocage && (sideByte != 0 || services.date() <= kLastDateWithoutBocageCrossing)) {
-            factor = 0.0f;
-        }
-        s = factor == 0.0f ? 0.0f : s * factor;
-        // A silhouette that is no size leaves the speed undivided rather than unbounded.
-        if (dividesBySilhouette(kind) && row->silhouette > 0.0f) {
-            s /= row->silhouette;
-        }
-        band = rule.band;
-    }
+    s = overTerrain(*this, *row, services, kind, s, band);
     if (!(s > 0.0f)) {
         return 0.0f;
     }
-    if (services.battleExists() && waypointCount > 0 && kind != terrain::kWater && kind != terrain::kFord) {
-        const float f = groundConditionFactor(groundPressureTerm(), band);
-        s *= f;
-        report.groundFactor = f;
+    s = inGroundCondition(*this, services, kind, band, s, report);
+    if (query.blockingCheck && !pastVehicleInTheWay(*this, weight, s, report)) {
+        return 0.0f;
     }
-    if (query.blockingCheck) {
-        int32_t outcome = 0;
-        Vehicle* other = findBlockingVehicle(outcome, *this);
-        if (other != nullptr) {
-            report.blocker = other;
-            if (outcome == kBlocked) {
-                return 0.0f;
-            }
-            if (outcome == kShoved) {
-                const VehicleType* otherRow = other->type();
-                const float otherWeight = otherRow != nullptr ? tonsOf(*otherRow) : 1.0f;
-                s *= weight / (weight + kShoveWeightShare * otherWeight);
-            } else {
-                s = std::min(s, kCrawlPastSpeed);
-            }
-        }
-    }
-    if (map != nullptr && !map->fireAt(x, y, nullptr) && map->fireAt(probeX, probeY, nullptr)) {
+    // Fire ahead stops a vehicle that is not in fire already.
+    if (map != nullptr && !map->fireAt(x, y, nullptr) && map->fireAt(report.probeX, report.probeY, nullptr)) {
         return 0.0f;
     }
     if (waypointCount > 0) {
-        const int32_t moveKind = waypoints[0].moveKind;
-        if (moveKind != kMoveFast) {
-            float cap = kOtherMoveCap;
-            if (moveKind == kMoveKindMove) {
-                cap = kMoveCap;
-            } else if (moveKind == kMoveReverse) {
-                cap = (row->flags & kVehicleRearDriver) != 0
-                          ? kFastReverseCap
-                          : std::min(static_cast<float>(row->topSpeed), kReverseTopSpeed) * kReverseShare;
-            }
-            s = std::min(s, cap * kSpeedUnitToMetresPerSecond * kSecondsPerTick);
-        }
-        if (active != 0 && canMove()) {
-            const float v = std::abs(speed);
-            if (turnRate != 0.0f) {
-                s = std::min(s, v == 0.0f ? kPivotCreep : v);
-            } else {
-                float e = static_cast<float>(row->enginePower) / weight * kAccelerationPerPowerRatio *
-                          report.groundFactor * loadRatio;
-                if (pitch > kLeastSlope) {
-                    e *= (kSteepest - pitch) / kSteepest;
-                } else if (pitch < -kLeastSlope) {
-                    e -= pitch / kSteepest * kSecondsPerTick * kSecondsPerTick;
-                }
-                s = std::min(s, v + e);
-            }
-        }
+        s = underOrders(*this, *row, weight, loadRatio, pitch, report.groundFactor, s);
     }
     if (s != 0.0f && probeAhead) {
-        constexpr int32_t kUnchanged = std::numeric_limits<int32_t>::min();
-        int32_t level = kUnchanged;
-        s = waterCrossingFactor(s, rawKind, level);
-        if (heightOut != nullptr && level != kUnchanged) {
-            *heightOut = static_cast<float>(level);
-        }
+        s = acrossWater(*this, rawKind, s, heightOut);
     }
     if (query.avoidMinefields && s != 0.0f && services.battleExists()) {
-        const float ahead = kMineProbeTicks * s;
-        if (services.isMinefieldAt(x + ahead * std::cos(radians), y + ahead * std::sin(radians), true)) {
-            s = 0.0f;
-            while (waypointCount > 0 && services.isMinefieldAt(waypoints[0].x, waypoints[0].y, true)) {
-                dropWaypoint(*this, 0);
-            }
-        }
+        s = shortOfMinefields(*this, services, radians, s);
     }
     return std::max(0.0f, s);
 }
