@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -315,6 +316,18 @@ void withdrawAll(GroupOrderContext& g, bool forced) {
     g.records.clear();
 }
 
+/// Runs the step, adding its time to the figure when the plan is timed.
+template <class Step>
+void timed(PlanContext& context, double PlanTimes::*figure, Step step) {
+    if (context.times == nullptr) {
+        step();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    context.times->*figure += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 float advanceShare(Unit& unit) {
@@ -341,21 +354,25 @@ void planOrders(PlanContext& context, ForceGroup& group) {
     if (state >= kGroupAttack) {
         g.objective = objectiveAt(context, state - kGroupAttack);
         g.wantAdvance = g.objective != nullptr;
-        assessRecords(g);
+        timed(context, &PlanTimes::assessment, [&] {
+            assessRecords(g);
+            if (g.objective != nullptr) {
+                dampNearestAdvances(g);
+            }
+        });
+        timed(context, &PlanTimes::repositioning, [&] { repositionRecords(g, false); });
         if (g.objective != nullptr) {
-            dampNearestAdvances(g);
-        }
-        repositionRecords(g, false);
-        if (g.objective != nullptr) {
-            advanceRecords(g);
-            escortAdvances(g);
-            pushOn(g);
+            timed(context, &PlanTimes::advances, [&] { advanceRecords(g); });
+            timed(context, &PlanTimes::escortsAndPush, [&] {
+                escortAdvances(g);
+                pushOn(g);
+            });
         }
     } else if (state >= kGroupHold || state == kGroupReserve) {
         g.objective = state >= kGroupHold ? objectiveAt(context, state - kGroupHold) : nullptr;
         g.craterRule = true;
-        assessRecords(g);
-        repositionRecords(g, true);
+        timed(context, &PlanTimes::assessment, [&] { assessRecords(g); });
+        timed(context, &PlanTimes::repositioning, [&] { repositionRecords(g, true); });
     } else if (state == kGroupSpent || state == kGroupCatchAll) {
         withdrawAll(g, state == kGroupCatchAll);
     }

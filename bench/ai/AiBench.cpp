@@ -74,6 +74,7 @@ public:
     void gatherUngroupedUnits(PlanContext& c) override { gather += seconds([&] { steps_.gatherUngroupedUnits(c); }); }
     void assignObjectives(PlanContext& c) override { assign += seconds([&] { steps_.assignObjectives(c); }); }
     void planGroupOrders(PlanContext& c, ForceGroup& g) override {
+        c.times = &times;
         orders += seconds([&] { steps_.planGroupOrders(c, g); });
     }
     void spreadDestinations(PlanContext& c) override { spread += seconds([&] { steps_.spreadDestinations(c); }); }
@@ -84,6 +85,7 @@ public:
     double orders = 0.0;
     double spread = 0.0;
     double areaFire = 0.0;
+    PlanTimes times;
 
 private:
     ComputerPlanSteps steps_;
@@ -101,10 +103,12 @@ double planOnce(Battle& battle, bool computerAttacks) {
     planner.planTurn(battle, kComputer);
     battle.setupPhase = 0;
     const double total = seconds([&] { planner.planTurn(battle, kComputer); });
-    std::printf("plan %s: total %.3f s; gather %.4f, assign %.4f, group orders %.3f, spread %.4f, area fire %.4f, "
-                "grids and redraws %.4f s\n",
-                computerAttacks ? "attacking" : "defending", total, steps.gather, steps.assign, steps.orders,
-                steps.spread, steps.areaFire,
+    const PlanTimes& t = steps.times;
+    std::printf("plan %s: total %.3f s; gather and assign %.4f; group orders %.3f (assessment %.3f, repositioning "
+                "%.3f, advances and routes %.3f, escorts and push %.3f); spread %.4f, area fire %.4f, cost grids "
+                "and redraws %.4f s\n",
+                computerAttacks ? "attacking" : "defending", total, steps.gather + steps.assign, steps.orders,
+                t.assessment, t.repositioning, t.advances, t.escortsAndPush, steps.spread, steps.areaFire,
                 total - steps.gather - steps.assign - steps.orders - steps.spread - steps.areaFire);
     for (Unit* unit : unitsOf(battle, kComputer)) {
         unit->clearOrders();
