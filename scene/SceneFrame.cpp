@@ -120,6 +120,7 @@ void BattleScene::drawFrame(Battlefield& map, const FrameInput& input, const Sce
     input_ = input;
     options_ = options;
     map_ = &map;
+    setThirdSquadMemberShown(options.showThirdSquadMember());
     Renderer3D* renderer = Renderer3D::instance();
     if (map.scene.sceneState < kSceneFull || renderer == nullptr) {
         sceneDrawn_ = false;

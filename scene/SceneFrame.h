@@ -5,6 +5,7 @@
 #include "battle/SceneOptions.h"
 #include "map/MapServices.h"
 #include "scene/FrameInput.h"
+#include "scene/InfantryFigures.h"
 #include "scene/SceneCamera.h"
 
 class Battle;
@@ -86,6 +87,7 @@ private:
 
     FrameInput input_;
     SceneOptions options_;
+    SceneFigureDrawing figures_;  ///< installed with the scene
     CameraSetting camera_;
     const Battlefield* map_ = nullptr;  ///< the map of the last frame (not owned)
     SceneStepWatch* watch_ = nullptr;   ///< not owned

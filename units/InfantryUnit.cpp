@@ -7,6 +7,7 @@
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Random.h"
 #include "units/Designations.h"
+#include "units/FigureDrawing.h"
 #include "units/Nationality.h"
 #include "units/UnitReference.h"
 #include "units/UnitServices.h"
@@ -418,8 +419,9 @@ void InfantryUnit::assignDesignation() {
 }
 
 void InfantryUnit::draw(bool clip, float size) {
-    (void)clip;
-    (void)size;
+    if (FigureDrawing* figures = FigureDrawing::current()) {
+        figures->drawInfantry(*this, clip, size);
+    }
 }
 
 int32_t InfantryUnit::figuresShown(int32_t level) {

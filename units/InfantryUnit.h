@@ -84,7 +84,7 @@ public:
     void assignDesignation() override;
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
-    /// Draws nothing until the figures are drawn.
+    /// Draws its men through the installed figure drawing (nothing while none is installed).
     void draw(bool clip, float size) override;
     /// Figures shown at a knowledge level (0-3): a squad by its men left, others one; none for a unit out
     /// of action that joined another or whose gun's crew is on the field.
