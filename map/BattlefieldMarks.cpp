@@ -41,8 +41,9 @@ constexpr uint8_t kVegetationFire = 3;
 constexpr float kViewScaleWithoutScene = 1.0f;
 constexpr float kFarSurfaceLift = 0.5f;
 constexpr float kSurfaceLiftPixels = 0.023f;
-constexpr float kLeastSurfaceLift = 0.024f;
-constexpr float kMostSurfaceLift = 0.2f;
+/// The view scales between which the lift follows the scale (0.115 m near the camera to 0.958 m far off).
+constexpr float kLeastLiftScale = 0.024f;
+constexpr float kMostLiftScale = 0.2f;
 
 /// Kinds an explosion leaves a mark on; hard surfaces only when the blast is told to mark them.
 bool marksKind(int32_t kind, bool hardSurfaces) {
@@ -419,8 +420,8 @@ float Battlefield::surfaceLiftAt(float x, float y) const {
     if (viewpointLevel() >= kFarViewpointLevel) {
         return kFarSurfaceLift;
     }
-    const float lift = kSurfaceLiftPixels / viewScaleAt(x, y, 0.0f);
-    return std::isnan(lift) ? kMostSurfaceLift : std::clamp(lift, kLeastSurfaceLift, kMostSurfaceLift);
+    const float scale = viewScaleAt(x, y, 0.0f);
+    return kSurfaceLiftPixels / (std::isnan(scale) ? kLeastLiftScale : std::clamp(scale, kLeastLiftScale, kMostLiftScale));
 }
 
 int32_t Battlefield::viewpointLevel() const {

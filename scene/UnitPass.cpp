@@ -11,6 +11,9 @@
 #include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/MapBattleServices.h"
+#include "platform/PixelPacking.h"
+#include "platform/RasterDevice.h"
+#include "platform/Surface.h"
 #include "scene/ViewScale.h"
 #include "units/Fortification.h"
 #include "units/InfantryUnit.h"
@@ -193,6 +196,15 @@ void placeModelFrame(Unit& unit, const Battlefield& map, Renderer3D& renderer, c
     }
 }
 
+/// The application's packing of a colour; without an application (a headless frame), the target's.
+uint16_t packColour(Renderer3D& renderer, int32_t red, int32_t green, int32_t blue) {
+    if (const Application* app = Application::instance()) {
+        return app->packColour(red, green, blue);
+    }
+    const platform::Surface* target = renderer.device().colourSurface();
+    return target != nullptr ? platform::packPixel(target->format, red, green, blue) : 0;
+}
+
 /// The box selection's mark and the outline of a selected or marked unit.
 void markAndFrame(Unit& unit, const Battlefield& map, Renderer3D& renderer, const Battle& battle,
                   const platform::Rect& box) {
@@ -209,13 +221,13 @@ void markAndFrame(Unit& unit, const Battlefield& map, Renderer3D& renderer, cons
         unit.groupMark = across && down ? 1 : 0;
     }
     const bool selected = &unit == battle.selectedUnit;
-    const Application* app = Application::instance();
-    if ((!selected && unit.groupMark == 0) || app == nullptr) {
+    if (!selected && unit.groupMark == 0) {
         return;
     }
-    uint16_t colour = app->packColour(0, 200, 255);
+    uint16_t colour = packColour(renderer, 0, 200, 255);
     if (selected) {
-        colour = battle.groundCondition >= kSnowGround ? app->packColour(0, 255, 90) : app->packColour(255, 255, 50);
+        colour = battle.groundCondition >= kSnowGround ? packColour(renderer, 0, 255, 90)
+                                                       : packColour(renderer, 255, 255, 50);
     }
     renderer.frameRect(box, colour);
 }

@@ -120,8 +120,8 @@ TEST_F(DrawTest, SmallOnTheScreenIsSkippedOnlyFromNearViewpoints) {
 }
 
 TEST_F(DrawTest, AFlatMarkIsOneQuadAndAnyOtherAFanOfFour) {
-    viewScale.scale = 0.23f;  // a surface lift of 0.1 m
-    EXPECT_FLOAT_EQ(map.surfaceLiftAt(30, 30), 0.1f);
+    viewScale.scale = 0.1f;  // a surface lift of 0.23 m
+    EXPECT_FLOAT_EQ(map.surfaceLiftAt(30, 30), 0.23f);
     const GroundMark flat = made(30, 30, 2.0f);
     ASSERT_EQ(flat.flat, 1);
     fixture.trace.clear();
@@ -142,7 +142,8 @@ TEST_F(DrawTest, AFlatMarkIsOneQuadAndAnyOtherAFanOfFour) {
 
 TEST_F(DrawTest, SurfaceLiftFollowsTheViewScaleWithinItsBounds) {
     const std::pair<float, float> cases[] = {
-        {0.023f, 0.2f}, {0.23f, 0.1f}, {0.5f, 0.046f}, {10.0f, 0.024f}, {0.0f, 0.2f}};
+        {0.023f, 0.023f / 0.024f}, {0.1f, 0.23f}, {0.2f, 0.115f}, {0.5f, 0.115f}, {10.0f, 0.115f},
+        {0.0f, 0.023f / 0.024f}};
     for (const auto& [scale, lift] : cases) {
         viewScale.scale = scale;
         EXPECT_NEAR(map.surfaceLiftAt(1, 1), lift, 1e-6f) << scale;

@@ -60,10 +60,17 @@ public:
     Battle& battle() { return world.battle; }
     Renderer3D& renderer() { return *render.renderer; }
 
-    /// One frame from a fresh matrix frame.
+    /// One frame inside the renderer's frame, from a fresh matrix frame (a pick frame inside the pick).
     void frame() {
+        const bool picking = renderer().picking();
+        if (!picking) {
+            renderer().beginFrame();
+        }
         renderer().loadIdentity();
         scene.drawFrame(map(), input, options);
+        if (!picking) {
+            renderer().endFrame();
+        }
     }
 
     RendererFixture render;
