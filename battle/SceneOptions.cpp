@@ -4,9 +4,9 @@ namespace {
 
 /// A player's bytes without a preferences file (as the game shell keeps them), then no dip, zoom 1, and
 /// flags, exit zone and vehicles shown.
-constexpr std::array<uint8_t, SceneOptions::kBytes> kDefaults = {
-    2, 0, 2, 1, 2, 0, 0, 0, 1, 0, 2, 1, 1, 0, 1, 2, 1, 1, 2, 1, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+constexpr std::array<uint8_t, SceneOptions::kBytes> kDefaults = {2, 0, 2, 1, 2, 0, 0, 0, 1, 0, 2, 1, 1, 0, 1,
+                                                                 2, 1, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
 
 static_assert(kDefaults[SceneOptions::kCameraDip] == 0 && kDefaults[SceneOptions::kZoom] == 1 &&
               kDefaults[SceneOptions::kShowVehicles] == 1);

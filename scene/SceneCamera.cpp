@@ -25,18 +25,16 @@ constexpr LevelRow kEyeHeight = {-99, 12, 55, 140, 140, 300, 700, 1500};
 constexpr LevelRow kClearance = {1.9f, 8, 25, 70, 70, 175, 350, 750};
 constexpr LevelRow kNearPlane = {3.5f, 7, 30, 50, 40, 200, 500, 1300};
 constexpr LevelRow kTargetOffset = {-4, -15, -92, -170, 0, 0, 0, 0};
-constexpr ClassTable kFieldOfView = {{{32, 36, 34, 40, 50, 50, 50, 50},
-                                      {39, 43, 41, 49, 55, 55, 55, 55},
-                                      {46, 50, 48, 58, 60, 60, 60, 60}}};
+constexpr ClassTable kFieldOfView = {
+    {{32, 36, 34, 40, 50, 50, 50, 50}, {39, 43, 41, 49, 55, 55, 55, 55}, {46, 50, 48, 58, 60, 60, 60, 60}}};
 constexpr ClassTable kTilt = {{{1, 7, 11.5f, 20.5f, 89.9f, 89.9f, 89.9f, 89.9f},
                                {1, 9, 13.5f, 22, 89.9f, 89.9f, 89.9f, 89.9f},
                                {1, 11, 14.5f, 23, 89.9f, 89.9f, 89.9f, 89.9f}}};
-constexpr ClassTable kLockDistance = {{{8, 16, 38, 50, 0, 0, 0, 0},
-                                       {7, 10, 19, 25, 0, 0, 0, 0},
-                                       {6, 6, 5, 0, 0, 0, 0, 0}}};
+constexpr ClassTable kLockDistance = {
+    {{8, 16, 38, 50, 0, 0, 0, 0}, {7, 10, 19, 25, 0, 0, 0, 0}, {6, 6, 5, 0, 0, 0, 0, 0}}};
 /// Degrees taken off the ground views' tilt at zoom 2, 4 and 8.
-constexpr std::array<std::array<float, 3>, 4> kZoomTilt = {{{4, 8, 16}, {5.5f, 8, 9.2f}, {4, 5.5f, 6.2f},
-                                                            {3.5f, 5.3f, 6.4f}}};
+constexpr std::array<std::array<float, 3>, 4> kZoomTilt = {
+    {{4, 8, 16}, {5.5f, 8, 9.2f}, {4, 5.5f, 6.2f}, {3.5f, 5.3f, 6.4f}}};
 
 constexpr float kDegreesToRadians = 0.0174532925f;
 constexpr float kBlendPerSecond = 3.0f;
@@ -120,7 +118,8 @@ bool followLockedUnit(Battlefield& map, int32_t widthClass, int32_t level) {
     return level == 0 && unit->category == kCategoryVehicle;
 }
 
-float farPlaneOf(const Battlefield& map, const SceneOptions& options, int32_t level, int32_t previous, float t) {
+float farPlaneOf(const Battlefield& map, const SceneOptions& options, int32_t level, int32_t previous,
+                 float t) {
     const int32_t far = t != 0.0f && previous > level ? previous : level;
     const float diagonal = std::sqrt(map.widthMetres * map.widthMetres + map.heightMetres * map.heightMetres);
     float plane = std::max(kEyeHeight[at(far)] * kFarPlaneMargin, diagonal + kDiagonalMargin);
@@ -133,16 +132,20 @@ float farPlaneOf(const Battlefield& map, const SceneOptions& options, int32_t le
 
 float zoomTilt(int32_t level, int32_t zoom) {
     switch (zoom) {
-    case 2: return kZoomTilt[at(level)][0];
-    case 4: return kZoomTilt[at(level)][1];
-    case 8: return kZoomTilt[at(level)][2];
-    default: return 0.0f;
+        case 2:
+            return kZoomTilt[at(level)][0];
+        case 4:
+            return kZoomTilt[at(level)][1];
+        case 8:
+            return kZoomTilt[at(level)][2];
+        default:
+            return 0.0f;
     }
 }
 
 /// The eye's height: the level's, kept above the ground ahead by the clearance.
-float eyeHeightOf(const Battlefield& map, float eyeX, float eyeY, float c, float s, int32_t level, int32_t previous,
-                  float t, bool riding) {
+float eyeHeightOf(const Battlefield& map, float eyeX, float eyeY, float c, float s, int32_t level,
+                  int32_t previous, float t, bool riding) {
     float e = blend(kEyeHeight[at(level)], kEyeHeight[at(previous)], t);
     const float r = blend(kClearance[at(level)], kClearance[at(previous)], t);
     if (riding) {
@@ -246,7 +249,8 @@ CameraSetting updateCamera(Battlefield& map, Renderer3D& renderer, const Battle*
     renderer.rotateX(camera.tilt);
 
     // 8-11. The look-at points and the eye's height.
-    const float k = blend(kTargetOffset[at(level)], kTargetOffset[at(previous)], t) + (camera.ridingView ? 1.0f : 0.0f);
+    const float k =
+        blend(kTargetOffset[at(level)], kTargetOffset[at(previous)], t) + (camera.ridingView ? 1.0f : 0.0f);
     camera.targetX = record.x + shake.x + k * c;
     camera.targetY = record.y + shake.y + k * s;
     camera.eyeX = camera.targetX - kEyeBehindTarget * c;
@@ -258,8 +262,8 @@ CameraSetting updateCamera(Battlefield& map, Renderer3D& renderer, const Battle*
     camera.eyeHeight =
         eyeHeightOf(map, camera.eyeX, camera.eyeY, c, s, level, previous, t, camera.ridingView) + shake.z;
     map.scene.eyeHeight = camera.eyeHeight;
-    renderer.lookAt(camera.eyeX, camera.eyeY, camera.eyeHeight, camera.targetX, camera.targetY, camera.eyeHeight,
-                    0.0f, 0.0f, 1.0f);
+    renderer.lookAt(camera.eyeX, camera.eyeY, camera.eyeHeight, camera.targetX, camera.targetY,
+                    camera.eyeHeight, 0.0f, 0.0f, 1.0f);
 
     // 12-13. The listener and the fog.
     const bool playback = battleShell().orderMode() == kOrderPlayback;

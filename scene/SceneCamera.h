@@ -10,17 +10,17 @@ class Renderer3D;
 
 /// What the camera step set up for the frame, kept for the frame's later steps and for tests.
 struct CameraSetting {
-    float nearPlane = 1.0f;      ///< metres
-    float farPlane = 1000.0f;    ///< metres
-    float fieldOfView = 50.0f;   ///< degrees after zoom
-    float tilt = 1.0f;           ///< degrees down about the eye
+    float nearPlane = 1.0f;     ///< metres
+    float farPlane = 1000.0f;   ///< metres
+    float fieldOfView = 50.0f;  ///< degrees after zoom
+    float tilt = 1.0f;          ///< degrees down about the eye
     float eyeX = 0.0f, eyeY = 0.0f, eyeHeight = 0.0f;
     float targetX = 0.0f, targetY = 0.0f;
     float listenerOffset = 0.0f;  ///< metres added to every 3-D sound's distance
     bool ridingView = false;      ///< level 0 locked on a vehicle
     bool fog = false;
     float fogGrey = 0.0f;
-    float fogEnd = 0.0f;          ///< metres
+    float fogEnd = 0.0f;               ///< metres
     float precipitationRange = 30.0f;  ///< metres around the eye that rain and snow fill
 };
 

@@ -22,9 +22,10 @@
 namespace {
 
 constexpr std::array<const char*, 18> kStepNames = {
-    "camera",        "blocks in view", "sky",           "units",          "pick mark",  "setup zones",
-    "victory flags", "effects",        "structures",    "walls",          "terrain",    "ground marks",
-    "trees",         "rain and snow",  "landmark labels", "tile flames", "fire and smoke", "sound upkeep"};
+    "camera",      "blocks in view", "sky",         "units",         "pick mark",
+    "setup zones", "victory flags",  "effects",     "structures",    "walls",
+    "terrain",     "ground marks",   "trees",       "rain and snow", "landmark labels",
+    "tile flames", "fire and smoke", "sound upkeep"};
 
 constexpr float kBlockMetres = 80.0f;
 constexpr int32_t kSoundPlacingMs = 1000;
@@ -194,7 +195,8 @@ void BattleScene::middleSteps(Battlefield& map, Renderer3D& renderer, Battle* ba
 void BattleScene::soundUpkeep(Battlefield& map) {
     soundUpkeepMs_ += input_.frameMs;
     if (map.oneShotSounds != nullptr) {
-        map.oneShotSounds->removeIf([](Streamable* s) { return static_cast<SoundEffect*>(s)->isFinished(); }, true);
+        map.oneShotSounds->removeIf([](Streamable* s) { return static_cast<SoundEffect*>(s)->isFinished(); },
+                                    true);
     }
     // Positions follow their units once a second, after more than a second has gathered.
     if (soundUpkeepMs_ <= kSoundPlacingMs) {
@@ -235,8 +237,10 @@ void updateBlocksInView(Battlefield& map, Renderer3D& renderer) {
         for (int32_t j = 0; j < columns; ++j) {
             const float lowest = gridFloat(map.blockMinHeights, i, j);
             const float highest = gridFloat(map.blockMaxHeights, i, j);
-            const auto x = static_cast<float>(static_cast<int32_t>((static_cast<float>(i) + 0.5f) * kBlockMetres));
-            const auto y = static_cast<float>(static_cast<int32_t>((static_cast<float>(j) + 0.5f) * kBlockMetres));
+            const auto x =
+                static_cast<float>(static_cast<int32_t>((static_cast<float>(i) + 0.5f) * kBlockMetres));
+            const auto y =
+                static_cast<float>(static_cast<int32_t>((static_cast<float>(j) + 0.5f) * kBlockMetres));
             box.set(x, y, lowest, kBlockMetres, kBlockMetres, highest - lowest);
             *blocks.cell(i, j) = static_cast<uint8_t>(blockCode(box));
         }
@@ -268,19 +272,23 @@ void drawLinearObstacles(Battlefield& map, Renderer3D& renderer) {
         return;
     }
     const ScenePictures& pictures = map.scene.pictures;
-    const std::array<std::pair<const MapTexture*, int32_t>, 3> passes = {{{pictures.wallTexture, terrain::kWall},
-                                                                          {pictures.hedgeTexture, terrain::kHedge},
-                                                                          {pictures.bocageTexture, terrain::kBocage}}};
+    const std::array<std::pair<const MapTexture*, int32_t>, 3> passes = {
+        {{pictures.wallTexture, terrain::kWall},
+         {pictures.hedgeTexture, terrain::kHedge},
+         {pictures.bocageTexture, terrain::kBocage}}};
     for (const auto& [texture, kind] : passes) {
         renderer.setTextureHandle(texture);
-        map.obstacles->forEach([&](Streamable* s) { static_cast<LinearObstacle*>(s)->draw(renderer, map, kind); });
+        map.obstacles->forEach(
+            [&](Streamable* s) { static_cast<LinearObstacle*>(s)->draw(renderer, map, kind); });
     }
 }
 
 void drawGroundMarks(Battlefield& map, Renderer3D& renderer) {
     const auto& textures = map.scene.pictures.markTextures;
-    forEachMark(map.live.craters.get(), [&](const GroundMark& mark) { mark.draw(renderer, map, textures[0]); });
-    forEachMark(map.live.scorchMarks.get(), [&](const GroundMark& mark) { mark.draw(renderer, map, textures[1]); });
+    forEachMark(map.live.craters.get(),
+                [&](const GroundMark& mark) { mark.draw(renderer, map, textures[0]); });
+    forEachMark(map.live.scorchMarks.get(),
+                [&](const GroundMark& mark) { mark.draw(renderer, map, textures[1]); });
 }
 
 void drawEffects(Renderer3D& renderer, Battle* battle) {

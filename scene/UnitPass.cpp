@@ -69,8 +69,8 @@ int32_t viewerSideByte() {
 }
 
 /// The orders overlay and the animation step of infantry and vehicles; false when the unit is not shown.
-bool ordersAndAnimation(Unit& unit, const Battle& battle, const Renderer3D& renderer, const SceneOptions& options,
-                        const FrameInput& input) {
+bool ordersAndAnimation(Unit& unit, const Battle& battle, const Renderer3D& renderer,
+                        const SceneOptions& options, const FrameInput& input) {
     const int32_t paths = options.pathsAndTargets();
     const int32_t mode = battleShell().orderMode();
     const bool selected = &unit == battle.selectedUnit;
@@ -131,8 +131,8 @@ struct Shown {
 };
 
 /// The unit's scale s, and the screen radius of its blocks test.
-float unitScaleOf(Unit& unit, const Battlefield& map, const Shown& shown, const UnitSizeFactors& f, float& distance,
-                  float& radius) {
+float unitScaleOf(Unit& unit, const Battlefield& map, const Shown& shown, const UnitSizeFactors& f,
+                  float& distance, float& radius) {
     distance = 0.0f;
     if (unit.category == kCategoryFortification || unit.category == kCategoryAircraft) {
         radius = kMarkerScreenRadius;
@@ -163,8 +163,7 @@ void placeModelFrame(Unit& unit, const Battlefield& map, Renderer3D& renderer, c
     if (shown.remembered) {
         if (map.viewpointLevel() < kFarViewpointLevel) {
             renderer.translate(shown.x, shown.y, shown.z + kCardLiftNear);
-            const float toEye =
-                std::atan2(map.scene.eyeY - shown.y, map.scene.eyeX - shown.x) * 57.2957795f;
+            const float toEye = std::atan2(map.scene.eyeY - shown.y, map.scene.eyeX - shown.x) * 57.2957795f;
             renderer.rotateZ(toEye - 90.0f);
         } else {
             renderer.translate(shown.x, shown.y, shown.z + kCardLiftFar);

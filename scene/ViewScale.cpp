@@ -47,6 +47,7 @@ void bindRandomFlashTexture(const Battlefield& map) {
 
 int32_t bindPieceTexture(const Battlefield& map, int32_t index) {
     const auto& pieces = map.scene.pictures.pieceTextures;
-    bind(index >= 0 && index < static_cast<int32_t>(pieces.size()) ? pieces[static_cast<size_t>(index)] : nullptr);
+    bind(index >= 0 && index < static_cast<int32_t>(pieces.size()) ? pieces[static_cast<size_t>(index)]
+                                                                   : nullptr);
     return 0;
 }

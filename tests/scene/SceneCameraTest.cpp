@@ -98,7 +98,8 @@ TEST(SceneCamera, FogByWeatherTimeOfDayAndOption) {
                 const bool fog = option != 0 && weather >= 3;
                 ASSERT_EQ(cam.fog, fog) << weather << " " << time << " " << option;
                 if (fog) {
-                    EXPECT_FLOAT_EQ(cam.fogGrey, (std::array<float, 3>{0.8f, 0.5f, 0.1f})[static_cast<size_t>(time)]);
+                    EXPECT_FLOAT_EQ(cam.fogGrey,
+                                    (std::array<float, 3>{0.8f, 0.5f, 0.1f})[static_cast<size_t>(time)]);
                     EXPECT_FLOAT_EQ(cam.fogEnd, weather == 3 ? 850.0f : 350.0f) << "eye 55 m: 275 m is less";
                 }
             }
@@ -135,7 +136,8 @@ TEST(SceneCamera, ShakeMovesTheViewOnlyWithTheOptionOn) {
     f.map().shakeLevel = 0.8f;
     f.input.frameMs = 100;
     f.frame();
-    EXPECT_NEAR(f.map().shakeLevel, 0.8f - 100.0f * 0.0012f * (0.8f + 0.15f), 1e-6f) << "decays by the frame time";
+    EXPECT_NEAR(f.map().shakeLevel, 0.8f - 100.0f * 0.0012f * (0.8f + 0.15f), 1e-6f)
+        << "decays by the frame time";
     EXPECT_NEAR(f.scene.camera().eyeX, 100.0f - 92.0f - 0.1f, 0.8f);
 }
 
@@ -187,7 +189,8 @@ TEST(SceneCamera, TheLockFollowsAUnitAndLetsGoOfOneGoneOrUnspotted) {
     f.frame();
     EXPECT_EQ(f.map().battleScreen.lockedUnit, nullptr) << "gone from the field";
 
-    Unit* enemy = f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kGerman, 150.0f, 150.0f);
+    Unit* enemy =
+        f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kGerman, 150.0f, 150.0f);
     enemy->active = 1;
     enemy->sideByte = 0;
     ASSERT_FALSE(enemy->isSpotted());

@@ -8,8 +8,8 @@
 #include "SceneFixture.h"
 #include "map/GroundMark.h"
 #include "map/LinearObstacle.h"
-#include "map/MapObjectList.h"
 #include "map/MapFixtures.h"
+#include "map/MapObjectList.h"
 #include "map/SoundEffect.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
@@ -20,13 +20,13 @@ namespace {
 using scenetest::SceneFixture;
 
 const std::vector<std::string> kNormalOrder = {
-    "camera",        "blocks in view", "sky",           "units",          "setup zones",  "victory flags",
-    "effects",       "structures",     "walls",         "terrain",        "ground marks", "trees",
+    "camera",        "blocks in view",  "sky",         "units",          "setup zones",  "victory flags",
+    "effects",       "structures",      "walls",       "terrain",        "ground marks", "trees",
     "rain and snow", "landmark labels", "tile flames", "fire and smoke", "sound upkeep"};
-const std::vector<std::string> kPickOrder = {
-    "camera",  "blocks in view", "units",        "pick mark", "setup zones",   "victory flags", "effects",
-    "structures", "walls",       "terrain",      "ground marks", "trees",      "rain and snow", "pick mark",
-    "sky"};
+const std::vector<std::string> kPickOrder = {"camera",        "blocks in view", "units",        "pick mark",
+                                             "setup zones",   "victory flags",  "effects",      "structures",
+                                             "walls",         "terrain",        "ground marks", "trees",
+                                             "rain and snow", "pick mark",      "sky"};
 
 TEST(SceneFrame, NormalAndPickFramesRunTheirStepsInTheirOrder) {
     SceneFixture f;
@@ -132,8 +132,10 @@ TEST(SceneFrame, TheStructurePassMarksBuildingsFromTheInfantryInThem) {
     ruin.collapsed = 1;
     ruin.drawState = kStandingEmpty;
     maptest::paintBox(f.map(), 40.0f, 40.0f, 59.0f, 59.0f, terrain::kLightBuilding);
-    Unit* upstairs = f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kAmerican, 50.0f, 50.0f);
-    Unit* downstairs = f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kAmerican, 52.0f, 52.0f);
+    Unit* upstairs =
+        f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kAmerican, 50.0f, 50.0f);
+    Unit* downstairs =
+        f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kAmerican, 52.0f, 52.0f);
     for (Unit* u : {upstairs, downstairs}) {
         u->active = 1;
         u->sideByte = 1;  // the viewing side's own: seen

@@ -37,13 +37,14 @@ void drawPost() {
     r.setBackFaceCulling(culling);
 }
 
-/// A squad of the viewing side that records what the pass asks of it.
-class RecordingSquad : public InfantryUnit {
+/// A unit of the kind and fixture row, of the viewing side, that records what the pass asks of it.
+template <class Kind, int32_t kRow>
+class Recording : public Kind {
 public:
-    RecordingSquad(DrawLog& log, float px, float py) : log_(log) {
-        init(battletest::kRifleSquad, battletest::kAmerican, 2, px, py, 0.0f);
-        active = 1;
-        sideByte = 1;
+    Recording(DrawLog& log, float px, float py) : log_(log) {
+        this->init(kRow, battletest::kAmerican, 2, px, py, 0.0f);
+        this->active = 1;
+        this->sideByte = 1;
     }
     void draw(bool clip, float size) override {
         log_.draws.push_back({clip, size});
@@ -51,32 +52,16 @@ public:
     }
     void drawBaseMarker(int32_t, uint8_t, float, float) override { ++log_.baseMarkers; }
     /// The frame in metres, the pass's scale kept as it is.
-    void drawScale(float& scale, float, float, float) override { Renderer3D::instance()->scale(scale, scale, scale); }
+    void drawScale(float& scale, float, float, float) override {
+        Renderer3D::instance()->scale(scale, scale, scale);
+    }
     void advanceAnimation() override { ++log_.animationSteps; }
 
 private:
     DrawLog& log_;
 };
-
-class RecordingTank : public Vehicle {
-public:
-    RecordingTank(DrawLog& log, float px, float py) : log_(log) {
-        init(battletest::kSherman, battletest::kAmerican, 2, px, py, 0.0f);
-        active = 1;
-        sideByte = 1;
-    }
-    void draw(bool clip, float size) override {
-        log_.draws.push_back({clip, size});
-        drawPost();
-    }
-    void drawBaseMarker(int32_t, uint8_t, float, float) override { ++log_.baseMarkers; }
-    /// The frame in metres, the pass's scale kept as it is.
-    void drawScale(float& scale, float, float, float) override { Renderer3D::instance()->scale(scale, scale, scale); }
-    void advanceAnimation() override { ++log_.animationSteps; }
-
-private:
-    DrawLog& log_;
-};
+using RecordingSquad = Recording<InfantryUnit, battletest::kRifleSquad>;
+using RecordingTank = Recording<Vehicle, battletest::kSherman>;
 
 template <class Kind>
 Kind* enlist(SceneFixture& f, DrawLog& log, float x, float y) {
@@ -93,20 +78,23 @@ float scaleOf(SceneFixture& f, Unit& unit, const DrawLog& log) {
 }
 
 TEST(UnitPass, TheScaleTablesAndTheirFiftyMetreJoin) {
-    SceneFixture f;
-    // Enlarge + 4 at level 7: an infantry figure 500 m off is 3.3 x 10^0.75 life size, a vehicle 3.3 x 10^0.33.
-    f.map().cameras[0].viewpointLevel = 7;
-    const UnitSizeFactors far = unitSizeFactors(f.map(), 4);
-    EXPECT_NEAR(far.enlarge * std::pow(10.0f, far.infantryExponent), 18.56f, 0.01f);
-    EXPECT_NEAR(far.enlarge * std::pow(10.0f, far.vehicleExponent), 7.05f, 0.01f);
-    // Blended halfway from level 2 to level 7.
-    f.map().cameras[0].viewpointLevel = 2;
-    f.map().previousViewpointLevel = 7;
-    f.map().levelBlend = 0.5f;
-    const UnitSizeFactors half = unitSizeFactors(f.map(), 4);
-    EXPECT_FLOAT_EQ(half.enlarge, 0.5f * 2.25f + 0.5f * 3.3f);
-    EXPECT_FLOAT_EQ(half.infantryExponent, 0.5f * 0.55f + 0.5f * 0.75f);
-    EXPECT_FLOAT_EQ(half.vehicleExponent, 0.5f * 0.27f + 0.5f * 0.33f);
+    {
+        SceneFixture f;
+        // Enlarge + 4 at level 7: an infantry figure 500 m off is 3.3 x 10^0.75 life size, a vehicle 3.3 x
+        // 10^0.33.
+        f.map().cameras[0].viewpointLevel = 7;
+        const UnitSizeFactors far = unitSizeFactors(f.map(), 4);
+        EXPECT_NEAR(far.enlarge * std::pow(10.0f, far.infantryExponent), 18.56f, 0.01f);
+        EXPECT_NEAR(far.enlarge * std::pow(10.0f, far.vehicleExponent), 7.05f, 0.01f);
+        // Blended halfway from level 2 to level 7.
+        f.map().cameras[0].viewpointLevel = 2;
+        f.map().previousViewpointLevel = 7;
+        f.map().levelBlend = 0.5f;
+        const UnitSizeFactors half = unitSizeFactors(f.map(), 4);
+        EXPECT_FLOAT_EQ(half.enlarge, 0.5f * 2.25f + 0.5f * 3.3f);
+        EXPECT_FLOAT_EQ(half.infantryExponent, 0.5f * 0.55f + 0.5f * 0.75f);
+        EXPECT_FLOAT_EQ(half.vehicleExponent, 0.5f * 0.27f + 0.5f * 0.33f);
+    }
 
     struct Case {
         const char* what;
@@ -157,7 +145,8 @@ TEST(UnitPass, DistantUnitsGrowByTheirKindsExponents) {
 }
 
 TEST(UnitPass, TheMapsLowerEdgeIsOnItAndItsUpperEdgeOff) {
-    for (const auto& [x, drawn] : {std::pair{0.0f, true}, std::pair{200.0f, false}, std::pair{199.9f, true}}) {
+    for (const auto& [x, drawn] :
+         {std::pair{0.0f, true}, std::pair{200.0f, false}, std::pair{199.9f, true}}) {
         SceneFixture f;
         DrawLog log;
         enlist<RecordingSquad>(f, log, x, 100.0f);
@@ -234,8 +223,8 @@ bool framedIn(SceneFixture& f, int32_t red, int32_t green, int32_t blue, platfor
 }
 
 TEST(UnitPass, TheSelectedUnitIsFramedInTheColourOfItsGround) {
-    for (const auto& [ground, r, g, b] :
-         {std::tuple{0, 255, 255, 50}, std::tuple{5, 255, 255, 50}, std::tuple{6, 0, 255, 90}, std::tuple{8, 0, 255, 90}}) {
+    for (const auto& [ground, r, g, b] : {std::tuple{0, 255, 255, 50}, std::tuple{5, 255, 255, 50},
+                                          std::tuple{6, 0, 255, 90}, std::tuple{8, 0, 255, 90}}) {
         SceneFixture f;
         DrawLog log;
         f.battle().selectedUnit = enlist<RecordingSquad>(f, log, 150.0f, 100.0f);

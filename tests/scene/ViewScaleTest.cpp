@@ -42,7 +42,8 @@ TEST(ViewScale, FlatThingsLiftHalfAMetreFromAboveAndByTheirScaleNearTheGround) {
     f.map().cameras[0].viewpointLevel = 0;
     f.frame();
     EXPECT_FLOAT_EQ(f.map().surfaceLiftAt(105.0f, 100.0f), 0.115f) << "5 m from the camera at level 0";
-    EXPECT_FLOAT_EQ(f.map().surfaceLiftAt(190.0f, 100.0f), 0.115f) << "90 m off: the scale is still above 0.2";
+    EXPECT_FLOAT_EQ(f.map().surfaceLiftAt(190.0f, 100.0f), 0.115f)
+        << "90 m off: the scale is still above 0.2";
     for (int32_t level : {4, 7}) {
         f.map().cameras[0].viewpointLevel = level;
         f.frame();
