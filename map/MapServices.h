@@ -68,6 +68,11 @@ public:
     /// A ribbon following the ground between two 3-D points.
     virtual void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
                                 bool wide) = 0;
+    /// A text centred on x at a point of the battle view, with a black shadow one pixel right and below.
+    virtual void drawViewText(int32_t x, int32_t y, const PString& text, int32_t font, uint8_t red, uint8_t green,
+                              uint8_t blue) {
+        (void)x, (void)y, (void)text, (void)font, (void)red, (void)green, (void)blue;
+    }
 };
 
 /// Where route planning takes its large blocks of node memory (the application's memory).

@@ -109,6 +109,8 @@ public:
     View* messageBox() const { return messageBox_ ? messageBox_->get() : nullptr; }
     /// The box that asks the saved game's name, the e-mail turn's without a cancel button.
     void showSaveNameBox(bool email);
+    /// The battle's Alt-S: the box of an ordinary saved game.
+    void showSaveNameBox() override { showSaveNameBox(false); }
     View* saveNameBox() const { return saveNameBox_ ? saveNameBox_->get() : nullptr; }
     View* saveNameField() const { return saveNameField_ ? saveNameField_->get() : nullptr; }
     bool emailSaveBox() const { return emailSaveBox_; }

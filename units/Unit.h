@@ -740,13 +740,21 @@ public:
     virtual void drawBaseMarker(int32_t level, uint8_t flag, float px, float py);
     /// The lines to the unit's commander.
     virtual void drawCommandLinks();
-    /// The line to the target with its labels (with labels) in the 3-D view. The order drawing completes it;
-    /// until then nothing is drawn.
+    /// The line to the shown target or area point in the 3-D view, with labels its name and range.
     void drawTargetLine(bool labels);
-    /// The lines of the units shown targeting this one. The order drawing completes it; until then nothing.
+    /// The lines of the units shown targeting this one, when it is known and they are.
     void drawAttackerLines();
-    /// The path of waypoints in the 3-D view. The order drawing completes it; until then nothing.
+    /// The path of waypoints in the 3-D view: a ribbon per leg by its move kind; for the selected unit
+    /// alone also a marker and a label at each waypoint, and a pick of a marker selects its waypoint.
     void drawWaypointPath();
+    /// One leg of the path, to waypoint `index` from the point before it.
+    void drawPathLeg(int32_t index, float fromX, float fromY, float fromHeight, bool nextIsRotate, bool embarkLeg);
+    /// The target the viewing side is shown: its own units' targets; an enemy's during the playback when it
+    /// has a line of fire to it, otherwise the one it had when the last orders phase ended.
+    Unit* targetAsShown();
+    /// The area target the viewing side is shown (its own units', and everyone's during the playback): the
+    /// point and the smoke flag; false when there is none to show.
+    bool areaTargetAsShown(float& px, float& py, bool& smoke);
     /// The animation of a figure: variant, duration and third value.
     virtual void figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third);
     /// Multiplies the scale and the installed drawing's current frame by the unit's drawing scale; the

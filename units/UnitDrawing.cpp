@@ -6,13 +6,6 @@
 
 void Unit::drawCommandLinks() {}
 
-void Unit::drawTargetLine(bool labels) {
-    (void)labels;
-}
-
-void Unit::drawAttackerLines() {}
-
-void Unit::drawWaypointPath() {}
 
 void Unit::figureAnimation(int32_t figure, int32_t* variant, int32_t* duration, int32_t* third) {
     (void)figure;

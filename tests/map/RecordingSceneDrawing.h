@@ -22,6 +22,12 @@ public:
         float fromX, fromY, fromHeight, toX, toY, toHeight;
         bool wide;
     };
+    struct ViewText {
+        int32_t x, y;
+        std::string text;
+        int32_t font;
+        uint8_t red, green, blue;
+    };
 
     RecordingSceneDrawing() { mapServices().sceneDrawing = this; }
     ~RecordingSceneDrawing() override { mapServices().sceneDrawing = nullptr; }
@@ -40,6 +46,12 @@ public:
 
     std::vector<FloatingText> texts;
     std::vector<DrapedLine> lines;
+    void drawViewText(int32_t x, int32_t y, const PString& text, int32_t font, uint8_t red, uint8_t green,
+                      uint8_t blue) override {
+        viewTexts.push_back({x, y, std::string(text.view()), font, red, green, blue});
+    }
+
+    std::vector<ViewText> viewTexts;
     int32_t lineStyle = -1;
 };
 
