@@ -41,7 +41,7 @@ public:
     }
     void setPendingNotice(int32_t text) override { notice = text; }
     void showMessage(int32_t index) override { messages.push_back(index); }
-    void showBriefing(int32_t side) override { briefings.push_back(side); }
+    void showBriefing(int32_t briefed) override { briefings.push_back(briefed); }
     void switchSide() override {
         ++sideSwitches;
         side = 1 - side;
