@@ -978,6 +978,7 @@ void Battlefield::releasePictures() {
     releasePictureSlots(pictures.markTextures.data(), static_cast<int32_t>(pictures.markTextures.size()));
     releasePictureSlots(pictures.flashTextures.data(), static_cast<int32_t>(pictures.flashTextures.size()));
     releasePictureSlots(pictures.pieceTextures.data(), static_cast<int32_t>(pictures.pieceTextures.size()));
+    releasePictureSlots(pictures.shadeTextures.data(), static_cast<int32_t>(pictures.shadeTextures.size()));
     releasePictureSlots(pictures.slots.data(), static_cast<int32_t>(pictures.slots.size()));
 }
 

@@ -46,6 +46,7 @@ struct ScenePictures {
     std::array<MapTexture*, 2> markTextures{};   ///< craters, scorch marks
     std::array<MapTexture*, 3> flashTextures{};  ///< muzzle flashes and bursts
     std::array<MapTexture*, 4> pieceTextures{};  ///< particle cloud pieces
+    std::array<MapTexture*, 20> shadeTextures{};  ///< elevation shades 0-19; null for a shade not in use
     std::array<MapTexture*, 140> slots{};  ///< sky, terrain, structure and effect pictures; nation i at i,
                                            ///< its texture at i + 109
 };
@@ -67,6 +68,8 @@ struct SceneState {
     float eyeX = 0.0f;          ///< the frame's eye point, metres; "a float kept for the scene"
     float eyeY = 0.0f;          ///< the frame's eye point, metres; "a float kept for the scene"
 
+    std::array<int32_t, 20> shadeOfBand{};  ///< the shade 0-19 of each height band, from the tile heights
+    Grid2D coarseBlocks;  ///< byte per 4 x 4 tiles, rounded up: 1 where the frame drew one coarse fan
     Grid2D visibleBlocks;           ///< `BlockView` per 4 x 4 tiles (pyramid level 2); "block view states"
     uint8_t blocksInViewStale = 1;  ///< visibleBlocks must be recomputed; "view tiles need recomputing"
     std::array<std::array<uint8_t, 8>, 8> randomTable{};  ///< each 3..7, filled by the map build

@@ -15,6 +15,7 @@
 #include "map/SoundEffect.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
+#include "scene/TerrainPass.h"
 #include "scene/UnitPass.h"
 #include "scene/ViewScale.h"
 #include "units/InfantryUnit.h"
@@ -185,6 +186,7 @@ void BattleScene::middleSteps(Battlefield& map, Renderer3D& renderer, Battle* ba
     done(SceneStep::kStructures);
     drawLinearObstacles(map, renderer);
     done(SceneStep::kLinearObstacles);
+    drawShadedTerrain(map, renderer, terrainViewOf(map, input_.screenWidth, options_.horizon()));
     done(SceneStep::kTerrain);
     drawGroundMarks(map, renderer);
     done(SceneStep::kGroundMarks);
