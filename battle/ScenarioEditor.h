@@ -14,6 +14,9 @@ public:
     /// The open editor; null when none is open.
     static ScenarioEditor* instance();
 
+    /// A command the shell does not take (53, 93 and up); the base takes none.
+    virtual void handleCommand(int32_t command) { (void)command; }
+
     /// Ends a battle preview started from the editor; the battle screen closes.
     virtual void endPreview() = 0;
 

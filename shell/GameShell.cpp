@@ -30,9 +30,20 @@ namespace {
 
 using platform::key::kEscape;
 constexpr int32_t kCommandPausePlayback = 13;
+constexpr int32_t kFirstShellCommand = 54;
+constexpr int32_t kCommandSelectionScreen = 54;
+constexpr int32_t kCommandMultiplayerScreen = 55;
+constexpr int32_t kCommandNoButton = 56;
+constexpr int32_t kCommandOpenEditor = 57;
 constexpr int32_t kCommandAskQuit = 58;
+constexpr int32_t kCommandBackToMain = 60;
+constexpr int32_t kCommandNetworkGame = 62;
+constexpr int32_t kFirstListCommand = 63;  // the selection list's own, which it consumes
+constexpr int32_t kLastListCommand = 67;
 constexpr int32_t kCommandQuit = 78;
 constexpr int32_t kCommandQuitWithSound = 79;
+constexpr int32_t kCommandAbandonGame = 80;
+constexpr int32_t kLastShellCommand = 92;
 constexpr int32_t kReinforcementsBox = 6;
 constexpr int32_t kPlayBalanceBox = 7;
 
@@ -361,22 +372,53 @@ bool GameShell::addOnCard3D() const {
 }
 
 void GameShell::handleCommand(int32_t command) {
-    Battle* battle = Battle::instance();
     if (command < kBattleCommandLimit) {
-        if (battle != nullptr) {
+        if (Battle* battle = Battle::instance()) {
             battle->handleCommand(command);
         }
-        return;
+    } else if (command >= kFirstShellCommand && command <= kLastShellCommand &&
+               (command < kFirstListCommand || command > kLastListCommand)) {
+        handleShellCommand(command);
+    } else if (ScenarioEditor* editor = ScenarioEditor::instance()) {
+        editor->handleCommand(command);
     }
+}
+
+void GameShell::leaveGame(bool fresh) {
+    setOrderMode(kOrderNone);
+    delete Operation::instance();
+    delete Battle::instance();
+    buildMainScreen(fresh);
+}
+
+void GameShell::handleShellCommand(int32_t command) {
+    Battle* battle = Battle::instance();
     switch (command) {
+        case kCommandSelectionScreen:
+            buildGameSelectionScreen();
+            break;
+        case kCommandMultiplayerScreen:
+            buildMultiplayerScreen();
+            break;
+        case kCommandOpenEditor:  // the editor is not part of this build yet
+        case kCommandNoButton:
+        case kCommandNetworkGame:
+            beep();
+            break;
         case kCommandAskQuit:
             showMessage(0);
+            break;
+        case kCommandBackToMain:
+            leaveGame(false);
             break;
         case kCommandQuit:
             Application::instance()->quit();
             break;
         case kCommandQuitWithSound:
             quitWithSound();
+            break;
+        case kCommandAbandonGame:
+            leaveGame(true);
             break;
         case kCommandSurrender:
             if (battle != nullptr) {

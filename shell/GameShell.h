@@ -18,6 +18,7 @@
 #include "units/CrewTemplates.h"
 
 class FileStream;
+class FileListView;
 class FileSummary;
 class StreamRequest;
 
@@ -97,6 +98,13 @@ public:
     View* screenBackground() const { return screenBackground_ ? screenBackground_->get() : nullptr; }
     PictureView* mainPicture() const;
     HelpLine* helpLine() const;
+    /// The game selection screen on the main picture: the scanning notice while every file header is read,
+    /// then the file list and the back and play buttons.
+    void buildGameSelectionScreen();
+    /// The multiplayer screen on the main picture: the e-mail and network buttons and back.
+    void buildMultiplayerScreen();
+    /// The game selection screen's list while it is up.
+    FileListView* fileList() const;
     /// The next main screen shows the play-by-e-mail notice, whose click opens the save name box.
     void setEmailNoticePending() { emailNoticePending_ = true; }
 
@@ -182,7 +190,8 @@ public:
     BattleScreen& battleScreen() { return battleScreen_; }
     /// The game the side and player dialogs set up: game type, turn mode and the side played here.
     void setGame(int32_t gameType, int32_t turnMode, int32_t side);
-    /// Ids below 53 go to the battle while one exists; the battle's message boxes answer with 84 to 86.
+    /// Ids below 53 go to the battle while one exists, 54 to 92 are the shell's own, and the rest (53, 63
+    /// to 67 when the selection list left them, 93 up) go to the editor while one is open.
     void handleCommand(int32_t command) override;
 
     /// The turns' calls recorded until the screens that answer them exist.
@@ -203,6 +212,10 @@ private:
     void addMainButtons(PictureView& picture);
     /// The play-by-e-mail notice; its click opens the e-mail save name box.
     void showEmailNotice();
+    /// The shell's own commands, 54 to 92.
+    void handleShellCommand(int32_t command);
+    /// Disposes the battle and the operation and rebuilds the main screen (fresh, or its buttons only).
+    void leaveGame(bool fresh);
     /// Plays the quit sound, lets it be heard and quits.
     void quitWithSound();
     /// Loads the unit type tables built into the program; a damaged block ends the program.
@@ -237,6 +250,7 @@ private:
     std::unique_ptr<ViewWatch> screenBackground_;
     std::unique_ptr<ViewWatch> mainPicture_;
     std::unique_ptr<ViewWatch> helpLine_;
+    std::unique_ptr<ViewWatch> fileList_;
     std::unique_ptr<ViewWatch> messageBox_;
     std::unique_ptr<ViewWatch> saveNameBox_;
     std::unique_ptr<ViewWatch> saveNameField_;

@@ -229,6 +229,23 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
             fillBox(canvas, 220, 37, 484, 63, kWell);  // around the 31-column name field at (224, 41)
             return canvas;
         }
+        case Style::flags: {
+            // Each nation's cell: its own ground, a light rim and its letters.
+            static constexpr Rgb kGrounds[] = {{170, 20, 20},  {30, 50, 130},  {60, 60, 60},   {20, 110, 60},
+                                               {40, 70, 160},  {140, 30, 50},  {180, 40, 40},  {200, 200, 200},
+                                               {200, 150, 30}, {90, 120, 60},  {30, 120, 140}, {120, 60, 140},
+                                               {150, 110, 70}};
+            Canvas canvas(r.width, r.height, kFace);
+            std::istringstream words(r.text);
+            std::string word;
+            for (int cell = 0; words >> word; ++cell) {
+                const int x0 = cell * 20;
+                fillBox(canvas, x0, 0, x0 + 20, r.height, kGrounds[cell % std::size(kGrounds)]);
+                frameBox(canvas, x0, 0, x0 + 20, r.height, 1, kText);
+                drawText(canvas, font, word, x0 + 10, r.height / 2 + 5, true);
+            }
+            return canvas;
+        }
         case Style::face: {
             Canvas canvas(r.width, r.height, kFacePressed);
             frameBox(canvas, 0, 0, r.width, r.height, 1, kFrame);

@@ -29,7 +29,7 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
         {"label", Style::label},   {"panel", Style::panel},       {"marker-lit", Style::litMarker},
         {"marker", Style::marker}, {"backdrop", Style::backdrop}, {"strip3", Style::strip3},
         {"strip2", Style::strip2}, {"band", Style::band},         {"box", Style::box},
-        {"face", Style::face}};
+        {"face", Style::face},     {"flags", Style::flags}};
     if (w.size() < 3) {
         return "expected NUMBER WIDTHxHEIGHT STYLE [TEXT]";
     }
@@ -53,6 +53,9 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
     const int frames = r.style == Style::strip3 ? 3 : r.style == Style::strip2 ? 2 : 1;
     if (r.height % frames != 0) {
         return "a strip of " + std::to_string(frames) + " frames needs a height they divide";
+    }
+    if (r.style == Style::flags && static_cast<size_t>(r.width) != 20 * (w.size() - 3)) {
+        return "a flag row needs one word for each 20-pixel cell";
     }
     if (std::any_of(out.begin(), out.end(), [&](const Recipe& o) { return o.number == r.number; })) {
         return "picture " + w[0] + " is made twice";

@@ -1,0 +1,92 @@
+#pragma once
+// The whole program on a headless display, driven by queued mouse and key events.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppFixture.h"
+#include "app/Application.h"
+#include "battle/ScenarioEditor.h"
+#include "platform/AudioOutput.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/HeadlessWindow.h"
+#include "shell/GameShell.h"
+#include "support/FileContents.h"
+#include "support/TestFolder.h"
+
+/// The program started on a headless display of the size, with the build's pictures, no movie and an
+/// accepted mode: the main screen is up after the first pass.
+class ShellRun {
+public:
+    ShellRun(int32_t width, int32_t height, std::string programFolder = VELMORA_PROGRAM_DIR)
+        : folder_("frontend") {
+        std::vector<uint8_t> prefs{0};
+        const SettingsBlock settings =
+            acceptedSettings(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        prefs.insert(prefs.end(), settings.begin(), settings.end());
+        std::array<uint8_t, PlayerOptions::kStoredBytes> options = PlayerOptions::kDefaults;
+        options[PlayerOptions::kIntroMovie] = 0;
+        prefs.insert(prefs.end(), options.begin(), options.end());
+        support::writeBytes(folder_.path() / "Velmora Qnhl Prefs", prefs);
+        platform::setClockSource(&clock);
+        app = new Application;
+        Application::setInstance(app);
+        auto headless = std::make_unique<platform::HeadlessWindow>(width, height);
+        window = headless.get();
+        EXPECT_TRUE(
+            app->init(std::move(headless), [] { return std::make_unique<platform::HeadlessAudioOutput>(); }));
+        app->setProgramFolder(platform::gamePath(programFolder) + "\\");
+        shell = new GameShell(folder_.path().string() + "/");
+        app->startGame(shell);
+        app->pumpOnce();
+    }
+    ~ShellRun() {
+        delete ScenarioEditor::instance();
+        app->destroy();
+        Application::setInstance(nullptr);
+        platform::setClockSource(nullptr);
+    }
+    ShellRun(const ShellRun&) = delete;
+    ShellRun& operator=(const ShellRun&) = delete;
+
+    void pumpAll() {
+        while (window->queuedEvents() > 0 && !app->quitRequested()) {
+            app->pumpOnce();
+        }
+        app->pumpOnce();
+    }
+    void click(int32_t x, int32_t y) {
+        window->queueMouse(platform::EventKind::LeftDown, x, y);
+        window->queueMouse(platform::EventKind::LeftUp, x, y);
+        pumpAll();
+    }
+    void moveTo(int32_t x, int32_t y) {
+        window->queueMouse(platform::EventKind::MouseMove, x, y);
+        pumpAll();
+    }
+    void altQ() {
+        platform::Event event;
+        event.kind = platform::EventKind::AltCharacter;
+        event.key = 'q';
+        window->queue(event);
+        pumpAll();
+    }
+    /// Clicks the middle of the view.
+    void clickView(const View& view) {
+        const Rect& f = view.frame();
+        click((f.left + f.right) / 2, (f.top + f.bottom) / 2);
+    }
+
+    platform::ManualClock clock;
+    Application* app = nullptr;
+    platform::HeadlessWindow* window = nullptr;
+    GameShell* shell = nullptr;  // owned by the application
+
+private:
+    TestFolder folder_;
+};
+
