@@ -23,7 +23,9 @@
 #include "map/Battlefield.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
+#include "shell/FileListView.h"
 #include "shell/MainScreen.h"
+#include "shell/TextListView.h"
 #include "units/UnitTables.h"
 
 namespace {
@@ -36,14 +38,26 @@ constexpr int32_t kCommandMultiplayerScreen = 55;
 constexpr int32_t kCommandNoButton = 56;
 constexpr int32_t kCommandOpenEditor = 57;
 constexpr int32_t kCommandAskQuit = 58;
+constexpr int32_t kCommandPlayChosen = 59;
 constexpr int32_t kCommandBackToMain = 60;
 constexpr int32_t kCommandNetworkGame = 62;
 constexpr int32_t kFirstListCommand = 63;  // the selection list's own, which it consumes
 constexpr int32_t kLastListCommand = 67;
+constexpr int32_t kCommandPageBack = 68;
+constexpr int32_t kCommandPageForward = 69;
+constexpr int32_t kCommandOverallBriefingRead = 70;
+constexpr int32_t kCommandSideBriefingRead = 71;
+constexpr int32_t kCommandBattleBriefingRead = 72;
+constexpr int32_t kCommandBriefingBack = 73;
 constexpr int32_t kCommandQuit = 78;
 constexpr int32_t kCommandQuitWithSound = 79;
 constexpr int32_t kCommandAbandonGame = 80;
+constexpr int32_t kCommandAxis = 87;
+constexpr int32_t kCommandAllied = 88;
+constexpr int32_t kCommandPlayersChosen = 89;
+constexpr int32_t kCommandPasswordOk = 90;
 constexpr int32_t kLastShellCommand = 92;
+constexpr int32_t kOverallBriefing = 2;
 constexpr int32_t kReinforcementsBox = 6;
 constexpr int32_t kPlayBalanceBox = 7;
 
@@ -310,18 +324,26 @@ void GameShell::writeGameFile(FileStream& stream, bool tournamentSave) {
 }
 
 bool GameShell::readGameFile(FileStream& stream, FileSummary* summary) {
-    const GameFileResult result = ::readGameFile(stream, file_, summary);
+    const GameFileResult result = summary != nullptr ? ::readGameFile(stream, file_, summary) : readWholeGame(stream);
     if (result == GameFileResult::kRead) {
         return true;
     }
     if (summary == nullptr) {
-        // An old e-mail turn is the opponent's to mend, not a fault here: no beep.
-        if (result != GameFileResult::kOldEmailTurn) {
-            beep();
-        }
-        showMessage(static_cast<int32_t>(result));
+        reportRefusal(result);
     }
     return false;
+}
+
+GameFileResult GameShell::readWholeGame(FileStream& stream) {
+    return ::readGameFile(stream, file_, nullptr);
+}
+
+void GameShell::reportRefusal(GameFileResult result) {
+    // An old e-mail turn is the opponent's to mend, not a fault here: no beep.
+    if (result != GameFileResult::kOldEmailTurn) {
+        beep();
+    }
+    showMessage(static_cast<int32_t>(result));
 }
 
 void GameShell::beep() {
@@ -408,8 +430,49 @@ void GameShell::handleShellCommand(int32_t command) {
         case kCommandAskQuit:
             showMessage(0);
             break;
+        case kCommandPlayChosen:
+            playChosenFile();
+            break;
         case kCommandBackToMain:
             leaveGame(false);
+            break;
+        case kCommandPageBack:
+        case kCommandPageForward:
+            if (TextListView* pages = briefingPages()) {
+                pages->turnPage(command == kCommandPageForward);
+            }
+            break;
+        case kCommandOverallBriefingRead:
+        case kCommandSideBriefingRead:
+            leaveBriefing();
+            if (command == kCommandOverallBriefingRead) {
+                showSideDialog();
+            } else {
+                askPassword();
+            }
+            break;
+        case kCommandBattleBriefingRead:
+            takeDownDialog();
+            if (battle != nullptr) {
+                battle->showBattleScreen(true);
+            }
+            break;
+        case kCommandBriefingBack:
+            backFromBriefing();
+            break;
+        case kCommandAxis:
+        case kCommandAllied:
+            file_.sidePlayed = command == kCommandAxis ? 0 : 1;
+            showPlayersDialog();
+            break;
+        case kCommandPlayersChosen:
+            startChosenSide();
+            break;
+        case kCommandPasswordOk:
+            if (checkPassword() && battle != nullptr) {
+                battle->openBattleScreen(true, true);
+                battle->showResultIfOver();
+            }
             break;
         case kCommandQuit:
             Application::instance()->quit();
@@ -434,4 +497,84 @@ void GameShell::handleShellCommand(int32_t command) {
         default:
             break;  // 82 and the commands of screens not built do nothing
     }
+}
+
+void GameShell::playChosenFile() {
+    FileListView* list = fileList();
+    if (list == nullptr) {
+        return;
+    }
+    bool quickBattle = false;
+    std::unique_ptr<FileStream> stream(list->openSelected(quickBattle));
+    if (quickBattle) {
+        beep();  // the quick-battle set-up is the editor's, which this build does not have yet
+        return;
+    }
+    if (stream == nullptr) {
+        return;
+    }
+    const GameFileResult result = readWholeGame(*stream);
+    stream.reset();
+    Application* app = Application::instance();
+    if (result != GameFileResult::kRead) {
+        // The refusal's box goes on the rebuilt main screen, where the player sees it.
+        app->refreshScreen(true);
+        screenBackground_.reset();
+        buildMainScreen(true);
+        reportRefusal(result);
+        return;
+    }
+    const Operation* operation = Operation::instance();
+    const BattleBase* scenario =
+        operation != nullptr ? static_cast<const BattleBase*>(operation) : Battle::instance();
+    if (scenario != nullptr && scenario->briefingText[kOverallBriefing] != nullptr && battleNotStarted()) {
+        if (View* background = screenBackground()) {
+            background->setVisible(false);
+        }
+        showBriefingScreen(kOverallBriefing, false, false, kCommandOverallBriefingRead, false);
+        return;
+    }
+    app->refreshScreen(true);
+    screenBackground_.reset();
+    showSideDialog();
+}
+
+void GameShell::leaveBriefing() {
+    briefingPages_.reset();
+    Application::instance()->refreshScreen(true);
+    dialogRoot_.reset();
+    screenBackground_.reset();
+}
+
+void GameShell::backFromBriefing() {
+    takeDownDialog();
+    briefingPages_.reset();
+    if (View* background = screenBackground()) {
+        background->setVisible(true);
+        delete Operation::instance();
+        delete Battle::instance();
+        setOrderMode(kOrderNone);
+        return;
+    }
+    handleCommand(kCommandAbandonGame);
+    handleCommand(kCommandSelectionScreen);
+}
+
+void GameShell::startChosenSide() {
+    applyPlayersChoice();
+    const Operation* operation = Operation::instance();
+    const Battle* battle = Battle::instance();
+    const BattleBase* scenario = operation != nullptr ? static_cast<const BattleBase*>(operation) : battle;
+    const int32_t side = file_.sidePlayed;
+    if (scenario != nullptr && (side == 0 || side == 1) &&
+        scenario->briefingText[static_cast<size_t>(side)] != nullptr && battleNotStarted()) {
+        showBriefingScreen(side, false, false, kCommandSideBriefingRead, true);
+        return;
+    }
+    if (file_.gameType == kTwoPlayerGame && file_.turnMode == kOneMachineTurns && battle != nullptr &&
+        (side == 0 || side == 1) && battle->purchasePending[static_cast<size_t>(side)] == 0 &&
+        battle->purchasePending[static_cast<size_t>(1 - side)] != 0) {
+        file_.sidePlayed = 1 - side;  // the side still to buy its forces goes first
+    }
+    askPassword();
 }

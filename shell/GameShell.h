@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/RadioButton.h"
 #include "app/View.h"
 #include "app/toolkit/PString.h"
 #include "battle/BattleShell.h"
@@ -19,6 +20,10 @@
 
 class FileStream;
 class FileListView;
+class PopupMenu;
+class RadioGroup;
+class TextField;
+class TextListView;
 class FileSummary;
 class StreamRequest;
 
@@ -105,6 +110,33 @@ public:
     void buildMultiplayerScreen();
     /// The game selection screen's list while it is up.
     FileListView* fileList() const;
+    // The pre-battle screens.
+    /// The briefing of the side (2: the overall one); with the operation header the overall briefing and
+    /// then, from a new page, the side's; continueCommand is posted by its continue button.
+    void showBriefingScreen(int32_t side, bool operationHeader, bool keepViews, int32_t continueCommand,
+                            bool refresh);
+    TextListView* briefingPages() const;
+    View* dialogRoot() const { return dialogRoot_ ? dialogRoot_->get() : nullptr; }
+    /// The side and game options; a side the file fixes posts its side's command at once.
+    void showSideDialog();
+    /// Takes the side dialog's choices, then asks the number of players and the connection (one player
+    /// fixed: 89 at once).
+    void showPlayersDialog();
+    /// The game type and turn mode from the players dialog's choice; nothing without the dialog.
+    void applyPlayersChoice();
+    /// The password of the side to play in a game of two players; otherwise 90 at once.
+    void askPassword();
+    /// Whether the typed password is the side's (or, the first time, becomes it); without a dialog built
+    /// for this check, accepted. A wrong one beeps, empties the field and shows the quit button.
+    bool checkPassword();
+    RadioGroup* playersGroup() const { return playersGroup_.get(); }
+    TextField* passwordField() const;
+    View* passwordQuitButton() const { return passwordQuitButton_ ? passwordQuitButton_->get() : nullptr; }
+    /// The side dialog's three pop-ups (fog of war, the computer's setup, its experience bonus) while up.
+    PopupMenu* sidePopup(size_t which) const;
+    /// A game is loaded whose battle has not begun: the setup phase runs (or an operation's next battle
+    /// is still to be made).
+    bool battleNotStarted() const;
     /// The next main screen shows the play-by-e-mail notice, whose click opens the save name box.
     void setEmailNoticePending() { emailNoticePending_ = true; }
 
@@ -212,6 +244,20 @@ private:
     void addMainButtons(PictureView& picture);
     /// The play-by-e-mail notice; its click opens the e-mail save name box.
     void showEmailNotice();
+    /// The whole game read from a file without a word; a refusal's beep and box are the caller's.
+    GameFileResult readWholeGame(FileStream& stream);
+    /// The beep (not for an old e-mail turn) and the box of a refused file.
+    void reportRefusal(GameFileResult result);
+    /// Command 59: the list's chosen file, its briefing or the side dialog.
+    void playChosenFile();
+    /// Commands 70 and 71: the briefing goes with every view.
+    void leaveBriefing();
+    /// Command 73: back from the overall briefing to the selection screen.
+    void backFromBriefing();
+    /// Command 89: the players' choice, then the side's briefing or the password.
+    void startChosenSide();
+    /// A view of the pre-battle screens taken down, once its own handler has returned.
+    void takeDownDialog();
     /// The shell's own commands, 54 to 92.
     void handleShellCommand(int32_t command);
     /// Disposes the battle and the operation and rebuilds the main screen (fresh, or its buttons only).
@@ -251,6 +297,14 @@ private:
     std::unique_ptr<ViewWatch> mainPicture_;
     std::unique_ptr<ViewWatch> helpLine_;
     std::unique_ptr<ViewWatch> fileList_;
+    std::unique_ptr<ViewWatch> dialogRoot_;
+    std::unique_ptr<ViewWatch> briefingPages_;
+    std::unique_ptr<RadioGroup> playersGroup_;
+    std::unique_ptr<ViewWatch> passwordField_;
+    std::unique_ptr<ViewWatch> passwordQuitButton_;
+    std::array<std::unique_ptr<ViewWatch>, 3> sidePopups_;  // fog of war, computer setup, experience bonus
+    bool passwordDialogBuilt_ = false;  // the check to come has a dialog
+    bool battleScreenHidden_ = false;
     std::unique_ptr<ViewWatch> messageBox_;
     std::unique_ptr<ViewWatch> saveNameBox_;
     std::unique_ptr<ViewWatch> saveNameField_;

@@ -427,7 +427,7 @@ TEST(GameShell, TheBattlesCommandsAndItsMessageAnswersReachTheBattle) {
     EXPECT_EQ(battle.surrenderStatus, (std::array<int32_t, 2>{1, 0}));
     game.handleCommand(kCommandCeaseFireWithdrawn);
     EXPECT_EQ(battle.surrenderStatus, (std::array<int32_t, 2>{0, 0}));
-    game.handleCommand(60);  // one of the shell's own: not the battle's
+    game.handleCommand(82);  // one of the shell's own: not the battle's
     EXPECT_FALSE(battle.isOver());
     game.handleCommand(kCommandSurrender);
     EXPECT_EQ(battle.surrenderStatus, (std::array<int32_t, 2>{2, 0}));

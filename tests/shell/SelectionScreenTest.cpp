@@ -8,6 +8,7 @@
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Folders.h"
 #include "app/toolkit/PString.h"
+#include "battle/Battle.h"
 #include "battle/ScenarioEditor.h"
 #include "shell/FileListView.h"
 #include "shell/FileSummary.h"
@@ -332,4 +333,20 @@ TEST(ShellCommands, TheSelectionAndMultiplayerScreensGoBackToTheMainScreensButto
     run.shell->handleCommand(60);
     EXPECT_EQ(run.shell->fileList(), nullptr);
     EXPECT_EQ(run.shell->screenBackground(), background);
+}
+
+TEST(ShellCommands, PlayingAFileWhoseBodyIsRefusedShowsItsBoxOnTheRebuiltMainScreen) {
+    ProgramFolder program;
+    program.add("Scenarios", "cut.vqa");  // a header and nothing after it
+    ShellRun run(640, 480, program.path());
+    FileListView& list = openList(run);
+    list.mouseDown(100, 65 + 24, false, false, false);
+    const int beeps = run.window->beeps();
+    run.shell->handleCommand(59);
+    EXPECT_EQ(run.window->beeps(), beeps + 1);
+    EXPECT_EQ(run.shell->fileList(), nullptr);
+    EXPECT_EQ(run.shell->helpLine()->shownTextId(), 1500);
+    ASSERT_NE(run.shell->messageBox(), nullptr);  // the refusal stays up for the player to read
+    EXPECT_TRUE(run.shell->messageBox()->isVisible());
+    EXPECT_EQ(Battle::instance(), nullptr);
 }

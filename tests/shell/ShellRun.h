@@ -1,5 +1,6 @@
 #pragma once
-// The whole program on a headless display, driven by queued mouse and key events.
+// The whole program on a headless display, driven by queued mouse and key events. A test file that
+// includes it includes support/TestFolder.h too, which gives it the build folder.
 #include <gtest/gtest.h>
 
 #include <array>

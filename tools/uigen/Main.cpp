@@ -246,6 +246,23 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
             }
             return canvas;
         }
+        case Style::briefing: {
+            // The areas the screen's invisible buttons cover, and the page count's place.
+            Canvas canvas(r.width, r.height, kPanelGround);
+            frameBox(canvas, 0, 0, r.width, r.height, 2, kPanelBorder);
+            drawText(canvas, font, "PAGE", r.width / 2, 130, true);
+            drawText(canvas, font, "OF", r.width / 2, 163, true);
+            const struct {
+                int top, bottom;
+                const char* text;
+            } areas[] = {{260, 306, "PAGE BACK"}, {313, 359, "PAGE ON"}, {422, 480, "CONTINUE"}};
+            for (const auto& a : areas) {
+                fillBox(canvas, 4, a.top, r.width - 4, a.bottom, kFace);
+                frameBox(canvas, 4, a.top, r.width - 4, a.bottom, 2, kFrame);
+                drawText(canvas, font, a.text, r.width / 2, (a.top + a.bottom) / 2 + 5, true);
+            }
+            return canvas;
+        }
         case Style::face: {
             Canvas canvas(r.width, r.height, kFacePressed);
             frameBox(canvas, 0, 0, r.width, r.height, 1, kFrame);
