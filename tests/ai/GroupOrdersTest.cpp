@@ -9,6 +9,9 @@
 #include "app/toolkit/Random.h"
 #include "battle/ForceGroup.h"
 #include "battle/VictoryFlag.h"
+#include "map/Battlefield.h"
+#include "map/MapFixtures.h"
+#include "map/TerrainKind.h"
 #include "units/InfantryUnit.h"
 #include "units/Vehicle.h"
 
@@ -185,4 +188,38 @@ TEST(GroupOrders, AHoldingGroupsUnitsStandAndArmourTurnsToItsTarget) {
     ASSERT_TRUE(static_cast<Vehicle*>(tank)->hasMachineGunReady(false));
     ASSERT_EQ(tank->waypointCount, 1);
     EXPECT_EQ(tank->waypoints[0].moveKind, kMoveRotateTo);
+}
+
+TEST(GroupOrders, SpentAndStrayGroupsWithdrawButSpentUnitsStayConcealed) {
+    const struct {
+        const char* what;
+        int32_t state;
+        bool woods;
+        bool withdraws;
+    } cases[] = {
+        {"a stray in the open", kGroupCatchAll, false, true},
+        {"a stray in woods", kGroupCatchAll, true, true},
+        {"a spent unit in the open", kGroupSpent, false, true},
+        {"a spent unit in woods", kGroupSpent, true, false},
+    };
+    for (const auto& c : cases) {
+        PlannedBattle on;
+        on.battle().computerGroups[1] = std::make_unique<ForceGroups>();
+        // Woods all round; in the open cases the unit stands in a clearing 60 m across.
+        Battlefield& map = *on.battle().battlefield;
+        maptest::paintBox(map, 0.0f, 0.0f, map.widthMetres, map.heightMetres, terrain::kWoods);
+        if (!c.woods) {
+            maptest::paintBox(map, 170.0f, 170.0f, 230.0f, 230.0f, terrain::kOpenGround);
+        }
+        Unit* squad = on.add(kCategoryInfantry, kRifleSquad, kAmerican, 200.0f, 200.0f);
+        on.add(kCategoryInfantry, kRifleSquad, kGerman, 200.0f, 300.0f)->spottedLevel = 3;
+        ForceGroup group;
+        group.state = c.state;
+        group.units = {squad};
+        PlanContext context = on.context(1);
+        seedRandom(6);
+        planOrders(context, group);
+        EXPECT_EQ(squad->waypointCount > 0, c.withdraws) << c.what;
+        EXPECT_EQ(squad->target, nullptr) << c.what << ": nothing but the withdrawal";
+    }
 }

@@ -185,3 +185,18 @@ TEST(Repositioning, AVehiclesPassengersRepositionAndItWaitsAPauseStep) {
     EXPECT_EQ(carrier->pauseSteps, 1);
     EXPECT_GT(team->waypointCount, 0) << "the team must move off";
 }
+
+TEST(Repositioning, AUnitBestOnItsOwnTileTakesTheTargetFoundThereButDoesNotMove) {
+    PlannedBattle on;
+    Battlefield& map = *on.battle().battlefield;
+    maptest::paintBox(map, 200.0f, 200.0f, 220.0f, 220.0f, terrain::kScatteredTrees);
+    Unit* squad = on.add(kCategoryInfantry, kRifleSquad, kAmerican, 210.0f, 210.0f);
+    Unit* enemy = on.add(kCategoryInfantry, kRifleSquad, kGerman, 210.0f, 330.0f);
+    enemy->spottedLevel = 3;
+    ASSERT_EQ(repositionCandidates(*squad), std::vector<Unit*>{enemy});
+    ASSERT_EQ(squad->target, nullptr);
+    seedRandom(21);
+    EXPECT_FALSE(repositionUnit(*squad, true, false));
+    EXPECT_EQ(squad->waypointCount, 0);
+    EXPECT_EQ(squad->target, enemy);
+}
