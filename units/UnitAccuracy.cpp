@@ -149,6 +149,84 @@ void flameDispersion(bool estimate, double k, double distance, double q1, double
     dy = static_cast<float>(spread(q2));
 }
 
+// --- The steps of a hit chance on a vehicle ----------------------------------------------------------
+
+/// A rocket launcher's chance: the flight time, the team's suppression and skill and the open share of the
+/// target's size, less for a rough aim or secondary weapons, and capped by the skill.
+double rocketHitChance(Unit& shooter, const WeaponType& w, double t, double open, double size) {
+    constexpr std::array<double, 5> kSkill{0.7, 0.85, 1.0, 1.133, 1.267};
+    const int32_t level = std::max(0, shooter.experienceFor(kCombatPurpose));
+    const double f = level < 5 ? kSkill[static_cast<size_t>(level)] : 1.4;
+    double p = std::exp(-0.5556 * std::pow(t, 1.8)) * (1.0 - 0.005 * shooter.suppression) * f;
+    p *= std::sqrt(open * size);
+    if ((w.flags & kWeaponRoughAim) != 0 || shooter.secondaryWeaponsOnly != 0) {
+        p *= 0.75;
+    }
+    return std::min(p, 0.85 + 0.05 * f * f);
+}
+
+/// An aimed weapon's chance: the angle the target fills, by its aspect (a pillbox counts larger), the open
+/// share, the aim skill and the ranging, halved at night and narrowed by the dispersion of a long flight.
+double aimedHitChance(Unit& shooter, Vehicle& vehicle, int32_t fireKind, int32_t ammoKind, double size,
+                      double open, double distance, double t) {
+    if (vehicle.isPillbox()) {
+        size *= 2.2;
+    } else {
+        double b = vehicle.bearingOfUnit(shooter, false, true);
+        if (b > 90.0) {
+            b = 180.0 - b;
+        }
+        size *= b <= 15.0 ? 1.5 + b / 30.0 : b < 35.0 ? 2.0 + 0.025 * (b - 15.0) : 2.5;
+    }
+    size *= open / shooter.aimSkillFactor();
+    distance *= kRangingFactors[static_cast<size_t>(rangingIndex(shooter, &vehicle, fireKind))];
+    // A target at the muzzle counts as 1 m away, so that the angle it fills stays a number.
+    double a = std::atan(size / std::max(distance, 1.0)) * kDegrees * 47.619049;
+    if (unitServices().lightCondition() == kNight) {
+        a *= 0.5;
+    }
+    if (t > 0.5) {
+        a *= std::exp(-std::pow((t - 0.5) / ammoDispersionFactor(ammoKind), 1.2));
+    }
+    return 1.0 - std::exp(-std::pow(0.543 * a, 0.6));
+}
+
+/// A moving target lowers the chance by its speed over the flight.
+double afterTargetMotion(double p, const Vehicle& vehicle, double t) {
+    const double targetSpeed = std::fabs(static_cast<double>(vehicle.speed)) * kTicksPerSecond;
+    if (targetSpeed > 0.0) {
+        p *= 10.0 / (10.0 + (t + 0.6) * targetSpeed);
+    }
+    return p;
+}
+
+/// A moving shooter on the ground lowers it by its own speed (at least a crawl once it has moved since its
+/// last shot, twice for a rocket launcher), less for a vehicle with a stabilizer.
+double afterOwnMotion(double p, Unit& shooter, int32_t fireKind, double t) {
+    if (isAircraft(&shooter)) {
+        return p;
+    }
+    double steadiness = 10.0;
+    if (shooter.category == kCategoryVehicle) {
+        const VehicleType* own = static_cast<Vehicle&>(shooter).type();
+        const uint16_t flags = own != nullptr ? own->flags : 0;
+        steadiness = (flags & kVehicleFullStabilizer) != 0      ? 26.0
+                     : (flags & kVehiclePartialStabilizer) != 0 ? 18.0
+                                                                : 10.0;
+    }
+    double own = std::fabs(static_cast<double>(shooter.speed)) * kTicksPerSecond;
+    if (fireKind == kWeaponRocketLauncher) {
+        own *= 2.0;
+    }
+    if (shooter.movedSinceShot != 0 && own < 4.0) {
+        own = 4.0;
+    }
+    if (own > 0.0) {
+        p *= steadiness / (steadiness + 2.0 * (t + 0.6) * own);
+    }
+    return p;
+}
+
 }  // namespace
 
 float Unit::aimSkillFactor() {
@@ -246,63 +324,11 @@ float Unit::hitChance(int32_t ammoKind, int32_t flightTicks, Vehicle& vehicle, b
         return 0.0f;
     }
     const double open = std::max(0.0, 1.2857 * lineOfFire - 0.2857);
-    double p = 0.0;
-    if (fireKind == kWeaponRocketLauncher) {
-        constexpr std::array<double, 5> kSkill{0.7, 0.85, 1.0, 1.133, 1.267};
-        const int32_t level = std::max(0, experienceFor(kCombatPurpose));
-        const double f = level < 5 ? kSkill[static_cast<size_t>(level)] : 1.4;
-        p = std::exp(-0.5556 * std::pow(t, 1.8)) * (1.0 - 0.005 * suppression) * f;
-        p *= std::sqrt(open * size);
-        if ((w->flags & kWeaponRoughAim) != 0 || secondaryWeaponsOnly != 0) {
-            p *= 0.75;
-        }
-        p = std::min(p, 0.85 + 0.05 * f * f);
-    } else {
-        if (vehicle.isPillbox()) {
-            size *= 2.2;
-        } else {
-            double b = vehicle.bearingOfUnit(*this, false, true);
-            if (b > 90.0) {
-                b = 180.0 - b;
-            }
-            size *= b <= 15.0 ? 1.5 + b / 30.0 : b < 35.0 ? 2.0 + 0.025 * (b - 15.0) : 2.5;
-        }
-        size *= open / aimSkillFactor();
-        distance *= kRangingFactors[static_cast<size_t>(rangingIndex(*this, &vehicle, fireKind))];
-        // A target at the muzzle counts as 1 m away, so that the angle it fills stays a number.
-        double a = std::atan(size / std::max(distance, 1.0)) * kDegrees * 47.619049;
-        if (unitServices().lightCondition() == kNight) {
-            a *= 0.5;
-        }
-        if (t > 0.5) {
-            a *= std::exp(-std::pow((t - 0.5) / ammoDispersionFactor(ammoKind), 1.2));
-        }
-        p = 1.0 - std::exp(-std::pow(0.543 * a, 0.6));
-    }
-    const double targetSpeed = std::fabs(static_cast<double>(vehicle.speed)) * kTicksPerSecond;
-    if (targetSpeed > 0.0) {
-        p *= 10.0 / (10.0 + (t + 0.6) * targetSpeed);
-    }
-    if (!isAircraft(this)) {
-        double steadiness = 10.0;
-        if (category == kCategoryVehicle) {
-            const VehicleType* own = static_cast<Vehicle*>(this)->type();
-            const uint16_t flags = own != nullptr ? own->flags : 0;
-            steadiness = (flags & kVehicleFullStabilizer) != 0      ? 26.0
-                         : (flags & kVehiclePartialStabilizer) != 0 ? 18.0
-                                                                    : 10.0;
-        }
-        double own = std::fabs(static_cast<double>(speed)) * kTicksPerSecond;
-        if (fireKind == kWeaponRocketLauncher) {
-            own *= 2.0;
-        }
-        if (movedSinceShot != 0 && own < 4.0) {
-            own = 4.0;
-        }
-        if (own > 0.0) {
-            p *= steadiness / (steadiness + 2.0 * (t + 0.6) * own);
-        }
-    }
+    double p = fireKind == kWeaponRocketLauncher
+                   ? rocketHitChance(*this, *w, t, open, size)
+                   : aimedHitChance(*this, vehicle, fireKind, ammoKind, size, open, distance, t);
+    p = afterTargetMotion(p, vehicle, t);
+    p = afterOwnMotion(p, *this, fireKind, t);
     if (fireKind == kWeaponSalvoGun) {
         p = 1.0 - std::pow(1.0 - p, 3.0);
     }
