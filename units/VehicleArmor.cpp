@@ -231,6 +231,59 @@ float absoluteBearing(float angle) {
     return angle > 180.0f ? 360.0f - angle : angle;
 }
 
+// --- The steps of a plate's effective armour -------------------------------------------------------
+
+/// The factor the plate's slope against the shot multiplies its thickness by; the shot's horizontal angle
+/// off the plate to `horizontal`. In point mode the slope is taken against the shot's elevation (the lower
+/// hull's faces down); a rounded front may turn a shallow slope to 45 degrees at random.
+double slopeAgainstShot(Vehicle& v, const VehicleType& row, const ArmorPlate& plate, float px, float py, float pz,
+                        bool pointMode, int32_t part, int32_t facing, float calibre, float ratio, int32_t ammoKind,
+                        bool fixed, const ShotAngles* pointAngles, double& horizontal) {
+    double s = plate.slope;
+    const double b = pointAngles == nullptr ? v.bearingOfPoint(px, py, part == kPartTurret, true)
+                     : part == kPartTurret  ? pointAngles->turretBearing
+                                            : pointAngles->hullBearing;
+    horizontal = facing == kFacingFront ? b : facing == kFacingSide ? std::fabs(90.0 - b) : 180.0 - b;
+    if (pointMode) {
+        double e = pointAngles != nullptr ? pointAngles->elevation : v.impactElevation(px, py, pz);
+        if (part == kPartLowerHull) {
+            e = -e;
+        }
+        s = std::fabs(s - e);
+    }
+    if (!fixed && row.roundedFront != 0 && facing == kFacingFront && s < 45.0 && randomUnit() < 0.25f) {
+        const bool turreted = v.hasRotatingTurret();
+        if ((part == kPartTurret && turreted) || (part == kPartUpperHull && !turreted)) {
+            s = 45.0;
+        }
+    }
+    const double c = std::max(0.0, std::acos(std::cos(radians(horizontal)) * std::cos(radians(s))) * kDegrees);
+    return armorSlopeMultiplier(calibre, static_cast<float>(c), ratio,
+                                ammoKind == kAmmoHollowCharge || v.isPillbox());
+}
+
+/// Skirts over the plate (three in four of their cover counted) take the shot first when struck: at
+/// random, or, fixed, whenever the cover is more than 0.45.
+double pastSkirts(const VehicleType& row, int32_t part, int32_t facing, bool fixed, double t, int32_t ammoKind,
+                  double horizontal, double slopeFactor) {
+    SkirtCover cover = skirtCover(row.skirts, part, facing, fixed);
+    cover.chance *= 0.75;
+    const bool struck = cover.chance > 0.0 && (fixed ? cover.chance > 0.45 : randomUnit() < cover.chance);
+    return struck ? behindSkirt(t, ammoKind, horizontal, cover.gap, slopeFactor) : t;
+}
+
+/// The hardness of a plate its row has no table for: a pillbox's, else the band of the row, side,
+/// thickness, quality and date, its middle when fixed or a draw within it.
+int32_t plainHardness(bool pillbox, int32_t rowIndex, int32_t sideByte, int32_t plateThickness,
+                      const VehicleType& row, bool fixed) {
+    if (pillbox) {
+        return 220;
+    }
+    const HardnessBand band =
+        hardnessBand(rowIndex, sideByte, plateThickness, row.armorQuality, unitServices().date());
+    return band.base + (fixed ? band.spread / 2 : band.spread > 0 ? randomBelow(band.spread) : 0);
+}
+
 }  // namespace
 
 float Vehicle::impactElevation(float px, float py, float pz) {
@@ -302,51 +355,16 @@ float Vehicle::effectiveArmor(float px, float py, float pz, bool pointMode, int3
         double slopeFactor = 1.0;
         double horizontal = 0.0;
         if (angles) {
-            double s = plate.slope;
-            const double b = pointAngles == nullptr ? bearingOfPoint(px, py, part == kPartTurret, true)
-                             : part == kPartTurret  ? pointAngles->turretBearing
-                                                    : pointAngles->hullBearing;
-            horizontal = facing == kFacingFront ? b : facing == kFacingSide ? std::fabs(90.0 - b) : 180.0 - b;
-            if (pointMode) {
-                double v = pointAngles != nullptr ? pointAngles->elevation : impactElevation(px, py, pz);
-                if (part == kPartLowerHull) {
-                    v = -v;
-                }
-                s = std::fabs(s - v);
-            }
-            if (!fixed && row->roundedFront != 0 && facing == kFacingFront && s < 45.0 &&
-                randomUnit() < 0.25f) {
-                const bool turreted = hasRotatingTurret();
-                if ((part == kPartTurret && turreted) || (part == kPartUpperHull && !turreted)) {
-                    s = 45.0;
-                }
-            }
-            const double c =
-                std::max(0.0, std::acos(std::cos(radians(horizontal)) * std::cos(radians(s))) * kDegrees);
-            slopeFactor = armorSlopeMultiplier(calibre, static_cast<float>(c), ratio,
-                                               ammoKind == kAmmoHollowCharge || pillbox);
+            slopeFactor = slopeAgainstShot(*this, *row, plate, px, py, pz, pointMode, part, facing, calibre, ratio,
+                                           ammoKind, fixed, pointAngles, horizontal);
             t *= slopeFactor;
         }
         if (row->skirts != 0) {
-            SkirtCover cover = skirtCover(row->skirts, part, facing, fixed);
-            cover.chance *= 0.75;
-            const bool struck =
-                cover.chance > 0.0 && (fixed ? cover.chance > 0.45 : randomUnit() < cover.chance);
-            if (struck) {
-                t = behindSkirt(t, ammoKind, horizontal, cover.gap, slopeFactor);
-            }
+            t = pastSkirts(*row, part, facing, fixed, t, ammoKind, horizontal, slopeFactor);
         }
     }
     if (hardness != nullptr && !hardnessFound) {
-        if (pillbox) {
-            *hardness = 220;
-        } else {
-            const HardnessBand band =
-                hardnessBand(rowIndex, sideByte, plateThickness, row->armorQuality, unitServices().date());
-            *hardness = band.base + (fixed             ? band.spread / 2
-                                     : band.spread > 0 ? randomBelow(band.spread)
-                                                       : 0);
-        }
+        *hardness = plainHardness(pillbox, rowIndex, sideByte, plateThickness, *row, fixed);
     }
     float armour = static_cast<float>(t);
     const bool top = part == kPartTurretTop || part == kPartHullTop;
