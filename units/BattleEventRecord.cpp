@@ -149,6 +149,111 @@ bool linksHold(const Unit& unit, const SnapshotRecord& s) {
 // --- Kind 0
 // ----------------------------------------------------------------------------------------------------
 
+// The kinds' parts of a snapshot and its play and readiness bytes, each write beside its read.
+
+/// An infantry unit's part: the suppression, the third link, the weapon counts, the spirit and fate bytes
+/// and the carried figures' animations, last figure first.
+void writeInfantryPart(FileStream& stream, Unit& unit, const SnapshotRecord& s) {
+    using namespace snapshotbits;
+    stream.writeScaled(s.suppression, kSuppressionScale);
+    writeUnitRef(stream, s.thirdLink);
+    for (size_t i = 0; i < weaponSlotsOf(unit); ++i) {
+        stream.writeByte(static_cast<uint8_t>(s.weaponCounts[i]));
+    }
+    stream.writeByte(
+        static_cast<uint8_t>(bit(s.broken != 0, 7) | ((s.fatigue & 7) << 4) | (s.movementMode & 15)));
+    stream.writeByte(static_cast<uint8_t>(bit(s.surrendered != 0, 6) | bit(s.captured != 0, 5) |
+                                          ((s.figureHit & 3) << 3) | (s.antitankGrenades & 7)));
+    for (auto f = static_cast<size_t>(figuresCarriedOf(unit)); f-- > 0;) {
+        stream.writeInt16(s.figureDurations[f]);
+        stream.writeByte(s.figureStates[f]);
+        stream.writeByte(s.figureVariants[f]);
+    }
+}
+
+void readInfantryPart(FileStream& stream, Unit& unit, SnapshotRecord& s) {
+    using namespace snapshotbits;
+    s.suppression = stream.readScaled(kSuppressionScale);
+    s.thirdLink = readNamedUnit(stream);
+    for (size_t i = 0; i < weaponSlotsOf(unit); ++i) {
+        s.weaponCounts[i] = static_cast<int8_t>(stream.readByte());
+    }
+    const uint8_t spirit = stream.readByte();
+    s.broken = bitOf(spirit, 7);
+    s.fatigue = (spirit >> 4) & 7;
+    s.movementMode = spirit & 15;
+    const uint8_t fate = stream.readByte();
+    s.surrendered = bitOf(fate, 6);
+    s.captured = bitOf(fate, 5);
+    s.figureHit = (fate >> 3) & 3;
+    s.antitankGrenades = fate & 7;
+    for (auto f = static_cast<size_t>(figuresCarriedOf(unit)); f-- > 0;) {
+        s.figureDurations[f] = stream.readInt16();
+        s.figureStates[f] = stream.readByte();
+        s.figureVariants[f] = stream.readByte();
+    }
+}
+
+/// A vehicle's part: the turret, the crew figure's state and the machine-gun pools, last first.
+void writeVehiclePart(FileStream& stream, const SnapshotRecord& s) {
+    using namespace snapshotbits;
+    stream.writeScaled(s.turretAngle, kHeadingScale);
+    stream.writeScaled(s.turretRate, kTurnScale);
+    stream.writeByte(s.figureStates[0]);
+    for (size_t pool = s.machineGunRounds.size(); pool-- > 0;) {
+        stream.writeByte(s.machineGunRounds[pool]);
+    }
+}
+
+void readVehiclePart(FileStream& stream, SnapshotRecord& s) {
+    using namespace snapshotbits;
+    s.turretAngle = stream.readScaled(kHeadingScale);
+    s.turretRate = stream.readScaled(kTurnScale);
+    s.figureStates[0] = stream.readByte();
+    for (size_t pool = s.machineGunRounds.size(); pool-- > 0;) {
+        s.machineGunRounds[pool] = stream.readByte();
+    }
+}
+
+/// The play byte (abandoned, out of play, the kind's bits, hiding, area fire ordered and under way) and the
+/// readiness byte (a vehicle's crew shock shown, not ready).
+void writePlayAndReadiness(FileStream& stream, const SnapshotRecord& s, bool infantry, bool vehicle) {
+    using namespace snapshotbits;
+    const bool areaFire = hasBit(s.flagByte2, kAreaFire);
+    const uint8_t kindBits = infantry ? static_cast<uint8_t>((s.specialGrenades & 3) << 3)
+                             : vehicle
+                                 ? static_cast<uint8_t>(bit(s.bogged != 0, 4) | bit(s.buttonedUp != 0, 3))
+                                 : uint8_t{0};
+    stream.writeByte(static_cast<uint8_t>(bit(hasBit(s.flagByte2, kAbandoned), 7) |
+                                          ((s.outOfPlay() & 3) << 5) | kindBits |
+                                          bit(hasBit(s.flagByte1, kHiding), 2) |
+                                          bit(hasBit(s.flagByte2, kAreaFireOrdered), 1) | bit(areaFire, 0)));
+    stream.writeByte(static_cast<uint8_t>(bit(vehicle && s.crewShockShown != 0, 1) |
+                                          bit(hasBit(s.flagWord, kNotReady), 0)));
+}
+
+/// Reads what `writePlayAndReadiness` wrote; true when the unit fires at an area.
+bool readPlayAndReadiness(FileStream& stream, SnapshotRecord& s, bool infantry, bool vehicle) {
+    using namespace snapshotbits;
+    const uint8_t play = stream.readByte();
+    const bool areaFire = bitOf(play, 0) != 0;
+    s.flagByte1 = static_cast<uint8_t>(s.flagByte1 | (((play >> 5) & 3) << kOutOfPlayShift) |
+                                       (bitOf(play, 2) != 0 ? kHiding : 0));
+    s.flagByte2 =
+        static_cast<uint8_t>(s.flagByte2 | (bitOf(play, 7) != 0 ? kAbandoned : 0) |
+                             (bitOf(play, 1) != 0 ? kAreaFireOrdered : 0) | (areaFire ? kAreaFire : 0));
+    if (infantry) {
+        s.specialGrenades = (play >> 3) & 3;
+    } else if (vehicle) {
+        s.bogged = bitOf(play, 4);
+        s.buttonedUp = bitOf(play, 3);
+    }
+    const uint8_t readiness = stream.readByte();
+    s.crewShockShown = vehicle ? bitOf(readiness, 1) : 0;
+    s.flagWord = static_cast<uint16_t>(s.flagWord | (bitOf(readiness, 0) != 0 ? kNotReady : 0));
+    return areaFire;
+}
+
 void writeSnapshot(FileStream& stream, const SnapshotRecord& s) {
     using namespace snapshotbits;
     Unit& unit = *s.unit;
@@ -194,40 +299,13 @@ void writeSnapshot(FileStream& stream, const SnapshotRecord& s) {
         stream.writeInt16(s.timeToNextShot);
     }
     if (infantry) {
-        stream.writeScaled(s.suppression, kSuppressionScale);
-        writeUnitRef(stream, s.thirdLink);
-        for (size_t i = 0; i < weaponSlotsOf(unit); ++i) {
-            stream.writeByte(static_cast<uint8_t>(s.weaponCounts[i]));
-        }
-        stream.writeByte(
-            static_cast<uint8_t>(bit(s.broken != 0, 7) | ((s.fatigue & 7) << 4) | (s.movementMode & 15)));
-        stream.writeByte(static_cast<uint8_t>(bit(s.surrendered != 0, 6) | bit(s.captured != 0, 5) |
-                                              ((s.figureHit & 3) << 3) | (s.antitankGrenades & 7)));
-        for (auto f = static_cast<size_t>(figuresCarriedOf(unit)); f-- > 0;) {
-            stream.writeInt16(s.figureDurations[f]);
-            stream.writeByte(s.figureStates[f]);
-            stream.writeByte(s.figureVariants[f]);
-        }
+        writeInfantryPart(stream, unit, s);
     } else if (vehicle) {
-        stream.writeScaled(s.turretAngle, kHeadingScale);
-        stream.writeScaled(s.turretRate, kTurnScale);
-        stream.writeByte(s.figureStates[0]);
-        for (size_t pool = s.machineGunRounds.size(); pool-- > 0;) {
-            stream.writeByte(s.machineGunRounds[pool]);
-        }
+        writeVehiclePart(stream, s);
     }
     stream.writeBytes(s.rounds.data(), roundsCarriedOf(unit, s));
     const bool areaFire = hasBit(s.flagByte2, kAreaFire);
-    const uint8_t kindBits = infantry ? static_cast<uint8_t>((s.specialGrenades & 3) << 3)
-                             : vehicle
-                                 ? static_cast<uint8_t>(bit(s.bogged != 0, 4) | bit(s.buttonedUp != 0, 3))
-                                 : uint8_t{0};
-    stream.writeByte(static_cast<uint8_t>(bit(hasBit(s.flagByte2, kAbandoned), 7) |
-                                          ((s.outOfPlay() & 3) << 5) | kindBits |
-                                          bit(hasBit(s.flagByte1, kHiding), 2) |
-                                          bit(hasBit(s.flagByte2, kAreaFireOrdered), 1) | bit(areaFire, 0)));
-    stream.writeByte(static_cast<uint8_t>(bit(vehicle && s.crewShockShown != 0, 1) |
-                                          bit(hasBit(s.flagWord, kNotReady), 0)));
+    writePlayAndReadiness(stream, s, infantry, vehicle);
     if (areaFire) {
         stream.writeFloat(s.areaX);
         stream.writeFloat(s.areaY);
@@ -289,50 +367,12 @@ void readSnapshot(FileStream& stream, SnapshotRecord& s) {
         s.timeToNextShot = stream.readInt16();
     }
     if (infantry) {
-        s.suppression = stream.readScaled(kSuppressionScale);
-        s.thirdLink = readNamedUnit(stream);
-        for (size_t i = 0; i < weaponSlotsOf(unit); ++i) {
-            s.weaponCounts[i] = static_cast<int8_t>(stream.readByte());
-        }
-        const uint8_t spirit = stream.readByte();
-        s.broken = bitOf(spirit, 7);
-        s.fatigue = (spirit >> 4) & 7;
-        s.movementMode = spirit & 15;
-        const uint8_t fate = stream.readByte();
-        s.surrendered = bitOf(fate, 6);
-        s.captured = bitOf(fate, 5);
-        s.figureHit = (fate >> 3) & 3;
-        s.antitankGrenades = fate & 7;
-        for (auto f = static_cast<size_t>(figuresCarriedOf(unit)); f-- > 0;) {
-            s.figureDurations[f] = stream.readInt16();
-            s.figureStates[f] = stream.readByte();
-            s.figureVariants[f] = stream.readByte();
-        }
+        readInfantryPart(stream, unit, s);
     } else if (vehicle) {
-        s.turretAngle = stream.readScaled(kHeadingScale);
-        s.turretRate = stream.readScaled(kTurnScale);
-        s.figureStates[0] = stream.readByte();
-        for (size_t pool = s.machineGunRounds.size(); pool-- > 0;) {
-            s.machineGunRounds[pool] = stream.readByte();
-        }
+        readVehiclePart(stream, s);
     }
     stream.readBytes(s.rounds.data(), roundsCarriedOf(unit, s));
-    const uint8_t play = stream.readByte();
-    const bool areaFire = bitOf(play, 0) != 0;
-    s.flagByte1 = static_cast<uint8_t>(s.flagByte1 | (((play >> 5) & 3) << kOutOfPlayShift) |
-                                       (bitOf(play, 2) != 0 ? kHiding : 0));
-    s.flagByte2 =
-        static_cast<uint8_t>(s.flagByte2 | (bitOf(play, 7) != 0 ? kAbandoned : 0) |
-                             (bitOf(play, 1) != 0 ? kAreaFireOrdered : 0) | (areaFire ? kAreaFire : 0));
-    if (infantry) {
-        s.specialGrenades = (play >> 3) & 3;
-    } else if (vehicle) {
-        s.bogged = bitOf(play, 4);
-        s.buttonedUp = bitOf(play, 3);
-    }
-    const uint8_t readiness = stream.readByte();
-    s.crewShockShown = vehicle ? bitOf(readiness, 1) : 0;
-    s.flagWord = static_cast<uint16_t>(s.flagWord | (bitOf(readiness, 0) != 0 ? kNotReady : 0));
+    const bool areaFire = readPlayAndReadiness(stream, s, infantry, vehicle);
     if (areaFire) {
         s.areaX = readFinite(stream);
         s.areaY = readFinite(stream);
