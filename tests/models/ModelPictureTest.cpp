@@ -10,12 +10,12 @@
 
 #include "MeshFixture.h"
 #include "SlotTextures.h"
+#include "engine/ReferencePicture.h"
 #include "engine/Renderer3D.h"
 #include "engine/RendererFixture.h"
 #include "models/ModelDrawing.h"
 #include "models/ModelPicture.h"
 #include "platform/PixelPacking.h"
-#include "support/Ppm.h"
 #include "units/Unit.h"
 
 namespace {
@@ -28,33 +28,8 @@ const char* const kPictured[] = {
     "turret-on-pivot", "full-no-flash", "one-pivot", "turret-pivot", "pivot-twice",
     "optional",        "unbound",       "model98",   "quads",        "gun"};
 
-std::vector<unsigned char> toRgb(const platform::Surface& s) {
-    std::vector<unsigned char> rgb;
-    for (int y = 0; y < s.height; ++y) {
-        for (int x = 0; x < s.width; ++x) {
-            const uint32_t c = platform::unpackPixel(s.format, s.at(x, y));
-            rgb.insert(rgb.end(), {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
-                                   static_cast<unsigned char>(c)});
-        }
-    }
-    return rgb;
-}
-
 void compareWithReference(const platform::Surface& image, const std::string& name) {
-    const std::string path = std::string(VELMORA_TEST_DATA) + "/models/pictures/" + name + ".ppm";
-    const std::vector<unsigned char> actual = toRgb(image);
-    const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1") {
-        support::writePpm(path, image.width, image.height, actual);
-    }
-    int w = 0, h = 0;
-    std::vector<unsigned char> expected;
-    ASSERT_TRUE(support::readPpm(path, w, h, expected)) << path;
-    if (w != image.width || h != image.height || expected != actual) {
-        const std::string failed = std::string(VELMORA_BINARY_DIR) + "/" + name + "-actual.ppm";
-        support::writePpm(failed, image.width, image.height, actual);
-        FAIL() << name << " differs from its reference; this run's picture is " << failed;
-    }
+    enginetest::compareWithReference(image, "models/pictures/" + name, name);
 }
 
 TEST(ModelPicture, EveryFixtureAtRestAndInActionMatchesItsReference) {
