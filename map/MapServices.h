@@ -73,6 +73,9 @@ public:
                               uint8_t blue) {
         (void)x, (void)y, (void)text, (void)font, (void)red, (void)green, (void)blue;
     }
+    /// Binds the muzzle-flash burst of the index (0-2; the caller draws it at random); a burst that failed
+    /// to load leaves the texture bound before.
+    virtual void bindFlashTexture(int32_t index) { (void)index; }
 };
 
 /// Where route planning takes its large blocks of node memory (the application's memory).

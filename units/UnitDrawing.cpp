@@ -28,10 +28,3 @@ void Unit::drawScale(float& scale, float distance, float exponent, float factor)
         drawing->scale(scale, scale, scale);
     }
 }
-
-// The shot's effects are not drawn yet: no recoil moves the frame and no flash shows.
-void Unit::applyRecoil(float length) { (void)length; }
-
-void Unit::drawMuzzleFlash(float scale, float px, float py, float pz) {
-    (void)scale, (void)px, (void)py, (void)pz;
-}

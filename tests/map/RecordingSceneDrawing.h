@@ -43,6 +43,7 @@ public:
                         bool wide) override {
         lines.push_back({lineStyle, fromX, fromY, fromHeight, toX, toY, toHeight, wide});
     }
+    void bindFlashTexture(int32_t index) override { flashTextures.push_back(index); }
 
     std::vector<FloatingText> texts;
     std::vector<DrapedLine> lines;
@@ -53,6 +54,7 @@ public:
 
     std::vector<ViewText> viewTexts;
     int32_t lineStyle = -1;
+    std::vector<int32_t> flashTextures;  ///< the burst index of each flash bound
 };
 
 }  // namespace maptest
