@@ -143,7 +143,7 @@ Scatter scatterDestination(const Battlefield& map, Unit& unit, float tx, float t
 bool endsNear(const Unit& unit, float px, float py, float reach) {
     float lx = 0.0f;
     float ly = 0.0f;
-    return hasMoveOrders(unit) && unit.lastWaypoint(lx, ly, nullptr) && std::hypot(lx - px, ly - py) < reach;
+    return unit.hasMoveOrders() && unit.lastWaypoint(lx, ly, nullptr) && std::hypot(lx - px, ly - py) < reach;
 }
 
 /// A friend on foot whose route ends near the destination lends a waypoint of it that lies the same way and

@@ -165,11 +165,6 @@ bool isSquad(const Unit& unit) {
     return row != nullptr && row->squad != 0;
 }
 
-bool hasMoveOrders(const Unit& unit) {
-    // One Rotate To waypoint only turns the unit: it is no order to move.
-    return unit.waypointCount >= 2 || (unit.waypointCount == 1 && unit.waypoints[0].moveKind != kMoveRotateTo);
-}
-
 int32_t aiRole(Unit& unit, bool computerIsAttacker) {
     if (unit.category == kCategoryVehicle) {
         auto& vehicle = static_cast<Vehicle&>(unit);
@@ -194,7 +189,7 @@ void considerWithdrawal(Unit& unit, bool forced) {
     if (unit.category != kCategoryInfantry || unit.suppressionState() >= kBrokenState) {
         return;
     }
-    if (hasMoveOrders(unit) || !unit.canMove() || (!forced && unit.isInConcealingTerrain(true))) {
+    if (unit.hasMoveOrders() || !unit.canMove() || (!forced && unit.isInConcealingTerrain(true))) {
         return;
     }
     auto& infantry = static_cast<InfantryUnit&>(unit);

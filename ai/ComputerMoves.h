@@ -7,8 +7,6 @@ struct RoutePath;
 
 /// Whether the unit is infantry of a squad type (not a team or headquarters).
 bool isSquad(const Unit& unit);
-/// Whether the unit has orders to move: two or more waypoints, or one that does more than turn it.
-bool hasMoveOrders(const Unit& unit);
 /// The unit's role when the computer deploys: 0 placed where it stands, 1 defending mortar, 2 close-assault
 /// infantry, 3 other infantry, 4 spotters and armed vehicles.
 int32_t aiRole(Unit& unit, bool computerIsAttacker);

@@ -237,7 +237,7 @@ void advanceRecords(GroupOrderContext& g) {
 bool hasMovingSquadNear(Battle& battle, Unit& unit) {
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* s = battle.units.get<Unit>(i);
-        if (s->active != 0 && isSquad(*s) && s->sideByte == unit.sideByte && hasMoveOrders(*s) &&
+        if (s->active != 0 && isSquad(*s) && s->sideByte == unit.sideByte && s->hasMoveOrders() &&
             s->suppressionState() < kBrokenState && !s->hasSurrendered() && unit.distanceTo(*s) <= kEscortRadius) {
             return true;
         }

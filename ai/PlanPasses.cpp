@@ -176,7 +176,7 @@ void handOutObjectives(PlanContext& context, ForceGroups& groups) {
 }
 
 bool hasDestination(Unit& unit, float& x, float& y) {
-    if (hasMoveOrders(unit) && unit.lastWaypoint(x, y, nullptr)) {
+    if (unit.hasMoveOrders() && unit.lastWaypoint(x, y, nullptr)) {
         return true;
     }
     x = unit.x;
