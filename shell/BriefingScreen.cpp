@@ -19,6 +19,7 @@ constexpr int32_t kBattleNumberText = 1610;
 constexpr int32_t kBattleOfText = 1611;
 constexpr int32_t kCommandPageBack = 68;
 constexpr int32_t kCommandPageForward = 69;
+constexpr int32_t kCommandBattleBriefingRead = 72;
 constexpr int32_t kCommandBriefingBack = 73;
 constexpr int16_t kPageSound = 150;
 constexpr int16_t kBackSound = 151;
@@ -87,8 +88,8 @@ void breakBriefingText(std::string_view text, std::vector<std::string>& lines, s
     }
 }
 
-void GameShell::showBriefingScreen(int32_t side, bool operationHeader, bool keepViews, int32_t continueCommand,
-                                   bool refresh) {
+void GameShell::showBriefingScreen(int32_t side, bool operationHeader, bool keepViews,
+                                   int32_t continueCommand, bool refresh) {
     const Operation* operation = Operation::instance();
     const BattleBase* scenario = operation != nullptr ? static_cast<const BattleBase*>(operation)
                                                       : static_cast<const BattleBase*>(Battle::instance());
@@ -98,10 +99,13 @@ void GameShell::showBriefingScreen(int32_t side, bool operationHeader, bool keep
     const auto briefing = [&](int32_t index) -> std::string_view {
         const auto i = static_cast<size_t>(index);
         const char* text = scenario->briefingText[i].get();
-        return text != nullptr ? std::string_view(text, static_cast<size_t>(std::max(0, scenario->briefingLength[i])))
-                               : std::string_view();
+        return text != nullptr
+                   ? std::string_view(text, static_cast<size_t>(std::max(0, scenario->briefingLength[i])))
+                   : std::string_view();
     };
-    const auto present = [&](int32_t index) { return scenario->briefingText[static_cast<size_t>(index)] != nullptr; };
+    const auto present = [&](int32_t index) {
+        return scenario->briefingText[static_cast<size_t>(index)] != nullptr;
+    };
     int32_t first = operationHeader ? kOverallBriefing : side;
     bool sideShown = false;
     if (!present(first)) {
@@ -162,4 +166,11 @@ void GameShell::showBriefingScreen(int32_t side, bool operationHeader, bool keep
 
 TextListView* GameShell::briefingPages() const {
     return briefingPages_ ? static_cast<TextListView*>(briefingPages_->get()) : nullptr;
+}
+
+void GameShell::showBriefing(int32_t side) {
+    if (Battle* battle = Battle::instance()) {
+        battle->showBattleScreen(false);
+    }
+    showBriefingScreen(side, true, true, kCommandBattleBriefingRead, true);
 }

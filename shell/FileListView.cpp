@@ -294,7 +294,8 @@ void FileListView::updateDeleteButton() {
     const int32_t entry = entryOfRow(t, selectedRow());
     const FileSummary* s = entry >= 0 ? summary(t, entry) : nullptr;
     // Only a file listed from "Saved Games" may go: "Scenarios" is read, never written.
-    const bool deletable = s != nullptr && s->savedGame != 0 && entry < savedGameEntries_[static_cast<size_t>(t)];
+    const bool deletable =
+        s != nullptr && s->savedGame != 0 && entry < savedGameEntries_[static_cast<size_t>(t)];
     if (deleteButton_ != nullptr) {
         deleteButton_->setVisible(deletable);
     }

@@ -40,6 +40,7 @@ constexpr int32_t kCommandOpenEditor = 57;
 constexpr int32_t kCommandAskQuit = 58;
 constexpr int32_t kCommandPlayChosen = 59;
 constexpr int32_t kCommandBackToMain = 60;
+constexpr int32_t kCommandOpenEmailTurn = 61;
 constexpr int32_t kCommandNetworkGame = 62;
 constexpr int32_t kFirstListCommand = 63;  // the selection list's own, which it consumes
 constexpr int32_t kLastListCommand = 67;
@@ -49,13 +50,20 @@ constexpr int32_t kCommandOverallBriefingRead = 70;
 constexpr int32_t kCommandSideBriefingRead = 71;
 constexpr int32_t kCommandBattleBriefingRead = 72;
 constexpr int32_t kCommandBriefingBack = 73;
+constexpr int32_t kCommandEmailBriefingRead = 74;
+constexpr int32_t kCommandSave = 75;
+constexpr int32_t kCommandWriteSave = 76;
+constexpr int32_t kCommandCloseSaveBox = 77;
 constexpr int32_t kCommandQuit = 78;
 constexpr int32_t kCommandQuitWithSound = 79;
 constexpr int32_t kCommandAbandonGame = 80;
+constexpr int32_t kCommandKeepSaveBox = 81;
+constexpr int32_t kCommandEnterEmailTurn = 83;
 constexpr int32_t kCommandAxis = 87;
 constexpr int32_t kCommandAllied = 88;
 constexpr int32_t kCommandPlayersChosen = 89;
 constexpr int32_t kCommandPasswordOk = 90;
+constexpr int32_t kCommandEndBattle = 92;
 constexpr int32_t kLastShellCommand = 92;
 constexpr int32_t kOverallBriefing = 2;
 constexpr int32_t kReinforcementsBox = 6;
@@ -176,8 +184,9 @@ void GameShell::applyOption(size_t index) {
             battle->startAmbientSound();
         }
     } else if (index == PlayerOptions::kGamma) {
-        Application::instance()->setGamma(static_cast<float>(options_[PlayerOptions::kGamma]) * kGammaStep +
-                                          1.0f);
+        if (Application* app = Application::instance()) {
+            app->setGamma(static_cast<float>(options_[PlayerOptions::kGamma]) * kGammaStep + 1.0f);
+        }
     }
 }
 
@@ -263,16 +272,6 @@ void GameShell::handleKey(uint8_t key, bool alt, bool keypad) {
     }
 }
 
-void GameShell::switchSide() {
-    if (file_.sidePlayed == 0 || file_.sidePlayed == 1) {
-        file_.sidePlayed = 1 - file_.sidePlayed;
-    }
-    if (Battle* battle = Battle::instance()) {
-        battle->resetView();
-        battle->stopAllLoopSounds();
-    }
-}
-
 void GameShell::quitWithSound() {
     if (SoundManager* sound = SoundManager::instance()) {
         sound->playSound(kQuitSound, kQuitSoundPriority);
@@ -310,21 +309,13 @@ void GameShell::setGame(int32_t gameType, int32_t turnMode, int32_t side) {
     file_.sidePlayed = side;
 }
 
-void GameShell::handOverTurn() {
-    ++turnCalls_.handOvers;
-    file_.firstPlayer = file_.firstPlayer != 0 ? 0 : 1;
-    if (file_.gameType == kTwoPlayerGame && file_.turnMode == kOneMachineTurns &&
-        file_.sidePlayed != kBothSides) {
-        file_.sidePlayed = 1 - file_.sidePlayed;
-    }
-}
-
 void GameShell::writeGameFile(FileStream& stream, bool tournamentSave) {
     ::writeGameFile(stream, file_, tournamentSave);
 }
 
 bool GameShell::readGameFile(FileStream& stream, FileSummary* summary) {
-    const GameFileResult result = summary != nullptr ? ::readGameFile(stream, file_, summary) : readWholeGame(stream);
+    const GameFileResult result =
+        summary != nullptr ? ::readGameFile(stream, file_, summary) : readWholeGame(stream);
     if (result == GameFileResult::kRead) {
         return true;
     }
@@ -469,10 +460,36 @@ void GameShell::handleShellCommand(int32_t command) {
             startChosenSide();
             break;
         case kCommandPasswordOk:
-            if (checkPassword() && battle != nullptr) {
+            // After a hand-over the battle screen is there already: opened again it would lose the minute.
+            if (checkPassword() && battle != nullptr && !battleScreenShown(false)) {
                 battle->openBattleScreen(true, true);
                 battle->showResultIfOver();
             }
+            break;
+        case kCommandOpenEmailTurn:
+            openEmailTurn();
+            break;
+        case kCommandEmailBriefingRead:
+            leaveBriefing();
+            enterEmailTurn();
+            break;
+        case kCommandEnterEmailTurn:
+            enterEmailTurn();
+            break;
+        case kCommandSave:
+            askBeforeSaving();
+            break;
+        case kCommandWriteSave:
+            writeSave();
+            break;
+        case kCommandCloseSaveBox:
+            closeSaveNameBox();
+            break;
+        case kCommandKeepSaveBox:
+            showSaveNameBoxAgain();
+            break;
+        case kCommandEndBattle:
+            endBattle();
             break;
         case kCommandQuit:
             Application::instance()->quit();

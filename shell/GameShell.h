@@ -89,7 +89,8 @@ public:
     void resetZoomAndDip() override { options_.resetZoomAndDip(); }
     /// Escape minimises the program; Alt-Q asks whether to quit.
     void handleKey(uint8_t key, bool alt, bool keypad) override;
-    /// The machine plays the other side: the battle's view is reset and its looping sounds stop.
+    /// The other side is played from now on: at one machine with the other player's options (the fog of
+    /// war stays), and in a game of two players behind his password.
     void switchSide() override;
 
     // The main screen.
@@ -156,6 +157,8 @@ public:
     bool emailSaveBox() const { return emailSaveBox_; }
     /// The game's name the save name box starts with.
     void setGameName(std::string_view name) { gameName_.assign(name); }
+    /// The save box's name without its extension.
+    void readSaveName(PString& out) const;
     /// Whether the battle screen exists (and, when asked, is visible).
     bool battleScreenShown(bool visible) const;
     /// The next idle pass opens the briefing.
@@ -197,10 +200,14 @@ public:
     /// The shell's fields that the game file carries.
     const GameFileFields& fileFields() const { return file_; }
     GameFileFields& fileFields() { return file_; }
-    void autosave() override { ++turnCalls_.autosaves; }
-    /// Toggles the hand-over byte; in a hotseat game the other player's side is played from now on.
+    /// Writes the game as "Autosave" in "Saved Games", one file for a single battle and one for an
+    /// operation; a file that cannot be made is skipped.
+    void autosave() override;
+    /// At one machine the other player takes over: his side, his options and his password; by e-mail
+    /// the battle screen goes and the main screen's notice leads to the turn file's save box.
     void handOverTurn() override;
-    void showBriefing(int32_t side) override { turnCalls_.briefingSide = side; }
+    /// The battle's briefing key: the battle screen steps aside for the overall and the side's briefing.
+    void showBriefing(int32_t side) override;
     void openPurchase(int32_t side) override { turnCalls_.purchaseSide = side; }
     void showLoadingPicture(int32_t picture, int32_t text, int32_t width) override;
     void playSound(int32_t sound, int32_t priority) override;
@@ -228,9 +235,6 @@ public:
 
     /// The turns' calls recorded until the screens that answer them exist.
     struct TurnCalls {
-        int32_t autosaves = 0;
-        int32_t handOvers = 0;
-        int32_t briefingSide = -1;
         int32_t purchaseSide = -1;
         int32_t loadingPicture = 0;  ///< the last loading picture asked for
         bool animating = false;
@@ -258,6 +262,22 @@ private:
     void startChosenSide();
     /// A view of the pre-battle screens taken down, once its own handler has returned.
     void takeDownDialog();
+    /// Command 61: an opponent's turn file from "PBEM", then its briefing or its battle.
+    void openEmailTurn();
+    /// Command 83: the turn file's battle, its minute ready to play back, behind the password.
+    void enterEmailTurn();
+    /// Command 75: the name checked, and a question before another file is replaced.
+    void askBeforeSaving();
+    /// Command 76: the game or the turn written; a file that cannot be written beeps and keeps the box.
+    void writeSave();
+    /// Command 77: the save box goes, and after an e-mail save the game with it.
+    void closeSaveNameBox();
+    /// Command 81: the save box again after the question.
+    void showSaveNameBoxAgain();
+    /// Command 92: the autosave, then the result to the opponent or back to the main screen.
+    void endBattle();
+    /// The file type of a save: an operation's or a single battle's.
+    static std::string_view saveTypeCode();
     /// The shell's own commands, 54 to 92.
     void handleShellCommand(int32_t command);
     /// Disposes the battle and the operation and rebuilds the main screen (fresh, or its buttons only).
@@ -291,7 +311,7 @@ private:
     TurnCalls turnCalls_;
     BattleScreen battleScreen_;
     BattleScene scene_;  ///< the battlefield's drawing, installed while the shell lives
-    bool tips_ = true;  // the tips option, until the options screens keep it
+    bool tips_ = true;   // the tips option, until the options screens keep it
     int32_t pendingNotice_ = 0;
     std::unique_ptr<ViewWatch> screenBackground_;
     std::unique_ptr<ViewWatch> mainPicture_;
@@ -303,7 +323,7 @@ private:
     std::unique_ptr<ViewWatch> passwordField_;
     std::unique_ptr<ViewWatch> passwordQuitButton_;
     std::array<std::unique_ptr<ViewWatch>, 3> sidePopups_;  // fog of war, computer setup, experience bonus
-    bool passwordDialogBuilt_ = false;  // the check to come has a dialog
+    bool passwordDialogBuilt_ = false;                      // the check to come has a dialog
     bool battleScreenHidden_ = false;
     std::unique_ptr<ViewWatch> messageBox_;
     std::unique_ptr<ViewWatch> saveNameBox_;

@@ -40,7 +40,8 @@ std::string textOf(int32_t id) {
     return std::string(text.view());
 }
 
-TextView* addText(View* parent, int32_t x, int32_t y, int32_t width, const std::string& text, int32_t alignment) {
+TextView* addText(View* parent, int32_t x, int32_t y, int32_t width, const std::string& text,
+                  int32_t alignment) {
     auto* view = new TextView;
     view->init(parent, x, y, width, text.c_str());
     view->setAlignment(alignment);
@@ -49,8 +50,8 @@ TextView* addText(View* parent, int32_t x, int32_t y, int32_t width, const std::
 }
 
 /// A label and its pop-up menu of string-table texts.
-PopupMenu* addChoice(View* parent, int32_t labelX, int32_t y, int32_t labelWidth, int32_t labelText, int32_t x,
-                     const std::vector<std::string>& items, int32_t selected) {
+PopupMenu* addChoice(View* parent, int32_t labelX, int32_t y, int32_t labelWidth, int32_t labelText,
+                     int32_t x, const std::vector<std::string>& items, int32_t selected) {
     addText(parent, labelX, y, labelWidth, textOf(labelText), 1);
     std::vector<const char*> pointers;
     for (const std::string& item : items) {
@@ -126,8 +127,8 @@ void GameShell::showSideDialog() {
     axis->init(picture, 3 * ((w - 300) / 5) + 150, h - 155, kCommandAxis, 11110, 5);
     axis->setClickSound(kSideSound);
     const int32_t fog = options_[PlayerOptions::kFogOfWar];
-    sidePopups_[kFogPopup] = std::make_unique<ViewWatch>(
-        addChoice(picture, w / 2 - 90, h - 60, 80, 380, w / 2, {textOf(243), textOf(242), textOf(241)}, 2 - fog));
+    sidePopups_[kFogPopup] = std::make_unique<ViewWatch>(addChoice(
+        picture, w / 2 - 90, h - 60, 80, 380, w / 2, {textOf(243), textOf(242), textOf(241)}, 2 - fog));
     const Battle* battle = Battle::instance();
     sidePopups_[kSetupPopup].reset();
     if (battle == nullptr || battle->purchasePoints[0] == 0) {
@@ -232,6 +233,9 @@ void GameShell::applyPlayersChoice() {
 
 void GameShell::askPassword() {
     Application* app = Application::instance();
+    if (app == nullptr) {
+        return;  // no screen to ask on
+    }
     battleScreenHidden_ = app->isDrawing3D();
     Battle* battle = Battle::instance();
     if (battleScreenHidden_ && battle != nullptr) {
@@ -251,8 +255,8 @@ void GameShell::askPassword() {
     box->place(root, -1, -1, 400, 140);
     box->setFillColour(app->packColour(80, 0, 0));
     const auto side = static_cast<size_t>(file_.sidePlayed == 1 ? 1 : 0);
-    const std::string prompt = "(" + textOf(side == 0 ? 130 : 131) + textOf(370) +
-                               textOf(file_.passwordSet[side] != 0 ? 371 : 372);
+    const std::string prompt =
+        "(" + textOf(side == 0 ? 130 : 131) + textOf(370) + textOf(file_.passwordSet[side] != 0 ? 371 : 372);
     addText(box, -1, 4, 400, prompt, 0);
     auto* field = new TextField;
     field->init(box, -1, 30, 30, 1);

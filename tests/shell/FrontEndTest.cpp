@@ -24,9 +24,9 @@
 #include "shell/GameShell.h"
 #include "shell/MainScreen.h"
 #include "shell/MessageBox.h"
+#include "shell/ShellRun.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
-#include "shell/ShellRun.h"
 
 using platform::EventKind;
 
@@ -271,18 +271,19 @@ TEST(FrontEnd, TheIdlePassShowsOnePendingThingAtATimeWhileTheBattleScreenIsUpAnd
     battle->playBalanceNotice = {1, 1};
     shell.idle();
     EXPECT_EQ(shell.messageBox(), nullptr);
-    EXPECT_EQ(shell.turnCalls().briefingSide, -1);
+    EXPECT_EQ(shell.briefingPages(), nullptr);
     auto* screen = new View;
     screen->place(nullptr, 0, 0, 800, 600);
     battle->battlefield->battleScreen.battleView = screen;
     screen->setVisible(false);
     shell.idle();
-    EXPECT_EQ(shell.turnCalls().briefingSide, -1);
+    EXPECT_EQ(shell.briefingPages(), nullptr);
     screen->setVisible(true);
     // The briefing first, drawing the scene again.
     battle->battlefield->scene.sceneState = kScenePlainView;
     shell.idle();
-    EXPECT_EQ(shell.turnCalls().briefingSide, 1);
+    EXPECT_NE(shell.briefingPages(), nullptr);
+    shell.handleCommand(72);  // read: the battle screen comes back
     EXPECT_EQ(battle->battlefield->scene.sceneState, kSceneFull);
     EXPECT_EQ(shell.messageBox(), nullptr);
     // Then the reinforcements, and nothing more while that box is open.

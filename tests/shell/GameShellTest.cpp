@@ -417,7 +417,6 @@ TEST(GameShell, TheBattlesCommandsAndItsMessageAnswersReachTheBattle) {
     game.setFirstPlayer(1);
     game.handleCommand(9);  // Go of the setup phase in the first half: the other player sets up
     EXPECT_EQ(battle.setupPhase, 1);
-    EXPECT_EQ(game.turnCalls().handOvers, 1);
     EXPECT_EQ(game.sidePlayed(), 0);
     EXPECT_EQ(game.firstPlayer(), 0);
     game.handleCommand(9);
@@ -442,14 +441,17 @@ TEST(GameShell, HandingATurnOverSwitchesSidesAtOneMachineOnly) {
         int32_t gameType;
         int32_t turnMode;
         int32_t sideAfter;
+        uint8_t firstPlayerAfter;
     };
-    for (const Case c : {Case{kTwoPlayerGame, kOneMachineTurns, 0}, Case{kTwoPlayerGame, kEmailTurns, 1},
-                         Case{kOnePlayerGame, kOneMachineTurns, 1}}) {
+    // By e-mail the turn file carries the hand-over; at one machine the side and first player change.
+    for (const Case c :
+         {Case{kTwoPlayerGame, kOneMachineTurns, 0, 1}, Case{kTwoPlayerGame, kEmailTurns, 1, 0},
+          Case{kOnePlayerGame, kOneMachineTurns, 0, 1}}) {
         game.setGame(c.gameType, c.turnMode, 1);
         game.setFirstPlayer(0);
         game.handOverTurn();
         EXPECT_EQ(game.sidePlayed(), c.sideAfter) << c.gameType << c.turnMode;
-        EXPECT_EQ(game.firstPlayer(), 1);
+        EXPECT_EQ(game.firstPlayer(), c.firstPlayerAfter);
         game.handOverTurn();
         EXPECT_EQ(game.sidePlayed(), 1);
         EXPECT_EQ(game.firstPlayer(), 0);

@@ -95,7 +95,9 @@ TEST(OptionButtonLook, TheLabelIsRedWhenSelectedAndLighterWhenDisabled) {
         bool selected, enabled;
         uint8_t r, g, b;
     };
-    for (const Case& c : {Case{true, true, 255, 0, 0}, {true, false, 255, 125, 125}, {false, true, 0, 0, 0},
+    for (const Case& c : {Case{true, true, 255, 0, 0},
+                          {true, false, 255, 125, 125},
+                          {false, true, 0, 0, 0},
                           {false, false, 125, 125, 125}}) {
         uint8_t r = 1;
         uint8_t g = 1;
@@ -113,7 +115,9 @@ TEST(PreBattle, AOnePlayerBattleStartsFromTheMainScreenThroughBriefingSideAndPla
     TextListView* pages = run.shell->briefingPages();
     ASSERT_NE(pages, nullptr);  // the overall briefing over the hidden selection screen
     EXPECT_FALSE(run.shell->screenBackground()->isShown());
-    EXPECT_NE(findChild<PushButton>(run.shell->dialogRoot(), [](const PushButton& b) { return b.commandId() == 73; }), nullptr);
+    EXPECT_NE(findChild<PushButton>(run.shell->dialogRoot(),
+                                    [](const PushButton& b) { return b.commandId() == 73; }),
+              nullptr);
     run.shell->handleCommand(70);
     EXPECT_EQ(run.shell->screenBackground(), nullptr);
     View* side = run.shell->dialogRoot();

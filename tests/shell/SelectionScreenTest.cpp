@@ -119,7 +119,7 @@ TEST(SelectionScreen, SavedGamesComeBeforeScenariosEachSortedWithoutCaseAndRefus
     EXPECT_EQ(rowNames(list, 0), (std::vector<std::string>{"Mike", "zulu", "Alpha", "beta"}));
     EXPECT_EQ(rowNames(list, 1), (std::vector<std::string>{"campaign"}));
     EXPECT_EQ(list.rowsPerPage(), 8);
-    EXPECT_EQ(list.selectedRow(), 0);  // the quick-battle row
+    EXPECT_EQ(list.selectedRow(), 0);   // the quick-battle row
     EXPECT_EQ(run.window->beeps(), 0);  // refused files are left out silently
     EXPECT_EQ(run.shell->helpLine()->shownTextId(), 1501);
 }
@@ -136,8 +136,14 @@ TEST(SelectionScreen, ARowSaysItsNameLengthSizeAndFlags) {
         int32_t units;
         const char* name;
     };
-    for (const SizeCase& c : {SizeCase{0, "Tiny"}, {35, "Tiny"}, {36, "Small"}, {80, "Small"}, {81, "Medium"},
-                              {150, "Medium"}, {250, "Large"}, {251, "Huge"}}) {
+    for (const SizeCase& c : {SizeCase{0, "Tiny"},
+                              {35, "Tiny"},
+                              {36, "Small"},
+                              {80, "Small"},
+                              {81, "Medium"},
+                              {150, "Medium"},
+                              {250, "Large"},
+                              {251, "Huge"}}) {
         FileSummary summary;
         summary.turnsLeft = 12;
         summary.unitCount = c.units;
@@ -273,7 +279,8 @@ TEST(SelectionScreen, DeletingOnALaterPageBringsThePageBackIntoRange) {
 
 TEST(SelectionScreen, TheTextListTurnsPagesOf32LinesAndStopsAtTheEnds) {
     ShellRun run(640, 480);
-    for (const auto& [count, pages] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {32, 1}, {33, 2}, {65, 3}}) {
+    for (const auto& [count, pages] :
+         std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {32, 1}, {33, 2}, {65, 3}}) {
         auto* label = new TextView;
         label->init(nullptr, 0, 0, 50, "1");
         auto* view = new TextListView;

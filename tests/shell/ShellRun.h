@@ -90,4 +90,3 @@ public:
 private:
     TestFolder folder_;
 };
-

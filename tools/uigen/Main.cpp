@@ -231,9 +231,9 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
         }
         case Style::flags: {
             // Each nation's cell: its own ground, a light rim and its letters.
-            static constexpr Rgb kGrounds[] = {{170, 20, 20},  {30, 50, 130},  {60, 60, 60},   {20, 110, 60},
-                                               {40, 70, 160},  {140, 30, 50},  {180, 40, 40},  {200, 200, 200},
-                                               {200, 150, 30}, {90, 120, 60},  {30, 120, 140}, {120, 60, 140},
+            static constexpr Rgb kGrounds[] = {{170, 20, 20},  {30, 50, 130}, {60, 60, 60},   {20, 110, 60},
+                                               {40, 70, 160},  {140, 30, 50}, {180, 40, 40},  {200, 200, 200},
+                                               {200, 150, 30}, {90, 120, 60}, {30, 120, 140}, {120, 60, 140},
                                                {150, 110, 70}};
             Canvas canvas(r.width, r.height, kFace);
             std::istringstream words(r.text);

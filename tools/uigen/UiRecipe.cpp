@@ -29,8 +29,7 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
         {"label", Style::label},   {"panel", Style::panel},       {"marker-lit", Style::litMarker},
         {"marker", Style::marker}, {"backdrop", Style::backdrop}, {"strip3", Style::strip3},
         {"strip2", Style::strip2}, {"band", Style::band},         {"box", Style::box},
-        {"face", Style::face},     {"flags", Style::flags},
-        {"briefing", Style::briefing}};
+        {"face", Style::face},     {"flags", Style::flags},       {"briefing", Style::briefing}};
     if (w.size() < 3) {
         return "expected NUMBER WIDTHxHEIGHT STYLE [TEXT]";
     }

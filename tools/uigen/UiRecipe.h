@@ -9,9 +9,23 @@ namespace uigen {
 
 /// How a picture is drawn: the battle screen's menus (label, panel, markers) and the front end's pictures
 /// (the main screen's backdrop, a button strip of three frames (normal, pressed, under the pointer) or two
-/// (normal, pressed), the help line's band, the save name box, a button's pressed face and a row of 20 x 20 flag cells, one lettered word each, and
-/// the briefing screen's side panel with its page and continue areas).
-enum class Style { label, panel, litMarker, marker, backdrop, strip3, strip2, band, box, face, flags, briefing };
+/// (normal, pressed), the help line's band, the save name box, a button's pressed face and a row of 20 x 20
+/// flag cells, one lettered word each, and the briefing screen's side panel with its page and continue
+/// areas).
+enum class Style {
+    label,
+    panel,
+    litMarker,
+    marker,
+    backdrop,
+    strip3,
+    strip2,
+    band,
+    box,
+    face,
+    flags,
+    briefing
+};
 
 /// One picture of data/pictures/ui.txt: NUMBER WIDTHxHEIGHT STYLE [TEXT...].
 struct Recipe {
