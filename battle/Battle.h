@@ -514,12 +514,14 @@ public:
     void cameraCommand(int32_t command);
     /// A unit command (20-51) for the command menu the battle screen holds open.
     void chooseMenuCommand(int32_t command);
-    /// Lays out the battle screen's panes and makes the command-menu pictures. The battle screen completes
-    /// it; until then the screen counts as laid out without panes.
+    /// Builds the battle screen's bottom bar; the progress bar's length comes from it.
     void layOutBattleScreen();
     /// Gives every camera never set its starting camera, then has the battle screen make its view.
     void createBattleView();
-    /// The playback panel hidden and the Go panel shown. The panes complete it; absent, nothing shows.
+    /// Destroys the bottom bar and its panes; without keepGraphics also the battle's pictures and textures
+    /// and the battle view. A second close does nothing more.
+    void closeBattleScreen(bool keepGraphics);
+    /// The playback panel hidden and the Go panel shown.
     void showGoPanel();
 
     /// What the result calls recorded.

@@ -210,6 +210,19 @@ void Battle::chooseMenuCommand(int32_t command) {
 void Battle::layOutBattleScreen() {
     battleScreenOpen = true;
     battleScreenShown = true;
+    progressLength = battleScreenHost().buildScreenPanes();
+}
+
+void Battle::closeBattleScreen(bool keepGraphics) {
+    BattleScreenHost& host = battleScreenHost();
+    host.destroyScreenPanes();
+    progressLength = 0;
+    if (!keepGraphics) {
+        releaseGraphics();
+        host.disposeBattleView();
+    }
+    battleScreenOpen = false;
+    battleScreenShown = false;
 }
 
 void Battle::createBattleView() {
@@ -217,7 +230,9 @@ void Battle::createBattleView() {
     battleScreenHost().createBattleView();
 }
 
-void Battle::showGoPanel() {}
+void Battle::showGoPanel() {
+    battleScreenHost().showReplayPanel(false);
+}
 
 bool ReinforcementGroup::tryArrival() {
     return false;

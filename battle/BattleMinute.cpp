@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "battle/Battle.h"
+#include "battle/BattleScreenHost.h"
 #include "battle/BattleShell.h"
 #include "map/Battlefield.h"
 #include "map/ComputationObserver.h"
@@ -63,6 +64,10 @@ void Battle::computeActionPhase(bool run) {
     battleShell().setOrderMode(kOrderPlayback);
     playbackState = kReplayPlay;
     computingPhase = 0;
+    BattleScreenHost& host = battleScreenHost();
+    host.showPlayPanel(false);
+    host.showReplayPanel(true);
+    host.showBattleClock(0);
     if (!run) {
         showMinute(false);
     }
@@ -79,6 +84,8 @@ void Battle::computeMinute(ObservedMinuteStep& start) {
     BattleShell& shell = battleShell();
     shell.showCursor(false);
     progressValue = progressAt(0, progressLength);
+    battleScreenHost().setProgressValue(progressValue);
+    battleScreenHost().showProgressBar(true);
     shell.redraw();
 
     battleTime = -1;
@@ -124,6 +131,7 @@ void Battle::computeMinute(ObservedMinuteStep& start) {
     }
     battleTime = lastEventTime(true) + 1;
     recordSmokeRemaining();
+    battleScreenHost().showProgressBar(false);
     if (battlefield != nullptr) {
         battlefield->scene.sceneState = kSceneFull;
     }
@@ -228,6 +236,7 @@ void Battle::showProgress(int32_t t) {
     const int32_t value = progressAt(t, progressLength);
     if (value != progressValue) {
         progressValue = value;
+        battleScreenHost().setProgressValue(value);
         battleShell().redraw();
     }
 }

@@ -27,6 +27,17 @@ public:
     virtual void showBattleClock(int32_t seconds) { (void)seconds; }
     /// The unit panel draws the selected unit again.
     virtual void refreshUnitPanel() {}
+    /// Builds the bottom bar of the battle screen; answers the progress bar's inside width in pixels, 0
+    /// without a bar.
+    virtual int32_t buildScreenPanes() { return 0; }
+    /// Destroys the bottom bar; every call on its panes does nothing afterwards.
+    virtual void destroyScreenPanes() {}
+    /// Shows the replay panel in place of the Go panel, or the Go panel again.
+    virtual void showReplayPanel(bool shown) { (void)shown; }
+    /// Shows or hides the progress bar of a computed minute.
+    virtual void showProgressBar(bool shown) { (void)shown; }
+    /// The progress bar's filled pixels.
+    virtual void setProgressValue(int32_t value) { (void)value; }
     /// The key state the main loop sampled on its pass.
     virtual bool isShiftDown() const { return false; }
     /// Whether the renderer draws the mouse pointer itself (then a restart repaints both buffers).

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "app/Application.h"
+#include "app/Control.h"
+#include "app/PictureView.h"
 #include "battle/Battle.h"
 #include "battle/BattleSceneDrawing.h"
 #include "battle/Operation.h"
@@ -43,7 +45,62 @@ bool isMoveCommand(int32_t command) {
 }  // namespace
 
 BattleScreen::~BattleScreen() {
+    bar_.destroy();
     releaseMenuPictures();
+}
+
+// --- The bottom bar -------------------------------------------------------------------------------------
+
+int32_t BattleScreen::buildScreenPanes() {
+    Application* app = Application::instance();
+    if (app == nullptr || app->rootView() == nullptr) {
+        return 0;
+    }
+    bar_.build(app->rootView(), app->screenWidth(), app->screenHeight());
+    return bar_.progress->fullWidth();
+}
+
+void BattleScreen::destroyScreenPanes() {
+    bar_.destroy();
+}
+
+void BattleScreen::showReplayPanel(bool shown) {
+    if (bar_.exists()) {
+        bar_.replayPanel->setVisible(shown);
+        bar_.goPanel->setVisible(!shown);
+    }
+}
+
+void BattleScreen::showProgressBar(bool shown) {
+    if (bar_.exists()) {
+        bar_.progress->setVisible(shown);
+    }
+}
+
+void BattleScreen::setProgressValue(int32_t value) {
+    if (bar_.exists()) {
+        bar_.progress->setValue(value);
+    }
+}
+
+void BattleScreen::showPlayPanel(bool shown) {
+    if (bar_.exists()) {
+        bar_.playPanel->setVisible(shown);
+    }
+}
+
+void BattleScreen::enableContinueButton(bool enabled) {
+    if (bar_.exists()) {
+        bar_.continueButton->setPressed(false);
+        bar_.continueButton->setEnabled(enabled);
+        bar_.blinker->setEnabled(enabled);
+    }
+}
+
+void BattleScreen::showBattleClock(int32_t seconds) {
+    if (bar_.exists()) {
+        bar_.clock->setValue(seconds);
+    }
 }
 
 Battle* BattleScreen::battle() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "battle/BattleScreenHost.h"
+#include "battle/screen/BattlePanes.h"
 
 class Battle;
 class Battlefield;
@@ -117,6 +118,16 @@ public:
     const Picture* menuPicture(int32_t number) const;
 
     // --- What the battle asks of the screen ---------------------------------------------------------------
+    int32_t buildScreenPanes() override;
+    void destroyScreenPanes() override;
+    void showReplayPanel(bool shown) override;
+    void showProgressBar(bool shown) override;
+    void setProgressValue(int32_t value) override;
+    void showPlayPanel(bool shown) override;
+    void enableContinueButton(bool enabled) override;
+    void showBattleClock(int32_t seconds) override;
+    /// The bottom bar and its panes; every pointer is null while there is none.
+    const BattleBar& bar() const { return bar_; }
     float framesPerSecond() const override;
     void addAnimationStep() override;
     void drawTwoLineText(int32_t x, int32_t y, const PString& first, int32_t firstColour, const PString& second,
@@ -147,4 +158,5 @@ private:
     std::array<Picture*, kItemLabelCount> labels_{};           // owned
     std::array<Picture*, kMenuBackgroundCount> backgrounds_{};  // owned
     bool firstUseTip_ = true;
+    BattleBar bar_;
 };
