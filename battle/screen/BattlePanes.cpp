@@ -16,7 +16,7 @@ constexpr int32_t kLongestClock = 60;
 constexpr int32_t kClockX = 2;
 constexpr int32_t kClockBaseline = 9;
 constexpr int32_t kClockFont = 0;
-constexpr int32_t kLeftAligned = 0;
+constexpr int32_t kLeftAligned = -1;
 /// The progress bar's value below this draws no inside.
 constexpr int32_t kLeastFilled = 2;
 
