@@ -250,8 +250,8 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
             // The areas the screen's invisible buttons cover, and the page count's place.
             Canvas canvas(r.width, r.height, kPanelGround);
             frameBox(canvas, 0, 0, r.width, r.height, 2, kPanelBorder);
-            drawText(canvas, font, "PAGE", r.width / 2, 130, true);
-            drawText(canvas, font, "OF", r.width / 2, 163, true);
+            drawText(canvas, font, "PAGE", r.width / 2, 138, true);
+            drawText(canvas, font, "OF", r.width / 2, 173, true);
             const struct {
                 int top, bottom;
                 const char* text;
