@@ -76,6 +76,13 @@ public:
     /// Binds the muzzle-flash burst of the index (0-2; the caller draws it at random); a burst that failed
     /// to load leaves the texture bound before.
     virtual void bindFlashTexture(int32_t index) { (void)index; }
+    /// Binds the flame texture of the moment, before a patch of flames.
+    virtual void bindCurrentFlameTexture() {}
+    /// One patch of flames: on the ground at x, y, or with `inFrame` from the current frame's origin (a
+    /// burning vehicle's own frame); half size, height and the top's factor in the frame's units.
+    virtual void drawFlamePatch(float x, float y, float halfSize, float height, float topFactor, bool inFrame) {
+        (void)x, (void)y, (void)halfSize, (void)height, (void)topFactor, (void)inFrame;
+    }
 };
 
 /// Where route planning takes its large blocks of node memory (the application's memory).

@@ -15,6 +15,7 @@
 #include "map/SoundEffect.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
+#include "models/VehicleModels.h"
 #include "scene/TerrainPass.h"
 #include "scene/UnitPass.h"
 #include "scene/ViewScale.h"
@@ -75,6 +76,7 @@ FrameInput FrameInput::fromApplication() {
 BattleScene::BattleScene() {
     setBattleSceneDrawing(this);
     mapServices().viewScale = this;
+    VehicleModelDrawing::install(&gameVehicleModels());
 }
 
 BattleScene::~BattleScene() {
@@ -83,6 +85,9 @@ BattleScene::~BattleScene() {
     }
     if (mapServices().viewScale == this) {
         mapServices().viewScale = nullptr;
+    }
+    if (VehicleModelDrawing::current() == &gameVehicleModels()) {
+        VehicleModelDrawing::install(nullptr);
     }
 }
 

@@ -2,13 +2,16 @@
 
 #include <cmath>
 
+#include "app/toolkit/Drawing3D.h"
 #include "app/toolkit/Random.h"
 #include "map/MapGeometry.h"
+#include "map/MapServices.h"
 #include "units/Designations.h"
 #include "units/InfantryUnit.h"
 #include "units/Nationality.h"
 #include "units/UnitServices.h"
 #include "units/UnitTables.h"
+#include "units/VehicleModelDrawing.h"
 
 namespace {
 
@@ -235,6 +238,69 @@ bool Vehicle::hasMainWeapon(int32_t flag) {
 }
 
 void Vehicle::draw(bool clip, float size) {
-    (void)clip;
-    (void)size;
+    modelFootprint[0] = kNoFootprint;
+    // The viewer's knowledge picks the type row (its model) and the texture set.
+    const int32_t level = knowledgeLevel(false);
+    const int32_t variant = level == 4 ? 2 : level == 3 ? 1 : 0;
+    const int32_t row = level == 4 ? typeIndex : level == 3 ? partlyIdentifiedType : genericType;
+    ModelDrawState state;
+    state.footprintMinY = modelFootprint[1];
+    state.footprintMaxX = modelFootprint[2];
+    state.footprintMaxY = modelFootprint[3];
+    state.turretTraverse = turretAngle;
+    state.gunElevation = active != 0 ? gunElevation : wreckPitch;
+    // Only a destroyed vehicle's turret sits askew; an abandoned one keeps it level.
+    state.turretLean = active != 0 || abandoned == 0 ? 0.0f : wreckRoll;
+    state.unit = this;
+    state.partTextures = &cachedPictures[static_cast<size_t>(variant)];
+    state.leftTrackOffset = trackOffsets[0];
+    state.rightTrackOffset = trackOffsets[1];
+
+    Drawing3D* drawing = Drawing3D::current();
+    VehicleModelDrawing* models = VehicleModelDrawing::current();
+    auto culled = [drawing](bool on) {
+        if (drawing != nullptr) {
+            drawing->setBackFaceCulling(on);
+        }
+    };
+    const VehicleType* real = type();
+    constexpr int32_t kAlwaysDetailedRow = 46;
+    bool drawnGeneric = false;
+    if (size < 2.5f && !isPillbox() && row != kAlwaysDetailedRow) {
+        const GenericVehicleModel generic = genericModelOfLabelKind(labelKindAsSeen());
+        if (generic != GenericVehicleModel::kNone) {
+            drawnGeneric = true;
+            culled(false);
+            if (models != nullptr && generic == GenericVehicleModel::kHull) {
+                models->drawGenericHullModel(state, clip);
+            } else if (models != nullptr && real != nullptr) {
+                // Size and barrel are the real type's, whatever the viewer knows.
+                models->drawGenericTurretedModel(state, clip, real->silhouette, real->barrelClass, sideByte == 1);
+            }
+            culled(true);
+        }
+    }
+    if (!drawnGeneric) {
+        if (active != 0) {
+            constexpr float kCrewScale = 0.00045f;
+            drawCrewFigures(level, row, clip, size * kCrewScale);
+        }
+        culled(false);
+        const VehicleType* seen = vehicleType(row);
+        const int32_t routine = seen != nullptr ? vehicleModelRoutine(seen->modelId) : -1;
+        if (models != nullptr && routine >= 0) {
+            models->drawModelRoutine(routine, state, clip,
+                                     vehicleModelOptionalPart(seen->modelId, seen->optionalModelPart));
+        }
+        culled(true);
+    }
+    modelFootprint = {state.footprintMinX, state.footprintMinY, state.footprintMaxX, state.footprintMaxY};
+
+    // Flames are sized by the real type, over whatever shape was drawn, in the vehicle's frame.
+    SceneDrawingHook* scene = mapServices().sceneDrawing;
+    if (burning != 0 && real != nullptr && scene != nullptr && (drawing == nullptr || !drawing->picking())) {
+        const float s = std::sqrt(real->silhouette);
+        scene->bindCurrentFlameTexture();
+        scene->drawFlamePatch(x, y, s * 0.04f, s * 0.13f, 1.0f, true);
+    }
 }

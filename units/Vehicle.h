@@ -4,6 +4,7 @@
 
 #include "units/FireEstimates.h"
 #include "units/HitReport.h"
+#include "units/ModelDrawState.h"
 #include "units/Unit.h"
 #include "units/UnitTables.h"
 #include "units/UnitTypes.h"
@@ -123,8 +124,14 @@ public:
     int32_t iconIndex(int32_t style) override;
     void takeHit(float value, float extra, Projectile* shell) override;
     void contactLabel(PString& text, int32_t view) override;
-    /// Draws nothing until the vehicle models are drawn.
+    /// Draws the vehicle as the viewing side knows it: a generic shape when small on the screen, else its
+    /// crew and its detailed model, then flames while it burns. Keeps the footprint its model reports.
     void draw(bool clip, float size) override;
+    /// The crew standing in the hatches, for the type row the viewer sees; nothing until the crews are
+    /// drawn.
+    virtual void drawCrewFigures(int32_t level, int32_t typeRow, bool clip, float scale) {
+        (void)level, (void)typeRow, (void)clip, (void)scale;
+    }
     /// The shadow on the ground under the vehicle, at the unit pass's scale. Nothing until the vehicle
     /// drawing fills it.
     virtual void drawShadow(float scale, bool clip) {
@@ -390,6 +397,9 @@ public:
     /// Set while an escape search with no other vehicle near enough to get in the way runs: its spot
     /// tests leave out the walk over the unit list, as their answers are the same without it.
     bool blockingCheckAside = false;
+    /// The hull's rectangle on the ground that the last draw's model reported, model units: minX, minY, maxX,
+    /// maxY; minX `kNoFootprint` when it reported none. For the shadow; never saved.
+    std::array<float, 4> modelFootprint{kNoFootprint, 0.0f, 0.0f, 0.0f};
 
     // --- Weapons and targets -------------------------------------------------------------------------
 

@@ -44,6 +44,10 @@ public:
         lines.push_back({lineStyle, fromX, fromY, fromHeight, toX, toY, toHeight, wide});
     }
     void bindFlashTexture(int32_t index) override { flashTextures.push_back(index); }
+    void bindCurrentFlameTexture() override { ++flameBinds; }
+    void drawFlamePatch(float x, float y, float halfSize, float height, float topFactor, bool inFrame) override {
+        flamePatches.push_back({x, y, halfSize, height, topFactor, inFrame});
+    }
 
     std::vector<FloatingText> texts;
     std::vector<DrapedLine> lines;
@@ -54,6 +58,12 @@ public:
 
     std::vector<ViewText> viewTexts;
     int32_t lineStyle = -1;
+    struct FlamePatch {
+        float x, y, halfSize, height, topFactor;
+        bool inFrame;
+    };
+    std::vector<FlamePatch> flamePatches;
+    int32_t flameBinds = 0;
     std::vector<int32_t> flashTextures;  ///< the burst index of each flash bound
 };
 

@@ -88,6 +88,7 @@ public:
     void rotateX(float degrees) { frame("rotateX", {degrees}); }
     void rotateY(float degrees) { frame("rotateY", {degrees}); }
     void rotateZ(float degrees) { frame("rotateZ", {degrees}); }
+    void scale(float x, float y, float z) { frame("scale", {x, y, z}); }
 
     /// The names of the calls in order.
     std::vector<std::string> names() const {
