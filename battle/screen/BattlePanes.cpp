@@ -7,6 +7,7 @@
 #include "app/PictureButton.h"
 #include "app/PictureView.h"
 #include "app/PushButton.h"
+#include "battle/screen/UnitPanel.h"
 #include "engine/Picture.h"
 #include "platform/Clock.h"
 
@@ -166,6 +167,9 @@ void BattleBar::build(View* root, int32_t screenWidth, int32_t screenHeight) {
     bar = plainView(root, 0, screenHeight - kHeight, w, kHeight, true);
     centre = plainView(bar, (w - kCentreWidth) / 2, 0, kCentreWidth, kHeight, true);
     pictureView(centre, 0, 0, kCentrePanel);
+    unitPanel = new UnitPanel;
+    unitPanel->place(centre, 0, 6, UnitPanel::kWidth, UnitPanel::kHeight);
+    unitPanel->setTransparent(true);
 
     progress = new ProgressBarView;
     progress->init(centre, 104, 52, 157, 14);

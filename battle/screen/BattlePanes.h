@@ -7,6 +7,7 @@
 class Control;
 class Picture;
 class PictureView;
+class UnitPanel;
 
 /// The playback clock: "0:" and the seconds of the minute (at most 60, two digits).
 class BattleClockView : public View {
@@ -93,6 +94,7 @@ struct BattleBar {
 
     View* bar = nullptr;
     View* centre = nullptr;
+    UnitPanel* unitPanel = nullptr;
     PictureView* cameraPanel = nullptr;
     PictureView* replayPanel = nullptr;
     PictureView* playPanel = nullptr;
