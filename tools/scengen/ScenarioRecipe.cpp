@@ -284,14 +284,20 @@ bool readScenarioRecipe(const std::string& text, Scenario& scenario, std::string
             line.pop_back();
         }
         if (briefing >= 0) {
-            // A briefing's lines are taken as they are, up to a line "end"; the game shows them with
-            // Windows line ends.
+            // A briefing runs up to a line "end". The recipe's lines of a paragraph join with a space, for
+            // the game breaks its lines itself; a blank line parts two paragraphs with Windows line ends.
             if (line == "end") {
                 briefing = -1;
                 continue;
             }
             std::string& briefingText = scenario.briefings[static_cast<size_t>(briefing)];
-            briefingText += briefingText.empty() ? line : "\r\n" + line;
+            if (line.empty()) {
+                briefingText += "\r\n\r\n";
+            } else if (briefingText.empty() || briefingText.back() == '\n') {
+                briefingText += line;
+            } else {
+                briefingText += ' ' + line;
+            }
             continue;
         }
         const std::vector<std::string> w = tools::recipeWords(line);

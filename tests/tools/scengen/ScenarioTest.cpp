@@ -248,6 +248,17 @@ TEST_F(ScenarioTest, ABadRecipeLineIsNamedWithWhatIsWrong) {
     EXPECT_EQ(error, "1: a scenario needs its name and size");
 }
 
+// The game breaks a briefing's lines itself: a paragraph's recipe lines join into one, and a blank line
+// parts two paragraphs with an empty line between.
+TEST_F(ScenarioTest, ABriefingsRecipeLinesJoinIntoParagraphs) {
+    const std::string recipe =
+        "name Test\nsize 10 10\nbriefing overall\nHold the\nbridge.\n\nThe enemy comes\nat dawn.\nend\n";
+    scengen::Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(scengen::readScenarioRecipe(recipe, scenario, error)) << error;
+    EXPECT_EQ(scenario.briefings[2], "Hold the bridge.\r\n\r\nThe enemy comes at dawn.");
+}
+
 TEST_F(ScenarioTest, ARecipeTheGameCannotBuildIsRefused) {
     const std::string head = "name Test\nsize 10 10\n";
     struct Case {
