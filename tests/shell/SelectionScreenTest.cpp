@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,32 @@ TEST(SelectionScreen, ARowSaysItsNameLengthSizeAndFlags) {
     for (int32_t code : {-1, 19, 32767}) {
         EXPECT_EQ(FileListView::flagCell(0, code), 2);
         EXPECT_EQ(FileListView::flagCell(1, code), 1);
+    }
+}
+
+// A row's flag shows its side's own letters: the cell a country picks is lettered for that country in the
+// picture's recipe.
+TEST(SelectionScreen, EachCountrysFlagCellIsLetteredForIt) {
+    std::ifstream recipe(VELMORA_UI_RECIPE);
+    ASSERT_TRUE(recipe) << VELMORA_UI_RECIPE;
+    std::vector<std::string> letters;
+    for (std::string line; std::getline(recipe, line);) {
+        std::istringstream words(line);
+        std::string number, size, style;
+        if (words >> number >> size >> style && number == "11240") {
+            for (std::string word; words >> word;) {
+                letters.push_back(word);
+            }
+        }
+    }
+    ASSERT_EQ(letters.size(), 13u);
+    const struct {
+        int32_t country;
+        const char* letters;
+    } cases[] = {{0, "US"}, {1, "US"}, {3, "GB"}, {4, "GB"}, {6, "DE"}, {7, "FJ"}, {8, "SS"},
+                 {10, "VS"}, {11, "GJ"}, {12, "CA"}, {14, "PL"}, {15, "PL"}, {17, "FR"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(letters[static_cast<size_t>(FileListView::flagCell(0, c.country))], c.letters) << c.country;
     }
 }
 

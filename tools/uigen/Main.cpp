@@ -230,11 +230,11 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
             return canvas;
         }
         case Style::flags: {
-            // Each nation's cell: its own ground, a light rim and its letters.
-            static constexpr Rgb kGrounds[] = {{170, 20, 20},  {30, 50, 130}, {60, 60, 60},   {20, 110, 60},
-                                               {40, 70, 160},  {140, 30, 50}, {180, 40, 40},  {200, 200, 200},
-                                               {200, 150, 30}, {90, 120, 60}, {30, 120, 140}, {120, 60, 140},
-                                               {150, 110, 70}};
+            // Each cell's ground, a light rim and its letters; a nation's airborne cell takes its ground.
+            static constexpr Rgb kGrounds[] = {{170, 20, 20}, {30, 50, 130}, {60, 60, 60},  {40, 70, 160},
+                                               {190, 60, 90}, {120, 30, 50}, {30, 50, 130}, {120, 30, 50},
+                                               {35, 35, 35},  {90, 120, 60}, {120, 95, 60}, {50, 100, 90},
+                                               {190, 60, 90}};
             Canvas canvas(r.width, r.height, kFace);
             std::istringstream words(r.text);
             std::string word;
