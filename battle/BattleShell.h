@@ -142,6 +142,8 @@ public:
 
     /// The current player's zoom factor: 1, 2, 4 or 8.
     virtual int32_t zoomFactor() const { return 1; }
+    /// Whether the battle's textures are loaded in their large versions (a display with room for them).
+    virtual bool largeTextures() const { return false; }
     /// The viewing player's display options as the scene reads them, every frame.
     virtual SceneOptions sceneOptions() const {
         SceneOptions options;

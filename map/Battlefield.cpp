@@ -991,6 +991,9 @@ void Battlefield::loadTextures(bool keepStructureVariants) {
             }
         }
     }
+    if (SceneTextureLoader* loader = mapServices().sceneTextures) {
+        loader->loadGroundTextures(*this);
+    }
 }
 
 void Battlefield::ensureNationPictures(int32_t nation) {

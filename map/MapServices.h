@@ -85,6 +85,15 @@ public:
     }
 };
 
+/// The scene's half of loading a battle's textures (it reaches the engine and the battle); without one
+/// installed the map loads only its own.
+class SceneTextureLoader {
+public:
+    virtual ~SceneTextureLoader() = default;
+    /// The ground's textures: the elevation shades by the map's heights.
+    virtual void loadGroundTextures(Battlefield& map) = 0;
+};
+
 /// Where route planning takes its large blocks of node memory (the application's memory).
 class MapMemorySource {
 public:
@@ -111,6 +120,7 @@ struct MapServices {
     MapMemorySource* memory = nullptr;  ///< without one, route nodes come from plain allocation
     MapViewScale* viewScale = nullptr;
     SceneDrawingHook* sceneDrawing = nullptr;
+    SceneTextureLoader* sceneTextures = nullptr;
     /// The battle's map, or the operation's when no battle exists: where marks read from a file take their
     /// heights from.
     const Battlefield* currentMap = nullptr;

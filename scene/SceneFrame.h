@@ -7,6 +7,7 @@
 #include "scene/FrameInput.h"
 #include "scene/InfantryFigures.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneTextures.h"
 
 class Battle;
 class Battlefield;
@@ -85,6 +86,7 @@ private:
     void soundUpkeep(Battlefield& map);
     void done(SceneStep step);
 
+    SceneTextureLoading textures_;  ///< installed in the map's services while the scene lives
     FrameInput input_;
     SceneOptions options_;
     SceneFigureDrawing figures_;  ///< installed with the scene

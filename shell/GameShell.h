@@ -79,7 +79,7 @@ public:
     /// The texture reduction level chosen, 0 to 3.
     int32_t detailLevel() const { return detailLevel_; }
     /// Whether there is room for the battlefield's larger textures.
-    bool largeTextures() const { return largeTextures_; }
+    bool largeTextures() const override { return largeTextures_; }
     /// The options of the player at the machine, and of the other player of a game at one machine.
     const PlayerOptions& options() const { return options_; }
     PlayerOptions& options() { return options_; }

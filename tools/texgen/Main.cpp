@@ -3,9 +3,10 @@
 //
 //   texgen <recipes> <manifest> <BMP folder> <listing>
 //   texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>
+//   texgen --terrain <recipes> <manifest> <BMP folder> <listing>
 //
 // With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
-// where the figures' texture layout puts each band.
+// where the figures' texture layout puts each band. With --terrain they are the battlefield's elevation shades.
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -23,6 +24,7 @@
 #include "tools/common/RecipeLines.h"
 #include "tools/common/ToolArguments.h"
 #include "tools/texgen/FigurePictures.h"
+#include "tools/texgen/TerrainPictures.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
 
@@ -95,19 +97,44 @@ int makeFigurePictures(const std::string& layoutPath, const std::string& recipeP
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
 
+/// The elevation shades: every recipe checked against the manifest before any is written.
+int makeTerrainPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
+                        const std::string& listingPath) {
+    std::vector<texgen::ShadeRecipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseTerrainRecipes,
+                                   texgen::parseManifest, texgen::checkTerrainAgainstManifest, recipes)) {
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const texgen::ShadeRecipe& r : recipes) {
+        for (int32_t s = 0; s < r.count; ++s) {
+            if (!writePicture(folder, r.first + s, texgen::paintShade(r, s))) {
+                return 1;
+            }
+            listing << r.first + s << ' ' << r.size << 'x' << r.size << " line " << r.line << '\n';
+        }
+    }
+    return writeListing(listingPath, listing.str()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "usage: texgen <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>\n"
+        "       texgen --terrain <recipes> <manifest> <BMP folder> <listing>\n"
         "Draws the structure pictures of the recipes (with --figures the soldier figures' pictures, by the\n"
-        "figures' texture layout) into the folder, checked against the manifest, and lists them.\n";
-    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}})) {
+        "figures' texture layout; with --terrain the elevation shades) into the folder, checked against the\n"
+        "manifest, and lists them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}})) {
         return *answered;
     }
     if (argc == 7 && std::string(argv[1]) == "--figures") {
         return makeFigurePictures(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    }
+    if (argc == 6 && std::string(argv[1]) == "--terrain") {
+        return makeTerrainPictures(argv[2], argv[3], argv[4], argv[5]);
     }
     if (argc != 5) {
         std::fputs(kUsage, stderr);

@@ -189,7 +189,7 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         {"wall", Shape::wall},       {"gable", Shape::gable},  {"roof", Shape::roof},
         {"side", Shape::side},       {"headgear", Shape::figure}, {"torso", Shape::figure},
         {"arm", Shape::figure},      {"legs", Shape::figure},  {"sides", Shape::figure},
-        {"face", Shape::figure},     {"smallarm", Shape::figure}};
+        {"face", Shape::figure},     {"smallarm", Shape::figure}, {"shade", Shape::shade}};
     const auto shape = kShapes.find(w[2]);
     if (shape == kShapes.end()) {
         return "unknown shape \"" + w[2] + "\"";
@@ -200,6 +200,13 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
     }
     if (entry.shape == Shape::gable && (w.size() < 4 || !readFloat(w[3], 0.05f, 0.95f, entry.gable))) {
         return "gable needs its share 0.05-0.95";
+    }
+    int64_t side = 0;
+    if (entry.shape == Shape::shade) {
+        if (w.size() < 4 || !tools::readWholeNumber(w[3], 8, 1024, side) || (side & (side - 1)) != 0) {
+            return "shade needs its side, a power of two from 8 to 1024";
+        }
+        entry.size = static_cast<int>(side);
     }
     for (int32_t n : numbers) {
         entry.number = n;
@@ -254,7 +261,7 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
         if (!asked.insert(e.number).second) {
             return picture + " is listed twice in the manifest";
         }
-        if (e.foreign || e.shape == Shape::figure) {  // drawn from the figure recipes
+        if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade) {  // drawn from their own recipes
             continue;
         }
         const auto found = byNumber.find(e.number);

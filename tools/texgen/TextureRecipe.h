@@ -38,7 +38,7 @@ struct Recipe {
 };
 
 /// What a manifest line asks of a set of picture numbers; a figure picture names its part.
-enum class Shape { wall, gable, roof, side, figure };
+enum class Shape { wall, gable, roof, side, figure, shade };
 
 /// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
 struct ManifestEntry {
@@ -48,6 +48,7 @@ struct ManifestEntry {
     int32_t snowNumber = 0;
     int line = 0;
     bool foreign = false;  ///< another maker's picture: only its number counts
+    int size = 0;  ///< a shade picture's side in pixels
     std::string figurePart;  ///< a figure picture's part: headgear, torso, arm, legs, sides, face, smallarm
 };
 
