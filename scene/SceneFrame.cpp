@@ -283,8 +283,9 @@ void drawLinearObstacles(Battlefield& map, Renderer3D& renderer) {
         {{pictures.wallTexture, terrain::kWall},
          {pictures.hedgeTexture, terrain::kHedge},
          {pictures.bocageTexture, terrain::kBocage}}};
-    for (const auto& [texture, kind] : passes) {
-        renderer.setTextureHandle(texture);
+    for (const auto& pass : passes) {
+        renderer.setTextureHandle(pass.first);
+        const int32_t kind = pass.second;  // a named copy: clang's lambdas cannot capture a structured binding
         map.obstacles->forEach(
             [&](Streamable* s) { static_cast<LinearObstacle*>(s)->draw(renderer, map, kind); });
     }
