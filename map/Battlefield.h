@@ -290,7 +290,7 @@ public:
     /// The battle calls it at the end of every action phase; the map has nothing to do then.
     void afterActionPhase() {}
 
-    // --- What the scene measures (a settable stand-in until the scene installs its own) -----------------
+    // --- What the scene measures (through the measure the scene installs; plain values without one) -----
 
     /// Apparent scale of a point in pixels per metre; 1 while no scene is installed.
     float viewScaleAt(float x, float y, float z) const;
