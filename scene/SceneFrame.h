@@ -7,6 +7,7 @@
 #include "scene/FrameInput.h"
 #include "scene/InfantryFigures.h"
 #include "scene/SceneCamera.h"
+#include "scene/SceneMapDrawing.h"
 #include "scene/SceneTextures.h"
 
 class Battle;
@@ -48,7 +49,7 @@ public:
 /// The battlefield scene: draws the frame of the battle view from the viewing side's camera in a fixed
 /// order (units before the ground before the sky in a pick frame), keeps the blocks in view, marks the
 /// occupied structures and tidies the positional sounds once a second. While it lives it is the battle
-/// screen's scene and the map's measure of the view scale.
+/// screen's scene, the map's measure of the view scale and the map's drawing of texts, ribbons and flashes.
 class BattleScene final : public BattleSceneDrawing, public MapViewScale {
 public:
     BattleScene();
@@ -89,6 +90,7 @@ private:
     SceneTextureLoading textures_;  ///< installed in the map's services while the scene lives
     FrameInput input_;
     SceneOptions options_;
+    SceneMapDrawing mapDrawing_{options_};  ///< installed with the scene; reads the frame's options
     SceneFigureDrawing figures_;  ///< installed with the scene
     CameraSetting camera_;
     const Battlefield* map_ = nullptr;  ///< the map of the last frame (not owned)
