@@ -4,9 +4,11 @@
 //   texgen <recipes> <manifest> <BMP folder> <listing>
 //   texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>
 //   texgen --terrain <recipes> <manifest> <BMP folder> <listing>
+//   texgen --nations <recipes> <manifest> <BMP folder> <listing>
 //
 // With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
-// where the figures' texture layout puts each band. With --terrain they are the battlefield's elevation shades.
+// where the figures' texture layout puts each band. With --terrain they are the battlefield's elevation shades,
+// with --nations the nations' marks on cards, markers and flags.
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -24,6 +26,7 @@
 #include "tools/common/RecipeLines.h"
 #include "tools/common/ToolArguments.h"
 #include "tools/texgen/FigurePictures.h"
+#include "tools/texgen/NationPictures.h"
 #include "tools/texgen/TerrainPictures.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
@@ -117,6 +120,24 @@ int makeTerrainPictures(const std::string& recipePath, const std::string& manife
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
 
+/// The nations' marks: every recipe checked against the manifest before any is written.
+int makeNationPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
+                       const std::string& listingPath) {
+    std::vector<texgen::NationRecipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseNationRecipes,
+                                   texgen::parseManifest, texgen::checkNationsAgainstManifest, recipes)) {
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const texgen::NationRecipe& r : recipes) {
+        if (!writePicture(folder, r.number, texgen::paintNation(r))) {
+            return 1;
+        }
+        listing << r.number << ' ' << r.width << 'x' << r.height << " line " << r.line << '\n';
+    }
+    return writeListing(listingPath, listing.str()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,10 +145,11 @@ int main(int argc, char** argv) {
         "usage: texgen <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --terrain <recipes> <manifest> <BMP folder> <listing>\n"
+        "       texgen --nations <recipes> <manifest> <BMP folder> <listing>\n"
         "Draws the structure pictures of the recipes (with --figures the soldier figures' pictures, by the\n"
-        "figures' texture layout; with --terrain the elevation shades) into the folder, checked against the\n"
-        "manifest, and lists them.\n";
-    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}})) {
+        "figures' texture layout; with --terrain the elevation shades; with --nations the nations' marks) into\n"
+        "the folder, checked against the manifest, and lists them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}, {"--nations", false}})) {
         return *answered;
     }
     if (argc == 7 && std::string(argv[1]) == "--figures") {
@@ -135,6 +157,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::string(argv[1]) == "--terrain") {
         return makeTerrainPictures(argv[2], argv[3], argv[4], argv[5]);
+    }
+    if (argc == 6 && std::string(argv[1]) == "--nations") {
+        return makeNationPictures(argv[2], argv[3], argv[4], argv[5]);
     }
     if (argc != 5) {
         std::fputs(kUsage, stderr);

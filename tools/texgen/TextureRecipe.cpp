@@ -45,6 +45,18 @@ bool readColour(const std::string& s, uint32_t& out) {
     return true;
 }
 
+bool readPictureSize(const std::string& s, int& width, int& height) {
+    std::string a, b;
+    int64_t w = 0, h = 0;
+    if (!split(s, 'x', a, b) || !tools::readWholeNumber(a, 8, 1024, w) || !tools::readWholeNumber(b, 8, 1024, h) ||
+        (w & (w - 1)) != 0 || (h & (h - 1)) != 0) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 namespace {
 
 constexpr int kLargestSide = 1024;
@@ -189,7 +201,8 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         {"wall", Shape::wall},       {"gable", Shape::gable},  {"roof", Shape::roof},
         {"side", Shape::side},       {"headgear", Shape::figure}, {"torso", Shape::figure},
         {"arm", Shape::figure},      {"legs", Shape::figure},  {"sides", Shape::figure},
-        {"face", Shape::figure},     {"smallarm", Shape::figure}, {"shade", Shape::shade}};
+        {"face", Shape::figure},     {"smallarm", Shape::figure}, {"shade", Shape::shade},
+        {"nation", Shape::nation}};
     const auto shape = kShapes.find(w[2]);
     if (shape == kShapes.end()) {
         return "unknown shape \"" + w[2] + "\"";
@@ -207,6 +220,9 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
             return "shade needs its side, a power of two from 8 to 1024";
         }
         entry.size = static_cast<int>(side);
+    }
+    if (entry.shape == Shape::nation && (w.size() < 4 || !readPictureSize(w[3], entry.width, entry.height))) {
+        return "nation needs its WIDTHxHEIGHT, each a power of two from 8 to 1024";
     }
     for (int32_t n : numbers) {
         entry.number = n;
@@ -261,7 +277,8 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
         if (!asked.insert(e.number).second) {
             return picture + " is listed twice in the manifest";
         }
-        if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade) {  // drawn from their own recipes
+        if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade ||
+            e.shape == Shape::nation) {  // drawn from their own recipes
             continue;
         }
         const auto found = byNumber.find(e.number);

@@ -38,7 +38,7 @@ struct Recipe {
 };
 
 /// What a manifest line asks of a set of picture numbers; a figure picture names its part.
-enum class Shape { wall, gable, roof, side, figure, shade };
+enum class Shape { wall, gable, roof, side, figure, shade, nation };
 
 /// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
 struct ManifestEntry {
@@ -49,6 +49,8 @@ struct ManifestEntry {
     int line = 0;
     bool foreign = false;  ///< another maker's picture: only its number counts
     int size = 0;  ///< a shade picture's side in pixels
+    int width = 0;   ///< a nation picture's size in pixels
+    int height = 0;
     std::string figurePart;  ///< a figure picture's part: headgear, torso, arm, legs, sides, face, smallarm
 };
 
@@ -63,6 +65,9 @@ bool split(const std::string& s, char separator, std::string& a, std::string& b)
 
 /// Six hex digits RRGGBB.
 bool readColour(const std::string& s, uint32_t& out);
+
+/// "WIDTHxHEIGHT", each a power of two from 8 to 1024.
+bool readPictureSize(const std::string& s, int& width, int& height);
 
 /// Reads a recipe file's text; `name` goes into error messages.
 Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);
