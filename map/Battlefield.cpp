@@ -13,6 +13,7 @@
 #include "map/MapObjectList.h"
 #include "map/MapServices.h"
 #include "map/RouteSearch.h"
+#include "map/Structure.h"
 #include "map/TerrainKind.h"
 #include "map/TerrainStencils.h"
 
@@ -31,7 +32,6 @@ constexpr double kHalfTile = 10.0;
 
 constexpr int32_t kNationPictureBase = 400;
 constexpr int32_t kNationTextureBase = 440;
-constexpr int32_t kNationTextureSlotOffset = 109;
 constexpr int32_t kWeaponPictureBase = 1900;
 
 constexpr uint8_t kFirstSideZone = 1;
@@ -952,12 +952,6 @@ void Battlefield::writeCellKind(int32_t i, int32_t j, int32_t kind, int32_t deck
 
 // --- Pictures and owned grids ---------------------------------------------------------------------------
 
-void Battlefield::releasePictureSlots(MapTexture** slots, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) {
-        disposeAndClear(slots[k]);
-    }
-}
-
 void Battlefield::releasePictures() {
     if (CrewTemplateControl* crews = mapServices().crewTemplates) {
         for (Streamable* crew : scene.crewTemplates) {
@@ -966,24 +960,14 @@ void Battlefield::releasePictures() {
             }
         }
     }
-    ScenePictures& pictures = scene.pictures;
-    releasePictureSlots(pictures.effects.data(), static_cast<int32_t>(pictures.effects.size()));
-    releasePictureSlots(pictures.extras.data(), static_cast<int32_t>(pictures.extras.size()));
-    releasePictureSlots(pictures.weapons.data(), static_cast<int32_t>(pictures.weapons.size()));
-    releasePictureSlots(&pictures.rubbleTexture, 1);
-    for (MapTexture** one : {&pictures.weaponTexture, &pictures.wallTexture, &pictures.hedgeTexture,
-                             &pictures.bocageTexture}) {
-        releasePictureSlots(one, 1);
-    }
-    releasePictureSlots(pictures.markTextures.data(), static_cast<int32_t>(pictures.markTextures.size()));
-    releasePictureSlots(pictures.flashTextures.data(), static_cast<int32_t>(pictures.flashTextures.size()));
-    releasePictureSlots(pictures.pieceTextures.data(), static_cast<int32_t>(pictures.pieceTextures.size()));
-    releasePictureSlots(pictures.shadeTextures.data(), static_cast<int32_t>(pictures.shadeTextures.size()));
-    releasePictureSlots(pictures.slots.data(), static_cast<int32_t>(pictures.slots.size()));
+    scene.pictures.release();
 }
 
 void Battlefield::loadTextures(bool keepStructureVariants) {
-    (void)keepStructureVariants;
+    SceneTextureLoader* loader = mapServices().sceneTextures;
+    if (loader != nullptr) {
+        loader->loadFlagTextures(*this);
+    }
     if (CrewTemplateControl* crews = mapServices().crewTemplates) {
         for (auto crew = scene.crewTemplates.rbegin(); crew != scene.crewTemplates.rend(); ++crew) {
             if (*crew != nullptr) {
@@ -991,23 +975,35 @@ void Battlefield::loadTextures(bool keepStructureVariants) {
             }
         }
     }
-    if (SceneTextureLoader* loader = mapServices().sceneTextures) {
+    if (loader != nullptr) {
         loader->loadGroundTextures(*this);
+    }
+    const auto loadStructures = [](PointerList* structures, bool pickNew) {
+        if (structures != nullptr) {
+            structures->forEach(
+                [pickNew](Streamable* s) { static_cast<Structure*>(s)->chooseVariant(pickNew); });
+        }
+    };
+    loadStructures(live.structures.get(), !keepStructureVariants);
+    if (replaySnapshot) {
+        loadStructures(replaySnapshot->structures.get(), false);
+    }
+    if (loader != nullptr) {
+        loader->loadFullLightTextures(*this);
     }
 }
 
 void Battlefield::ensureNationPictures(int32_t nation) {
     MapPictureSource* source = mapServices().pictures;
-    auto& slots = scene.pictures.slots;
-    const int32_t textureSlot = nation + kNationTextureSlotOffset;
-    if (source == nullptr || nation < 0 || textureSlot >= static_cast<int32_t>(slots.size())) {
+    if (source == nullptr || nation < 0 || nation >= kNationCount) {
         return;
     }
-    if (slots[static_cast<size_t>(nation)] == nullptr) {
-        slots[static_cast<size_t>(nation)] = source->texture(kNationPictureBase + nation);
+    const auto at = static_cast<size_t>(nation);
+    if (scene.pictures.nationPictures[at] == nullptr) {
+        scene.pictures.nationPictures[at] = source->texture(kNationPictureBase + nation);
     }
-    if (slots[static_cast<size_t>(textureSlot)] == nullptr) {
-        slots[static_cast<size_t>(textureSlot)] = source->sharperTexture(kNationTextureBase + nation);
+    if (scene.pictures.nationTextures[at] == nullptr) {
+        scene.pictures.nationTextures[at] = source->sharperTexture(kNationTextureBase + nation);
     }
 }
 

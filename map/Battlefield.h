@@ -312,11 +312,12 @@ public:
 
     /// Destroys every picture handle of the table and lets the crew templates release theirs.
     void releasePictures();
-    /// Loads the battle's map pictures when its screen opens (again, after a release): the crew templates
-    /// prepare theirs, from the last country to the first. keepStructureVariants is for the structures'
-    /// textures, which join this load with the scene's.
+    /// Loads the battle's textures when its screen opens (again, after a release), in a fixed order: the
+    /// scene's flag textures, the crew templates from the last country to the first, the scene's ground
+    /// textures, every structure's (new graphic variants unless keepStructureVariants; the replay
+    /// snapshot's keep theirs), then the scene's textures loaded at full light.
     void loadTextures(bool keepStructureVariants);
-    /// Binds the rubble picture for what is drawn next, loading it the first time.
+    /// Binds the rubble texture that loadTextures loaded for what is drawn next.
     void bindRubbleTexture(Drawing3D& drawing);
     /// The pick pass found the structure under the pick point.
     void notePickedStructure(Structure* structure);
@@ -558,7 +559,6 @@ private:
     void stampPattern(int32_t tileX, int32_t tileY, int32_t pattern, int32_t orientation, bool mirrored,
                       int32_t kind);
     int32_t blockViewAt(int32_t column, int32_t row) const;
-    void releasePictureSlots(MapTexture** slots, int32_t count);
     // The map build's steps.
     void flattenTile(int32_t tileX, int32_t tileY, bool building);
     bool needsFlattening(int32_t tileX, int32_t tileY) const;

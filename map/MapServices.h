@@ -22,6 +22,9 @@ public:
     virtual MapTexture* texture(int32_t number) = 0;
     /// As texture, one reduction step sharper, for pictures seen close up.
     virtual MapTexture* sharperTexture(int32_t number) = 0;
+    /// As texture, three reduction steps sharper (the sky and the horizon); a source without the steps
+    /// gives its sharper one.
+    virtual MapTexture* sharpestTexture(int32_t number) { return sharperTexture(number); }
     /// A new handle on texture `number` when its file exists, else null (a source without files has none).
     virtual MapTexture* tryTexture(int32_t number) {
         (void)number;
@@ -66,11 +69,11 @@ public:
     /// The line-texture row of the next draped line.
     virtual void setLineStyle(int32_t style) = 0;
     /// A ribbon following the ground between two 3-D points.
-    virtual void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
-                                bool wide) = 0;
+    virtual void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY,
+                                float toHeight, bool wide) = 0;
     /// A text centred on x at a point of the battle view, with a black shadow one pixel right and below.
-    virtual void drawViewText(int32_t x, int32_t y, const PString& text, int32_t font, uint8_t red, uint8_t green,
-                              uint8_t blue) {
+    virtual void drawViewText(int32_t x, int32_t y, const PString& text, int32_t font, uint8_t red,
+                              uint8_t green, uint8_t blue) {
         (void)x, (void)y, (void)text, (void)font, (void)red, (void)green, (void)blue;
     }
     /// Binds the muzzle-flash burst of the index (0-2; the caller draws it at random); a burst that failed
@@ -80,18 +83,24 @@ public:
     virtual void bindCurrentFlameTexture() {}
     /// One patch of flames: on the ground at x, y, or with `inFrame` from the current frame's origin (a
     /// burning vehicle's own frame); half size, height and the top's factor in the frame's units.
-    virtual void drawFlamePatch(float x, float y, float halfSize, float height, float topFactor, bool inFrame) {
+    virtual void drawFlamePatch(float x, float y, float halfSize, float height, float topFactor,
+                                bool inFrame) {
         (void)x, (void)y, (void)halfSize, (void)height, (void)topFactor, (void)inFrame;
     }
 };
 
-/// The scene's half of loading a battle's textures (it reaches the engine and the battle); without one
-/// installed the map loads only its own.
+/// The scene's half of loading a battle's textures (it reaches the engine and the battle), called by the
+/// map's loadTextures around the map's own steps; without one installed the map loads only its own.
 class SceneTextureLoader {
 public:
     virtual ~SceneTextureLoader() = default;
-    /// The ground's textures: the elevation shades by the map's heights.
+    /// First of all: the nation textures that the victory flags of the two sides show.
+    virtual void loadFlagTextures(Battlefield& map) = 0;
+    /// After the crew templates: faces, ground, walls, marks, trees, shades, smoke and the terrain layers.
     virtual void loadGroundTextures(Battlefield& map) = 0;
+    /// After the structures: what glows or lies outside the light (flames, flashes, lines, horizon, sky),
+    /// loaded at full light, the light level restored after.
+    virtual void loadFullLightTextures(Battlefield& map) = 0;
 };
 
 /// Where route planning takes its large blocks of node memory (the application's memory).

@@ -33,22 +33,42 @@ struct SmokeEmitter {
     std::array<float, kSmokePuffs> puffValues{};
 };
 
-/// The picture table that the scene's texture loading fills and `Battlefield::releasePictures` frees.
+constexpr int32_t kNationCount = 8;
+constexpr int32_t kTerrainTextureSlots = 103;
+constexpr int32_t kTreeTextureCount = 26;
+
+/// The battle's textures, one field per kind, that the scene's texture loading fills when the battle screen
+/// opens and `Battlefield::releasePictures` destroys; every handle is owned here and null until loaded.
 struct ScenePictures {
-    std::array<MapTexture*, 103> effects{};  ///< effect and terrain pictures
-    std::array<MapTexture*, 2> extras{};
-    std::array<MapTexture*, 15> weapons{};  ///< small-arms picture 1900 + index
+    std::array<MapTexture*, kTerrainTextureSlots> terrainTextures{};  ///< by terrain slot 0-102
+    MapTexture* snowPavedPieceTexture =
+        nullptr;  ///< the paved piece of variant 1 under snow (slot 31's twin)
+    std::array<MapTexture*, 20> shadeTextures{};  ///< elevation shades 0-19; null for a shade not in use
+    std::array<MapTexture*, kNationCount> nationPictures{};  ///< picture 400 + nation, on demand
+    std::array<MapTexture*, kNationCount> nationTextures{};  ///< texture 440 + nation (sharper)
+    std::array<MapTexture*, 12> figureTextures{};            ///< the soldiers' faces
+    MapTexture* outerGroundTexture = nullptr;                ///< the ground beyond the map
+    std::array<MapTexture*, 15> weapons{};                   ///< small-arms picture 1900 + index
     MapTexture* rubbleTexture = nullptr;
     MapTexture* weaponTexture = nullptr;  ///< the generic gun's wheels
     MapTexture* wallTexture = nullptr;    ///< stone walls
     MapTexture* hedgeTexture = nullptr;
     MapTexture* bocageTexture = nullptr;
-    std::array<MapTexture*, 2> markTextures{};   ///< craters, scorch marks
-    std::array<MapTexture*, 3> flashTextures{};  ///< muzzle flashes and bursts
-    std::array<MapTexture*, 4> pieceTextures{};  ///< particle cloud pieces
-    std::array<MapTexture*, 20> shadeTextures{};  ///< elevation shades 0-19; null for a shade not in use
-    std::array<MapTexture*, 140> slots{};  ///< sky, terrain, structure and effect pictures; nation i at i,
-                                           ///< its texture at i + 109
+    std::array<MapTexture*, 2> markTextures{};                  ///< craters, scorch marks
+    std::array<MapTexture*, 4> pieceTextures{};                 ///< particle cloud pieces
+    std::array<MapTexture*, kTreeTextureCount> treeTextures{};  ///< two per tree kind 0-12
+    std::array<MapTexture*, 2> smokeTextures{};                 ///< fire smoke
+    std::array<MapTexture*, 10> particleTextures{};             ///< particle clouds, at full light
+    std::array<MapTexture*, 3> flashTextures{};                 ///< muzzle flashes and bursts, at full light
+    std::array<MapTexture*, 18> flameTextures{};                ///< flames, at full light
+    MapTexture* currentFlameTexture = nullptr;      ///< one of flameTextures, not owned apart from it
+    MapTexture* lineTexture = nullptr;              ///< draped lines
+    std::array<MapTexture*, 2> exitZoneTextures{};  ///< only while a side has an exit rule
+    MapTexture* horizonTexture = nullptr;
+    MapTexture* skyTexture = nullptr;
+
+    /// Destroys every handle held and empties every field.
+    void release();
 };
 
 /// What the scene keeps with the map between frames: its drawing state, its tables, its pictures and the
@@ -62,15 +82,15 @@ struct SceneState {
     SceneState& operator=(const SceneState&) = delete;
 
     int32_t sceneState = kSceneFull;  ///< a `SceneDrawing`: the plain view is drawn under a dialog
-    uint8_t sceneFlag = 0;      ///< a byte the scene reads; its meaning comes with the scene
-    float eyeHeight = 1.0f;     ///< the frame's eye point; "camera height" of the map record's fields
-    float fieldOfView = 50.0f;  ///< degrees after zoom; "perspective factor" of the map's fields
-    float eyeX = 0.0f;          ///< the frame's eye point, metres; "a float kept for the scene"
-    float eyeY = 0.0f;          ///< the frame's eye point, metres; "a float kept for the scene"
+    uint8_t sceneFlag = 0;            ///< a byte the scene reads; its meaning comes with the scene
+    float eyeHeight = 1.0f;           ///< the frame's eye point; "camera height" of the map record's fields
+    float fieldOfView = 50.0f;        ///< degrees after zoom; "perspective factor" of the map's fields
+    float eyeX = 0.0f;                ///< the frame's eye point, metres; "a float kept for the scene"
+    float eyeY = 0.0f;                ///< the frame's eye point, metres; "a float kept for the scene"
 
     std::array<int32_t, 20> shadeOfBand{};  ///< the shade 0-19 of each height band, from the tile heights
-    Grid2D coarseBlocks;  ///< byte per 4 x 4 tiles, rounded up: 1 where the frame drew one coarse fan
-    Grid2D visibleBlocks;           ///< `BlockView` per 4 x 4 tiles (pyramid level 2); "block view states"
+    Grid2D coarseBlocks;   ///< byte per 4 x 4 tiles, rounded up: 1 where the frame drew one coarse fan
+    Grid2D visibleBlocks;  ///< `BlockView` per 4 x 4 tiles (pyramid level 2); "block view states"
     uint8_t blocksInViewStale = 1;  ///< visibleBlocks must be recomputed; "view tiles need recomputing"
     std::array<std::array<uint8_t, 8>, 8> randomTable{};  ///< each 3..7, filled by the map build
 

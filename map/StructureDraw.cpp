@@ -14,7 +14,6 @@ namespace {
 constexpr float kSmallestViewScale = 0.015f;
 constexpr float kTranslucentAlpha = 0.45f;
 constexpr float kUpperFloorAlpha = 0.75f;
-constexpr int32_t kRubblePicture = 672;
 
 // Heights in metres above the base.
 constexpr float kWallHeight = 3.6f;
@@ -467,16 +466,8 @@ void Structure::drawRubble(Drawing3D& r, Battlefield& map, bool clip) const {
 // --- The map's part -------------------------------------------------------------------------------------
 
 void Battlefield::bindRubbleTexture(Drawing3D& drawing) {
-    MapPictureSource* source = mapServices().pictures;
-    if (source == nullptr) {
-        return;
-    }
-    MapTexture*& rubble = scene.pictures.rubbleTexture;
-    if (rubble == nullptr) {
-        rubble = source->texture(kRubblePicture);
-    }
-    if (rubble != nullptr) {
-        drawing.setTextureHandle(rubble);
+    if (scene.pictures.rubbleTexture != nullptr) {
+        drawing.setTextureHandle(scene.pictures.rubbleTexture);
     }
 }
 

@@ -24,6 +24,11 @@ MapTexture* MapPictures::sharperTexture(int32_t number) {
     return app != nullptr ? app->sharperTexture(number) : nullptr;
 }
 
+MapTexture* MapPictures::sharpestTexture(int32_t number) {
+    Application* app = Application::instance();
+    return app != nullptr ? app->sharpestTexture(number) : nullptr;
+}
+
 MapTexture* MapPictures::tryTexture(int32_t number) {
     Application* app = Application::instance();
     return app != nullptr ? app->tryNewPicture(Picture::kTexture, number) : nullptr;

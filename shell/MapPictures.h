@@ -14,6 +14,7 @@ public:
 
     MapTexture* texture(int32_t number) override;
     MapTexture* sharperTexture(int32_t number) override;
+    MapTexture* sharpestTexture(int32_t number) override;
     MapTexture* tryTexture(int32_t number) override;
     /// Passed to the renderer of the current display, whose texture loading reads it.
     void setMipmapLoading(bool on) override;

@@ -125,10 +125,10 @@ void Unit::drawLastSeenMarker() {
         return;
     }
     drawing->setBackFaceCulling(false);
-    const auto& slots = map->scene.pictures.slots;
+    const auto& nations = map->scene.pictures.nationPictures;
     const int32_t nation = nationality();
-    drawing->setTextureHandle(nation >= 0 && static_cast<size_t>(nation) < slots.size()
-                                  ? slots[static_cast<size_t>(nation)]
+    drawing->setTextureHandle(nation >= 0 && static_cast<size_t>(nation) < nations.size()
+                                  ? nations[static_cast<size_t>(nation)]
                                   : nullptr);
     float b = category == kCategoryVehicle ? 1.15f : 0.7f;
     if (viewpointLevelOf(*map) >= kFarViewpoint) {

@@ -160,10 +160,10 @@ TEST(BattlefieldTest, NationAndWeaponPicturesLoadOnce) {
         map.ensureNationPictures(3);
         EXPECT_EQ(installed.source.loads, std::vector<int32_t>{403});
         EXPECT_EQ(installed.source.sharperLoads, std::vector<int32_t>{443});
-        EXPECT_NE(map.scene.pictures.slots[3], nullptr);
-        EXPECT_NE(map.scene.pictures.slots[3 + 109], nullptr);
+        EXPECT_NE(map.scene.pictures.nationPictures[3], nullptr);
+        EXPECT_NE(map.scene.pictures.nationTextures[3], nullptr);
         map.ensureNationPictures(-1);
-        map.ensureNationPictures(31);  // past the table
+        map.ensureNationPictures(8);  // past the table
 
         MapTexture* rifle = map.ensureWeaponPicture(2);
         EXPECT_NE(rifle, nullptr);
@@ -180,7 +180,7 @@ TEST(BattlefieldTest, NationAndWeaponPicturesLoadOnce) {
 TEST(BattlefieldTest, WithoutPictureSourceNothingLoads) {
     Battlefield map;
     map.ensureNationPictures(1);
-    EXPECT_EQ(map.scene.pictures.slots[1], nullptr);
+    EXPECT_EQ(map.scene.pictures.nationPictures[1], nullptr);
     EXPECT_EQ(map.ensureWeaponPicture(0), nullptr);
 }
 

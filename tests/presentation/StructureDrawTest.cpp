@@ -110,6 +110,7 @@ protected:
         map.scene.visibleBlocks.allocate(1, 2, 2);
         setBlock(kBlockPartlyInView);
         map.cameras[0].viewpointLevel = 3;
+        map.scene.pictures.rubbleTexture = pictures.texture(672);  // loaded with the battle's textures
         fixture.renderer->cullBackFaces = false;
         fixture.renderer->lookAt(5.0f, -15.0f, 40.0f, 30.0f, 30.0f, 3.0f, 0.0f, 0.0f, 1.0f);
     }

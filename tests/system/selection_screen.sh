@@ -35,8 +35,8 @@ click 607 389
 sleep 1
 import -window root "$out/players.png"
 xdotool key --window "$wid" Return
-# The battle screen's untextured ground fills the middle of the screen.
-wait_for_pixel "$out/battle.png" 100 600 "^255,255,255$" || fail "no battle screen: (100, 600) is $seen"
+# The battle screen's bottom bar: the ground of its left side piece (the briefing screen left it black).
+wait_for_pixel "$out/battle.png" 100 720 "^24,20,16$" || fail "no battle screen: (100, 720) is $seen"
 # The battle's reinforcement notice goes with its OK; then the window is closed.
 click 512 409
 import -window root "$out/setup.png"

@@ -219,6 +219,7 @@ TEST_F(FortificationDrawing, TheRidgeIsTenTrianglesRaisedAcrossTheHeadingThrough
     maptest::setTileHeight(battle.map, 5, 3,
                            3.0f);  // a slope, so that the corners stand at their own heights
     maptest::buildCells(battle.map);
+    battle.map.scene.pictures.rubbleTexture = pictures.texture(672);  // loaded with the battle's textures
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Fortification* fort = place(c.kind, 30.0f);
