@@ -158,6 +158,22 @@ public:
     virtual void resetZoomAndDip() {}
     /// The notice (a text id) the shell shows once it can; 325 "Reinforcements have arrived.".
     virtual void setPendingNotice(int32_t text) { (void)text; }
+
+    // --- The editor's calls: a shell that does not answer them keeps no game of its own. ---------------
+
+    /// Disposes the battle and the editor (an operation stays); unless told to stay, the main screen is
+    /// built anew.
+    virtual void closeGame(bool stay) { (void)stay; }
+    /// The side played at this machine (0 Axis, 1 Allied, `kBothSides`).
+    virtual void setSidePlayed(int32_t side) { (void)side; }
+    /// The name the save name box proposes.
+    virtual void setGameName(std::string_view name) { (void)name; }
+    /// The quick battle's set-up is done: the editor closes and its battle, copied through a scratch file,
+    /// starts at the side dialog as "Quick Battle". Without a copy nothing changes but a beep.
+    virtual void startQuickBattle() {}
+    /// Every battle and operation object is rebuilt from its saved form through a scratch file, the
+    /// screen and the names as they were; false (with a beep) when no copy could be made or read back.
+    virtual bool reloadThroughScratch() { return false; }
 };
 
 /// The game's message boxes that the battle opens.

@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/RadioButton.h"
 #include "app/View.h"
+#include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/PString.h"
 #include "battle/BattleShell.h"
 #include "battle/screen/BattleScreen.h"
@@ -156,7 +157,8 @@ public:
     View* saveNameField() const { return saveNameField_ ? saveNameField_->get() : nullptr; }
     bool emailSaveBox() const { return emailSaveBox_; }
     /// The game's name the save name box starts with.
-    void setGameName(std::string_view name) { gameName_.assign(name); }
+    void setGameName(std::string_view name) override { gameName_.assign(name); }
+    std::string_view gameName() const { return gameName_.view(); }
     /// The save box's name without its extension.
     void readSaveName(PString& out) const;
     /// Whether the battle screen exists (and, when asked, is visible).
@@ -200,6 +202,18 @@ public:
     /// The shell's fields that the game file carries.
     const GameFileFields& fileFields() const { return file_; }
     GameFileFields& fileFields() { return file_; }
+    // The editor's calls.
+    void closeGame(bool stay) override;
+    void setSidePlayed(int32_t side) override { file_.sidePlayed = side; }
+    /// The editor closes and its battle, written into a scratch file and read back as a game of its own,
+    /// waits at the side dialog as "Quick Battle". No scratch file, or a copy that cannot be written:
+    /// a beep, and the editor and its battle stay as they were; a copy that does not read back: the main
+    /// screen with the box that says why.
+    void startQuickBattle() override;
+    /// The battle and the operation rebuilt from their saved form with the editor open; the screen, the
+    /// scenario's and the game's names stay. No scratch file, or a copy that cannot be written: a beep,
+    /// false, and nothing changed; a copy that does not read back: its beep and box, false.
+    bool reloadThroughScratch() override;
     /// Writes the game as "Autosave" in "Saved Games", one file for a single battle and one for an
     /// operation; a file that cannot be made is skipped.
     void autosave() override;
@@ -276,6 +290,9 @@ private:
     void showSaveNameBoxAgain();
     /// Command 92: the autosave, then the result to the opponent or back to the main screen.
     void endBattle();
+    /// The whole game written into a new scratch stream and rewound for reading back; null (and a beep)
+    /// when no scratch stream can be made or the copy could not be written.
+    OwnedFileStream scratchCopy();
     /// The file type of a save: an operation's or a single battle's.
     static std::string_view saveTypeCode();
     /// The shell's own commands, 54 to 92.

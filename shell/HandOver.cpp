@@ -6,7 +6,9 @@
 #include "app/TextField.h"
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/Folders.h"
+#include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/PString.h"
+#include "app/toolkit/ScratchFile.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
 #include "battle/ScenarioEditor.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int32_t kAutosaveNameText = 390;
+constexpr int32_t kQuickBattleNameText = 391;
 constexpr int32_t kMailFolderText = 1543;
 constexpr int32_t kOverwriteBox = 17;
 constexpr int32_t kCommandEmailBriefingRead = 74;
@@ -279,4 +282,65 @@ void GameShell::endBattle() {
     delete Operation::instance();
     delete Battle::instance();
     buildMainScreen(true);
+}
+
+void GameShell::closeGame(bool stay) {
+    delete Battle::instance();
+    delete ScenarioEditor::instance();
+    if (!stay) {
+        buildMainScreen(true);
+    }
+}
+
+OwnedFileStream GameShell::scratchCopy() {
+    OwnedFileStream copy(createScratchStream());
+    if (copy != nullptr) {
+        writeGameFile(*copy, false);
+        copy->flush();
+        if (copy->ok()) {
+            copy->rewind();
+            return copy;
+        }
+        copy.reset();
+    }
+    beep();
+    return copy;
+}
+
+void GameShell::startQuickBattle() {
+    // Only one battle exists at a time, so the copy is made whole before the editor's battle goes.
+    const OwnedFileStream copy = scratchCopy();
+    if (copy == nullptr) {
+        return;
+    }
+    closeGame(true);
+    Application* app = Application::instance();
+    if (app != nullptr) {
+        app->refreshScreen(true);
+    }
+    screenBackground_.reset();
+    const GameFileResult result = readWholeGame(*copy);
+    if (result != GameFileResult::kRead) {
+        // The player is not left on an empty screen: the box that says why stands on the main screen.
+        buildMainScreen(true);
+        reportRefusal(result);
+        return;
+    }
+    showSideDialog();
+    gameName_.loadResource(kQuickBattleNameText);
+    file_.scenarioName.loadResource(kQuickBattleNameText);
+}
+
+bool GameShell::reloadThroughScratch() {
+    const OwnedFileStream copy = scratchCopy();
+    if (copy == nullptr) {
+        return false;
+    }
+    // The battle takes its scenario name from the stream it is read from, here a scratch file's letters.
+    const PString31 scenarioName = file_.scenarioName;
+    const PString31 gameName = gameName_;
+    const bool read = readGameFile(*copy);
+    file_.scenarioName = scenarioName;
+    gameName_ = gameName;
+    return read;
 }

@@ -15,6 +15,7 @@
 #include "app/toolkit/PString.h"
 #include "battle/Battle.h"
 #include "battle/ScenarioEditor.h"
+#include "shell/GameDoubles.h"
 #include "map/Battlefield.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
@@ -60,12 +61,6 @@ std::string textOf(int32_t id) {
     text.loadResource(id);
     return std::string(text.view());
 }
-
-/// An open editor, which has something to lose.
-class OpenEditor : public ScenarioEditor {
-public:
-    void endPreview() override {}
-};
 
 }  // namespace
 
@@ -168,7 +163,7 @@ TEST(FrontEnd, EachMessageBoxSaysItsTextsAndItsButtonsPostTheirCommands) {
     };
     ShellRun run(800, 600);
     GameShell& shell = *run.shell;
-    new OpenEditor;  // with an editor open the quit box asks
+    new EditorDouble;  // with an editor open the quit box asks
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         shell.setOrderMode(kOrderPlotMove);
@@ -207,7 +202,7 @@ TEST(FrontEnd, EachMessageBoxSaysItsTextsAndItsButtonsPostTheirCommands) {
 TEST(FrontEnd, ABoxButtonPostsWhileTheBoxIsOpenThenClosesItAndGivesTheOrderModeBack) {
     ShellRun run(1024, 768);
     GameShell& shell = *run.shell;
-    new OpenEditor;
+    new EditorDouble;
     // NO posts 82, which does nothing: the box goes and the mode it found comes back.
     shell.setOrderMode(kOrderTarget);
     shell.showMessage(0);

@@ -20,6 +20,7 @@
 #include "battle/ForceGroup.h"
 #include "battle/Operation.h"
 #include "battle/ScenarioEditor.h"
+#include "shell/GameDoubles.h"
 #include "map/Battlefield.h"
 #include "shell/FileSummary.h"
 #include "shell/GameShell.h"
@@ -36,31 +37,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint32_t kSeed = 1944;
-
-/// The editor, open while it lives.
-class EditorDouble : public ScenarioEditor {
-public:
-    void endPreview() override {}
-};
-
-/// An operation whose record is the base part and its battle numbers.
-class OperationDouble : public Operation {
-public:
-    void enterReinforcements(ReinforcementGroup&) override {}
-    void updateFrontLine() override {}
-    int32_t resultLevel() const override { return 0; }
-    void read(FileStream& stream) override {
-        BattleBase::read(stream);
-        currentBattle = stream.readInt32();
-        battleCount = stream.readInt32();
-    }
-    void write(FileStream& stream) const override {
-        BattleBase::write(stream);
-        stream.writeInt32(currentBattle);
-        stream.writeInt32(battleCount);
-    }
-    static Operation* make() { return new OperationDouble; }
-};
 
 /// The game shell (the battle's shell while it lives) with the built-in unit tables, and no game loaded.
 class GameFileTest : public testing::Test {
@@ -81,12 +57,7 @@ protected:
     /// turns of which two are played, a description unlike the scenario's name and, when asked, three
     /// briefings (the overall one empty).
     static Battle& makeBattle(bool briefings = true) {
-        auto* battle = new Battle;
-        battle->load();
-        battle->addUnit(createUnit(0, 0, 0, 2), 100.0f, 100.0f);
-        battle->addUnit(createUnit(1, 8, 0, 3), 120.0f, 110.0f);
-        battle->addUnit(createUnit(0, 125, 6, 2), 300.0f, 300.0f);
-        battle->addUnit(createUnit(1, 145, 6, 4), 320.0f, 280.0f);
+        Battle* battle = &battleOfFourUnits();
         battle->turnCount = 12;
         battle->turn = 3;
         battle->description.assign(ScenarioEditor::instance() != nullptr ? "A crossroads in the bocage"

@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "app/TextField.h"
+#include "app/TextView.h"
 #include "app/toolkit/PString.h"
 #include "battle/Battle.h"
+#include "battle/Operation.h"
+#include "battle/ScenarioEditor.h"
 #include "map/Battlefield.h"
 #include "shell/GameShell.h"
 #include "shell/ShellRun.h"
+#include "shell/GameDoubles.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +47,24 @@ public:
 private:
     TestFolder folder_;
 };
+
+/// The editor's battle: two units a side and a description of its own.
+Battle& editorsBattle() {
+    Battle& battle = battleOfFourUnits();
+    battle.description.assign("Four units at the ford");
+    return battle;
+}
+
+/// The first line of the open message box.
+std::string boxLine(const GameShell& shell) {
+    const View* box = shell.messageBox();
+    for (int32_t i = 0; box != nullptr && i < box->childCount(); ++i) {
+        if (const auto* line = dynamic_cast<const TextView*>(box->child(i))) {
+            return std::string(line->text().view());
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -185,5 +208,116 @@ TEST(HandOver, ASaveThatCannotBeWrittenKeepsTheBoxTheNameAndTheGame) {
             EXPECT_EQ(shell.gameType(), email ? kTwoPlayerGame : kOnePlayerGame);
         }
         delete battle;
+    }
+}
+
+TEST(ScratchCopy, AQuickBattleLeavesTheEditorForTheSideDialogAsQuickBattle) {
+    SavingRun saving;
+    GameShell& shell = *saving.run->shell;
+    new EditorDouble;
+    editorsBattle();
+    shell.setScenarioName("Ford");
+    shell.setGameName("editor file");
+    shell.startQuickBattle();
+    EXPECT_EQ(ScenarioEditor::instance(), nullptr);
+    const Battle* battle = Battle::instance();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(battle->units.count(), 4);
+    // Read with the editor closed, the battle is described by the scenario name the copy carried.
+    EXPECT_EQ(battle->description.view(), "Ford");
+    EXPECT_EQ(shell.gameName(), "Quick Battle");
+    EXPECT_EQ(shell.scenarioName(), "Quick Battle");
+    EXPECT_EQ(shell.sidePlayed(), kBothSides);
+    EXPECT_NE(shell.sidePopup(0), nullptr);  // the side dialog is up
+    EXPECT_EQ(shell.mainPicture(), nullptr);
+}
+
+TEST(ScratchCopy, AReloadRebuildsTheGameAndKeepsTheScreenAndTheNames) {
+    SavingRun saving;
+    GameShell& shell = *saving.run->shell;
+    new EditorDouble;
+    Battle& before = editorsBattle();
+    before.turnCount = 9;
+    shell.setScenarioName("Ford");
+    shell.setGameName("editor file");
+    const View* picture = shell.mainPicture();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(shell.reloadThroughScratch());
+    const Battle* battle = Battle::instance();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(battle->units.count(), 4);
+    EXPECT_EQ(battle->turnCount, 9);
+    EXPECT_EQ(battle->description.view(), "Four units at the ford");  // the editor keeps its description
+    EXPECT_EQ(shell.scenarioName(), "Ford");
+    EXPECT_EQ(shell.gameName(), "editor file");
+    EXPECT_NE(ScenarioEditor::instance(), nullptr);
+    EXPECT_EQ(shell.mainPicture(), picture);
+    EXPECT_EQ(shell.messageBox(), nullptr);
+}
+
+TEST(ScratchCopy, WithoutACopyNothingChangesAndACopyThatDoesNotReadSaysSo) {
+    enum class Fault { kNoScratchFile, kUnreadableCopy };
+    for (const Fault fault : {Fault::kNoScratchFile, Fault::kUnreadableCopy}) {
+        for (const bool quickBattle : {true, false}) {
+            SavingRun saving;
+            GameShell& shell = *saving.run->shell;
+            auto* editor = new EditorDouble;
+            Battle& battle = editorsBattle();
+            shell.setScenarioName("Ford");
+            shell.setGameName("editor file");
+            // No file can be made in /proc; a briefing longer than any the editor imports is refused.
+            std::unique_ptr<TemporaryFolderOverride> temporary;
+            if (fault == Fault::kNoScratchFile) {
+                temporary = std::make_unique<TemporaryFolderOverride>("/proc");
+            } else {
+                constexpr int32_t kTooLong = 40000;
+                battle.briefingText[0] = std::make_unique<char[]>(kTooLong);
+                battle.briefingLength[0] = kTooLong;
+            }
+            const auto where = testing::Message() << (fault == Fault::kNoScratchFile ? "no file " : "unread ")
+                                                  << (quickBattle ? "quick" : "reload");
+            const int beeps = saving.run->window->beeps();
+            if (quickBattle) {
+                shell.startQuickBattle();
+            } else {
+                EXPECT_FALSE(shell.reloadThroughScratch()) << where;
+            }
+            EXPECT_EQ(saving.run->window->beeps(), beeps + 1) << where;
+            EXPECT_EQ(shell.scenarioName(), "Ford") << where;
+            EXPECT_EQ(shell.gameName(), "editor file") << where;
+            if (fault == Fault::kNoScratchFile) {
+                EXPECT_EQ(ScenarioEditor::instance(), editor) << where;
+                EXPECT_EQ(Battle::instance(), &battle) << where;
+                EXPECT_EQ(shell.messageBox(), nullptr) << where;
+                EXPECT_NE(shell.mainPicture(), nullptr) << where;
+            } else {
+                // Only one battle exists at a time: the one read is gone, and the box says why.
+                EXPECT_EQ(Battle::instance(), nullptr) << where;
+                EXPECT_EQ(ScenarioEditor::instance() != nullptr, !quickBattle) << where;
+                EXPECT_EQ(boxLine(shell), "This file is damaged and cannot be read.") << where;
+                EXPECT_NE(shell.mainPicture(), nullptr) << where;
+            }
+            delete Battle::instance();
+            delete ScenarioEditor::instance();
+        }
+    }
+}
+
+TEST(ScratchCopy, ClosingTheGameKeepsTheOperationAndRebuildsTheMainScreenUnlessToldToStay) {
+    for (const bool stay : {true, false}) {
+        SavingRun saving;
+        GameShell& shell = *saving.run->shell;
+        new EditorDouble;
+        editorsBattle();
+        auto* operation = new OperationDouble;
+        shell.handleCommand(54);  // the selection screen stands on the main picture
+        ASSERT_NE(shell.fileList(), nullptr);
+        shell.closeGame(stay);
+        EXPECT_EQ(Battle::instance(), nullptr) << stay;
+        EXPECT_EQ(ScenarioEditor::instance(), nullptr) << stay;
+        EXPECT_EQ(Operation::instance(), operation) << stay;
+        EXPECT_EQ(shell.fileList() != nullptr, stay) << stay;
+        EXPECT_NE(shell.mainPicture(), nullptr) << stay;
+        delete operation;
     }
 }

@@ -11,6 +11,7 @@
 #include "app/toolkit/ScratchFile.h"
 #include "platform/Files.h"
 #include "support/FileContents.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -28,32 +29,6 @@ bool writeHeld(const std::string& path, const std::vector<uint8_t>& bytes, bool 
     stream->writeByte(0xEE);
     return true;
 }
-
-/// Points the temporary folder at a folder of the test's own while it lives: other test programs make
-/// scratch files with the same name sequence in the shared one, and may reuse a name this test has let go.
-class PrivateTemporaryFolder {
-public:
-    explicit PrivateTemporaryFolder(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("TMPDIR")) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~PrivateTemporaryFolder() {
-        if (hadOld_) {
-            setenv("TMPDIR", old_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
-    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 }  // namespace
 
@@ -75,7 +50,8 @@ TEST(OwnedStream, AWrittenStreamIsCommittedOnEveryPathOut) {
 
 TEST(OwnedStream, AHeldScratchFileLeavesNoNameBehindAndStillReadsBack) {
     TestFolder folder("owned_stream");
-    const PrivateTemporaryFolder temporary(folder.path());
+    // Other test programs make scratch files with the same name sequence in the shared temporary folder.
+    const TemporaryFolderOverride temporary(folder.path());
     std::string scratchPath;
     {
         const OwnedFileStream scratch(createScratchStream());
