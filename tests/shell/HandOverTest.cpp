@@ -24,14 +24,9 @@ namespace {
 /// The program on its own data folders, so that its saves land where the test looks.
 class SavingRun {
 public:
-    SavingRun() : folder_("handover") {
-        for (const char* sub : {"BMP", "WAV"}) {
-            fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / sub, folder_.path() / sub);
-        }
-        run = std::make_unique<ShellRun>(640, 480, folder_.path().string());
-    }
+    SavingRun() : folder_("handover") { run = std::make_unique<ShellRun>(640, 480, folder_.path()); }
     fs::path file(const std::string& subfolder, const std::string& name) const {
-        return folder_.path() / subfolder / name;
+        return folder_.file(subfolder, name);
     }
     /// Opens the save box over the battle and types the name.
     void typeSaveName(bool email, const std::string& name) const {
@@ -45,7 +40,7 @@ public:
     std::unique_ptr<ShellRun> run;
 
 private:
-    TestFolder folder_;
+    OwnProgramFolder folder_;
 };
 
 /// The editor's battle: two units a side and a description of its own.
@@ -307,11 +302,11 @@ TEST(ScratchCopy, ClosingTheGameKeepsTheOperationAndRebuildsTheMainScreenUnlessT
     for (const bool stay : {true, false}) {
         SavingRun saving;
         GameShell& shell = *saving.run->shell;
+        shell.handleCommand(54);  // the selection screen stands on the main picture
+        ASSERT_NE(shell.fileList(), nullptr);
         new EditorDouble;
         editorsBattle();
         auto* operation = new OperationDouble;
-        shell.handleCommand(54);  // the selection screen stands on the main picture
-        ASSERT_NE(shell.fileList(), nullptr);
         shell.closeGame(stay);
         EXPECT_EQ(Battle::instance(), nullptr) << stay;
         EXPECT_EQ(ScenarioEditor::instance(), nullptr) << stay;

@@ -20,25 +20,6 @@
 
 namespace {
 
-/// Chooses the shipped scenario of that name in the selection list and plays it.
-void playScenario(ShellRun& run, const std::string& name) {
-    run.shell->handleCommand(54);
-    FileListView* list = run.shell->fileList();
-    ASSERT_NE(list, nullptr);
-    const OrderedPointerList& entries = list->entries(0);
-    int32_t row = -1;
-    for (int32_t i = 0; i < entries.count(); ++i) {
-        PString255 shown;
-        FileListView::rowName(*entries.get<FileEntry>(i), shown);
-        if (shown.view() == name) {
-            row = i + 1;
-        }
-    }
-    ASSERT_GT(row, 0) << name;
-    list->mouseDown(100, 65 + 24 * row, false, false, false);
-    run.shell->handleCommand(59);
-}
-
 template <class T>
 T* findChild(const View* view, const std::function<bool(const T&)>& matches) {
     for (int32_t i = 0; view != nullptr && i < view->childCount(); ++i) {
@@ -109,7 +90,7 @@ TEST(OptionButtonLook, TheLabelIsRedWhenSelectedAndLighterWhenDisabled) {
 
 TEST(PreBattle, AOnePlayerBattleStartsFromTheMainScreenThroughBriefingSideAndPlayers) {
     ShellRun run(640, 480);
-    playScenario(run, "Crossroads");
+    run.playScenario("Crossroads");
     ASSERT_NE(Battle::instance(), nullptr);
     ASSERT_NE(run.shell->dialogRoot(), nullptr);
     TextListView* pages = run.shell->briefingPages();
@@ -145,7 +126,7 @@ TEST(PreBattle, AOnePlayerBattleStartsFromTheMainScreenThroughBriefingSideAndPla
 
 TEST(PreBattle, AHotseatPasswordIsStoredFirstAndMatchedLater) {
     ShellRun run(640, 480);
-    playScenario(run, "Crossroads");
+    run.playScenario("Crossroads");
     run.shell->handleCommand(70);
     run.shell->handleCommand(88);
     run.shell->playersGroup()->selectIndex(1);  // hotseat

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
+#include "shell/FileListView.h"
 #include "shell/GameShell.h"
 #include "support/FileContents.h"
 #include "support/TestFolder.h"
@@ -76,6 +78,24 @@ public:
         window->queue(event);
         pumpAll();
     }
+    /// Chooses the shipped scenario of that name in the selection list and plays it.
+    void playScenario(const std::string& name) {
+        shell->handleCommand(54);
+        FileListView* list = shell->fileList();
+        ASSERT_NE(list, nullptr);
+        const OrderedPointerList& entries = list->entries(0);
+        int32_t row = -1;
+        for (int32_t i = 0; i < entries.count(); ++i) {
+            PString255 shown;
+            FileListView::rowName(*entries.get<FileEntry>(i), shown);
+            if (shown.view() == name) {
+                row = i + 1;
+            }
+        }
+        ASSERT_GT(row, 0) << name;
+        list->mouseDown(100, 65 + 24 * row, false, false, false);
+        shell->handleCommand(59);
+    }
     /// Clicks the middle of the view.
     void clickView(const View& view) {
         const Rect& f = view.frame();
@@ -86,6 +106,25 @@ public:
     Application* app = nullptr;
     platform::HeadlessWindow* window = nullptr;
     GameShell* shell = nullptr;  // owned by the application
+
+private:
+    TestFolder folder_;
+};
+
+/// A program folder of the test's own, with the build's pictures, sounds and shipped scenarios: the data
+/// folders the program makes in it are the test's to look at.
+class OwnProgramFolder {
+public:
+    explicit OwnProgramFolder(const std::string& area) : folder_(area) {
+        for (const char* sub : {"BMP", "WAV", "Scenarios"}) {
+            std::filesystem::create_directory_symlink(std::filesystem::path(VELMORA_PROGRAM_DIR) / sub,
+                                                      folder_.path() / sub);
+        }
+    }
+    std::string path() const { return folder_.path().string(); }
+    std::filesystem::path file(const std::string& subfolder, const std::string& name) const {
+        return folder_.path() / subfolder / name;
+    }
 
 private:
     TestFolder folder_;
