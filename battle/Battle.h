@@ -486,6 +486,8 @@ public:
     void emptyEventLog();
     /// The side played at this machine as a side number (one player playing both sides counts as 0).
     int32_t playedSide() const;
+    /// The nationality (0-5) of the country most of the side's (side number) units belong to.
+    int32_t nationalityOfSide(int32_t side) const;
 
     // Calls that the battle's later parts complete; until then they do what is said.
 

@@ -186,6 +186,7 @@ void Battle::planComputerTurn(int32_t side) {
 
 void Battle::computeScore(bool viewerOnly) {
     (void)viewerOnly;
+    battleScreenHost().setScoreShares(scoreFractions[0], scoreFractions[1]);
 }
 
 void Battle::showResults(bool nightSkipped, bool reopened) {

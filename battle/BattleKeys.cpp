@@ -7,6 +7,7 @@
 #include "battle/ScenarioEditor.h"
 #include "map/Battlefield.h"
 #include "platform/KeyCodes.h"
+#include "units/Nationality.h"
 #include "units/Unit.h"
 #include "units/UnitCommands.h"
 
@@ -351,4 +352,8 @@ void Battle::propagateOrderToSelection() {
 
 void Battle::refreshUnitPanel() {
     battleScreenHost().refreshUnitPanel();
+}
+
+int32_t Battle::nationalityOfSide(int32_t side) const {
+    return nationalityOfCountry(dominantCountry(side));
 }

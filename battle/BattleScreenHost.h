@@ -27,6 +27,8 @@ public:
     virtual void showBattleClock(int32_t seconds) { (void)seconds; }
     /// The unit panel draws the selected unit again.
     virtual void refreshUnitPanel() {}
+    /// The unit panel shows the sides' score fractions (0-1, by side number) as percentages.
+    virtual void setScoreShares(float axis, float allied) { (void)axis, (void)allied; }
     /// Builds the bottom bar of the battle screen; answers the progress bar's inside width in pixels, 0
     /// without a bar.
     virtual int32_t buildScreenPanes() { return 0; }

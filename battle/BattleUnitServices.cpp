@@ -287,7 +287,9 @@ void BattleUnitServices::askMainGunUse(Unit& vehicle) {
     battleScreenHost().askMainGunUse(vehicle);
 }
 
-void BattleUnitServices::refreshUnitPanel() {}
+void BattleUnitServices::refreshUnitPanel() {
+    battleScreenHost().refreshUnitPanel();
+}
 
 void BattleUnitServices::refreshCommandLinks() {
     battle_.updateCommandLinks();

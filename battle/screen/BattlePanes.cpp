@@ -168,8 +168,7 @@ void BattleBar::build(View* root, int32_t screenWidth, int32_t screenHeight) {
     centre = plainView(bar, (w - kCentreWidth) / 2, 0, kCentreWidth, kHeight, true);
     pictureView(centre, 0, 0, kCentrePanel);
     unitPanel = new UnitPanel;
-    unitPanel->place(centre, 0, 6, UnitPanel::kWidth, UnitPanel::kHeight);
-    unitPanel->setTransparent(true);
+    unitPanel->init(centre);
 
     progress = new ProgressBarView;
     progress->init(centre, 104, 52, 157, 14);

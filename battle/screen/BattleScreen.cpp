@@ -1,4 +1,5 @@
 #include "battle/screen/BattleScreen.h"
+#include "battle/screen/UnitPanel.h"
 
 #include <cmath>
 #include <limits>
@@ -100,6 +101,18 @@ void BattleScreen::enableContinueButton(bool enabled) {
 void BattleScreen::showBattleClock(int32_t seconds) {
     if (bar_.exists()) {
         bar_.clock->setValue(seconds);
+    }
+}
+
+void BattleScreen::refreshUnitPanel() {
+    if (bar_.exists()) {
+        bar_.unitPanel->invalidate();
+    }
+}
+
+void BattleScreen::setScoreShares(float axis, float allied) {
+    if (bar_.exists()) {
+        bar_.unitPanel->setScoreShares(axis, allied);
     }
 }
 

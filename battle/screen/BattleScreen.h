@@ -126,6 +126,8 @@ public:
     void showPlayPanel(bool shown) override;
     void enableContinueButton(bool enabled) override;
     void showBattleClock(int32_t seconds) override;
+    void refreshUnitPanel() override;
+    void setScoreShares(float axis, float allied) override;
     /// The bottom bar and its panes; every pointer is null while there is none.
     const BattleBar& bar() const { return bar_; }
     float framesPerSecond() const override;

@@ -173,6 +173,21 @@ void paintStrip(Canvas& canvas, const platform::Font& font, const std::string& t
     }
 }
 
+/// The ground of a nation's cell by its code; the file list's cells and the battle screen's flags and
+/// icons share them.
+Rgb nationGround(const std::string& code) {
+    static const std::pair<const char*, Rgb> kGrounds[] = {
+        {"CA", {170, 20, 20}}, {"US", {30, 50, 130}}, {"DE", {60, 60, 60}},  {"FR", {40, 70, 160}},
+        {"PL", {190, 60, 90}}, {"GB", {120, 30, 50}}, {"SS", {35, 35, 35}},  {"FJ", {90, 120, 60}},
+        {"VS", {120, 95, 60}}, {"GJ", {50, 100, 90}}};
+    for (const auto& [name, ground] : kGrounds) {
+        if (code == name) {
+            return ground;
+        }
+    }
+    return kFace;
+}
+
 Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
     using uigen::Style;
     switch (r.style) {
@@ -231,19 +246,40 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
         }
         case Style::flags: {
             // Each cell's ground, a light rim and its letters; a nation's airborne cell takes its ground.
-            static constexpr Rgb kGrounds[] = {{170, 20, 20}, {30, 50, 130}, {60, 60, 60},  {40, 70, 160},
-                                               {190, 60, 90}, {120, 30, 50}, {30, 50, 130}, {120, 30, 50},
-                                               {35, 35, 35},  {90, 120, 60}, {120, 95, 60}, {50, 100, 90},
-                                               {190, 60, 90}};
             Canvas canvas(r.width, r.height, kFace);
             std::istringstream words(r.text);
             std::string word;
             for (int cell = 0; words >> word; ++cell) {
                 const int x0 = cell * 20;
-                fillBox(canvas, x0, 0, x0 + 20, r.height, kGrounds[cell % std::size(kGrounds)]);
+                fillBox(canvas, x0, 0, x0 + 20, r.height, nationGround(word));
                 frameBox(canvas, x0, 0, x0 + 20, r.height, 1, kText);
                 drawText(canvas, font, word, x0 + 10, r.height / 2 + 5, true);
             }
+            return canvas;
+        }
+        case Style::emblem: {
+            // The nation's ground and rim, lettered with the words after its code (or the code).
+            std::istringstream words(r.text);
+            std::string code, rest, word;
+            words >> code;
+            while (words >> word) {
+                rest += (rest.empty() ? "" : " ") + word;
+            }
+            Canvas canvas(r.width, r.height, nationGround(code));
+            frameBox(canvas, 0, 0, r.width, r.height, 1, kText);
+            drawText(canvas, font, rest.empty() ? code : rest, r.width / 2, r.height / 2 + 5, true);
+            return canvas;
+        }
+        case Style::summary: {
+            // The unit panel with no unit selected: the turn's words, and the key help button at
+            // (103, 65)-(182, 84) that a press opens.
+            Canvas canvas(r.width, r.height, kPanelGround);
+            frameBox(canvas, 0, 0, r.width, r.height, 1, kPanelBorder);
+            drawText(canvas, font, "TURN", 140, 14, true);
+            drawText(canvas, font, "OF", 210, 14, true);
+            fillBox(canvas, 103, 65, 183, r.height, kFace);
+            frameBox(canvas, 103, 65, 183, r.height, 1, kFrame);
+            drawText(canvas, font, r.text, 143, 79, true);
             return canvas;
         }
         case Style::briefing: {

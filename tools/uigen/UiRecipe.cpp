@@ -29,7 +29,8 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
         {"label", Style::label},   {"panel", Style::panel},       {"marker-lit", Style::litMarker},
         {"marker", Style::marker}, {"backdrop", Style::backdrop}, {"strip3", Style::strip3},
         {"strip2", Style::strip2}, {"band", Style::band},         {"box", Style::box},
-        {"face", Style::face},     {"flags", Style::flags},       {"briefing", Style::briefing}};
+        {"face", Style::face},     {"flags", Style::flags},       {"briefing", Style::briefing},
+        {"summary", Style::summary}, {"emblem", Style::emblem}};
     if (w.size() < 3) {
         return "expected NUMBER WIDTHxHEIGHT STYLE [TEXT]";
     }
@@ -56,6 +57,9 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
     }
     if (r.style == Style::flags && static_cast<size_t>(r.width) != 20 * (w.size() - 3)) {
         return "a flag row needs one word for each 20-pixel cell";
+    }
+    if (r.style == Style::emblem && r.text.empty()) {
+        return "an emblem needs its nation's code";
     }
     if (std::any_of(out.begin(), out.end(), [&](const Recipe& o) { return o.number == r.number; })) {
         return "picture " + w[0] + " is made twice";

@@ -11,7 +11,8 @@ namespace uigen {
 /// (the main screen's backdrop, a button strip of three frames (normal, pressed, under the pointer) or two
 /// (normal, pressed), the help line's band, the save name box, a button's pressed face and a row of 20 x 20
 /// flag cells, one lettered word each, and the briefing screen's side panel with its page and continue
-/// areas).
+/// areas); the unit panel's summary ground with its key help button, and an emblem (a nation's ground by
+/// its code, the first word, lettered with the rest or with the code).
 enum class Style {
     label,
     panel,
@@ -24,7 +25,9 @@ enum class Style {
     box,
     face,
     flags,
-    briefing
+    briefing,
+    summary,
+    emblem
 };
 
 /// One picture of data/pictures/ui.txt: NUMBER WIDTHxHEIGHT STYLE [TEXT...].

@@ -39,14 +39,32 @@ TEST_F(KeyHelpTest, PlacesItselfCentredAndTwoThirdsDownItsParent) {
 
 TEST_F(KeyHelpTest, OpensOnceFromThePanelsSummaryAndAClickClosesIt) {
     openView();
-    EXPECT_TRUE(UnitPanel::opensKeyHelpAt(103, 65));
-    EXPECT_TRUE(UnitPanel::opensKeyHelpAt(182, 84));
-    EXPECT_FALSE(UnitPanel::opensKeyHelpAt(102, 65));
-    EXPECT_FALSE(UnitPanel::opensKeyHelpAt(103, 85));
+    ASSERT_GT(screen.buildScreenPanes(), 0);
+    UnitPanel& panel = *screen.bar().unitPanel;
+    pump();
+    // The panel lies at (0, 6) in the bar at y 390 of the 640 x 480 screen.
+    const auto pressPanel = [&](int32_t x, int32_t y) {
+        press(x, 396 + y);
+        release(x, 396 + y);
+        const int32_t open = keyHelpWindows(view());
+        if (open != 0) {
+            click(320, 200);
+        }
+        return open;
+    };
+    EXPECT_EQ(pressPanel(103, 65), 1);
+    EXPECT_EQ(pressPanel(182, 83), 1);
+    EXPECT_EQ(pressPanel(102, 65), 0);
+    EXPECT_EQ(pressPanel(150, 64), 0);
+    EXPECT_TRUE(panel.opensKeyHelpAt(182, 84));
+    EXPECT_FALSE(panel.opensKeyHelpAt(103, 85));
     Unit* unit = squad(100.0f, 100.0f);
     battle().selectUnit(unit);
-    EXPECT_FALSE(UnitPanel::opensKeyHelpAt(120, 70)) << "a unit's view has no key help button";
+    pump();
+    EXPECT_FALSE(panel.summaryShown());
+    EXPECT_EQ(pressPanel(120, 70), 0) << "a unit's view has no key help button";
     battle().selectUnit(nullptr);
+    pump();
 
     openKeyHelp();
     openKeyHelp();

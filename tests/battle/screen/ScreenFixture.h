@@ -98,6 +98,7 @@ public:
         app->set3DMode(true);
     }
     void TearDown() override {
+        screen.destroyScreenPanes();
         screen.disposeBattleView();
         world.reset();
         setBattleScreenHost(nullptr);
