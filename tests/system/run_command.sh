@@ -7,9 +7,11 @@ out=$2
 source "$(dirname "$0")/common.sh"
 rm -rf "$out"
 mkdir -p "$out/clone"
-# The files a clone holds, as they are in the source tree now (uncommitted changes too).
-git -C "$source_dir" ls-files -z | (cd "$source_dir" && xargs -0 cp --parents -t "$out/clone") ||
-    fail "the repository's files could not be copied"
+# The files a clone would hold, as they are in the source tree now: uncommitted changes and new files not
+# yet added too, files deleted but not yet committed left out.
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do if [[ -f $file ]]; then printf '%s\0' "$file"; fi; done |
+    xargs -0 cp --parents -t "$out/clone") || fail "the repository's files could not be copied"
 (cd "$out/clone" && exec bash scripts/run) >"$out/program.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 3000); do
