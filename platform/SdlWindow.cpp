@@ -336,11 +336,15 @@ private:
         e.kind = kind;
         e.x = clampX(x);
         e.y = clampY(y);
-        KeyState keys = keyState();
-        e.shift = keys.shift;
-        e.control = keys.control;
+        const SDL_Keymod mods = modsAtEvent();
+        e.shift = (mods & KMOD_SHIFT) != 0;
+        e.control = (mods & KMOD_CTRL) != 0;
         return e;
     }
+
+    // The modifiers as they stood when the event being translated came. SDL's own state has already taken
+    // every event it has queued, so a Control-click sent as press, click, release would read Control as up.
+    SDL_Keymod modsAtEvent() const { return keyEventSeen_ ? modsAtEvent_ : SDL_GetModState(); }
 
     // Turns one SDL event into events of ours; false when it gives none.
     bool translate(const SDL_Event& raw) {
@@ -351,7 +355,11 @@ private:
             case SDL_WINDOWEVENT:
                 return translateWindowEvent(raw.window);
             case SDL_KEYDOWN:
+                noteModifiers(raw.key);
                 return translateKey(raw.key);
+            case SDL_KEYUP:
+                noteModifiers(raw.key);
+                return false;
             case SDL_TEXTINPUT:
                 return translateText(raw.text);
             case SDL_MOUSEMOTION:
@@ -388,6 +396,11 @@ private:
         }
     }
 
+    void noteModifiers(const SDL_KeyboardEvent& k) {
+        modsAtEvent_ = static_cast<SDL_Keymod>(k.keysym.mod);
+        keyEventSeen_ = true;
+    }
+
     bool translateKey(const SDL_KeyboardEvent& k) {
         SDL_Keycode key = k.keysym.sym;
         bool alt = (k.keysym.mod & KMOD_ALT) != 0;
@@ -414,7 +427,7 @@ private:
     }
 
     bool translateText(const SDL_TextInputEvent& t) {
-        if (altText_ || (SDL_GetModState() & KMOD_CTRL) != 0) {
+        if (altText_ || (modsAtEvent() & KMOD_CTRL) != 0) {
             return false;
         }
         bool any = false;
@@ -462,6 +475,8 @@ private:
     std::deque<Event> pending_;
     bool keypadText_ = false;
     bool altText_ = false;
+    SDL_Keymod modsAtEvent_ = KMOD_NONE;  // as the last key event translated left them
+    bool keyEventSeen_ = false;
 };
 
 }  // namespace
