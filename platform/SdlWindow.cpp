@@ -177,10 +177,14 @@ public:
         }
     }
 
+    // Where the pointer was at the event last taken: a view that captures the mouse on a press must hear
+    // the press's place, not where the pointer has gone while the press waited in the queue.
     void pointerPosition(int& x, int& y) const override {
-        int wx = 0;
-        int wy = 0;
-        SDL_GetMouseState(&wx, &wy);
+        int wx = pointerAtEventX_;
+        int wy = pointerAtEventY_;
+        if (!mouseEventSeen_) {
+            SDL_GetMouseState(&wx, &wy);
+        }
         converter_.windowToPicture(wx, wy, x, y);
         x = clampX(x);
         y = clampY(y);
@@ -194,6 +198,7 @@ public:
         int wy = 0;
         converter_.pictureToWindow(x, y, wx, wy);
         SDL_WarpMouseInWindow(window_, wx, wy);
+        notePointer(wx, wy);
     }
 
     KeyState keyState() const override {
@@ -328,7 +333,8 @@ private:
     void push(const Event& event) { pending_.push_back(event); }
 
     // SDL gives window pixels; a mode smaller than the window is shown scaled, so they are mapped back.
-    Event mouseEvent(EventKind kind, int windowX, int windowY) const {
+    Event mouseEvent(EventKind kind, int windowX, int windowY) {
+        notePointer(windowX, windowY);
         int x = 0;
         int y = 0;
         converter_.windowToPicture(windowX, windowY, x, y);
@@ -394,6 +400,12 @@ private:
             default:
                 return false;
         }
+    }
+
+    void notePointer(int windowX, int windowY) {
+        pointerAtEventX_ = windowX;
+        pointerAtEventY_ = windowY;
+        mouseEventSeen_ = true;
     }
 
     void noteModifiers(const SDL_KeyboardEvent& k) {
@@ -477,6 +489,9 @@ private:
     bool altText_ = false;
     SDL_Keymod modsAtEvent_ = KMOD_NONE;  // as the last key event translated left them
     bool keyEventSeen_ = false;
+    int pointerAtEventX_ = 0;  // window pixels, as the last mouse event translated left them
+    int pointerAtEventY_ = 0;
+    bool mouseEventSeen_ = false;
 };
 
 }  // namespace

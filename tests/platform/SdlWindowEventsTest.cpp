@@ -30,6 +30,13 @@ protected:
         e.key.keysym.mod = mods;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
+    static void pushMotion(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
     static void pushLeftDown(int x, int y) {
         SDL_Event e{};
         e.type = SDL_MOUSEBUTTONDOWN;
@@ -77,4 +84,29 @@ TEST_F(SdlWindowEvents, AClickCarriesTheModifiersHeldWhenItCameNotThoseAfterTheQ
     const platform::Event plain = nextLeftDown();
     EXPECT_FALSE(plain.control);
     EXPECT_FALSE(plain.shift);
+}
+
+// A view that captures the mouse on a press asks where the pointer is: it must hear the press's place even
+// when the pointer has moved on while the press waited in the queue.
+TEST_F(SdlWindowEvents, ThePointerIsWhereTheLastEventTakenLeftIt) {
+    pushLeftDown(512, 384);
+    pushMotion(1000, 700);
+    platform::Event press = nextLeftDown();
+    int x = -1;
+    int y = -1;
+    window_->pointerPosition(x, y);
+    EXPECT_EQ(x, press.x);
+    EXPECT_EQ(y, press.y);
+    platform::Event moved;
+    ASSERT_TRUE(window_->nextEvent(moved, 0));
+    ASSERT_EQ(moved.kind, platform::EventKind::MouseMove);
+    window_->pointerPosition(x, y);
+    EXPECT_EQ(x, moved.x);
+    EXPECT_EQ(y, moved.y);
+    EXPECT_GT(moved.x, press.x);
+    // Moved by the program, the pointer is at once where it was put.
+    window_->movePointer(100, 50);
+    window_->pointerPosition(x, y);
+    EXPECT_NEAR(x, 100, 1);
+    EXPECT_NEAR(y, 50, 1);
 }
