@@ -28,6 +28,12 @@ int32_t defendingSide(const Battle& battle) {
     return battle.attacker == kNoAttacker ? kNoAttacker : 1 - battle.attacker;
 }
 
+void advanceProgress(PlanContext& context) {
+    if (context.progress != nullptr) {
+        context.progress->advance();
+    }
+}
+
 bool sideAttacks(const Battle& battle, int32_t side) {
     const int32_t defender = defendingSide(battle);
     return side != defender && defender != kNoAttacker;

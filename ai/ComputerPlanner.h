@@ -27,8 +27,7 @@ public:
     virtual void planAreaFire(PlanContext& context) = 0;
 };
 
-/// The plan's steps as the computer plays them. Until the setup deployment exists, deploying makes the side's
-/// list of an empty static group and one free group of all its units.
+/// The plan's steps as the computer plays them.
 class ComputerPlanSteps : public PlanSteps {
 public:
     void deployComputerSide(PlanContext& context) override;

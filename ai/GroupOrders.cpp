@@ -9,7 +9,6 @@
 #include "ai/KeySort.h"
 #include "ai/ObjectiveGroup.h"
 #include "ai/PlanContext.h"
-#include "ai/ProgressPane.h"
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "battle/ForceGroup.h"
@@ -52,12 +51,6 @@ bool onBridgeCells(Unit& unit) {
 
 bool onRoad(Unit& unit) {
     return onKinds(unit, terrain::kDirtRoad, terrain::kPavedRoad);
-}
-
-void progressStep(PlanContext& context) {
-    if (context.progress != nullptr) {
-        context.progress->advance();
-    }
 }
 
 ObjectiveGroup* objectiveAt(PlanContext& context, int32_t index) {
@@ -174,7 +167,7 @@ void repositionRecords(GroupOrderContext& g, bool marksHiding) {
         if (!urged || !repositionUnit(*r.unit, true, false)) {
             return false;
         }
-        progressStep(g.plan);
+        advanceProgress(g.plan);
         return true;
     });
 }
@@ -228,7 +221,7 @@ void advanceRecords(GroupOrderContext& g) {
             return false;
         }
         g.advanced.push_back(&unit);
-        progressStep(g.plan);
+        advanceProgress(g.plan);
         return true;
     });
 }
@@ -252,7 +245,7 @@ bool takeEscort(GroupOrderContext& g, Unit& unit) {
             continue;
         }
         if (0.75f * r.advanceUrge > randomUnit() && advanceOnObjective(g.plan, *r.unit, *g.objective, nullptr)) {
-            progressStep(g.plan);
+            advanceProgress(g.plan);
             g.records.erase(g.records.begin() + static_cast<std::ptrdiff_t>(k));
             return true;
         }
@@ -303,7 +296,7 @@ void holdRest(GroupOrderContext& g) {
                 unit.addWaypoint(unit.target->x, unit.target->y, kCommandRotateTo, nullptr, true, false, false, true);
             }
         }
-        progressStep(g.plan);
+        advanceProgress(g.plan);
     }
     g.records.clear();
 }
@@ -311,7 +304,7 @@ void holdRest(GroupOrderContext& g) {
 void withdrawAll(GroupOrderContext& g, bool forced) {
     for (UnitScanRecord& r : g.records) {
         considerWithdrawal(*r.unit, forced);
-        progressStep(g.plan);
+        advanceProgress(g.plan);
     }
     g.records.clear();
 }

@@ -25,3 +25,5 @@ struct PlanContext {
 int32_t defendingSide(const Battle& battle);
 /// Whether the side attacks: it is not the defender and the battle has one.
 bool sideAttacks(const Battle& battle, int32_t side);
+/// One step of the plan's progress; nothing outside a plan.
+void advanceProgress(PlanContext& context);

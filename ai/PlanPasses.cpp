@@ -4,6 +4,7 @@
 
 #include "ai/ComputerMoves.h"
 #include "ai/ComputerOrders.h"
+#include "ai/ComputerSetup.h"
 #include "ai/ComputerPlanner.h"
 #include "ai/KeySort.h"
 #include "ai/ObjectiveGroup.h"
@@ -531,29 +532,7 @@ void planAreaFire(PlanContext& context) {
 }
 
 void ComputerPlanSteps::deployComputerSide(PlanContext& context) {
-    Battle& battle = context.battle;
-    auto groups = std::make_unique<ForceGroups>();
-    ForceGroup still;
-    still.state = kGroupStatic;
-    groups->push_back(std::move(still));
-    ForceGroup all;
-    all.state = kGroupFree;
-    const bool mayExit = battle.exitAllowed[static_cast<size_t>(context.computerSide)] != 0;
-    for (int32_t i = 0; i < battle.units.count(); ++i) {
-        Unit* u = battle.units.get<Unit>(i);
-        if (u->sideNumber() != context.computerSide) {
-            continue;
-        }
-        // Without an exit rule for the side no unit of it is to leave the map.
-        if (!mayExit) {
-            u->exitAllowed = 0;
-        }
-        if (u->active != 0 && u->category != kCategoryFortification && u->category != kCategoryAircraft) {
-            all.units.push_back(u);
-        }
-    }
-    groups->push_back(std::move(all));
-    battle.computerGroups[static_cast<size_t>(context.computerSide)] = std::move(groups);
+    ::deployComputerSide(context);
 }
 
 void ComputerPlanSteps::gatherUngroupedUnits(PlanContext& context) {

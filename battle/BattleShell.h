@@ -55,6 +55,8 @@ public:
     virtual int32_t fogOfWarOption() const = 0;
     /// The battle record carries the option; reading it sets it here.
     virtual void setFogOfWarOption(int32_t option) = 0;
+    /// How the computer sets up its side: 1 "Free to Place Units", 0 "Stick to Scenario Default".
+    virtual int32_t computerSetupOption() const { return 1; }
     /// 0 no paths or targets, 1 movement paths, 2 target lines, 3 both.
     virtual int32_t pathsAndTargetsOption() const = 0;
     /// Whether an operation is loaded (the battle is one of its battles).

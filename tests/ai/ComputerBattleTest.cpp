@@ -24,12 +24,16 @@ namespace {
 constexpr const char* kGoldenFile = VELMORA_TEST_DATA "/ai/computer-battle.txt";
 constexpr int32_t kGermanSquad = 120;
 
-/// A battle on a 600 m map with woods on its middle and one flag in them: the Allies to the south, the
-/// Germans to the north, the Axis attacking.
+/// A battle on a 600 m map with woods on its middle and one flag in them: the Allies set up in the south
+/// (their edge), the Germans in the north, the Axis attacking.
 struct ComputerGame {
     ComputerGame() : on(30, 30) {
         Battle& battle = on.battle();
         maptest::paintBox(*battle.battlefield, 220.0f, 260.0f, 380.0f, 340.0f, terrain::kWoods);
+        clearZones(*battle.battlefield);
+        paintZone(*battle.battlefield, 0, 0, 29, 5, 1);
+        paintZone(*battle.battlefield, 0, 24, 29, 29, 4);
+        battle.edgeOwner = {kNoEdgeOwner, 0, kNoEdgeOwner, 1};
         battle.flags.clear(true);
         flag = new VictoryFlag(300.0f, 300.0f, kLargeFlag);
         battle.flags.append(flag);
@@ -38,9 +42,12 @@ struct ComputerGame {
         on.shell.byte = 1;  // one machine: the orders are complete at the first Go
         battle.setupPhase = 1;
     }
+    /// Every unit comes into play with its side's zone to set up in.
     void activate() {
         for (int32_t i = 0; i < on.battle().units.count(); ++i) {
-            on.battle().units.get<Unit>(i)->active = 1;
+            Unit* unit = on.battle().units.get<Unit>(i);
+            unit->active = 1;
+            unit->setupZone = unit->sideNumber() == 1 ? 1 : 4;
         }
         on.battle().updateSideStrengths();
     }

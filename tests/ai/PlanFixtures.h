@@ -20,6 +20,8 @@
 #include "battle/ForceGroup.h"
 #include "battle/TurnDoubles.h"
 #include "battle/VictoryFlag.h"
+#include "map/Battlefield.h"
+#include "map/MapTile.h"
 #include "units/UnitServices.h"
 
 namespace aitest {
@@ -46,7 +48,11 @@ class PlanShell : public battletest::TurnShell {
 public:
     PlanShell() : TurnShell(kOnePlayerGame, kOneMachineTurns, 0) {}
     void redraw() override { viewsAtRedraw.push_back(unitServices().viewingSide()); }
+    int32_t fogOfWarOption() const override { return fog; }
+    int32_t computerSetupOption() const override { return setupOption; }
     std::vector<int32_t> viewsAtRedraw;
+    int32_t fog = 2;
+    int32_t setupOption = 1;  ///< "Free to Place Units"
 };
 
 /// Plan steps that note each call with the viewing side and the progress then, and run the test's work.
@@ -101,6 +107,22 @@ public:
     battletest::BattleOnFlatMap on;
     ComputerPlanner planner;
 };
+
+/// Gives the tiles from (x0, y0) to (x1, y1), both included, the setup zone.
+inline void paintZone(Battlefield& map, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t zone) {
+    for (int32_t x = x0; x <= x1; ++x) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            if (MapTile* tile = map.tileAt(x, y)) {
+                tile->zone = zone;
+            }
+        }
+    }
+}
+
+/// Takes every tile out of the setup zones that a new map lays on its sides.
+inline void clearZones(Battlefield& map) {
+    paintZone(map, 0, 0, map.tilesX - 1, map.tilesY - 1, 0);
+}
 
 /// A battle on a 600 m map whose Allies (side 1) have objectives on the flags given and an empty group list,
 /// on turn 1 of 10.

@@ -1,0 +1,313 @@
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ComputerSetup.h"
+#include "ai/ObjectiveGroup.h"
+#include "ai/PlanContext.h"
+#include "app/toolkit/Random.h"
+#include "battle/Battle.h"
+#include "battle/ForceGroup.h"
+#include "map/Battlefield.h"
+#include "map/MapTile.h"
+#include "map/TerrainKind.h"
+#include "units/InfantryUnit.h"
+#include "units/UnitTables.h"
+#include "units/UnitTypes.h"
+
+namespace {
+
+constexpr float kOffMap = -999.0f;
+constexpr float kNoFire = -1.0f;
+constexpr float kCrowdRadius = 30.0f;
+constexpr float kMostCrowding = 16000.0f;
+constexpr float kLongMinimumRange = 600.0f;
+constexpr float kUnrated = -900000.0f;
+constexpr float kNoBest = -9e20f;
+
+/// The two jittered points of a tile, drawn B's offsets first: B within 3 m, A within 9 m of the centre.
+struct TilePoints {
+    float ax, ay, bx, by;
+};
+TilePoints drawTilePoints(int32_t cx, int32_t cy) {
+    const float centreX = (static_cast<float>(cx) + 0.5f) * 20.0f;
+    const float centreY = (static_cast<float>(cy) + 0.5f) * 20.0f;
+    const float b1 = randomScaled(6.0f);
+    const float b2 = randomScaled(6.0f);
+    const float a1 = randomScaled(18.0f);
+    const float a2 = randomScaled(18.0f);
+    return {centreX + a1 - 9.0f, centreY + a2 - 9.0f, centreX + b1 - 3.0f, centreY + b2 - 3.0f};
+}
+
+/// The unit's three flags of a rating.
+struct RatingFlags {
+    bool hasGun;
+    bool isSpotter;
+    bool canAssault;
+};
+RatingFlags ratingFlags(Unit& unit) {
+    return {unit.hasGun(false), unit.isArtillerySpotter(), unit.canAssault(false)};
+}
+
+/// Whether the tile is one of the zone's.
+bool isZoneTile(const Battlefield& map, int32_t cx, int32_t cy, int32_t zone) {
+    const MapTile* tile = map.tileAt(cx, cy);
+    return tile != nullptr && tile->zone == zone;
+}
+
+/// The share toward one's own edge along an axis: up toward `high` when `own` holds it alone.
+float axisFactor(const Battle& battle, int32_t own, float ratio, int32_t highEdge, int32_t lowEdge) {
+    const int32_t high = battle.edgeOwner[static_cast<size_t>(highEdge)];
+    const int32_t low = battle.edgeOwner[static_cast<size_t>(lowEdge)];
+    ratio = std::clamp(ratio, 0.0f, 1.0f);
+    if (high == own && low != own) {
+        const float f = std::pow(ratio, 0.7f);
+        return low == kNoEdgeOwner ? (f + 1.0f) / 2.0f : f;
+    }
+    if (low == own && high != own) {
+        const float f = std::pow(1.0f - ratio, 0.7f);
+        return high == kNoEdgeOwner ? (f + 1.0f) / 2.0f : f;
+    }
+    return 1.0f;
+}
+
+}  // namespace
+
+int32_t sightPreference(PlanContext& context, Unit& unit, bool hasGun, bool isSpotter, bool canAssault) {
+    if (!unit.canMove()) {
+        return kSeeFar;
+    }
+    if (unit.category != kCategoryInfantry) {
+        return kStayHidden;
+    }
+    if (hasGun) {
+        if (!context.computerIsAttacker) {
+            return kSeeFar;
+        }
+        const InfantryType* row = static_cast<InfantryUnit&>(unit).type();
+        const WeaponType* weapon =
+            row != nullptr && row->mainWeapon != kNoWeapon ? weaponType(row->mainWeapon) : nullptr;
+        return weapon != nullptr && weapon->minimumRange > kLongMinimumRange ? kSeeFar : kSeeNearOnly;
+    }
+    if (isSpotter || canAssault) {
+        return kSeeFar;
+    }
+    return context.computerIsAttacker ? kSeeNear : kSeeNothing;
+}
+
+float sightValue(int32_t preference, int16_t cell) {
+    const auto near = static_cast<float>(cell & 0xFF);
+    const auto far = static_cast<float>((cell >> 8) & 0xFF);
+    switch (preference) {
+        case kSeeNear:
+            return near;
+        case kSeeFar:
+            return 0.667f * far + 0.333f * near;
+        case kSeeNearOnly:
+            return std::max(near - 0.333f * far, 0.0f);
+        case kStayHidden:
+            return 100.0f - (0.667f * far + 0.333f * near);
+        default:
+            return 0.0f;
+    }
+}
+
+float setupCoverFactor(float exposure, bool hides) {
+    if (hides) {
+        // Armour cares little for cover: the exposure is flattened before the curve.
+        exposure = std::pow(std::max(exposure, 0.25f), 0.3f);
+    }
+    return 7.569f * exposure * exposure - 15.95f * exposure + 9.189f;
+}
+
+float crowdingNear(PlanContext& context, Unit& unit, float x, float y) {
+    const ForceGroups* groups = context.battle.computerGroups[static_cast<size_t>(context.computerSide)].get();
+    float sum = 0.0f;
+    if (groups == nullptr) {
+        return sum;
+    }
+    for (const ForceGroup& group : *groups) {
+        for (const Unit* v : group.units) {
+            if (v == &unit) {
+                continue;
+            }
+            const float dx = x - v->x;
+            const float dy = y - v->y;
+            if (dx < -kCrowdRadius || dx > kCrowdRadius || dy < -kCrowdRadius || dy > kCrowdRadius) {
+                continue;
+            }
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d < kCrowdRadius) {
+                const float gap = kCrowdRadius - d;
+                sum += gap * gap * gap;
+            }
+        }
+    }
+    return sum;
+}
+
+float rateSetupPosition(PlanContext& context, Unit& unit, const SightGrid& grid, float x, float y, bool hasGun,
+                        bool isSpotter, bool canAssault) {
+    const Battlefield& map = *context.battle.battlefield;
+    if (!unit.isValidSpot(x, y, true) || !map.containsPoint(x, y)) {
+        return kOffMap;
+    }
+    unit.x = x;
+    unit.y = y;
+    if (!unit.canFireFromPosition(x, y)) {
+        return kNoFire;
+    }
+    const float e = unit.coverAt(x, y, 0, context.computerIsAttacker && unit.category != kCategoryVehicle);
+    const int32_t preference = sightPreference(context, unit, hasGun, isSpotter, canAssault);
+    const float k = setupCoverFactor(e, preference == kStayHidden);
+    float rating = k * (sightValue(preference, grid.atPoint(x, y)) + 10.0f);
+    const float crowding = std::min(crowdingNear(context, unit, x, y), kMostCrowding);
+    rating *= (kMostCrowding - crowding) / kMostCrowding;
+    const int32_t kind = map.terrainKindAt(x, y);
+    if (kind == terrain::kMarsh || kind == terrain::kFord) {
+        rating *= 0.1f;
+    }
+    return rating;
+}
+
+float edgeFactor(PlanContext& context, float x, float y, int32_t own, bool visibilityStep) {
+    const Battle& battle = context.battle;
+    const Battlefield& map = *battle.battlefield;
+    const float fy = axisFactor(battle, own, y / map.heightMetres, 1, 3);
+    const float fx = axisFactor(battle, own, x / map.widthMetres, 2, 0);
+    float f = fx * fy;
+    const float v = battle.visibilityDistance;
+    if (visibilityStep && v < 500.0f) {
+        f = f * 0.002f * v + (1.0f - 0.002f * v);
+    }
+    return f;
+}
+
+void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool ignoreCentre) {
+    const Battlefield& map = *context.battle.battlefield;
+    const bool attacking = context.computerIsAttacker;
+    const bool tank = unit.isArmored(0) && unit.hasGun(false) && unit.canMove();
+    const bool heavy = unit.category == kCategoryVehicle || unit.hasGun(true);
+    const RatingFlags flags = ratingFlags(unit);
+    const float hw = map.widthMetres / 2.0f;
+    const float hh = map.heightMetres / 2.0f;
+    const int32_t reach = attacking ? 3 : 2;
+    float best = kNoBest;
+    float bestX = 0.0f;
+    float bestY = 0.0f;
+    bool rated = false;
+    for (int32_t cx = map.tilesX - 1; cx >= 0; --cx) {
+        for (int32_t cy = map.tilesY - 1; cy >= 0; --cy) {
+            if (!isZoneTile(map, cx, cy, unit.setupZone)) {
+                continue;
+            }
+            rated = true;
+            const TilePoints p = drawTilePoints(cx, cy);
+            float rA = rateSetupPosition(context, unit, grid, p.ax, p.ay, flags.hasGun, flags.isSpotter,
+                                         flags.canAssault);
+            float rB = attacking ? rateSetupPosition(context, unit, grid, p.bx, p.by, flags.hasGun, flags.isSpotter,
+                                                     flags.canAssault)
+                                 : kUnrated;
+            if (attacking) {
+                if (!ignoreCentre) {
+                    const float n = std::sqrt(((hw - p.ax) * (hw - p.ax) + (hh - p.ay) * (hh - p.ay)) /
+                                              (hw * hw + hh * hh));
+                    rA *= 1.0f - 0.5f * n;
+                    rB *= 1.0f - 0.5f * n;
+                }
+                if (heavy) {
+                    const float f = edgeFactor(context, p.ax, p.ay, context.computerSide, true);
+                    rA *= f;
+                    rB *= f;
+                }
+            } else if (!flags.isSpotter) {
+                const float f = edgeFactor(context, p.ax, p.ay, 1 - context.computerSide, false);
+                rA *= f;
+            }
+            rA *= 0.8f + randomScaled(0.4f);
+            rB *= 0.8f + randomScaled(0.4f);
+            if (tank && (rA > 0.0f || rB > 0.0f) && std::max(rA, rB) >= best) {
+                float v = 0.05f;
+                for (int32_t nx = std::max(cx - reach, 0); nx <= std::min(cx + reach, map.tilesX - 1); ++nx) {
+                    for (int32_t ny = std::max(cy - reach, 0); ny <= std::min(cy + reach, map.tilesY - 1); ++ny) {
+                        if (nx == cx && ny == cy) {
+                            continue;
+                        }
+                        const float px = (static_cast<float>(nx) + 0.5f) * 20.0f;
+                        const float py = (static_cast<float>(ny) + 0.5f) * 20.0f;
+                        if (!map.containsPoint(px, py) || !unit.isValidSpot(px, py, true)) {
+                            continue;
+                        }
+                        unit.x = px;
+                        unit.y = py;
+                        if (!unit.canFireFromPosition(px, py)) {
+                            continue;
+                        }
+                        const int16_t cell = grid.at(nx, ny);
+                        const float value = 0.01f * (0.667f * static_cast<float>((cell >> 8) & 0xFF) +
+                                                     0.333f * static_cast<float>(cell & 0xFF));
+                        v = std::max(v, value);
+                    }
+                }
+                rA = rA > 0.0f ? rA * v : rA;
+                rB = rB > 0.0f ? rB * v : rB;
+            }
+            // A defender rates only the wider point: its near point never competes.
+            if (!attacking || rA > rB) {
+                if (rA > best) {
+                    best = rA;
+                    bestX = p.ax;
+                    bestY = p.ay;
+                }
+            } else if (rB > best) {
+                best = rB;
+                bestX = p.bx;
+                bestY = p.by;
+            }
+        }
+    }
+    if (rated) {
+        unit.setPosition(bestX, bestY);
+    }
+}
+
+bool placeNearObjective(PlanContext& context, Unit& unit, const ObjectiveGroup& objective, const SightGrid& grid) {
+    const Battlefield& map = *context.battle.battlefield;
+    const float reach = setupReach(unit);
+    const RatingFlags flags = ratingFlags(unit);
+    float best = kNoBest;
+    float bestX = 0.0f;
+    float bestY = 0.0f;
+    for (int32_t cx = map.tilesX - 1; cx >= 0; --cx) {
+        for (int32_t cy = map.tilesY - 1; cy >= 0; --cy) {
+            if (!isZoneTile(map, cx, cy, unit.setupZone)) {
+                continue;
+            }
+            const float d = objective.distanceTo((static_cast<float>(cx) + 0.5f) * 20.0f,
+                                                 (static_cast<float>(cy) + 0.5f) * 20.0f);
+            if (!(d < reach)) {
+                continue;
+            }
+            const TilePoints p = drawTilePoints(cx, cy);
+            const float rA =
+                rateSetupPosition(context, unit, grid, p.ax, p.ay, flags.hasGun, flags.isSpotter, flags.canAssault);
+            const float rB =
+                rateSetupPosition(context, unit, grid, p.bx, p.by, flags.hasGun, flags.isSpotter, flags.canAssault);
+            const bool takeA = rA > rB;
+            const float score = (takeA ? rA : rB) * (1.0f - 0.6f * d / reach);
+            if (score > best) {
+                best = score;
+                bestX = takeA ? p.ax : p.bx;
+                bestY = takeA ? p.ay : p.by;
+            }
+        }
+    }
+    if (best >= 0.0f) {
+        unit.setPosition(bestX, bestY);
+        return true;
+    }
+    return false;
+}
+
+float setupReach(Unit& unit) {
+    return unit.category != kCategoryInfantry || unit.canAssault(false) ? 200.0f : 100.0f;
+}
