@@ -215,6 +215,7 @@ TEST(Deployment, AnAttackerHidesItsInfantryUnderFogAndNoSideKeepsExitsWithoutAnE
 }
 
 TEST(Deployment, StickingToTheScenarioAnAttackerKeepsEveryPlaceAndOnlyBuildsGroups) {
+    {
     DeployBattle s(kAllies);
     s.on.shell.setupOption = 0;
     s.addForce();
@@ -229,6 +230,7 @@ TEST(Deployment, StickingToTheScenarioAnAttackerKeepsEveryPlaceAndOnlyBuildsGrou
         EXPECT_EQ(u.unit->setupZone == 7, u.unit->category != kCategoryFortification) << "fortifications stay out";
         EXPECT_EQ(u.unit->x, u.x);
         EXPECT_EQ(u.unit->y, u.y);
+    }
     }
     // Bought forces are the player's to place: the attacker then places them freely after all.
     DeployBattle bought(kAllies);

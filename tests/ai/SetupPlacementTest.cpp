@@ -47,8 +47,6 @@ struct PlacementBattle {
 }  // namespace
 
 TEST(SetupPlacement, EachKindOfUnitWantsItsKindOfSight) {
-    PlacementBattle attack(kAllies);
-    PlacementBattle defend(kAxis);
     const struct {
         int32_t category, type;
         int32_t attacking, defending;
@@ -61,18 +59,17 @@ TEST(SetupPlacement, EachKindOfUnitWantsItsKindOfSight) {
         {kCategoryVehicle, kSherman, kStayHidden, kStayHidden, "a tank"},
         {kCategoryVehicle, kPillbox, kSeeFar, kSeeFar, "a pillbox cannot move"},
     };
-    for (const auto& k : cases) {
-        Unit* a = attack.on.add(k.category, k.type, kAmerican, 100.0f, 100.0f);
-        Unit* d = defend.on.add(k.category, k.type, kAmerican, 100.0f, 100.0f);
-        PlanContext ca = attack.context();
-        PlanContext cd = defend.context();
-        EXPECT_EQ(sightPreference(ca, *a, a->hasGun(false), a->isArtillerySpotter(), a->canAssault(false)),
-                  k.attacking)
-            << k.what << " attacking";
-        EXPECT_EQ(sightPreference(cd, *d, d->hasGun(false), d->isArtillerySpotter(), d->canAssault(false)),
-                  k.defending)
-            << k.what << " defending";
+    for (const int32_t attacker : {kAxis, kAllies}) {
+        PlacementBattle s(attacker);
+        PlanContext c = s.context();
+        for (const auto& k : cases) {
+            Unit* u = s.on.add(k.category, k.type, kAmerican, 100.0f, 100.0f);
+            EXPECT_EQ(sightPreference(c, *u, u->hasGun(false), u->isArtillerySpotter(), u->canAssault(false)),
+                      attacker == kAllies ? k.attacking : k.defending)
+                << k.what << (attacker == kAllies ? " attacking" : " defending");
+        }
     }
+    PlacementBattle attack(kAllies);
     // An attacking gun that cannot fire closer than 600 m wants to see far.
     Unit* gun = attack.on.add(kCategoryInfantry, kAtGun, kAmerican, 100.0f, 100.0f);
     const InfantryType* row = static_cast<InfantryUnit*>(gun)->type();
