@@ -404,7 +404,7 @@ float roundedToThousandth(float value) {
     return static_cast<float>(std::round(static_cast<double>(value) * 1000.0) / 1000.0);
 }
 
-bool checkFootprint(MeshWalk& walk) {
+bool checkFootprint(MeshWalk& walk, const ModelManifestRow& row) {
     const ModelMesh& m = walk.mesh;
     if (m.form == ModelForm::kGun || !m.reportsFootprint) {
         return true;
@@ -433,7 +433,7 @@ bool checkFootprint(MeshWalk& walk) {
                                  std::to_string(want[3]) + ")");
         }
     }
-    if (std::fabs(0.5f * (f.minX + f.maxX)) > kFootprintCentreReach) {
+    if (!row.footprintOffCentre && std::fabs(0.5f * (f.minX + f.maxX)) > kFootprintCentreReach) {
         return walk.fail(ModelRule::kFootprintCentre,
                          "the footprint's centre lies more than 0.0025 off x = 0");
     }
@@ -697,7 +697,49 @@ std::string groupText(const std::vector<ManifestGroup>& groups) {
     return text;
 }
 
-bool checkSlots(MeshWalk& walk, const ModelManifestRow& row) {
+std::string slotText(const std::vector<int32_t>& slots) {
+    std::string text;
+    for (int32_t slot : slots) {
+        text += (text.empty() ? "" : " ") + std::to_string(slot);
+    }
+    return text.empty() ? "-" : text;
+}
+
+/// The slots the mesh binds, and its groups, against the row's set of slots (and its count of groups).
+bool checkSlotSet(MeshWalk& walk, const ModelManifestRow& row, bool countGroups) {
+    const std::vector<MeshGroup> groups = meshGroups(walk.mesh);
+    std::vector<int32_t> bound;
+    int32_t optionalSlot = -1;
+    for (const MeshGroup& g : groups) {
+        if (g.group.bound && g.group.slot != ManifestGroup::kColour) {
+            bound.push_back(g.group.slot);
+        }
+        if (g.group.optional) {
+            optionalSlot = g.group.slot;
+        }
+    }
+    std::sort(bound.begin(), bound.end());
+    bound.erase(std::unique(bound.begin(), bound.end()), bound.end());
+    const std::vector<int32_t> want = rowSlots(row);
+    if (bound != want) {
+        return walk.fail(ModelRule::kSlots,
+                         "the groups bind slots " + slotText(bound) + ", the row says " + slotText(want));
+    }
+    if (!row.staged && optionalSlot != row.optionalSlot) {
+        return walk.fail(ModelRule::kSlots, "the optional group binds slot " + std::to_string(optionalSlot) +
+                                                ", the row says " + std::to_string(row.optionalSlot));
+    }
+    if (countGroups && static_cast<int32_t>(groups.size()) != row.groupCount) {
+        return walk.fail(ModelRule::kSlots, std::to_string(groups.size()) + " part groups, the row says " +
+                                                std::to_string(row.groupCount));
+    }
+    return true;
+}
+
+bool checkSlots(MeshWalk& walk, const ModelManifestRow& row, ModelCheckScope scope) {
+    if (scope == ModelCheckScope::kStandIn || !row.staged) {
+        return checkSlotSet(walk, row, scope == ModelCheckScope::kFull);
+    }
     std::array<std::vector<ManifestGroup>, 4> stages;
     for (const MeshGroup& g : meshGroups(walk.mesh)) {
         stages[static_cast<size_t>(g.stage)].push_back(g.group);
@@ -748,6 +790,11 @@ bool checkCounts(MeshWalk& walk, const ModelManifestRow& row) {
         if (s.kind == Kind::kTrackStrip) {
             strips.push_back({s.side, s.sign, s.value});
         }
+    }
+    if (!row.staged) {
+        return static_cast<int32_t>(strips.size()) == row.stripCount ||
+               walk.fail(ModelRule::kCounts, std::to_string(strips.size()) + " track strips, the row says " +
+                                                 std::to_string(row.stripCount));
     }
     if (strips != row.strips) {
         return walk.fail(ModelRule::kCounts,
@@ -883,17 +930,19 @@ std::vector<MeshGroup> meshGroups(const ModelMesh& mesh) {
     return groups;
 }
 
-std::optional<ModelRuleBreak> checkModelMesh(const ModelMesh& mesh, const ModelManifestRow& row) {
+std::optional<ModelRuleBreak> checkModelMesh(const ModelMesh& mesh, const ModelManifestRow& row,
+                                             ModelCheckScope scope) {
     MeshWalk walk(mesh);
     // Each rule reads the tables only once the steps are known to find their data there.
     const bool kept = walk.tablesFit() && checkFinite(walk) && checkStepValues(walk) && checkSizes(walk) &&
                       checkFansFirst(walk) && checkSlotZero(walk) && checkGunSteps(walk) &&
                       checkTracks(walk) && checkTexCoords(walk) && checkTriangleForm(walk) &&
-                      checkFootprint(walk) && checkStackAndPivots(walk) && checkMuzzle(walk, row) &&
+                      checkFootprint(walk, row) && checkStackAndPivots(walk) && checkMuzzle(walk, row) &&
                       checkBarrelSlot(walk) && checkCulling(walk, row) && checkRig(walk, row) &&
                       (sameBits(mesh.leanRest, 0.0f) ||
                        walk.fail(ModelRule::kLeanRest, "the lean's rest value is not 0.0")) &&
-                      checkSlots(walk, row) && checkCounts(walk, row) && checkConstants(walk, row);
+                      checkSlots(walk, row, scope) &&
+                      (scope == ModelCheckScope::kStandIn || checkCounts(walk, row)) && checkConstants(walk, row);
     if (kept) {
         return std::nullopt;
     }

@@ -49,8 +49,17 @@ struct ModelRuleBreak {
     std::string message() const;
 };
 
-/// Checks a mesh against the row the manifest holds for it; nothing when it keeps every rule.
-std::optional<ModelRuleBreak> checkModelMesh(const ModelMesh& mesh, const ModelManifestRow& row);
+/// How much of its row a mesh is held to.
+enum class ModelCheckScope : uint8_t {
+    kFull,     ///< every rule
+    kStandIn,  ///< a stand-in until the real mesh comes: every rule but the stage order and the counts; it
+               ///< binds the row's slots, each at least once
+};
+
+/// Checks a mesh against the row the manifest holds for it; nothing when it keeps every rule. A row that
+/// gives its slots as a set holds the mesh to that set and to its number of groups instead of a stage order.
+std::optional<ModelRuleBreak> checkModelMesh(const ModelMesh& mesh, const ModelManifestRow& row,
+                                             ModelCheckScope scope = ModelCheckScope::kFull);
 
 /// The stages a group may stand in, as the manifest lists them.
 enum class ModelStage : uint8_t { kHull, kTurret, kGun, kBarrel };

@@ -1,6 +1,7 @@
 // Reading the model manifest.
 #include "models/ModelManifest.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -172,17 +173,37 @@ std::string readField(std::string_view name, const std::vector<std::string_view>
         }
         return "triangles is table, value or none";
     }
-    if (name == "hull")
-        return groups(row.hull);
-    if (name == "turret")
-        return groups(row.turret);
-    if (name == "gun")
-        return groups(row.gun);
-    if (name == "barrel")
-        return groups(row.barrel);
+    if (name == "hull" || name == "turret" || name == "gun" || name == "barrel") {
+        row.staged = true;
+        return groups(name == "hull" ? row.hull : name == "turret" ? row.turret : name == "gun" ? row.gun : row.barrel);
+    }
+    if (name == "slots") {
+        row.slotSet.clear();
+        for (std::string_view word : values) {
+            int32_t slot = 0;
+            if (!readInt(word, 0, kMaxSlot, slot) || (!row.slotSet.empty() && slot <= row.slotSet.back())) {
+                return "slots lists slots 0-16 ascending, each once";
+            }
+            row.slotSet.push_back(slot);
+        }
+        return row.slotSet.empty() ? "slots lists none" : "";
+    }
+    if (name == "groups")
+        return count(row.groupCount);
+    if (name == "optional-slot") {
+        return readInt(one(), 0, kMaxSlot, row.optionalSlot) ? "" : "optional-slot wants one slot 0-16";
+    }
+    if (name == "footprint-off-centre") {
+        row.footprintOffCentre = true;
+        return values.empty() ? "" : "footprint-off-centre takes no value";
+    }
     if (name == "strips") {
         row.strips.clear();
+        row.stripCount = 0;
         if (values.size() == 1 && values[0] == "-") {
+            return "";
+        }
+        if (values.size() == 1 && readInt(values[0], 1, 255, row.stripCount)) {
             return "";
         }
         for (std::string_view word : values) {
@@ -192,6 +213,7 @@ std::string readField(std::string_view name, const std::vector<std::string_view>
             }
             row.strips.push_back(strip);
         }
+        row.stripCount = static_cast<int32_t>(row.strips.size());
         return row.strips.empty() ? "strips lists none (\"-\" for none)" : "";
     }
     if (name == "fans")
@@ -293,6 +315,27 @@ const char* rigKindName(ModelRigKind kind) {
         }
     }
     return "?";
+}
+
+std::vector<int32_t> rowSlots(const ModelManifestRow& row) {
+    if (!row.staged) {
+        return row.slotSet;
+    }
+    std::vector<int32_t> slots;
+    for (const auto* stage : {&row.hull, &row.turret, &row.gun, &row.barrel}) {
+        for (const ManifestGroup& g : *stage) {
+            if (g.slot != ManifestGroup::kColour) {
+                slots.push_back(g.slot);
+            }
+        }
+    }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    return slots;
+}
+
+int32_t rowStripCount(const ModelManifestRow& row) {
+    return row.staged ? static_cast<int32_t>(row.strips.size()) : row.stripCount;
 }
 
 const ModelManifestRow* ModelManifest::find(ModelForm form, int32_t id) const {

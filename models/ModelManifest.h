@@ -58,7 +58,15 @@ struct ModelManifestRow {
     /// elevation before the flash (or the recoil), after the recoil. A gun model lists base and carriage
     /// as its hull.
     std::vector<ManifestGroup> hull, turret, gun, barrel;
+    /// Whether the row lists its groups stage by stage; a row that does not gives only the set of slots its
+    /// groups bind and how many groups there are.
+    bool staged = false;
+    std::vector<int32_t> slotSet;  ///< an unstaged row's slots, ascending
+    int32_t groupCount = 0;        ///< an unstaged row's part groups
+    int32_t optionalSlot = -1;     ///< an unstaged row's optional group's slot, -1 for none
     std::vector<ManifestStrip> strips;  ///< `kTrackStrip` steps in drawing order
+    /// How many track strips an unstaged row draws; a staged row counts its `strips`.
+    int32_t stripCount = 0;
     int32_t fans = 0;
     int32_t plainStrips = 0;  ///< `kStrip` steps (a gun's wheel bands)
     int32_t tableTriangles = 0;
@@ -74,10 +82,17 @@ struct ModelManifestRow {
     float muzzle[3] = {0.0f, 0.0f, 0.0f};
     /// The one model whose muzzle lies off its three-component pivot's x and z.
     bool muzzleOffAxis = false;
+    /// The models whose footprint's centre lies farther off x = 0 than a hull built on the centre line.
+    bool footprintOffCentre = false;
     float muzzleScale = 1.0f;
     std::optional<float> recoilLength;
     float leanRest = 0.0f;
 };
+
+/// The slots a row's groups bind, ascending, each once.
+std::vector<int32_t> rowSlots(const ModelManifestRow& row);
+/// The track strips a row draws.
+int32_t rowStripCount(const ModelManifestRow& row);
 
 /// The rows of a manifest text, or the first fault found ("line N: ...").
 struct ModelManifest {

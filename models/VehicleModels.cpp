@@ -5,20 +5,26 @@
 #include "engine/Renderer3D.h"
 #include "models/GenericModels.h"
 #include "models/ModelDrawing.h"
+#include "models/StandInModels.h"
 #include "units/Vehicle.h"
 
 void GameVehicleModels::drawModelRoutine(int32_t routine, ModelDrawState& state, bool clip, bool optionalPart) {
-    (void)optionalPart;
     // Until these routines get meshes of their own they draw the generic shapes.
     constexpr int32_t kHullRoutine = 96;
     if (routine == kHullRoutine) {
         drawGenericHullModel(state, clip);
         return;
     }
-    const auto* vehicle = dynamic_cast<const Vehicle*>(state.unit);
-    const VehicleType* type = vehicle != nullptr ? vehicle->type() : nullptr;
-    if ((routine == 18 || routine == 98) && type != nullptr) {
-        drawGenericTurretedModel(state, clip, type->silhouette, type->barrelClass, vehicle->sideByte == 1);
+    if (routine == 18 || routine == 98) {
+        const auto* vehicle = dynamic_cast<const Vehicle*>(state.unit);
+        const VehicleType* type = vehicle != nullptr ? vehicle->type() : nullptr;
+        if (type != nullptr) {
+            drawGenericTurretedModel(state, clip, type->silhouette, type->barrelClass, vehicle->sideByte == 1);
+        }
+        return;
+    }
+    if (const ModelMesh* mesh = standInVehicleMesh(routine)) {
+        drawModel(*mesh, state, clip, optionalPart);
     }
 }
 

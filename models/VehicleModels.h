@@ -2,8 +2,8 @@
 // The vehicle models the game draws with: what the scene installs for the vehicles' draw.
 #include "units/VehicleModelDrawing.h"
 
-/// The models through the current renderer. Routines without a mesh of their own yet draw nothing, but
-/// 18 and 98 the turreted generic shape and 96 the hull shape.
+/// The models through the current renderer. Until the routines get meshes of their own, each draws the
+/// stand-in built from its manifest row, but 18 and 98 the turreted generic shape and 96 the hull shape.
 class GameVehicleModels : public VehicleModelDrawing {
 public:
     void drawModelRoutine(int32_t routine, ModelDrawState& state, bool clip, bool optionalPart) override;

@@ -315,6 +315,68 @@ TEST(ModelCheck, RefusesTheRowsItDoesNotMatch) {
     }
 }
 
+TEST(ModelCheck, ARowOfSlotsHoldsTheSetTheGroupsAndTheCountsAndAStandInOnlyTheSet) {
+    // The optional fixture's row without its order by stage: slots 0 1 5 7 12 15 16 in 7 groups.
+    std::unique_ptr<MeshFixture> f = loadMeshFixture("optional");
+    ASSERT_TRUE(f);
+    const ModelManifest m = parseModelManifest(
+        "model 66 optional\n    rig one-pivot\n    triangles value\n    slots 0 1 5 7 12 15 16\n"
+        "    groups 7\n    optional-slot 12\n    strips 4\n    fans 10\n    value 2\n"
+        "    footprint -0.04 -0.06 0.04 0.06\n    gun-pivot 0.008238052 0.06429747 0.042599507\n"
+        "    muzzle 0.008238052 0.14128365 0.042599507\n    recoil -0.012\n");
+    ASSERT_TRUE(m.error.empty()) << m.error;
+    const ModelManifestRow& row = m.rows.front();
+    ASSERT_FALSE(row.staged);
+    std::optional<ModelRuleBreak> broken = checkModelMesh(f->mesh, row);
+    EXPECT_FALSE(broken) << broken->message();
+    const struct {
+        const char* what;
+        std::function<void(ModelManifestRow&)> change;
+        std::optional<ModelRule> full, standIn;
+    } cases[] = {
+        {"a slot more", [](ModelManifestRow& r) { r.slotSet.push_back(9); }, ModelRule::kSlots, ModelRule::kSlots},
+        {"a slot less", [](ModelManifestRow& r) { r.slotSet.erase(r.slotSet.begin() + 1); }, ModelRule::kSlots,
+         ModelRule::kSlots},
+        {"a group more", [](ModelManifestRow& r) { ++r.groupCount; }, ModelRule::kSlots, std::nullopt},
+        {"another optional slot", [](ModelManifestRow& r) { r.optionalSlot = 7; }, ModelRule::kSlots,
+         ModelRule::kSlots},
+        {"a fan more", [](ModelManifestRow& r) { ++r.fans; }, ModelRule::kCounts, std::nullopt},
+        {"a strip more", [](ModelManifestRow& r) { ++r.stripCount; }, ModelRule::kCounts, std::nullopt},
+        {"another muzzle", [](ModelManifestRow& r) { r.muzzle[1] = 0.1f; }, ModelRule::kConstants,
+         ModelRule::kConstants},
+    };
+    for (const auto& c : cases) {
+        ModelManifestRow changed = row;
+        c.change(changed);
+        for (const ModelCheckScope scope : {ModelCheckScope::kFull, ModelCheckScope::kStandIn}) {
+            const std::optional<ModelRule> want = scope == ModelCheckScope::kFull ? c.full : c.standIn;
+            broken = checkModelMesh(f->mesh, changed, scope);
+            EXPECT_EQ(broken.has_value(), want.has_value()) << c.what << (broken ? ": " + broken->message() : "");
+            if (broken && want) {
+                EXPECT_EQ(broken->rule, *want) << c.what << ": " << broken->message();
+            }
+        }
+    }
+}
+
+TEST(ModelCheck, AFootprintOffTheCentreLinePassesOnlyWhereTheRowSaysSo) {
+    std::unique_ptr<MeshFixture> f = loadMeshFixture("optional");
+    ASSERT_TRUE(f);
+    ModelManifestRow row = *manifest(false).find(ModelForm::kVehicle, 66);
+    for (size_t i = 0; i < f->points.size(); i += 3) {  // the whole model 0.004 to the right
+        f->points[i] += 0.004f;
+    }
+    for (ModelFootprint* fp : {&f->mesh.footprint, &*row.footprint}) {
+        fp->minX = -0.036f, fp->maxX = 0.044f;
+    }
+    std::optional<ModelRuleBreak> broken = checkModelMesh(f->mesh, row);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->rule, ModelRule::kFootprintCentre) << broken->message();
+    row.footprintOffCentre = true;
+    broken = checkModelMesh(f->mesh, row);
+    EXPECT_FALSE(broken) << broken->message();
+}
+
 TEST(ModelCheck, AMuzzleOffItsPivotsAxisPassesOnlyWhereTheRowSaysSo) {
     // A pivot used twice and given whole, with the muzzle beside it: the one such model's form.
     std::unique_ptr<MeshFixture> f = loadMeshFixture("pivot-twice");

@@ -47,6 +47,25 @@ TEST(ModelManifest, ReadsEverySlotFormAndSharedIds) {
     EXPECT_EQ(row.turretPivot->form, PivotForm::kY);
 }
 
+TEST(ModelManifest, ReadsARowOfSlotsAsASetWithItsGroupsAndStripCount) {
+    const ModelManifest m = parseModelManifest(readModelDataFile("manifest.txt"));
+    ASSERT_TRUE(m.error.empty()) << m.error;
+    const ModelManifestRow& row = *m.find(ModelForm::kVehicle, 63);
+    EXPECT_FALSE(row.staged);
+    EXPECT_EQ(row.slotSet, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 15, 16}));
+    EXPECT_EQ(row.groupCount, 17);
+    EXPECT_EQ(row.optionalSlot, 11);
+    EXPECT_EQ(rowStripCount(row), 4);
+    EXPECT_TRUE(row.footprintOffCentre);
+    EXPECT_EQ(row.gunPivot->x, std::strtof("6.961e-06", nullptr));
+    const ModelManifestRow& staged = *m.find(ModelForm::kVehicle, 41);
+    EXPECT_TRUE(staged.staged);
+    EXPECT_EQ(rowSlots(staged), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 12, 14, 15}));
+    EXPECT_EQ(rowStripCount(staged), 4);
+    EXPECT_EQ(m.find(ModelForm::kVehicle, 85)->turretPivot->form, PivotForm::kY);
+    EXPECT_EQ(m.find(ModelForm::kVehicle, 50)->turretPivot->form, PivotForm::kXY);
+}
+
 TEST(ModelManifest, RefusesAMalformedRowNamingItsLine) {
     const struct {
         const char* text;
@@ -72,6 +91,12 @@ TEST(ModelManifest, RefusesAMalformedRowNamingItsLine) {
         {"model 4 r\n    muzzle 0 0.1\n", "line 2: muzzle wants x, y, z"},
         {"model 4 r\n    recoil -0.012x\n", "line 2: recoil wants one number"},
         {"model 4 r\n    colour 1 1 1\n", "line 2: unknown field \"colour\""},
+        {"model 4 r\n    slots 0 2 1\n", "line 2: slots lists slots 0-16 ascending, each once"},
+        {"model 4 r\n    slots 0 0\n", "line 2: slots lists slots 0-16 ascending, each once"},
+        {"model 4 r\n    slots 0 17\n", "line 2: slots lists slots 0-16 ascending, each once"},
+        {"model 4 r\n    optional-slot 17\n", "line 2: optional-slot wants one slot 0-16"},
+        {"model 4 r\n    strips 0\n", "line 2: strips: \"0\" is not a side, sign and count such as L-14"},
+        {"model 4 r\n    footprint-off-centre 1\n", "line 2: footprint-off-centre takes no value"},
     };
     for (const auto& c : cases) {
         const ModelManifest m = parseModelManifest(c.text);

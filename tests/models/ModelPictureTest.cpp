@@ -15,6 +15,7 @@
 #include "engine/RendererFixture.h"
 #include "models/ModelDrawing.h"
 #include "models/ModelPicture.h"
+#include "models/StandInModels.h"
 #include "platform/PixelPacking.h"
 #include "units/Unit.h"
 
@@ -38,6 +39,18 @@ TEST(ModelPicture, EveryFixtureAtRestAndInActionMatchesItsReference) {
         std::unique_ptr<MeshFixture> f = loadMeshFixture(name);
         ASSERT_TRUE(f);
         compareWithReference(renderModelPoses(f->mesh, textures.set(), kPanelWidth, kPanelHeight), name);
+    }
+}
+
+TEST(ModelPicture, StandInsOfEachRigMatchTheirReferences) {
+    // Fixed, a turret without a gun about its pivot, the full rig, an open mount with its optional part,
+    // the full rig about an off-centre turret pivot, and the box of quads.
+    SlotTextures textures;
+    for (int32_t routine : {0, 2, 10, 66, 85, 94}) {
+        const ModelMesh* mesh = standInVehicleMesh(routine);
+        ASSERT_NE(mesh, nullptr);
+        compareWithReference(renderModelPoses(*mesh, textures.set(), kPanelWidth, kPanelHeight),
+                             "standin" + std::to_string(routine));
     }
 }
 
