@@ -5,10 +5,12 @@
 //   texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>
 //   texgen --terrain <recipes> <manifest> <BMP folder> <listing>
 //   texgen --nations <recipes> <manifest> <BMP folder> <listing>
+//   texgen --effects <recipes> <manifest> <BMP folder> <listing>
 //
 // With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
 // where the figures' texture layout puts each band. With --terrain they are the battlefield's elevation shades,
-// with --nations the nations' marks on cards, markers and flags.
+// with --nations the nations' marks on cards, markers and flags, with --effects the battle's effect pictures
+// (the muzzle flashes).
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -25,6 +27,7 @@
 #include "platform/Files.h"
 #include "tools/common/RecipeLines.h"
 #include "tools/common/ToolArguments.h"
+#include "tools/texgen/EffectPictures.h"
 #include "tools/texgen/FigurePictures.h"
 #include "tools/texgen/NationPictures.h"
 #include "tools/texgen/TerrainPictures.h"
@@ -120,6 +123,24 @@ int makeTerrainPictures(const std::string& recipePath, const std::string& manife
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
 
+/// The effect pictures: every recipe checked against the manifest before any is written.
+int makeEffectPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
+                       const std::string& listingPath) {
+    std::vector<texgen::FlashRecipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseEffectRecipes,
+                                   texgen::parseManifest, texgen::checkEffectsAgainstManifest, recipes)) {
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const texgen::FlashRecipe& r : recipes) {
+        if (!writePicture(folder, r.number, texgen::paintFlash(r))) {
+            return 1;
+        }
+        listing << r.number << ' ' << r.size << 'x' << r.size << " line " << r.line << '\n';
+    }
+    return writeListing(listingPath, listing.str()) ? 0 : 1;
+}
+
 /// The nations' marks: every recipe checked against the manifest before any is written.
 int makeNationPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
                        const std::string& listingPath) {
@@ -146,10 +167,11 @@ int main(int argc, char** argv) {
         "       texgen --figures <layout> <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --terrain <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --nations <recipes> <manifest> <BMP folder> <listing>\n"
+        "       texgen --effects <recipes> <manifest> <BMP folder> <listing>\n"
         "Draws the structure pictures of the recipes (with --figures the soldier figures' pictures, by the\n"
-        "figures' texture layout; with --terrain the elevation shades; with --nations the nations' marks) into\n"
-        "the folder, checked against the manifest, and lists them.\n";
-    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}, {"--nations", false}})) {
+        "figures' texture layout; with --terrain the elevation shades; with --nations the nations' marks; with\n"
+        "--effects the effect pictures) into the folder, checked against the manifest, and lists them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}, {"--nations", false}, {"--effects", false}})) {
         return *answered;
     }
     if (argc == 7 && std::string(argv[1]) == "--figures") {
@@ -157,6 +179,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::string(argv[1]) == "--terrain") {
         return makeTerrainPictures(argv[2], argv[3], argv[4], argv[5]);
+    }
+    if (argc == 6 && std::string(argv[1]) == "--effects") {
+        return makeEffectPictures(argv[2], argv[3], argv[4], argv[5]);
     }
     if (argc == 6 && std::string(argv[1]) == "--nations") {
         return makeNationPictures(argv[2], argv[3], argv[4], argv[5]);

@@ -80,35 +80,13 @@ Parsed<ShadeRecipe> parseTerrainRecipes(const std::string& text, const std::stri
 
 std::string checkTerrainAgainstManifest(const std::vector<ShadeRecipe>& recipes,
                                         const std::vector<ManifestEntry>& manifest) {
-    std::map<int32_t, const ShadeRecipe*> byNumber;
+    std::map<int32_t, MadeSquare> made;
     for (const ShadeRecipe& r : recipes) {
         for (int32_t n = r.first; n < r.first + r.count; ++n) {
-            byNumber[n] = &r;
+            made[n] = {r.size, r.line};
         }
     }
-    std::set<int32_t> asked;
-    for (const ManifestEntry& e : manifest) {
-        if (e.shape != Shape::shade) {
-            continue;
-        }
-        asked.insert(e.number);
-        const std::string picture = "picture " + std::to_string(e.number);
-        const auto found = byNumber.find(e.number);
-        if (found == byNumber.end()) {
-            return picture + " (manifest line " + std::to_string(e.line) + ") has no recipe";
-        }
-        if (found->second->size != e.size) {
-            return picture + " (recipe line " + std::to_string(found->second->line) + ") must be " +
-                   std::to_string(e.size) + " pixels square";
-        }
-    }
-    for (const auto& [number, recipe] : byNumber) {
-        if (asked.count(number) == 0) {
-            return "picture " + std::to_string(number) + " (recipe line " + std::to_string(recipe->line) +
-                   ") is not in the manifest as a shade";
-        }
-    }
-    return "";
+    return checkSquaresAgainstManifest(made, Shape::shade, "a shade", manifest);
 }
 
 Canvas paintShade(const ShadeRecipe& recipe, int32_t step) {

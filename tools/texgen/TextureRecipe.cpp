@@ -202,7 +202,7 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         {"side", Shape::side},       {"headgear", Shape::figure}, {"torso", Shape::figure},
         {"arm", Shape::figure},      {"legs", Shape::figure},  {"sides", Shape::figure},
         {"face", Shape::figure},     {"smallarm", Shape::figure}, {"shade", Shape::shade},
-        {"nation", Shape::nation}};
+        {"nation", Shape::nation},    {"effect", Shape::effect}};
     const auto shape = kShapes.find(w[2]);
     if (shape == kShapes.end()) {
         return "unknown shape \"" + w[2] + "\"";
@@ -215,9 +215,9 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         return "gable needs its share 0.05-0.95";
     }
     int64_t side = 0;
-    if (entry.shape == Shape::shade) {
+    if (entry.shape == Shape::shade || entry.shape == Shape::effect) {
         if (w.size() < 4 || !tools::readWholeNumber(w[3], 8, 1024, side) || (side & (side - 1)) != 0) {
-            return "shade needs its side, a power of two from 8 to 1024";
+            return w[2] + " needs its side, a power of two from 8 to 1024";
         }
         entry.size = static_cast<int>(side);
     }
@@ -278,7 +278,7 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
             return picture + " is listed twice in the manifest";
         }
         if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade ||
-            e.shape == Shape::nation) {  // drawn from their own recipes
+            e.shape == Shape::nation || e.shape == Shape::effect) {  // drawn from their own recipes
             continue;
         }
         const auto found = byNumber.find(e.number);
@@ -312,6 +312,33 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
                 return "picture " + std::to_string(n) + " (recipe line " + std::to_string(r.line) +
                        ") is not in the manifest";
             }
+        }
+    }
+    return "";
+}
+
+std::string checkSquaresAgainstManifest(const std::map<int32_t, MadeSquare>& made, Shape shape, const char* what,
+                                        const std::vector<ManifestEntry>& manifest) {
+    std::set<int32_t> asked;
+    for (const ManifestEntry& e : manifest) {
+        if (e.shape != shape) {
+            continue;
+        }
+        asked.insert(e.number);
+        const std::string picture = "picture " + std::to_string(e.number);
+        const auto found = made.find(e.number);
+        if (found == made.end()) {
+            return picture + " (manifest line " + std::to_string(e.line) + ") has no recipe";
+        }
+        if (found->second.size != e.size) {
+            return picture + " (recipe line " + std::to_string(found->second.line) + ") must be " +
+                   std::to_string(e.size) + " pixels square";
+        }
+    }
+    for (const auto& [number, square] : made) {
+        if (asked.count(number) == 0) {
+            return "picture " + std::to_string(number) + " (recipe line " + std::to_string(square.line) +
+                   ") is not in the manifest as " + what;
         }
     }
     return "";

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct Recipe {
 };
 
 /// What a manifest line asks of a set of picture numbers; a figure picture names its part.
-enum class Shape { wall, gable, roof, side, figure, shade, nation };
+enum class Shape { wall, gable, roof, side, figure, shade, nation, effect };
 
 /// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
 struct ManifestEntry {
@@ -48,7 +49,7 @@ struct ManifestEntry {
     int32_t snowNumber = 0;
     int line = 0;
     bool foreign = false;  ///< another maker's picture: only its number counts
-    int size = 0;  ///< a shade picture's side in pixels
+    int size = 0;  ///< a shade or effect picture's side in pixels
     int width = 0;   ///< a nation picture's size in pixels
     int height = 0;
     std::string figurePart;  ///< a figure picture's part: headgear, torso, arm, legs, sides, face, smallarm
@@ -77,6 +78,17 @@ Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& 
 
 /// Whether the recipes make exactly the manifest's pictures with the shapes it asks; the first mismatch
 /// as an error naming the picture.
+/// A square picture a recipe makes: its side and the recipe's line.
+struct MadeSquare {
+    int size = 0;
+    int line = 0;
+};
+
+/// Whether the recipes make exactly the manifest's pictures of one shape (`what` names it: "a shade"), each
+/// at the side the manifest gives; the first mismatch as an error naming the picture.
+std::string checkSquaresAgainstManifest(const std::map<int32_t, MadeSquare>& made, Shape shape, const char* what,
+                                        const std::vector<ManifestEntry>& manifest);
+
 std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
                                  const std::vector<ManifestEntry>& manifest);
 
