@@ -82,11 +82,11 @@ Shake shakeCamera(Battlefield& map, const SceneOptions& options, const FrameInpu
         return shake;
     }
     const float a = amount;
-    shake.x = randomScaled(2.0f * a) - a;
-    shake.y = randomScaled(2.0f * a) - a;
-    shake.z = randomScaled(2.0f * a) - a;
+    shake.x = drawingRandomScaled(2.0f * a) - a;
+    shake.y = drawingRandomScaled(2.0f * a) - a;
+    shake.z = drawingRandomScaled(2.0f * a) - a;
     if (groundView) {
-        shake.tilt = 2.0f * (randomScaled(2.0f * a) - a);
+        shake.tilt = 2.0f * (drawingRandomScaled(2.0f * a) - a);
     }
     amount = std::max(0.0f, a - static_cast<float>(input.frameMs) * kShakeDecay * (a + kShakeFloor));
     return shake;

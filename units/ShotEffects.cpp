@@ -139,11 +139,11 @@ void Unit::drawMuzzleFlash(float scale, float px, float py, float pz) {
         drawing->translate(px, static_cast<float>(py + drift), pz);
         const auto q = static_cast<float>(0.36 * scale * s1);
         drawing->scale(0.2f * q, q, 0.2f * q);
-        drawing->rotateY(randomScaled(360.0f));
+        drawing->rotateY(drawingRandomScaled(360.0f));
         if (f < 0.3) {
             drawing->setAlpha(static_cast<float>(f * 3.3333333));
         }
-        const int32_t burst = randomBelow(3);
+        const int32_t burst = drawingRandomBelow(3);
         if (SceneDrawingHook* scene = mapServices().sceneDrawing) {
             scene->bindFlashTexture(burst);
         }
@@ -163,8 +163,8 @@ void Unit::drawMuzzleFlash(float scale, float px, float py, float pz) {
             drawing->rotateX(68.0f);  // the puff leans up along a steep barrel
         }
         drawing->scale(k2, 1.3f * k2, k2);
-        const float rollZ = randomScaled(360.0f);
-        const float turnY = randomScaled(90.0f);
+        const float rollZ = drawingRandomScaled(360.0f);
+        const float turnY = drawingRandomScaled(90.0f);
         drawing->rotateY(turnY);
         drawing->rotateZ(rollZ);
         drawing->setColour(1.0f, 1.0f, 1.0f);

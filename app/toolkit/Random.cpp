@@ -9,12 +9,32 @@ constexpr uint32_t kIncrement = 12345u;
 constexpr int32_t kFractionSteps = 10000000;
 constexpr double kFractionStep = 1e-7;
 
-uint32_t seed = 1;
+/// One linear congruential sequence.
+struct Sequence {
+    uint32_t state = 1;
+
+    int32_t step() {
+        state = state * kMultiplier + kIncrement;
+        return static_cast<int32_t>((state >> 16) & 0x7FFF);
+    }
+    int32_t below(int32_t n) {
+        if (n <= 0) {
+            return 0;
+        }
+        const auto high = static_cast<uint32_t>(step());
+        const auto low = static_cast<uint32_t>(step());
+        return static_cast<int32_t>(((high << 16) + low) % static_cast<uint32_t>(n));
+    }
+    float scaled(float x) { return static_cast<float>(below(kFractionSteps) * kFractionStep * double{x}); }
+};
+
+Sequence game;
+Sequence drawing;
 
 }  // namespace
 
 void seedRandom(uint32_t value) {
-    seed = value;
+    game.state = value;
 }
 
 void seedRandomFromClock() {
@@ -22,17 +42,11 @@ void seedRandomFromClock() {
 }
 
 int32_t randomStep() {
-    seed = seed * kMultiplier + kIncrement;
-    return static_cast<int32_t>((seed >> 16) & 0x7FFF);
+    return game.step();
 }
 
 int32_t randomBelow(int32_t n) {
-    if (n <= 0) {
-        return 0;
-    }
-    const auto high = static_cast<uint32_t>(randomStep());
-    const auto low = static_cast<uint32_t>(randomStep());
-    return static_cast<int32_t>(((high << 16) + low) % static_cast<uint32_t>(n));
+    return game.below(n);
 }
 
 int32_t randomOneTo(int32_t n) {
@@ -44,5 +58,17 @@ float randomUnit() {
 }
 
 float randomScaled(float x) {
-    return static_cast<float>(randomBelow(kFractionSteps) * kFractionStep * double{x});
+    return game.scaled(x);
+}
+
+void seedDrawingRandom(uint32_t value) {
+    drawing.state = value;
+}
+
+int32_t drawingRandomBelow(int32_t n) {
+    return drawing.below(n);
+}
+
+float drawingRandomScaled(float x) {
+    return drawing.scaled(x);
 }

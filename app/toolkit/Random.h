@@ -18,3 +18,14 @@ int32_t randomOneTo(int32_t n);
 float randomUnit();
 /// 0 <= r < x in steps of x * 1e-7.
 float randomScaled(float x);
+
+// A sequence of its own for what the screen shows at random (a flash's burst and turn, a smoke puff's roll):
+// the frames a machine draws never move the game's sequence, so two machines that draw different frames
+// still compute the same minutes from the same seed.
+
+/// Sets the drawing sequence's state.
+void seedDrawingRandom(uint32_t value);
+/// 0 to n - 1 of the drawing sequence; 0 without drawing when n <= 0.
+int32_t drawingRandomBelow(int32_t n);
+/// 0 <= r < x of the drawing sequence, in steps of x * 1e-7.
+float drawingRandomScaled(float x);

@@ -269,13 +269,17 @@ TEST(ShotEffects, RandomDrawsInOrderAndStatePutBack) {
     Shot shot(battle, 2.2f, kNoWeapon, kWeaponNone);
     shot.drawing.cull = true;
     shot.drawing.clipping = false;
-    seedRandom(7);
+    seedRandom(11);
+    const int32_t next = randomStep();
+    seedRandom(11);
+    seedDrawingRandom(7);
     shot.fire();
-    seedRandom(7);
-    const float roll = randomScaled(360.0f);
-    const int32_t burst = randomBelow(3);
-    const float z = randomScaled(360.0f);
-    const float y = randomScaled(90.0f);
+    EXPECT_EQ(randomStep(), next);  // the game's sequence is left where it was
+    seedDrawingRandom(7);
+    const float roll = drawingRandomScaled(360.0f);
+    const int32_t burst = drawingRandomBelow(3);
+    const float z = drawingRandomScaled(360.0f);
+    const float y = drawingRandomScaled(90.0f);
     const auto turnsY = shot.drawing.of('y');
     ASSERT_EQ(turnsY.size(), 2u);
     EXPECT_EQ(turnsY[0].a, roll);
