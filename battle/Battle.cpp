@@ -42,6 +42,9 @@ Battle::Battle()
 }
 
 Battle::~Battle() {
+    // The panes go first, keeping the graphics the rest of the battle releases below; after an earlier
+    // close (an editor preview ended) this does nothing more.
+    closeBattleScreen(true);
     setMapBattleServices(nullptr);
     setUnitServices(nullptr);
     if (theBattle == this) {

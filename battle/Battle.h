@@ -317,6 +317,9 @@ public:
 
     /// Pictures 11250-11253, loaded with the textures (owned; null until loaded).
     std::array<std::unique_ptr<Streamable>, 4> dialogPictures;
+    /// The briefing's page button face, loaded with the bottom bar and kept until the battle goes.
+    static constexpr int32_t kPageButtonPicture = 10037;
+    std::unique_ptr<Streamable> pageButtonPicture;
 
     // --- Strength, activity and surrender --------------------------------------------------------------
     std::array<float, 2> remainingStrength{};  ///< by side number: share of the weighted value fighting

@@ -211,7 +211,11 @@ void Battle::chooseMenuCommand(int32_t command) {
 void Battle::layOutBattleScreen() {
     battleScreenOpen = true;
     battleScreenShown = true;
-    progressLength = battleScreenHost().buildScreenPanes();
+    BattleScreenHost& host = battleScreenHost();
+    progressLength = host.buildScreenPanes();
+    if (pageButtonPicture == nullptr) {
+        pageButtonPicture.reset(host.loadPanelPicture(kPageButtonPicture));
+    }
 }
 
 void Battle::closeBattleScreen(bool keepGraphics) {
@@ -220,7 +224,13 @@ void Battle::closeBattleScreen(bool keepGraphics) {
     progressLength = 0;
     if (!keepGraphics) {
         releaseGraphics();
+        if (battlefield != nullptr) {
+            battlefield->clearSounds(false);
+        }
         host.disposeBattleView();
+    }
+    if (battleScreenOpen) {
+        host.stopAmbientSound();
     }
     battleScreenOpen = false;
     battleScreenShown = false;

@@ -123,7 +123,7 @@ public:
 
     // Polygons in the current frame's coordinates.
     void drawTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
-                      float z2);
+                      float z2) override;
     void drawTriangleFromArray(const float* points);
     void drawTexturedTriangle(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1,
                               float u1, float v1, float x2, float y2, float z2, float u2, float v2) override;
@@ -161,9 +161,9 @@ public:
         systemPointerHandler = std::move(show);
         movePointerHandler = std::move(move);
     }
-    void beginScreenBounds();
+    void beginScreenBounds() override;
     /// The collected bounds, each edge truncated (right and bottom are the largest x and y reached).
-    void endScreenBounds(platform::Rect& out);
+    void endScreenBounds(platform::Rect& out) override;
     void setFogEnabled(bool on);
     void setFogColour(float c1, float c2, float c3);
     void setFogRange(float start, float end);
@@ -171,6 +171,8 @@ public:
     void fillRect(const platform::Rect& rect, uint16_t colour);
     /// Lines along the rectangle, right and bottom excluded.
     void frameRect(const platform::Rect& rect, uint16_t colour);
+    /// The same in a colour of 0-255 each, packed for the display.
+    void frameRect(const platform::Rect& rect, uint8_t red, uint8_t green, uint8_t blue) override;
     void drawLine2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int16_t width);
 
     // Picking.

@@ -126,6 +126,10 @@ void Renderer3D::viewportEdges(float& left, float& top, float& right, float& bot
     bottom = viewportCentreY + viewportHalfHeight;
 }
 
+void Renderer3D::frameRect(const platform::Rect& rect, uint8_t red, uint8_t green, uint8_t blue) {
+    frameRect(rect, platform::packPixel(mainDevice.targetFormat(), red, green, blue));
+}
+
 void Renderer3D::frameRect(const platform::Rect& rect, uint16_t pixel) {
     if (pickState != kNotPicking) {
         return;

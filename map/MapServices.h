@@ -68,6 +68,9 @@ public:
                                   int32_t secondColour, float x, float y, float height) = 0;
     /// The line-texture row of the next draped line.
     virtual void setLineStyle(int32_t style) = 0;
+    /// The next draped line is drawn untextured in the colour (0-1 each) instead of a line style, until a
+    /// style is set again.
+    virtual void setLineColour(float red, float green, float blue) { (void)red, (void)green, (void)blue; }
     /// A ribbon following the ground between two 3-D points.
     virtual void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY,
                                 float toHeight, bool wide) = 0;

@@ -10,8 +10,10 @@
 #include "app/toolkit/PString.h"
 #include "map/Battlefield.h"
 #include "map/MapServices.h"
+#include "units/Fortification.h"
 #include "units/InfantryUnit.h"
 #include "units/Unit.h"
+#include "units/UnitCommands.h"
 #include "units/UnitServices.h"
 
 namespace {
@@ -43,6 +45,12 @@ constexpr int32_t kNameTop = 24;
 constexpr int32_t kRangeRise = 26;
 constexpr int32_t kRangeTop = 12;
 constexpr int32_t kTextFont = 0;
+/// The preview of a point the unit cannot take.
+constexpr int32_t kInvalidPointStyle = 16;
+/// The terrain kinds that roadblocks and wire lay on the map, and how far from the point one is sought.
+constexpr int32_t kFirstObstacleKind = 4;
+constexpr int32_t kLastObstacleKind = 7;
+constexpr float kObstacleReach = 50.0f;
 
 bool onSnow() {
     const int32_t condition = unitServices().groundCondition();
@@ -156,24 +164,24 @@ int32_t lineStyleOfMoveKind(int32_t kind, bool preview, bool vehicle) {
     return preview ? kPreviewStyles[index] : kPathStyles[index];
 }
 
-const char* moveKindLabel(int32_t kind, bool vehicle) {
+int32_t moveKindText(int32_t kind, bool vehicle) {
     switch (kind) {
         case -1:
-            return "Reverse";
+            return kTextReverse;
         case 2:
-            return "Hunt";
+            return kTextHunt;
         case 3:
-            return vehicle ? "Fast" : "Move";
+            return vehicle ? kTextFast : kTextMove;
         case 4:
-            return "Sneak";
+            return kTextSneak;
         case 5:
-            return "Run";
+            return kTextRun;
         case 7:
-            return "Crawl";
+            return kTextCrawl;
         case kRotateToKind:
-            return "Rotate To";
+            return kTextRotateTo;
         default:
-            return "Move";
+            return kTextMove;
     }
 }
 
@@ -224,9 +232,23 @@ void Unit::drawPathLeg(int32_t index, float fromX, float fromY, float fromHeight
         if (picking) {
             d->clearPickedPolygon();
         }
-        drawMarker(*d, kind, embarkLeg ? -1 : point.linkState, nextIsRotate);
+        const bool framed = !picking && services.selectedWaypoint() == index;
+        if (framed) {
+            d->beginScreenBounds();
+        }
+        drawMarker(*d, kind, point.linkState, nextIsRotate);
         if (picking && d->pickedPolygonWasDrawn() && canTakeOrders() && withdrawing == 0) {
             services.setSelectedWaypoint(index);
+        }
+        if (framed) {
+            platform::Rect box;
+            d->endScreenBounds(box);
+            // Green while the waypoint is dragged, yellow otherwise.
+            if (services.orderMode() == kDragWaypointMode) {
+                d->frameRect(box, 0, 230, 0);
+            } else {
+                d->frameRect(box, 255, 255, 50);
+            }
         }
         d->popMatrix();
     }
@@ -235,15 +257,15 @@ void Unit::drawPathLeg(int32_t index, float fromX, float fromY, float fromHeight
         return;
     }
     PStringOf<63> label;
-    label.appendCString(embarkLeg ? "Embark" : moveKindLabel(kind, vehicle));
+    label.loadResource(embarkLeg ? kTextEmbark : moveKindText(kind, vehicle));
     if (withdrawing != 0) {
-        label.appendCString(" (withdraw)");
+        label.appendResource(kTextWithdrawing);
     }
     if (index == 0 && isRiding(0)) {
-        label.appendCString(" / Disembark");
+        label.appendResource(kTextDisembark);
     }
     if (point.hide != 0) {
-        label.appendCString(" & Hide");
+        label.appendResource(kTextAndHide);
     }
     const float offset = level >= kHighLevel ? kLabelOffset : 0.0f;
     const float rise = kLabelRise * (embarkLeg ? 1.0f : scale);
@@ -314,18 +336,18 @@ void Unit::drawTargetLine(bool labels) {
     PStringOf<127> name;
     if (shown != nullptr) {
         if (shown->active == 0) {
-            name.appendCString(shown->abandoned != 0 ? "Abandoned " : "Eliminated ");
+            // A unit destroyed where it stood carries the destroyed flag; one without it was abandoned.
+            name.loadResource(shown->abandoned != 0 ? kTextEliminated : kTextAbandoned);
+            name.appendChar(' ');
         }
-        PStringOf<127> contact;
-        shown->contactLabel(contact, 0);
-        name.append(contact);
+        shown->contactLabel(name, 0);
     } else {
-        name.appendCString("Area Target");
+        name.loadResource(kTextAreaTarget);
     }
     drawText(sx, std::max(sy - kNameRise, kNameTop), name, 255, 255, 255);
     PStringOf<31> range;
     range.appendNumber(static_cast<int32_t>(std::lround(distance)));
-    range.appendCString("m");
+    range.appendResource(kTextMetres);
     drawText(sx, std::max(sy - kRangeRise, kRangeTop), range, 255, 255, 255);
 }
 
@@ -342,4 +364,72 @@ void Unit::drawAttackerLines() {
             other->drawTargetLine(false);
         }
     }
+}
+
+void Unit::drawPlotPreview(float px, float py, float height, int32_t command) {
+    SceneDrawingHook* hook = mapServices().sceneDrawing;
+    if (hook == nullptr) {
+        return;
+    }
+    // An obstacle the player has not spotted must not give itself away as an invalid point.
+    bool valid = isValidSpot(px, py, true) || hiddenObstacleAt(px, py) != nullptr;
+    if (withdrawing != 0) {
+        valid = valid && headsForOwnEdge(px, py);
+    }
+    hook->setLineStyle(valid ? lineStyleOfMoveKind(moveKindOfCommand(command), true, category == kCategoryVehicle)
+                             : kInvalidPointStyle);
+    float fromX = x, fromY = y, fromHeight = centreHeight();
+    if (waypointCount > 0) {
+        const Waypoint& last = waypoints[static_cast<size_t>(std::min(waypointCount, kMaxWaypoints) - 1)];
+        fromX = last.x;
+        fromY = last.y;
+        fromHeight = last.groundHeight;
+    }
+    hook->drawDrapedLine(fromX, fromY, fromHeight, px, py, height, false);
+}
+
+Unit* Unit::hiddenObstacleAt(float px, float py) {
+    UnitServices& services = unitServices();
+    const Battlefield* map = services.battlefield();
+    if (map == nullptr || sideNumber() != services.attackingSide()) {
+        return nullptr;
+    }
+    const int32_t kind = map->terrainKindAt(px, py);
+    if (kind < kFirstObstacleKind || kind > kLastObstacleKind) {
+        return nullptr;
+    }
+    Unit* nearest = nullptr;
+    float nearestDistance = kObstacleReach;
+    for (int32_t i = 0; i < services.unitCount(); ++i) {
+        Unit* other = services.unitAt(i);
+        if (other == nullptr || other->category != kCategoryFortification ||
+            (other->typeIndex != kFortRoadblock && other->typeIndex != kFortWire)) {
+            continue;
+        }
+        const float d = std::hypot(other->x - px, other->y - py);
+        if (d <= nearestDistance) {
+            nearest = other;
+            nearestDistance = d;
+        }
+    }
+    return nearest != nullptr && nearest->spottedLevel == 0 ? nearest : nullptr;
+}
+
+bool Unit::isOnlyRemembered() {
+    const UnitServices& services = unitServices();
+    const bool ownSide = (sideNumber() == services.viewingSide()) != hasSurrendered();
+    return contactLost != 0 && contactMasked == 0 && !ownSide && !services.battleIsOver();
+}
+
+int32_t Unit::mainWeaponIndex() {
+    int32_t index = kNoWeapon;
+    mainWeapon(false, &index, nullptr, nullptr);
+    return index;
+}
+
+int32_t Unit::mainWeaponClass() {
+    int32_t index = kNoWeapon;
+    int32_t weaponClass = kWeaponNone;
+    mainWeapon(false, &index, &weaponClass, nullptr);
+    return weaponClass;
 }

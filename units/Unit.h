@@ -749,6 +749,18 @@ public:
     void drawWaypointPath();
     /// One leg of the path, to waypoint `index` from the point before it.
     void drawPathLeg(int32_t index, float fromX, float fromY, float fromHeight, bool nextIsRotate, bool embarkLeg);
+    /// While a move is plotted, the ribbon from the path's end (or the unit) to the point, in the style of
+    /// the command's move kind, or of an invalid point where the unit cannot go.
+    void drawPlotPreview(float px, float py, float height, int32_t command);
+    /// For a unit of the attacking side, the roadblock or wire nearest the point within 50 m on the
+    /// obstacles' terrain kinds, when the enemy's obstacle is not yet spotted; null otherwise.
+    Unit* hiddenObstacleAt(float px, float py);
+    /// Whether the viewer knows the unit only where it was last seen: a lost contact of the enemy (a
+    /// surrendered unit counts for the other side) while the battle goes on.
+    bool isOnlyRemembered();
+    /// The current weapon's row (`kNoWeapon` for none) and its class.
+    int32_t mainWeaponIndex();
+    int32_t mainWeaponClass();
     /// The target the viewing side is shown: its own units' targets; an enemy's during the playback when it
     /// has a line of fire to it, otherwise the one it had when the last orders phase ended.
     Unit* targetAsShown();

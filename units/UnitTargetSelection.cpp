@@ -62,12 +62,6 @@ bool isBetweenLevels(const Unit& unit) {
     return unit.verticalLevel > 0.0f && unit.verticalLevel < 1.0f;
 }
 
-int32_t mainWeaponIndex(Unit& unit) {
-    int32_t index = kNoWeapon;
-    unit.mainWeapon(false, &index, nullptr, nullptr);
-    return index;
-}
-
 int32_t weaponClassOf(int32_t index) {
     const WeaponType* weapon = index != kNoWeapon ? weaponType(index) : nullptr;
     return weapon != nullptr ? weapon->weaponClass : kWeaponNone;
@@ -236,7 +230,7 @@ float barelySpottedFloor(Unit& unit) {
     if (!isInfantry(unit)) {
         return 0.35f;
     }
-    return weaponClassOf(mainWeaponIndex(unit)) == kWeaponRocketLauncher ? 0.6f : 0.4f;
+    return weaponClassOf(unit.mainWeaponIndex()) == kWeaponRocketLauncher ? 0.6f : 0.4f;
 }
 
 /// Whether the candidate lies within the searcher's reach (an aircraft counts 900 m nearer).
@@ -288,7 +282,7 @@ void smokePointFor(Unit& shooter, Unit& target) {
 }  // namespace
 
 bool mainWeaponFiresAtAircraft(Unit& unit) {
-    const int32_t index = mainWeaponIndex(unit);
+    const int32_t index = unit.mainWeaponIndex();
     const WeaponType* weapon = index != kNoWeapon ? weaponType(index) : nullptr;
     return weapon != nullptr && weapon->aaBarrels != 0;
 }
@@ -617,7 +611,7 @@ bool Unit::isRetargetDue() {
             const InfantryType* row = infantryType(typeIndex);
             weapon = row != nullptr ? row->mainWeapon : kNoWeapon;
         } else {
-            weapon = mainWeaponIndex(*this);
+            weapon = mainWeaponIndex();
         }
         const int32_t weaponClass = weaponClassOf(weapon);
         if (weapon == kNoWeapon) {

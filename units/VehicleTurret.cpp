@@ -70,7 +70,7 @@ float Vehicle::turretTraverseRate() {
     if (row->turretTraverse >= 0 && row->turretTraverse < static_cast<int32_t>(kTraverseRates.size())) {
         rate = kTraverseRates[static_cast<size_t>(row->turretTraverse)];
     } else if (row->turretTraverse == kFixedMount) {
-        const int32_t weaponClass = mainWeaponClass(*row);
+        const int32_t weaponClass = ::mainWeaponClass(*row);
         const bool gunOrMortar = hasGun(true);
         rate = !gunOrMortar ? kFixedWithoutGunRate
                             : (weaponClass == kWeaponSalvoGun ? kFixedSalvoGunRate : kFixedGunRate);

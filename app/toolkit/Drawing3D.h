@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/Rect.h"
+
 class Streamable;
 
 /// The 3-D drawing that the map's marks, obstacles and structures and the units do: the current frame,
@@ -68,4 +70,21 @@ public:
     virtual void toEyeSpace(float& x, float& y, float& z) const = 0;
     /// An untextured fan of x, y, z points; `clip` false vouches that the whole fan is in view.
     virtual void drawFan(bool clip, int32_t triangles, const float* points) = 0;
+    /// One flat triangle in the colour set last.
+    virtual void drawTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
+                              float z2) {
+        const float points[9] = {x0, y0, z0, x1, y1, z1, x2, y2, z2};
+        drawFan(true, 1, points);
+    }
+
+    /// Starts measuring the screen rectangle of the polygons that follow (not while picking).
+    virtual void beginScreenBounds() {}
+    /// The rectangle the polygons since `beginScreenBounds` covered on the screen (right and bottom the
+    /// largest x and y reached); empty where nothing is measured.
+    virtual void endScreenBounds(platform::Rect& out) { out = {}; }
+    /// Lines along a screen rectangle (right and bottom excluded) in a colour of 0-255 each, within the
+    /// viewport; nothing while picking.
+    virtual void frameRect(const platform::Rect& rect, uint8_t red, uint8_t green, uint8_t blue) {
+        (void)rect, (void)red, (void)green, (void)blue;
+    }
 };

@@ -110,6 +110,11 @@ void BattleScreen::refreshUnitPanel() {
     }
 }
 
+Streamable* BattleScreen::loadPanelPicture(int32_t number) {
+    Application* app = Application::instance();
+    return app != nullptr ? app->newPicture(Picture::kPanelPicture, number) : nullptr;
+}
+
 void BattleScreen::setScoreShares(float axis, float allied) {
     if (bar_.exists()) {
         bar_.unitPanel->setScoreShares(axis, allied);

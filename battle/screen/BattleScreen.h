@@ -127,6 +127,9 @@ public:
     void enableContinueButton(bool enabled) override;
     void showBattleClock(int32_t seconds) override;
     void refreshUnitPanel() override;
+    /// A panel picture (kind 1) of the application; an empty handle when its file is missing, null without
+    /// an application.
+    Streamable* loadPanelPicture(int32_t number) override;
     void setScoreShares(float axis, float allied) override;
     /// The bottom bar and its panes; every pointer is null while there is none.
     const BattleBar& bar() const { return bar_; }

@@ -9,6 +9,7 @@
 #include "battle/ScenarioEditor.h"
 #include "battle/screen/BattleScreen.h"
 #include "battle/screen/CameraMoves.h"
+#include "battle/screen/OrderOverlays.h"
 #include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/Structure.h"
@@ -101,11 +102,12 @@ void BattleView::draw() {
 }
 
 void BattleView::drawOrderOverlay(int32_t mode) {
-    // The other modes' overlays (the plot, target, sight and setup read-outs) are the order drawing's.
     if (mode == kOrderSelectBox) {
         Application* app = Application::instance();
         frameRect(dragRectangle(), app->packColour(kBandColour.r, kBandColour.g, kBandColour.b));
+        return;
     }
+    drawOrderModeOverlay(mode);
 }
 
 void BattleView::drawStatusLine() {

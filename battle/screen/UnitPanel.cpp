@@ -156,11 +156,6 @@ bool playIsOver(const Battle& battle) {
     return battle.isOver();
 }
 
-int32_t mainWeaponOf(Unit& unit) {
-    int32_t index = kNoWeapon;
-    unit.mainWeapon(false, &index, nullptr, nullptr);
-    return index;
-}
 
 void releasePicture(Picture*& picture) {
     if (picture != nullptr) {
@@ -390,7 +385,7 @@ void UnitPanel::unitView(const Battle& battle, Unit& u, std::vector<Item>& items
         picture(experiencePicture(u.experience), 61, 27);
     }
     // 5. The state picture; an abandoned, knocked-out or eliminated unit shows nothing more.
-    const int32_t mainWeapon = mainWeaponOf(u);
+    const int32_t mainWeapon = u.mainWeaponIndex();
     const bool hasMain = mainWeapon != kNoWeapon;
     if (!active) {
         if (k > 1) {

@@ -1,5 +1,6 @@
 #pragma once
 // Stands in for the scene while installed: records what the map is asked to draw, in order.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,10 @@ public:
         float x, y, height;
     };
     struct DrapedLine {
-        int32_t style;  ///< the line style set last before the line
+        int32_t style;  ///< the line style set last before the line; kPlainLine for a plain colour
         float fromX, fromY, fromHeight, toX, toY, toHeight;
         bool wide;
+        std::array<float, 3> colour;  ///< of a plain line
     };
     struct ViewText {
         int32_t x, y;
@@ -38,10 +40,16 @@ public:
                           int32_t secondColour, float x, float y, float height) override {
         texts.push_back({std::string(first.view()), firstColour, std::string(second.view()), secondColour, x, y, height});
     }
+    /// The style recorded for a line drawn in a plain colour (`lineColour`).
+    static constexpr int32_t kPlainLine = -2;
     void setLineStyle(int32_t style) override { lineStyle = style; }
+    void setLineColour(float red, float green, float blue) override {
+        lineStyle = kPlainLine;
+        lineColour = {red, green, blue};
+    }
     void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
                         bool wide) override {
-        lines.push_back({lineStyle, fromX, fromY, fromHeight, toX, toY, toHeight, wide});
+        lines.push_back({lineStyle, fromX, fromY, fromHeight, toX, toY, toHeight, wide, lineColour});
     }
     void bindFlashTexture(int32_t index) override { flashTextures.push_back(index); }
     void bindCurrentFlameTexture() override { ++flameBinds; }
@@ -58,6 +66,7 @@ public:
 
     std::vector<ViewText> viewTexts;
     int32_t lineStyle = -1;
+    std::array<float, 3> lineColour{};
     struct FlamePatch {
         float x, y, halfSize, height, topFactor;
         bool inFrame;

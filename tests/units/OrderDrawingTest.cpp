@@ -10,7 +10,10 @@
 #include "UnitTestUnits.h"
 #include "QuietDrawing.h"
 #include "map/RecordingSceneDrawing.h"
+#include "map/TerrainKind.h"
+#include "units/Fortification.h"
 #include "units/OrderDrawing.h"
+#include "units/UnitCommands.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ using unittest::FixtureTables;
 
 constexpr int32_t kAmerican = 0;
 constexpr int32_t kGerman = 1;
+constexpr int32_t kWehrmacht = 6;  ///< a country of the Axis
+constexpr int32_t kShermanRow = 10;
 constexpr int32_t kRifleSquad = 0;
 
 /// Records each marker: where it stands, its scale, its boxes' and pyramids' faces and their colours.
@@ -43,6 +48,22 @@ public:
         ++markers.back().quads;
     }
     void drawFan(bool, int32_t triangles, const float*) override { markers.back().triangles += triangles; }
+    void beginScreenBounds() override { measuring = true; }
+    void endScreenBounds(platform::Rect& out) override {
+        EXPECT_TRUE(measuring);
+        measuring = false;
+        out = {10, 20, 30, 40};
+    }
+    void frameRect(const platform::Rect& rect, uint8_t r, uint8_t g, uint8_t b) override {
+        frames.push_back({rect.left, rect.top, r, g, b});
+    }
+    struct Frame {
+        int32_t left, top;
+        uint8_t r, g, b;
+        bool operator==(const Frame&) const = default;
+    };
+    std::vector<Frame> frames;
+    bool measuring = false;
     bool picking() const override { return pickPass; }
     void clearPickedPolygon() override { drawnSinceClear = 0; }
     bool pickedPolygonWasDrawn() const override { return pickedMarker == static_cast<int32_t>(markers.size()) - 1; }
@@ -96,10 +117,19 @@ TEST(OrderLineStyles, EachMoveKindHasItsPreviewAndPathStyleAndVehiclesShiftTheir
         EXPECT_EQ(lineStyleOfMoveKind(c.kind, true, true), c.vehiclePreview);
         EXPECT_EQ(lineStyleOfMoveKind(c.kind, false, true), c.vehiclePath);
     }
-    EXPECT_STREQ(moveKindLabel(3, true), "Fast");
-    EXPECT_STREQ(moveKindLabel(3, false), "Move");
-    EXPECT_STREQ(moveKindLabel(-1, false), "Reverse");
-    EXPECT_STREQ(moveKindLabel(8, false), "Move");
+    struct Label {
+        int32_t kind;
+        bool vehicle;
+        const char* text;
+    };
+    for (const Label& l : {Label{3, true, "Fast"}, Label{3, false, "Move"}, Label{-1, false, "Reverse"},
+                           Label{2, false, "Hunt"}, Label{4, true, "Sneak"}, Label{5, false, "Run"},
+                           Label{7, false, "Crawl"}, Label{9, true, "Rotate To"}, Label{8, false, "Move"},
+                           Label{0, true, "Move"}, Label{42, false, "Move"}}) {
+        PString63 text;
+        text.loadResource(moveKindText(l.kind, l.vehicle));
+        EXPECT_EQ(text.view(), l.text) << l.kind << " " << l.vehicle;
+    }
     const std::array<float, 8> scales = {0.45f, 0.75f, 1.25f, 2.0f, 2.5f, 3.6f, 6.0f, 8.5f};
     for (int32_t level = 0; level < 8; ++level) {
         EXPECT_FLOAT_EQ(markerScale(level), scales[static_cast<size_t>(level)]);
@@ -239,6 +269,109 @@ TEST_F(OrderDrawing, TargetLinesNameTheTargetAndItsRoundedRange) {
     ASSERT_FALSE(scene.viewTexts.empty());
     EXPECT_EQ(scene.viewTexts[0].text, "Area Target");
     EXPECT_EQ(scene.viewTexts[1].text, "50m");
+}
+
+TEST_F(OrderDrawing, TheSelectedWaypointsMarkerIsFramedGreenWhileDraggedAndYellowOtherwise) {
+    InfantryUnit* unit = squad(kAmerican, 50.0f, 50.0f);
+    battle.selected = unit;
+    setPath(*unit, {{60.0f, 50.0f, 0.0f, 3, 2, 0, 0}, {70.0f, 50.0f, 0.0f, 3, 3, 0, 0}});
+    struct Case {
+        int32_t mode;
+        MarkerTrace::Frame frame;
+        size_t labels;
+    };
+    for (const Case& c : {Case{0, {10, 20, 255, 255, 50}, 2}, Case{4, {10, 20, 0, 230, 0}, 1}}) {
+        drawing.frames.clear();
+        scene.viewTexts.clear();
+        battle.orders = c.mode;
+        battle.waypointSelected = 1;
+        unit->drawWaypointPath();
+        EXPECT_EQ(drawing.frames, std::vector<MarkerTrace::Frame>{c.frame}) << c.mode;
+        EXPECT_EQ(scene.viewTexts.size(), c.labels) << "a dragged waypoint has no label";
+    }
+    drawing.frames.clear();
+    battle.waypointSelected = -1;
+    unit->drawWaypointPath();
+    EXPECT_TRUE(drawing.frames.empty());
+}
+
+TEST_F(OrderDrawing, AnInactiveTargetIsNamedEliminatedWhenDestroyedAndAbandonedWhenLeft) {
+    InfantryUnit* unit = squad(kAmerican, 50.0f, 50.0f);
+    InfantryUnit* enemy = squad(kGerman, 50.0f, 120.0f);
+    enemy->spottedLevel = 4;
+    unit->target = enemy;
+    unit->keepInactiveTarget = 1;
+    enemy->active = 0;
+    for (auto [flag, word] : {std::pair{1, "Eliminated "}, std::pair{0, "Abandoned "}}) {
+        scene.viewTexts.clear();
+        enemy->abandoned = static_cast<uint8_t>(flag);
+        unit->drawTargetLine(true);
+        ASSERT_EQ(scene.viewTexts.size(), 2u);
+        EXPECT_EQ(scene.viewTexts[0].text.rfind(word, 0), 0u) << scene.viewTexts[0].text;
+    }
+}
+
+TEST_F(OrderDrawing, APlotOntoAnUnspottedObstacleOfTheDefenderShowsTheMoveNotAnInvalidPoint) {
+    auto* unit = battle.make<Vehicle>(kShermanRow, kAmerican, 50.0f, 50.0f);
+    unit->active = 1;
+    battle.attacker = unit->sideNumber();
+    auto* roadblock = battle.add(new Fortification, 70.0f, 70.0f);
+    roadblock->init(kFortRoadblock, 0, 70.0f, 70.0f, 0.0f);
+    roadblock->active = 1;
+    battle.paint(66.0f, 66.0f, 74.0f, 74.0f, terrain::kRoadblock);
+    ASSERT_FALSE(unit->isValidSpot(70.0f, 70.0f, true)) << "(the fixture's roadblock bars the point)";
+    constexpr int32_t kRunPreview = 4;
+    struct Case {
+        int32_t spotted;
+        bool attacker;
+        float px, py;
+        int32_t style;
+    };
+    for (const Case& c : {Case{0, true, 70.0f, 70.0f, kRunPreview}, Case{2, true, 70.0f, 70.0f, 16},
+                          Case{0, false, 70.0f, 70.0f, 16}}) {
+        roadblock->spottedLevel = c.spotted;
+        battle.attacker = c.attacker ? unit->sideNumber() : 1 - unit->sideNumber();
+        EXPECT_EQ(unit->hiddenObstacleAt(c.px, c.py), c.style == kRunPreview ? roadblock : nullptr);
+        scene.lines.clear();
+        unit->drawPlotPreview(c.px, c.py, 0.0f, kCommandRun);
+        ASSERT_EQ(scene.lines.size(), 1u);
+        EXPECT_EQ(scene.lines[0].style, c.style) << c.spotted << c.attacker;
+        EXPECT_FALSE(scene.lines[0].wide);
+        EXPECT_FLOAT_EQ(scene.lines[0].fromX, 50.0f) << "from the unit without a path";
+    }
+    // Off the obstacle kinds, or beyond 50 m of it, nothing is hidden there.
+    battle.attacker = unit->sideNumber();
+    roadblock->spottedLevel = 0;
+    EXPECT_EQ(unit->hiddenObstacleAt(20.0f, 20.0f), nullptr);
+    roadblock->x = 140.0f;
+    EXPECT_EQ(unit->hiddenObstacleAt(70.0f, 70.0f), nullptr);
+    // With a path the preview starts at its last waypoint.
+    setPath(*unit, {{40.0f, 30.0f, 1.5f, 3, 2, 0, 0}});
+    scene.lines.clear();
+    unit->drawPlotPreview(20.0f, 20.0f, 0.0f, kCommandRun);
+    ASSERT_EQ(scene.lines.size(), 1u);
+    EXPECT_FLOAT_EQ(scene.lines[0].fromX, 40.0f);
+    EXPECT_FLOAT_EQ(scene.lines[0].fromHeight, 1.5f);
+    EXPECT_EQ(scene.lines[0].style, kRunPreview);
+}
+
+TEST_F(OrderDrawing, OnlyALostContactOfTheEnemyIsOnlyRememberedWhileTheBattleGoesOn) {
+    InfantryUnit* enemy = squad(kWehrmacht, 50.0f, 120.0f);
+    InfantryUnit* own = squad(kAmerican, 50.0f, 60.0f);
+    struct Case {
+        Unit* unit;
+        uint8_t lost, masked;
+        bool over;
+        bool remembered;
+    };
+    for (const Case& c : {Case{enemy, 1, 0, false, true}, Case{enemy, 0, 0, false, false},
+                          Case{enemy, 1, 1, false, false}, Case{enemy, 1, 0, true, false},
+                          Case{own, 1, 0, false, false}}) {
+        c.unit->contactLost = c.lost;
+        c.unit->contactMasked = c.masked;
+        battle.over = c.over;
+        EXPECT_EQ(c.unit->isOnlyRemembered(), c.remembered) << (c.unit == own) << int(c.lost) << int(c.masked) << c.over;
+    }
 }
 
 }  // namespace

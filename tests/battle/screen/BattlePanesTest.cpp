@@ -9,6 +9,9 @@
 #include "app/PictureView.h"
 #include "battle/screen/BattlePanes.h"
 #include "battle/screen/ScreenFixture.h"
+#include "engine/Picture.h"
+#include "engine/PictureCache.h"
+#include "platform/Files.h"
 
 namespace screentest {
 namespace {
@@ -141,6 +144,24 @@ TEST_F(BattlePanesTest, TheBattleReachesThePanesWhileTheBarLivesAndNothingAfterI
     screen.setProgressValue(9);
     battle().closeBattleScreen(true);
     battle().closeBattleScreen(false);
+    screen.refreshUnitPanel();
+    screen.setScoreShares(0.5f, 0.5f);
+    pump();
+}
+
+TEST_F(BattlePanesTest, TheBattleGoingClosesItsBarAndKeepsThePageButtonUntilThen) {
+    app->pictureCache()->setFolder(platform::gamePath(VELMORA_BINARY_DIR "/program") + "\\");
+    battle().layOutBattleScreen();
+    ASSERT_TRUE(screen.bar().exists());
+    ASSERT_NE(battle().pageButtonPicture, nullptr);
+    EXPECT_TRUE(static_cast<const Picture*>(battle().pageButtonPicture.get())->isLoaded());
+    const Streamable* page = battle().pageButtonPicture.get();
+    battle().closeBattleScreen(false);
+    battle().layOutBattleScreen();
+    EXPECT_EQ(battle().pageButtonPicture.get(), page) << "loaded once for the battle";
+    world.reset();  // the battle's destructor closes the screen
+    EXPECT_FALSE(screen.bar().exists());
+    EXPECT_EQ(app->rootView()->childCount(), 0);
     pump();
 }
 
