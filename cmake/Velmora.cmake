@@ -27,9 +27,20 @@ if(VELMORA_SANITIZE)
 endif()
 if(VELMORA_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
+                        -fno-sanitize-recover=undefined
+                        -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/cmake/FuzzCoverageIgnore.txt)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# velmora_fuzz_untraced(files...): files of bulk loops over cells, whose comparisons (a loop's bound, a
+# height against a height) no input steers, compile in the fuzz configuration without comparison tracing and
+# without the dynamic type check of the map's calls on itself, which together cost more than the work there;
+# their edges are still counted and every access is still checked.
+function(velmora_fuzz_untraced)
+    if(VELMORA_FUZZ)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize-coverage=trace-cmp -fno-sanitize=vptr)
+    endif()
+endfunction()
 
 # A library's include root: a folder of the build holding symbolic links to its own headers only (links, not
 # copies, so that an edited header is seen with its new time and rebuilds what includes it), so that a file

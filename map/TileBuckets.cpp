@@ -86,17 +86,20 @@ void TileBuckets::clear() {
     lastItem_ = -1;
 }
 
-void TileBuckets::allocateGrid() {
-    if (firstFiling_.empty()) {
-        for (std::vector<int32_t>* grid : {&firstFiling_, &lastFiling_}) {
-            grid->resize(static_cast<size_t>(kGridTiles) * kGridTiles);
-            emptyGrid(*grid);
-        }
+void TileBuckets::allocateRows(int32_t rows) {
+    const size_t have = firstFiling_.size();
+    const size_t wanted = static_cast<size_t>(rows) * kGridTiles;
+    if (wanted <= have) {
+        return;
+    }
+    for (std::vector<int32_t>* grid : {&firstFiling_, &lastFiling_}) {
+        grid->resize(wanted);
+        std::memset(grid->data() + have, 0xFF, (wanted - have) * sizeof(int32_t));
     }
 }
 
 void TileBuckets::reserve(int32_t items, int32_t tilesEach) {
-    allocateGrid();
+    allocateRows(kGridTiles);
     if (items > 0 && tilesEach > 0) {
         filings_.reserve(filings_.size() + static_cast<size_t>(items) * static_cast<size_t>(tilesEach));
         offGrid_.reserve(offGrid_.size() + static_cast<size_t>(items));
@@ -130,7 +133,7 @@ void TileBuckets::add(int32_t item, float x0, float y0, float x1, float y1) {
     const auto j0 = static_cast<int32_t>(std::max(ty0, 0.0));
     const auto i1 = static_cast<int32_t>(std::min(tx1, last));
     const auto j1 = static_cast<int32_t>(std::min(ty1, last));
-    allocateGrid();
+    allocateRows(i1 + 1);
     for (int32_t i = i0; i <= i1; ++i) {
         for (int32_t j = j0; j <= j1; ++j) {
             const auto tile = static_cast<size_t>(i * kGridTiles + j);
@@ -153,9 +156,9 @@ int32_t TileBuckets::firstMatch(float x, float y, FunctionRef<bool(int32_t)> mat
     if (!onGrid) {
         return firstOfMerged(SpanCursor(offGrid_), SpanCursor(wide_), x, y, matches);
     }
-    if (firstFiling_.empty()) {
+    const auto index = static_cast<size_t>(static_cast<int32_t>(tx) * kGridTiles + static_cast<int32_t>(ty));
+    if (index >= firstFiling_.size()) {
         return firstOfMerged(SpanCursor({}), SpanCursor(wide_), x, y, matches);
     }
-    const auto index = static_cast<size_t>(static_cast<int32_t>(tx) * kGridTiles + static_cast<int32_t>(ty));
     return firstOfMerged(ChainCursor(filings_.data(), firstFiling_[index]), SpanCursor(wide_), x, y, matches);
 }

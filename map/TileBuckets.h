@@ -8,8 +8,9 @@
 /// few items near it instead of the whole list. Items are filed in increasing number, so every tile's
 /// numbers stay sorted and the first item in list order that matches is found first. Items whose box is too
 /// wide to file tile by tile are asked about everywhere; items whose box reaches off the tile grid are also
-/// kept for points off it. The grid is allocated with the first item filed, or by a reserve; the items of
-/// all tiles share one store, each tile's a chain through it in filing order.
+/// kept for points off it. The grid's rows (tile x) are allocated as far as the items filed reach, or all of
+/// them by a reserve; the items of all tiles share one store, each tile's a chain through it in filing
+/// order.
 class TileBuckets {
 public:
     /// Tiles filed in each direction from 0 m: the largest map.
@@ -44,9 +45,10 @@ private:
         Entry entry;
         int32_t next;
     };
-    void allocateGrid();
+    /// Grows the grid to `rows` rows of tiles, the new ones empty.
+    void allocateRows(int32_t rows);
 
-    std::vector<int32_t> firstFiling_;  ///< by tile x * kGridTiles + tile y; -1 for an empty tile
+    std::vector<int32_t> firstFiling_;  ///< by tile x * kGridTiles + tile y; -1 for an empty tile or none
     std::vector<int32_t> lastFiling_;   ///< by tile, as above
     std::vector<Filing> filings_;
     std::vector<Entry> wide_;                ///< asked about at every point

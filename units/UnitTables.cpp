@@ -1,5 +1,8 @@
 #include "units/UnitTables.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "units/UnitDataBlock.h"
 #include "units/UnitTableReader.h"
 
@@ -34,10 +37,40 @@ int countOf(UnitTable t) {
     return static_cast<int>(gTables.sizes[i] / tableSpec(t).rowSize);
 }
 
+/// Makes the tables the loaded ones.
+void install(UnitTableSet tables) {
+    gTables = std::move(tables);
+    noteLoadedRows();
+    ++gGeneration;
+}
+
+UnitTableSet copyOf(const UnitTableSet& tables) {
+    UnitTableSet copy;
+    for (size_t i = 0; i < tables.rows.size(); ++i) {
+        // One spare byte, as the reader leaves, keeps an empty table a real block.
+        copy.rows[i] = std::make_unique<uint8_t[]>(tables.sizes[i] + 1);
+        std::copy_n(tables.rows[i].get(), tables.sizes[i], copy.rows[i].get());
+        copy.sizes[i] = tables.sizes[i];
+    }
+    return copy;
+}
+
 }  // namespace
 
 bool loadUnitTables(std::string& error) {
-    return loadUnitTablesFrom(builtInUnitDataBlock(), error);
+    // The built-in block never changes: it is expanded once, and every later load copies what that gave.
+    struct Expanded {
+        UnitTableSet tables;
+        std::string error;
+        bool ok = expandUnitTables(builtInUnitDataBlock(), tables, error);
+    };
+    static const Expanded expanded;
+    if (!expanded.ok) {
+        error = expanded.error;
+        return false;
+    }
+    install(copyOf(expanded.tables));
+    return true;
 }
 
 bool loadUnitTablesFrom(std::span<const uint8_t> compressed, std::string& error) {
@@ -45,9 +78,7 @@ bool loadUnitTablesFrom(std::span<const uint8_t> compressed, std::string& error)
     if (!expandUnitTables(compressed, tables, error)) {
         return false;
     }
-    gTables = std::move(tables);
-    noteLoadedRows();
-    ++gGeneration;
+    install(std::move(tables));
     return true;
 }
 

@@ -11,8 +11,9 @@
 #include "units/UnitTableSchema.h"
 #include "units/UnitTypes.h"
 
-/// Loads the seven tables from the block built into the program. False with a message when the block is
-/// damaged; the caller ends the program with that message, since no battle can run without the tables.
+/// Loads the seven tables from the block built into the program (expanded once a process, copied on every
+/// later load). False with a message when the block is damaged; the caller ends the program with that
+/// message, since no battle can run without the tables.
 bool loadUnitTables(std::string& error);
 
 /// Loads the tables from another splay-coded block (the test fixture); on failure the tables are unchanged.

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (second.empty()) {
         __builtin_trap();  // a record the battle wrote is one it reads
     }
-    if (rewritten(second.data(), second.size()) != second) {
-        __builtin_trap();  // and one read from it reads back to the same bytes
+    // And one read from it reads back to the same bytes; a second write equal to the first already is one.
+    if (second != first && rewritten(second.data(), second.size()) != second) {
+        __builtin_trap();
     }
     return 0;
 }

@@ -74,9 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size % 2 == 1) {
         window->display().nonDisplay = {addOnCard()};
     }
-    if (!app->init(std::move(window), [] { return std::make_unique<platform::HeadlessAudioOutput>(); })) {
+    platform::HeadlessWindow* headless = window.get();
+    // A machine without a sound device: the sound option is still applied, and no voice buffers are made.
+    if (!app->init(std::move(window), [] { return std::unique_ptr<platform::AudioOutput>(); })) {
         __builtin_trap();
     }
+    // The game runs in the background, where nothing is drawn: what the file steers is the set-up, and
+    // painting the screens the same way for every input was nearly all of each run.
+    platform::Event background;
+    background.kind = platform::EventKind::Activate;
+    background.on = false;
+    headless->queue(background);
+    app->pumpOnce();
     app->startGame(new GameShell(fuzz::folder()));
     for (int pass = 0; pass < kMaxPasses && app->isFirstSetupPending(); ++pass) {
         if (ModeAcceptButton* accept = acceptButton(app->modeTestScreen())) {

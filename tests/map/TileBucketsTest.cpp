@@ -117,6 +117,20 @@ TEST(TileIndex, SmallBoxesFarOffTheGridAreFoundOnlyAtTheirOwnPoints) {
     EXPECT_EQ(index.firstMatch(0.0f, 5.5f, any), -1);
 }
 
+TEST(TileIndex, RowsFiledLaterKeepTheEarlierFilingsAndRowsNotYetReachedHoldNone) {
+    TileBuckets index;
+    const auto any = [](int32_t) { return true; };
+    index.add(0, 10.0f, 10.0f, 12.0f, 12.0f);
+    EXPECT_EQ(index.firstMatch(2001.0f, 11.0f, any), -1);
+    index.add(1, 2000.0f, 10.0f, 2002.0f, 12.0f);
+    index.add(2, 4970.0f, 10.0f, 4999.0f, 12.0f);  // the last row of tiles
+    index.add(3, -5000.0f, -5000.0f, 5000.0f, 5000.0f);
+    EXPECT_EQ(index.firstMatch(11.0f, 11.0f, any), 0);
+    EXPECT_EQ(index.firstMatch(2001.0f, 11.0f, any), 1);
+    EXPECT_EQ(index.firstMatch(4990.0f, 11.0f, any), 2);
+    EXPECT_EQ(index.firstMatch(3000.0f, 11.0f, any), 3);
+}
+
 TEST(MarkIndex, TheFirstMarkInListOrderWinsAndTheFilterPassesOverMarks) {
     MapObjectList marks;
     GroundMark* big = markAt(50.0f, 50.0f, 9.0f);

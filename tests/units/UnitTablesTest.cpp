@@ -54,6 +54,23 @@ TEST_F(UnitTablesTest, BuiltInDatabaseLoads) {
     EXPECT_GE(weaponTypeCount(), kWeaponTypeRows);
 }
 
+TEST_F(UnitTablesTest, TheBuiltInTablesLoadAgainWholeAfterOthersAndAfterAFree) {
+    std::string error;
+    ASSERT_TRUE(loadUnitTables(error)) << error;
+    const std::vector<uint8_t> first(reinterpret_cast<const uint8_t*>(vehicleType(0)),
+                                     reinterpret_cast<const uint8_t*>(vehicleType(0) + vehicleTypeCount()));
+    const int weapons = weaponTypeCount();
+    const uint32_t generation = unitTablesGeneration();
+    ASSERT_TRUE(loadUnitTablesFrom(unitFixtureBlock(), error)) << error;
+    freeUnitTables();
+    ASSERT_TRUE(loadUnitTables(error)) << error;
+    EXPECT_GT(unitTablesGeneration(), generation + 1);
+    EXPECT_EQ(weaponTypeCount(), weapons);
+    const std::vector<uint8_t> again(reinterpret_cast<const uint8_t*>(vehicleType(0)),
+                                     reinterpret_cast<const uint8_t*>(vehicleType(0) + vehicleTypeCount()));
+    EXPECT_EQ(again, first);
+}
+
 TEST_F(UnitTablesTest, DamagedBlockIsRefusedAndKeepsTheLoadedTables) {
     std::string error;
     ASSERT_TRUE(loadUnitTablesFrom(unitFixtureBlock(), error)) << error;
