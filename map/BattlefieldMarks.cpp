@@ -7,6 +7,7 @@
 
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
+#include "map/GridNumbers.h"
 #include "map/GroundMark.h"
 #include "map/MapBattleServices.h"
 #include "map/MapObjectList.h"
@@ -120,10 +121,6 @@ uint8_t fireValueOf(int32_t kind) {
         return kHeavyBuildingFire;
     }
     return kVegetationFire;
-}
-
-int32_t gridRows(const Grid2D& grid) {
-    return grid.columns() > 0 ? grid.cellCount() / grid.columns() : 0;
 }
 
 }  // namespace
@@ -269,7 +266,7 @@ void Battlefield::setTileFire(float x, float y, bool record) {
     const float ty = y * kTilesPerMetre;
     Grid2D& fire = live.fireGrid;
     // Points below the low edges are off the map: truncation would fold them onto tile 0.
-    if (!(tx >= 0.0f && ty >= 0.0f && tx < static_cast<float>(gridRows(fire)) &&
+    if (!(tx >= 0.0f && ty >= 0.0f && tx < static_cast<float>(mapgrid::gridRows(fire)) &&
           ty < static_cast<float>(fire.columns()))) {
         return;
     }
@@ -371,7 +368,7 @@ void Battlefield::blastStructures(float x, float y, float strength) {
 // --- Replay snapshot ----------------------------------------------------------------------------------
 
 bool Battlefield::fireGridFits(const Grid2D& grid) const {
-    return grid.cellSize() == 1 && grid.columns() == tilesY && gridRows(grid) == tilesX;
+    return grid.cellSize() == 1 && grid.columns() == tilesY && mapgrid::gridRows(grid) == tilesX;
 }
 
 void Battlefield::takeReplaySnapshot() {
