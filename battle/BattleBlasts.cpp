@@ -36,13 +36,6 @@ constexpr int32_t kBundleWeapon = 99;
 /// Mine fields count within 12 m of a point on each axis.
 constexpr float kMinefieldReach = 12.0f;
 
-float distance3(float x0, float y0, float z0, float x1, float y1, float z1) {
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double dz = z1 - z0;
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-}
-
 float fallenOff(float value, float distance, float radius) {
     rangeFalloff(value, distance, radius);
     return value;
@@ -138,7 +131,9 @@ void Battle::blastOnUnit(Unit& unit, const BlastRecord& blast) {
         (!blast.hurtsOwnSide || (blast.sparesShooter && &unit == shooter))) {
         return;
     }
-    float d = distance3(shell.aimX, shell.aimY, shell.aimZ, unit.x, unit.y, unit.centreHeight());
+    // The differences are taken in float.
+    float d = static_cast<float>(
+        vectorLength(unit.x - shell.aimX, unit.y - shell.aimY, unit.centreHeight() - shell.aimZ));
     // Exposure never brings a unit nearer than this share of its distance, so a unit this far is out of
     // reach whatever its cover: its line to the blast need not be traced.
     if (d > kStressReach * blast.radius * kMostExposure) {

@@ -8,6 +8,7 @@
 #include "map/Battlefield.h"
 #include "map/ComputationObserver.h"
 #include "map/MapBattleServices.h"
+#include "map/MapGeometry.h"
 #include "map/MapUnit.h"
 #include "map/SmokeCloud.h"
 #include "map/TerrainKind.h"
@@ -161,13 +162,6 @@ float sampleValue(WalkState& state, const WalkRules& rules, int32_t kind, float 
         return 0.0f;
     }
     return wasBocage ? value : value * (*rules.factors)[static_cast<size_t>(kind)];
-}
-
-double distance3(double x0, double y0, double z0, double x1, double y1, double z1) {
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double dz = z1 - z0;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 /// The smoke near one line: burning vehicles and clouds gathered once, and whether a tile on the way burns.

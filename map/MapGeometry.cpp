@@ -3,6 +3,14 @@
 #include <cmath>
 #include <numbers>
 
+double vectorLength(double dx, double dy, double dz) {
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+double distance3(float x0, float y0, float z0, float x1, float y1, float z1) {
+    return vectorLength(static_cast<double>(x1) - x0, static_cast<double>(y1) - y0, static_cast<double>(z1) - z0);
+}
+
 float headingTo(float dx, float dy) {
     if (dx == 0.0f) {
         return dy < 0.0f ? 270.0f : 90.0f;

@@ -14,6 +14,12 @@ float relativeBearing(float heading, float x0, float y0, float x1, float y1, boo
 /// one point works out its direction once.
 float bearingAgainst(float heading, float direction, bool absolute);
 
+/// The length of the vector (dx, dy, dz), worked in double. Callers round the differences they pass and the
+/// length they keep as their own rule does.
+double vectorLength(double dx, double dy, double dz);
+/// The distance between two points in space, their differences worked in double.
+double distance3(float x0, float y0, float z0, float x1, float y1, float z1);
+
 /// Scales a value by the blast fall-off at distance d of radius r: kept at the centre, 0 at r and beyond.
 void rangeFalloff(float& value, float d, float r);
 

@@ -37,10 +37,9 @@ float distance2(float x0, float y0, float x1, float y1) {
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-float distance3(float x0, float y0, float z0, float x1, float y1, float z1) {
-    const double dz = static_cast<double>(z1) - z0;
-    const double d = distance2(x0, y0, x1, y1);
-    return static_cast<float>(std::sqrt(d * d + dz * dz));
+/// The distance in space over the ground distance as a shot's range takes it, already rounded to a float.
+float slantRange(float x0, float y0, float z0, float x1, float y1, float z1) {
+    return static_cast<float>(vectorLength(distance2(x0, y0, x1, y1), 0.0, static_cast<double>(z1) - z0));
 }
 
 /// The replay's picture of a shot by its fire kind and weapon.
@@ -444,7 +443,7 @@ void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float 
     }
     fillShell(*shell, *this, event, fireKind, weapon, ammoKind, aimX, aimY, aimZ);
     if (fireKind == kWeaponNone) {
-        const float d = distance3(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ);
+        const float d = slantRange(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ);
         int32_t heaviest = 0;
         shell->firepower = firepower(d, &heaviest, false, true);
         shell->heaviestSmallArm = heaviest;
@@ -484,7 +483,7 @@ void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float 
     if ((ammoKind == kAmmoSmoke || areaFire != 0) && map != nullptr) {
         const float reach =
             std::min(16.0f * std::max(randomUnit(), randomUnit()),
-                     0.2f * distance3(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ));
+                     0.2f * slantRange(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ));
         const double bearing = randomScaled(360.0f) / kDegrees;
         const float sx = static_cast<float>(reach * std::cos(bearing));
         const float sy = static_cast<float>(reach * std::sin(bearing));
