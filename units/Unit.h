@@ -926,6 +926,16 @@ private:
     void loseContact(int32_t present);
     /// One enemy infantry unit with a line of fire to the unit calls out that armour is in sight.
     void callOutArmourSighted();
+
+    // The steps of fireShot.
+    /// Scatters the shell from the aim point by its kind and stretches its flight to the ground it covers.
+    void scatterShell(BattleEvent* event, Projectile& shell, int32_t fireKind, int32_t weapon, int32_t ammoKind,
+                      bool slow, int32_t& flightTicks, int32_t& impactTicks, float aimX, float aimY);
+    /// Brings the shell down: a mortar round or a bomb on the surface, any other shot where its path stops.
+    void landShell(BattleEvent* event, Projectile& shell, int32_t fireKind, int32_t& flightTicks,
+                   int32_t& impactTicks);
+    /// Ends a smoke mission whose last rounds fall on its point.
+    void endSmokeOnThePoint(const Projectile& shell, int32_t ammoKind);
 };
 
 /// Whether the unit is an aircraft; false for none.

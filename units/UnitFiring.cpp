@@ -424,32 +424,73 @@ void Unit::fireAtArmor(BattleEvent* event, int32_t fireKind, int32_t weapon, int
     addExplosionSound(impactTicks, weapon, ammoKind, px, py);
 }
 
+namespace {
+
+/// The shot's replay event: whether it shows as striking its target, and a shell's blast.
+void markShotEvent(const Unit& shooter, BattleEvent* event, bool bullets, int32_t weapon, int32_t ammoKind) {
+    if (event == nullptr) {
+        return;
+    }
+    const Unit* target = shooter.target;
+    const bool atVehicle = target != nullptr && target->category == kCategoryVehicle;
+    event->shot().hitsTarget = atVehicle || bullets ? 1 : 0;
+    if (!bullets) {
+        event->shot().blastRadius = blastRadius(weapon, ammoKind);
+    }
+}
+
+/// Small arms: the burst's firepower and close-assault value at its range, and what fired it.
+void loadSmallArmsBurst(Unit& shooter, Projectile& shell, float smallArms, float aimX, float aimY, float aimZ) {
+    const float d = slantRange(shell.originX, shell.originY, shell.originZ, aimX, aimY, aimZ);
+    int32_t heaviest = 0;
+    shell.firepower = shooter.firepower(d, &heaviest, false, true);
+    shell.heaviestSmallArm = heaviest;
+    shell.closeAssault = static_cast<float>(closeAssaultValue(d));
+    shell.heavyMg = smallArms == 2.0f ? 1 : 0;
+    shell.areaShot = shooter.areaFire != 0 || isAircraft(&shooter) ? 1 : 0;
+}
+
+/// Area fire and smoke drift up to 16 m (a fifth of the range at most) to a point of the same ground that
+/// the muzzle sees.
+void driftOverTheArea(Projectile& shell, const Battlefield& map, int32_t ammoKind, float aimX, float aimY,
+                      float aimZ) {
+    const float reach = std::min(16.0f * std::max(randomUnit(), randomUnit()),
+                                 0.2f * slantRange(shell.originX, shell.originY, shell.originZ, aimX, aimY, aimZ));
+    const double bearing = randomScaled(360.0f) / kDegrees;
+    const float sx = static_cast<float>(reach * std::cos(bearing));
+    const float sy = static_cast<float>(reach * std::sin(bearing));
+    const float nx = shell.aimX + sx;
+    const float ny = shell.aimY + sy;
+    const bool sameGround = ammoKind == kAmmoSmoke || map.terrainKindAt(nx, ny) == map.terrainKindAt(aimX, aimY);
+    float visibility = 0.0f;
+    float along = 0.0f;
+    if (sameGround &&
+        map.traceLineOfSight(false, true, false, shell.originX, shell.originY, shell.originZ, nx, ny,
+                             map.groundElevationAt(nx, ny), visibility, along, nullptr, nullptr, nullptr) &&
+        visibility > 0.0f) {
+        shell.offsetX += sx;
+        shell.offsetY += sy;
+        shell.aimX = nx;
+        shell.aimY = ny;
+    }
+}
+
+}  // namespace
+
 void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float smallArms, int32_t ammoKind,
                     int32_t flightTicks, int32_t impactTicks, float aimX, float aimY, float aimZ) {
     UnitServices& battle = unitServices();
     battle.addFireActivity(sideNumber(), kShotActivity);
     const bool bullets =
         fireKind == kWeaponNone || fireKind == kWeaponFlamethrower || fireKind == kWeaponSniperRifle;
-    if (event != nullptr) {
-        const bool atVehicle = target != nullptr && target->category == kCategoryVehicle;
-        event->shot().hitsTarget = atVehicle || bullets ? 1 : 0;
-        if (!bullets) {
-            event->shot().blastRadius = blastRadius(weapon, ammoKind);
-        }
-    }
+    markShotEvent(*this, event, bullets, weapon, ammoKind);
     Projectile* shell = battle.launchProjectile(target, impactTicks, sideByte, false);
     if (shell == nullptr) {
         return;
     }
     fillShell(*shell, *this, event, fireKind, weapon, ammoKind, aimX, aimY, aimZ);
     if (fireKind == kWeaponNone) {
-        const float d = slantRange(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ);
-        int32_t heaviest = 0;
-        shell->firepower = firepower(d, &heaviest, false, true);
-        shell->heaviestSmallArm = heaviest;
-        shell->closeAssault = static_cast<float>(closeAssaultValue(d));
-        shell->heavyMg = smallArms == 2.0f ? 1 : 0;
-        shell->areaShot = areaFire != 0 || isAircraft(this) ? 1 : 0;
+        loadSmallArmsBurst(*this, *shell, smallArms, aimX, aimY, aimZ);
         return;
     }
     if (fireKind == kWeaponSniperRifle) {
@@ -462,7 +503,23 @@ void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float 
         }
         return;
     }
-    const bool slow = w != nullptr && (w->flags & kWeaponSlow) != 0;
+    scatterShell(event, *shell, fireKind, weapon, ammoKind, w != nullptr && (w->flags & kWeaponSlow) != 0,
+                 flightTicks, impactTicks, aimX, aimY);
+    const Battlefield* map = battle.battlefield();
+    if ((ammoKind == kAmmoSmoke || areaFire != 0) && map != nullptr) {
+        driftOverTheArea(*shell, *map, ammoKind, aimX, aimY, aimZ);
+    }
+    landShell(event, *shell, fireKind, flightTicks, impactTicks);
+    if (fireKind != kWeaponFlamethrower) {
+        const int32_t delay = impactTicks - flightTicks;
+        addExplosionSound(fireKind == kWeaponSalvoGun ? 2 * flightTicks + delay : impactTicks, weapon,
+                          ammoKind, shell->aimX, shell->aimY);
+    }
+    endSmokeOnThePoint(*shell, ammoKind);
+}
+
+void Unit::scatterShell(BattleEvent* event, Projectile& shell, int32_t fireKind, int32_t weapon, int32_t ammoKind,
+                        bool slow, int32_t& flightTicks, int32_t& impactTicks, float aimX, float aimY) {
     float dx = 0.0f;
     float dy = 0.0f;
     shotDispersion(false, areaFire != 0 ? nullptr : target, aimX, aimY, flightTicks, fireKind, slow, ammoKind,
@@ -471,71 +528,53 @@ void Unit::fireShot(BattleEvent* event, int32_t fireKind, int32_t weapon, float 
         dx *= 0.5f;
         dy *= 0.5f;
     }
-    shell->offsetX = dx;
-    shell->offsetY = dy;
-    shell->aimX += dx;
-    shell->aimY += dy;
+    shell.offsetX = dx;
+    shell.offsetY = dy;
+    shell.aimX += dx;
+    shell.aimY += dy;
     // Distances that divide are at least a metre.
     const double aimed = std::max(1.0f, distance2(x, y, aimX, aimY));
-    const double landed = std::max(1.0f, distance2(x, y, shell->aimX, shell->aimY));
-    rescaleFlightTime(std::pow(landed / aimed, 1.1), event, shell, flightTicks, impactTicks);
-    const Battlefield* map = battle.battlefield();
-    if ((ammoKind == kAmmoSmoke || areaFire != 0) && map != nullptr) {
-        const float reach =
-            std::min(16.0f * std::max(randomUnit(), randomUnit()),
-                     0.2f * slantRange(shell->originX, shell->originY, shell->originZ, aimX, aimY, aimZ));
-        const double bearing = randomScaled(360.0f) / kDegrees;
-        const float sx = static_cast<float>(reach * std::cos(bearing));
-        const float sy = static_cast<float>(reach * std::sin(bearing));
-        const float nx = shell->aimX + sx;
-        const float ny = shell->aimY + sy;
-        const bool sameGround =
-            ammoKind == kAmmoSmoke || map->terrainKindAt(nx, ny) == map->terrainKindAt(aimX, aimY);
-        float visibility = 0.0f;
-        float along = 0.0f;
-        if (sameGround &&
-            map->traceLineOfSight(false, true, false, shell->originX, shell->originY, shell->originZ, nx, ny,
-                                  map->groundElevationAt(nx, ny), visibility, along, nullptr, nullptr,
-                                  nullptr) &&
-            visibility > 0.0f) {
-            shell->offsetX += sx;
-            shell->offsetY += sy;
-            shell->aimX = nx;
-            shell->aimY = ny;
-        }
-    }
+    const double landed = std::max(1.0f, distance2(x, y, shell.aimX, shell.aimY));
+    rescaleFlightTime(std::pow(landed / aimed, 1.1), event, &shell, flightTicks, impactTicks);
+}
+
+void Unit::landShell(BattleEvent* event, Projectile& shell, int32_t fireKind, int32_t& flightTicks,
+                     int32_t& impactTicks) {
+    const Battlefield* map = unitServices().battlefield();
     if (fireKind == kWeaponMortar || isAircraft(this)) {
+        // A mortar round and a bomb drop onto the surface where they come down; the mortar's target hears
+        // it coming.
         if (map != nullptr) {
-            shell->aimZ = map->surfaceElevationAt(shell->aimX, shell->aimY);
+            shell.aimZ = map->surfaceElevationAt(shell.aimX, shell.aimY);
         }
         if (fireKind == kWeaponMortar && target != nullptr) {
             const float t = static_cast<float>(impactTicks / kTicksPerSecond);
             target->shout(10, 25, t - 2.0f, t - 0.5f);
         }
     } else if (!isAircraft(target) && map != nullptr) {
-        float px = shell->aimX;
-        float py = shell->aimY;
-        float pz = shell->aimZ;
+        // Anything else flies its path and stops where that path meets the ground or an obstacle.
+        float px = shell.aimX;
+        float py = shell.aimY;
+        float pz = shell.aimZ;
         const float fraction =
-            map->traceTrajectory(flightTicks, shell->originX, shell->originY, shell->originZ, px, py, pz);
+            map->traceTrajectory(flightTicks, shell.originX, shell.originY, shell.originZ, px, py, pz);
         showAsPointShot(event, px, py, pz);
-        rescaleFlightTime(fraction, event, shell, flightTicks, impactTicks);
-        shell->aimX = px;
-        shell->aimY = py;
-        shell->aimZ = pz;
-        shell->offsetX = 0.0f;
-        shell->offsetY = 0.0f;
+        rescaleFlightTime(fraction, event, &shell, flightTicks, impactTicks);
+        shell.aimX = px;
+        shell.aimY = py;
+        shell.aimZ = pz;
+        shell.offsetX = 0.0f;
+        shell.offsetY = 0.0f;
     }
-    if (fireKind != kWeaponFlamethrower) {
-        const int32_t delay = impactTicks - flightTicks;
-        addExplosionSound(fireKind == kWeaponSalvoGun ? 2 * flightTicks + delay : impactTicks, weapon,
-                          ammoKind, shell->aimX, shell->aimY);
-    }
+}
+
+void Unit::endSmokeOnThePoint(const Projectile& shell, int32_t ammoKind) {
+    // With its last smoke rounds a unit that has laid its smoke on the point stops.
     constexpr int32_t kLastSmokeRounds = 3;
     constexpr float kOnThePoint = 25.0f;  // 5 m, squared
     if (ammoKind == kAmmoSmoke && rounds[kAmmoSmoke] <= kLastSmokeRounds) {
-        const float ex = shell->aimX - areaX;
-        const float ey = shell->aimY - areaY;
+        const float ex = shell.aimX - areaX;
+        const float ey = shell.aimY - areaY;
         if (ex * ex + ey * ey < kOnThePoint) {
             clearTarget(false);
         }

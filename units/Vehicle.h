@@ -555,6 +555,18 @@ private:
     /// Texture set `view` (2 real, 1 partly identified, 0 generic) from the type row.
     void prepareView(int32_t view, int32_t typeRow, int32_t groundCondition);
 
+    // The steps of combatUpdate.
+    /// The crew's shock wears off: the gun crew's only while two men are fit.
+    void recoverFromShock();
+    /// Just before a shot on the move or at a moving soft target, the target is chosen again.
+    void recheckSoftTargetOnTheMove();
+    /// Drives the action's move, or halts and turns the hull to the aim.
+    void moveOrHold(int32_t action, bool aiming, float ax, float ay);
+    /// The turret, the reload, the main gun and the close defence; true when the main gun fired.
+    bool workTheGun(int32_t action, bool aiming, float ax, float ay);
+    /// The engine's sound as the vehicle starts or stops, with a fresh look round.
+    void announceStartOrStop(bool wasUnderWay);
+
     /// The saved numbers of the passengers, until they are resolved.
     std::array<int16_t, kMaxPassengers> storedPassengers{};
 };

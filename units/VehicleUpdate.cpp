@@ -235,7 +235,45 @@ void Vehicle::fireCloseDefence() {
 }
 
 void Vehicle::combatUpdate() {
-    // 1. Crew shock: the gun crew recovers only while two men are fit.
+    recoverFromShock();
+    const bool wasUnderWay = speed != 0.0f || turnRate != 0.0f;
+    bool fired = false;
+    // A helpless crew may leave its vehicle.
+    const bool helpless = gunDestroyed != 0 || (!hasMainWeapon(0) && !hasMachineGunReady(false));
+    const bool bailed = !canMove() && helpless && randomBelow(kBailOutOdds) == 0;
+    if (bailed) {
+        bailOut();
+        coastStep();
+    } else {
+        if (gunCrewStun == 0.0f) {
+            selectTarget(false);
+            recheckSoftTargetOnTheMove();
+        }
+        if (isMoving(*this) && tickCount % kAlignEvery == 0) {
+            alignToGround(0);
+        }
+        float ax = 0.0f;
+        float ay = 0.0f;
+        const bool aiming = aimPoint(ax, ay, nullptr);
+        const int32_t mobility = mobilityState();
+        const int32_t action = chooseAction(engagementState(mobility), mobility);
+        moveOrHold(action, aiming, ax, ay);
+        fireMachineGuns();
+        if (gunCrewStun == 0.0f) {
+            fired = workTheGun(action, aiming, ax, ay);
+        }
+    }
+    rotateTurret();
+    announceStartOrStop(wasUnderWay);
+    if (fired) {
+        showFiring(*this);
+    } else {
+        setActivity(kReadyActivity);
+    }
+}
+
+void Vehicle::recoverFromShock() {
+    // The gun crew recovers only while two men are fit.
     const bool wasShaken = gunCrewStun != 0.0f || driverShock != 0.0f;
     if (gunCrewStun != 0.0f && strength() >= 2) {
         gunCrewStun = countDown(gunCrewStun);
@@ -244,112 +282,85 @@ void Vehicle::combatUpdate() {
     if (wasShaken != (gunCrewStun != 0.0f || driverShock != 0.0f)) {
         snapshotFlag = 1;
     }
-    // 2.
-    const bool wasUnderWay = speed != 0.0f || turnRate != 0.0f;
-    bool fired = false;
-    // 3. A helpless crew may leave its vehicle.
-    const bool helpless = gunDestroyed != 0 || (!hasMainWeapon(0) && !hasMachineGunReady(false));
-    const bool bailed = !canMove() && helpless && randomBelow(kBailOutOdds) == 0;
-    if (bailed) {
-        bailOut();
-        coastStep();
-    } else {
-        // 4. Target, and the re-check of a soft target on the move.
-        if (gunCrewStun == 0.0f) {
-            selectTarget(false);
-            if (timeToNextShot >= 0.2f && timeToNextShot < 0.225f && readiness == 0.0f && target != nullptr &&
-                (isMoving(*this) || isMoving(*target)) && !target->isArmored(1) && !target->hasGun(false) &&
-                hasGun(true)) {
-                const float aim = timeToNextShot;
-                const int16_t age = retargetCounter;
-                const int16_t stage = targetStage;
-                Unit* kept = target;
-                target = nullptr;
-                selectTarget(true);
-                if (target == kept) {
-                    targetStage = stage;
-                    timeToNextShot = aim;
-                } else {
-                    target = nullptr;
-                }
-                retargetCounter = age;
-            }
-        }
-        // 5.
-        if (isMoving(*this) && tickCount % kAlignEvery == 0) {
-            alignToGround(0);
-        }
-        // 6.
-        float ax = 0.0f;
-        float ay = 0.0f;
-        const bool aiming = aimPoint(ax, ay, nullptr);
-        const int32_t mobility = mobilityState();
-        const int32_t action = chooseAction(engagementState(mobility), mobility);
-        // 7. Movement.
-        if ((immobilized != 0 || bogged != 0 || driverShock != 0.0f) && speed != 0.0f) {
-            coastStep();
-        } else if (action == kMove || action == kMoveAndEngage) {
-            movementStep();
+}
+
+void Vehicle::recheckSoftTargetOnTheMove() {
+    // Just before the shot a gun on the move, or laid on a moving soft target, looks again; the target kept
+    // keeps its aim, any other is dropped.
+    if (timeToNextShot >= 0.2f && timeToNextShot < 0.225f && readiness == 0.0f && target != nullptr &&
+        (isMoving(*this) || isMoving(*target)) && !target->isArmored(1) && !target->hasGun(false) &&
+        hasGun(true)) {
+        const float aim = timeToNextShot;
+        const int16_t age = retargetCounter;
+        const int16_t stage = targetStage;
+        Unit* kept = target;
+        target = nullptr;
+        selectTarget(true);
+        if (target == kept) {
+            targetStage = stage;
+            timeToNextShot = aim;
         } else {
-            stop();
-            const VehicleType* row = type();
-            if (aiming && wantsHullTurn(action)) {
-                turnToward(ax, ay, row != nullptr && row->traverseLeft < 0);
-            } else {
-                stopTurning();
-            }
-            resolveBogging();
+            target = nullptr;
         }
-        // 8.
-        fireMachineGuns();
-        if (gunCrewStun == 0.0f) {
-            // 10. Turret.
-            if (shotTimer == 0.0f) {
-                if (action >= kEngageHalted && gunDestroyed == 0 && aiming) {
-                    traverseTurretToward(ax, ay);
-                } else if (canMove()) {
-                    returnTurretToRest();
-                } else {
-                    setRate(turretRate, 0.0f);
-                }
-            }
-            // 11. Reload.
-            if (readiness > 0.0f) {
-                readiness = countDown(readiness);
-                if (readiness == 0.0f && hasMainWeapon(0)) {
-                    snapshotFlag = 1;
-                }
-            }
-            // 12. Main gun.
-            if (aiming && turnRate == 0.0f && mainGunEngaged != 0 && gunDestroyed == 0 && readiness == 0.0f &&
-                hasMainWeapon(0) && isWithinArc(turretHeading(), kLaidWithin, ax, ay) &&
-                (target == nullptr || target->category != kCategoryFortification)) {
-                if (aimAndFire()) {
-                    fired = true;
-                }
-            }
-            // 13. Close defence.
-            const VehicleType* row = type();
-            if (row != nullptr && row->specialDevice == kCloseDefenceDevice &&
-                threatCountdown % kCloseDefenceEvery == 0 && randomBelow(10) == 0) {
-                fireCloseDefence();
-            }
+        retargetCounter = age;
+    }
+}
+
+void Vehicle::moveOrHold(int32_t action, bool aiming, float ax, float ay) {
+    if ((immobilized != 0 || bogged != 0 || driverShock != 0.0f) && speed != 0.0f) {
+        coastStep();
+    } else if (action == kMove || action == kMoveAndEngage) {
+        movementStep();
+    } else {
+        stop();
+        const VehicleType* row = type();
+        if (aiming && wantsHullTurn(action)) {
+            turnToward(ax, ay, row != nullptr && row->traverseLeft < 0);
+        } else {
+            stopTurning();
+        }
+        resolveBogging();
+    }
+}
+
+bool Vehicle::workTheGun(int32_t action, bool aiming, float ax, float ay) {
+    // The turret follows the aim, or goes back to rest, between shots.
+    if (shotTimer == 0.0f) {
+        if (action >= kEngageHalted && gunDestroyed == 0 && aiming) {
+            traverseTurretToward(ax, ay);
+        } else if (canMove()) {
+            returnTurretToRest();
+        } else {
+            setRate(turretRate, 0.0f);
         }
     }
-    // 14.
-    rotateTurret();
-    // 15. Engine sound as the vehicle starts or stops, and a fresh look round.
+    if (readiness > 0.0f) {
+        readiness = countDown(readiness);
+        if (readiness == 0.0f && hasMainWeapon(0)) {
+            snapshotFlag = 1;
+        }
+    }
+    bool fired = false;
+    if (aiming && turnRate == 0.0f && mainGunEngaged != 0 && gunDestroyed == 0 && readiness == 0.0f &&
+        hasMainWeapon(0) && isWithinArc(turretHeading(), kLaidWithin, ax, ay) &&
+        (target == nullptr || target->category != kCategoryFortification)) {
+        fired = aimAndFire();
+    }
+    const VehicleType* row = type();
+    if (row != nullptr && row->specialDevice == kCloseDefenceDevice && threatCountdown % kCloseDefenceEvery == 0 &&
+        randomBelow(10) == 0) {
+        fireCloseDefence();
+    }
+    return fired;
+}
+
+void Vehicle::announceStartOrStop(bool wasUnderWay) {
+    // The engine's sound as the vehicle starts or stops, and a fresh look round.
     const bool underWay = speed != 0.0f || turnRate != 0.0f;
     if (tickCount == 0 || underWay != wasUnderWay) {
         soundCallout(underWay ? 1 : 0);
         if (hasMainWeapon(0)) {
             retargetCounter = kChooseNow;
         }
-    }
-    // 16.
-    if (fired) {
-        showFiring(*this);
-    } else {
-        setActivity(kReadyActivity);
     }
 }
