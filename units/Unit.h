@@ -927,6 +927,36 @@ private:
     /// One enemy infantry unit with a line of fire to the unit calls out that armour is in sight.
     void callOutArmourSighted();
 
+    // The steps of read, in the record's order.
+    /// The seven packed bytes of flags and small counts; a count out of its range marks the stream bad.
+    void readStateBytes(FileStream& stream);
+    /// The place, heading and level, suppression, rounds, the contact's last place and offset, the country,
+    /// fatigue and the type row.
+    void readPlaceAndContact(FileStream& stream);
+    /// The point of area fire and that of the last orders phase.
+    void readFireAreas(FileStream& stream);
+    /// The designation, the motion, the shot and spotting timers and the unit's own name.
+    void readTimersAndName(FileStream& stream);
+    /// The gun's elevation, the waypoints and the stored targets' numbers; false (the stream marked bad)
+    /// for more waypoints than a unit holds.
+    bool readGunAndOrders(FileStream& stream);
+
+    // The steps of moveStep.
+    /// Searches a fan of headings, from a little behind a vehicle going forward, for a clear step around an
+    /// obstacle and takes it; true when one was found. The unit's heading and place stay as they were.
+    bool stepAside(Battlefield& map, bool narrowFan);
+    /// The first heading of the fan about `keptHeading` that runs clear for a whole detour of steps of
+    /// `step` metres from the start; its end point and angle to `reached` and `angle`. Leaves `heading` at the
+    /// last one tried.
+    bool findClearFan(const Battlefield& map, float step, float widest, float keptHeading, float startX,
+                      float startY, float& reachedX, float& reachedY, float& angle);
+    /// Puts the detour's end before the first waypoint, and the step back to its start before that.
+    void takeDetour(const Battlefield& map, float reachedX, float reachedY, float angle, bool backStep,
+                    float startX, float startY);
+    /// Plans a route to the first waypoint, or to the last, while attempts are left; a detour when none may
+    /// be planned yet.
+    bool rerouteAround(Battlefield& map, bool allowBackStep);
+
     // The steps of fireShot.
     /// Scatters the shell from the aim point by its kind and stretches its flight to the ground it covers.
     void scatterShell(BattleEvent* event, Projectile& shell, int32_t fireKind, int32_t weapon, int32_t ammoKind,

@@ -213,6 +213,31 @@ void Unit::write(FileStream& stream) const {
 }
 
 void Unit::read(FileStream& stream) {
+    readStateBytes(stream);
+    readPlaceAndContact(stream);
+    // Everything after this may depend on the type row (the kind's part does), so a record naming no row
+    // goes no further.
+    const int32_t men = menOfTypeRow(category, typeIndex);
+    if (country >= kCountries || !isKnownType(category, typeIndex) ||
+        (men >= 0 && (casualties > men || startCasualties > men))) {
+        stream.markBad();
+        return;
+    }
+    readFireAreas(stream);
+    readTimersAndName(stream);
+    if (!readGunAndOrders(stream)) {
+        return;
+    }
+    target = nullptr;
+    orderedTarget = nullptr;
+    previousTarget = nullptr;
+    kills.read(stream);
+    scheduledActionTick = stream.readInt32();
+    stream.skip(kReservedWords * 4);
+    stream.skip(stream.readByte());
+}
+
+void Unit::readStateBytes(FileStream& stream) {
     const uint8_t flags = stream.readByte();
     active = bitOf(flags, 7);
     immobilized = bitOf(flags, 6);
@@ -253,6 +278,9 @@ void Unit::read(FileStream& stream) {
         spottingCycle > kMaxSpottingCycle) {
         stream.markBad();
     }
+}
+
+void Unit::readPlaceAndContact(FileStream& stream) {
     readPoint(stream, x, y);
     heading = wrapDegrees(stream.readScaled(kHeadingScale));
     verticalLevel = stream.readScaled(kLevelScale);
@@ -272,14 +300,9 @@ void Unit::read(FileStream& stream) {
     country = stream.readByte();
     fatigueValue = stream.readScaled(kTenths);
     typeIndex = stream.readInt16();
-    // Everything after this may depend on the type row (the kind's part does), so a record naming no row
-    // goes no further.
-    const int32_t men = menOfTypeRow(category, typeIndex);
-    if (country >= kCountries || !isKnownType(category, typeIndex) ||
-        (men >= 0 && (casualties > men || startCasualties > men))) {
-        stream.markBad();
-        return;
-    }
+}
+
+void Unit::readFireAreas(FileStream& stream) {
     if (areaFire != 0) {
         readPoint(stream, areaX, areaY);
     }
@@ -292,6 +315,9 @@ void Unit::read(FileStream& stream) {
     if (previousArea != 0) {
         readPoint(stream, previousAreaX, previousAreaY);
     }
+}
+
+void Unit::readTimersAndName(FileStream& stream) {
     designation = stream.readInt16();
     retargetCounter = stream.readInt16();
     speed = stream.readScaled(kSpeedScale);
@@ -309,6 +335,9 @@ void Unit::read(FileStream& stream) {
         ownName = new PString31;
         ownName->readFrom(stream);
     }
+}
+
+bool Unit::readGunAndOrders(FileStream& stream) {
     if (hasGun(false)) {
         gunElevation = stream.readScaled(kElevationScale);
         gunElevationGoal = stream.readScaled(kElevationScale);
@@ -317,7 +346,7 @@ void Unit::read(FileStream& stream) {
     if (waypointCount > kMaxWaypoints) {
         waypointCount = 0;
         stream.markBad();
-        return;
+        return false;
     }
     for (int32_t i = waypointCount; i-- > 0;) {
         readWaypoint(stream, waypoints[static_cast<size_t>(i)], turnStartWaypoints[static_cast<size_t>(i)]);
@@ -325,13 +354,7 @@ void Unit::read(FileStream& stream) {
     for (int16_t& stored : storedTargets) {
         stored = readUnitRef(stream);
     }
-    target = nullptr;
-    orderedTarget = nullptr;
-    previousTarget = nullptr;
-    kills.read(stream);
-    scheduledActionTick = stream.readInt32();
-    stream.skip(kReservedWords * 4);
-    stream.skip(stream.readByte());
+    return true;
 }
 
 bool Unit::resolveTargets() {

@@ -106,85 +106,100 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
     }
     Battlefield* map = unitServices().battlefield();
     if (detour) {
-        if (map == nullptr || waypointCount <= 0) {
-            return false;
-        }
-        const float keptHeading = heading;
-        const float keptX = x;
-        const float keptY = y;
-        const bool reversing = waypoints[0].moveKind == kMoveReverse;
-        const float step = reversing ? -kDetourStep : kDetourStep;
-        float startX = x;
-        float startY = y;
-        bool backStep = false;
-        if (category == kCategoryVehicle && !reversing) {
-            const float bx = x - kLookBehindMetres * std::cos(radians(heading));
-            const float by = y - kLookBehindMetres * std::sin(radians(heading));
-            if (speedAt(bx, by) != 0.0f && map->containsPoint(bx, by)) {
-                startX = bx;
-                startY = by;
-                backStep = true;
-            }
-        }
-        const float widest = narrowFan ? 91.0f : 180.0f;
-        bool found = false;
-        float reachedX = startX;
-        float reachedY = startY;
-        float angle = 0.0f;
-        for (float positive = kFirstDetourAngle; positive < widest && !found; positive += kDetourAngleStep) {
-            for (const float theta : {positive, -positive}) {
-                heading = wrapDegrees(keptHeading + theta);
-                const float dx = step * std::cos(radians(heading));
-                const float dy = step * std::sin(radians(heading));
-                float px = startX;
-                float py = startY;
-                int32_t clear = 0;
-                Vehicle* blocker = nullptr;
-                for (; clear < kDetourSteps; ++clear) {
-                    px += dx;
-                    py += dy;
-                    if (!map->containsPoint(px, py) || speedAt(px, py, &blocker) == 0.0f || blocker != nullptr) {
-                        break;
-                    }
-                }
-                if (clear == kDetourSteps) {
-                    found = true;
-                    reachedX = px;
-                    reachedY = py;
-                    angle = theta;
-                    break;
-                }
-            }
-        }
-        if (found) {
-            if (waypointCount == 1) {
-                waypoints[1] = waypoints[0];
-                waypointCount = 2;
-            }
-            Waypoint& first = waypoints[0];
-            const int32_t kind = first.moveKind;
-            first = plainWaypoint(*map, reachedX, reachedY, kind);
-            if (category == kCategoryVehicle && std::fabs(angle) > 90.0f) {
-                first.moveKind = kind == kMoveReverse ? kMoveFast : kMoveReverse;
-            }
-            waypointCount = std::min(waypointCount, kMaxWaypoints);
-            if (backStep) {
-                const int32_t kept = std::min(waypointCount, kMaxWaypoints - 1);
-                std::copy_backward(waypoints.begin(), waypoints.begin() + kept, waypoints.begin() + kept + 1);
-                waypoints[0] = plainWaypoint(*map, startX, startY, kMoveReverse);
-                waypointCount = kept + 1;
-            }
-        }
-        heading = keptHeading;
-        x = keptX;
-        y = keptY;
-        return found;
+        return map != nullptr && waypointCount > 0 && stepAside(*map, narrowFan);
     }
-
     if (rerouteAttemptsLeft == 0 || waypointCount <= 0 || map == nullptr) {
         clearOrders();
         return true;
     }
+    return rerouteAround(*map, allowBackStep);
+}
+
+bool Unit::stepAside(Battlefield& map, bool narrowFan) {
+    const float keptHeading = heading;
+    const float keptX = x;
+    const float keptY = y;
+    const bool reversing = waypoints[0].moveKind == kMoveReverse;
+    float startX = x;
+    float startY = y;
+    // A vehicle going forward first looks for its way from a little behind itself.
+    bool backStep = false;
+    if (category == kCategoryVehicle && !reversing) {
+        const float bx = x - kLookBehindMetres * std::cos(radians(heading));
+        const float by = y - kLookBehindMetres * std::sin(radians(heading));
+        if (speedAt(bx, by) != 0.0f && map.containsPoint(bx, by)) {
+            startX = bx;
+            startY = by;
+            backStep = true;
+        }
+    }
+    float reachedX = startX;
+    float reachedY = startY;
+    float angle = 0.0f;
+    const bool found = findClearFan(map, reversing ? -kDetourStep : kDetourStep, narrowFan ? 91.0f : 180.0f,
+                                    keptHeading, startX, startY, reachedX, reachedY, angle);
+    if (found) {
+        takeDetour(map, reachedX, reachedY, angle, backStep, startX, startY);
+    }
+    heading = keptHeading;
+    x = keptX;
+    y = keptY;
+    return found;
+}
+
+bool Unit::findClearFan(const Battlefield& map, float step, float widest, float keptHeading, float startX,
+                        float startY, float& reachedX, float& reachedY, float& angle) {
+    // Headings fanning out either side of the one kept, until one runs clear for the detour's whole length.
+    for (float positive = kFirstDetourAngle; positive < widest; positive += kDetourAngleStep) {
+        for (const float theta : {positive, -positive}) {
+            heading = wrapDegrees(keptHeading + theta);
+            const float dx = step * std::cos(radians(heading));
+            const float dy = step * std::sin(radians(heading));
+            float px = startX;
+            float py = startY;
+            int32_t clear = 0;
+            Vehicle* blocker = nullptr;
+            for (; clear < kDetourSteps; ++clear) {
+                px += dx;
+                py += dy;
+                if (!map.containsPoint(px, py) || speedAt(px, py, &blocker) == 0.0f || blocker != nullptr) {
+                    break;
+                }
+            }
+            if (clear == kDetourSteps) {
+                reachedX = px;
+                reachedY = py;
+                angle = theta;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Unit::takeDetour(const Battlefield& map, float reachedX, float reachedY, float angle, bool backStep,
+                      float startX, float startY) {
+    if (waypointCount == 1) {
+        waypoints[1] = waypoints[0];
+        waypointCount = 2;
+    }
+    Waypoint& first = waypoints[0];
+    const int32_t kind = first.moveKind;
+    first = plainWaypoint(map, reachedX, reachedY, kind);
+    // A vehicle's detour behind it is driven the other way round.
+    if (category == kCategoryVehicle && std::fabs(angle) > 90.0f) {
+        first.moveKind = kind == kMoveReverse ? kMoveFast : kMoveReverse;
+    }
+    waypointCount = std::min(waypointCount, kMaxWaypoints);
+    if (backStep) {
+        const int32_t kept = std::min(waypointCount, kMaxWaypoints - 1);
+        std::copy_backward(waypoints.begin(), waypoints.begin() + kept, waypoints.begin() + kept + 1);
+        waypoints[0] = plainWaypoint(map, startX, startY, kMoveReverse);
+        waypointCount = kept + 1;
+    }
+}
+
+bool Unit::rerouteAround(Battlefield& map, bool allowBackStep) {
     for (;;) {
         float startX = x;
         float startY = y;
@@ -200,11 +215,11 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
             return moveStep(true, false, true);
         }
         lastRerouteTick = now;
-        map->refreshCostGrid(sideNumber(), movementClass());
+        map.refreshCostGrid(sideNumber(), movementClass());
         const int32_t kind = waypoints[0].moveKind;
         RoutePath route;
         if (isValidSpot(waypoints[0].x, waypoints[0].y, true) &&
-            map->findRoute(*this, startX, startY, waypoints[0].x, waypoints[0].y, route) == kRouteFound) {
+            map.findRoute(*this, startX, startY, waypoints[0].x, waypoints[0].y, route) == kRouteFound) {
             insertRoute(route, kind);
             if (allowBackStep) {
                 setPath(nullptr, kind, backStep, startX, startY);
@@ -212,7 +227,7 @@ bool Unit::moveStep(bool detour, bool narrowFan, bool allowBackStep) {
             return true;
         }
         const Waypoint& last = waypoints[static_cast<size_t>(waypointCount - 1)];
-        if (waypointCount > 1 && map->findRoute(*this, startX, startY, last.x, last.y, route) == kRouteFound) {
+        if (waypointCount > 1 && map.findRoute(*this, startX, startY, last.x, last.y, route) == kRouteFound) {
             setWaypointsFromRoute(route, kind);
             if (allowBackStep) {
                 setPath(nullptr, kind, backStep, startX, startY);
