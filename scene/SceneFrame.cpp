@@ -191,7 +191,9 @@ void BattleScene::middleSteps(Battlefield& map, Renderer3D& renderer, Battle* ba
     done(SceneStep::kStructures);
     drawLinearObstacles(map, renderer);
     done(SceneStep::kLinearObstacles);
-    drawShadedTerrain(map, renderer, terrainViewOf(map, input_.screenWidth, options_.horizon()));
+    const TerrainView view = terrainViewOf(map, input_.screenWidth, options_.horizon(), options_.treeDisplay());
+    drawShadedTerrain(map, renderer, view);
+    drawTerrainDetail(map, renderer, view, groundLookOf(battle));
     done(SceneStep::kTerrain);
     drawGroundMarks(map, renderer);
     done(SceneStep::kGroundMarks);

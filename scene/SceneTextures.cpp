@@ -253,6 +253,11 @@ TextureChoice currentTextureChoice() {
     return choice;
 }
 
+GroundLook groundLookOf(const Battle* battle) {
+    return battle != nullptr ? GroundLook{isSnowGround(battle->groundCondition), battle->season}
+                             : GroundLook{false, 1};
+}
+
 void loadFlagTextures(Battlefield& map, MapPictureSource& source) {
     for (int32_t nation : kFlagNations) {
         load(map.scene.pictures.nationTextures[static_cast<size_t>(nation)], source,

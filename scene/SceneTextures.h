@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "map/MapServices.h"
+#include "scene/TerrainSlots.h"
 
+class Battle;
 class Battlefield;
 
 /// The picture number of elevation shade 0: the snow or the summer set, large or normal.
@@ -42,6 +44,8 @@ struct TextureChoice {
 };
 /// The current battle's choice (a summer day without one).
 TextureChoice currentTextureChoice();
+/// What the battle's terrain pictures follow: its snow and season (summer without a battle).
+GroundLook groundLookOf(const Battle* battle);
 
 /// The three parts of the battle's texture load that are the scene's, as the map's loadTextures calls
 /// them; each lets go of a handle still held in a field before it fills the field again.

@@ -54,8 +54,24 @@ void drawCoarseFan(const Battlefield& map, Drawing3D& drawing, int32_t a, int32_
     const float z01 = cornerHeight(map, first, firstY + kTilesPerBlock);
     const float z10 = cornerHeight(map, first + kTilesPerBlock, firstY);
     const float z11 = cornerHeight(map, first + kTilesPerBlock, firstY + kTilesPerBlock);
-    const float points[] = {x0 + kBlockMetres / 2, y0 + kBlockMetres / 2, centre, x1, y1, z11, x1, y0, z10,
-                            x0,                    y0,                    z00,    x0, y1, z01, x1, y1, z11};
+    const float points[] = {x0 + kBlockMetres / 2,
+                            y0 + kBlockMetres / 2,
+                            centre,
+                            x1,
+                            y1,
+                            z11,
+                            x1,
+                            y0,
+                            z10,
+                            x0,
+                            y0,
+                            z00,
+                            x0,
+                            y1,
+                            z01,
+                            x1,
+                            y1,
+                            z11};
     const float lo = kShadeAt.front();
     const float hi = kShadeAt.back();
     const float uvs[] = {0.5f, 0.5f, hi, hi, hi, lo, lo, lo, lo, hi, hi, hi};
@@ -100,8 +116,9 @@ void buildShadeTable(Battlefield& map) {
     }
 }
 
-TerrainView terrainViewOf(const Battlefield& map, int32_t screenWidth, int32_t horizon) {
+TerrainView terrainViewOf(const Battlefield& map, int32_t screenWidth, int32_t horizon, int32_t treeDisplay) {
     TerrainView view;
+    view.treeDisplay = treeDisplay;
     view.screenWidth = screenWidth;
     view.viewpointLevel = map.viewpointLevel();
     view.horizon = horizon;
@@ -168,7 +185,8 @@ void drawShadedBlock(Battlefield& map, Drawing3D& drawing, const TerrainView& vi
     }
 }
 
-void drawFlatBlock(const Battlefield& map, Drawing3D& drawing, int32_t level, int32_t i, int32_t j, bool clip) {
+void drawFlatBlock(const Battlefield& map, Drawing3D& drawing, int32_t level, int32_t i, int32_t j,
+                   bool clip) {
     const int32_t step = 1 << level;
     const float size = kTileMetres * static_cast<float>(step);
     const float x0 = size * static_cast<float>(i);
@@ -203,8 +221,24 @@ void drawShadedTile(const Battlefield& map, Drawing3D& drawing, int32_t i, int32
     const float z01 = map.vertexHeight(i, j + 1);
     const float z11 = map.vertexHeight(i + 1, j + 1);
     const float z10 = map.vertexHeight(i + 1, j);
-    const float points[] = {x0 + kTileMetres / 2, y0 + kTileMetres / 2, centre, x0, y0, z00, x0, y1, z01,
-                            x1,                   y1,                   z11,    x1, y0, z10, x0, y0, z00};
+    const float points[] = {x0 + kTileMetres / 2,
+                            y0 + kTileMetres / 2,
+                            centre,
+                            x0,
+                            y0,
+                            z00,
+                            x0,
+                            y1,
+                            z01,
+                            x1,
+                            y1,
+                            z11,
+                            x1,
+                            y0,
+                            z10,
+                            x0,
+                            y0,
+                            z00};
     const auto u = static_cast<size_t>(i % kTilesPerBlock);
     const auto v = static_cast<size_t>(j % kTilesPerBlock);
     const float ua = kShadeAt[u];

@@ -6,94 +6,14 @@
 #include <vector>
 
 #include "map/Battlefield.h"
+#include "scene/TerrainFixture.h"
 #include "scene/TerrainPass.h"
-#include "units/QuietDrawing.h"
 
 namespace {
 
-struct Polygon {
-    std::string shape;  ///< "fan" or "quad"
-    bool clip = false;  ///< the fan's clip flag, or the switch under a quad
-    const Streamable* texture = nullptr;
-    std::vector<float> points;  ///< x, y, z per point
-    std::vector<float> uvs;
-};
-
-class PolygonRecorder : public unittest::QuietDrawing {
-public:
-    void setTextureHandle(const Streamable* texture) override { bound = texture; }
-    void setClippingToView(bool on) override { clipping = on; }
-    bool clippingToView() const override { return clipping; }
-    bool picking() const override { return pick; }
-    void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override {
-        const auto n = static_cast<size_t>(triangles) + 2;
-        polygons.push_back({"fan", clip, bound, {points, points + 3 * n}, {uvs, uvs + 2 * n}});
-    }
-    void drawTexturedQuad(float x0, float y0, float z0, float u0, float v0, float x1, float y1, float z1, float u1,
-                          float v1, float x2, float y2, float z2, float u2, float v2, float x3, float y3, float z3,
-                          float u3, float v3) override {
-        polygons.push_back({"quad", clipping, bound, {x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3},
-                            {u0, v0, u1, v1, u2, v2, u3, v3}});
-    }
-    std::vector<std::string> shapes() const {
-        std::vector<std::string> out;
-        for (const Polygon& p : polygons) {
-            out.push_back(p.shape);
-        }
-        return out;
-    }
-
-    std::vector<Polygon> polygons;
-    const Streamable* bound = nullptr;
-    bool clipping = true;
-    bool pick = false;
-};
-
-/// A texture handle that is only its shade number.
-class ShadeHandle : public Streamable {
-public:
-    explicit ShadeHandle(int32_t shade) : number(shade) {}
-    int32_t number;
-};
-
-/// A map of the given size in tiles whose heights come from a function of the tile, with its corner, coarse
-/// and flat grids built and every block wholly in view.
-class ShadedMap {
-public:
-    template <class Height>
-    ShadedMap(int32_t tilesX, int32_t tilesY, Height height) {
-        map.allocateGrids(tilesX, tilesY);
-        for (int32_t i = 0; i < tilesX; ++i) {
-            for (int32_t j = 0; j < tilesY; ++j) {
-                map.tileHeights.cellsAs<float>()[i * tilesY + j] = height(i, j);
-            }
-        }
-        map.buildTerrainShading();
-        map.buildHeightPyramids();
-        setAllBlocks(kBlockWhollyInView);
-        for (int32_t s = 0; s < kShadeCount; ++s) {
-            handles.emplace_back(s);
-        }
-        for (int32_t s = 0; s < kShadeCount; ++s) {
-            map.scene.pictures.shadeTextures[static_cast<size_t>(s)] = &handles[static_cast<size_t>(s)];
-        }
-        buildShadeTable(map);
-    }
-    ~ShadedMap() { map.scene.pictures.shadeTextures = {}; }
-    ShadedMap(const ShadedMap&) = delete;
-    ShadedMap& operator=(const ShadedMap&) = delete;
-
-    void setAllBlocks(uint8_t code) {
-        Grid2D& blocks = map.scene.visibleBlocks;
-        for (int32_t at = 0; at < blocks.cellCount(); ++at) {
-            blocks.cells()[at] = code;
-        }
-    }
-    int32_t shadeOf(const Polygon& p) const { return static_cast<const ShadeHandle*>(p.texture)->number; }
-
-    Battlefield map;
-    std::vector<ShadeHandle> handles;
-};
+using terraintest::Polygon;
+using terraintest::PolygonRecorder;
+using terraintest::ShadedMap;
 
 float heightOfBand(const Battlefield& map, int32_t band) {
     return (3.0f * static_cast<float>(band) - 1.5f) * map.heightUnit;
@@ -108,11 +28,11 @@ TEST(ShadeTableTest, SpreadsTheMapsRangeOverTheShades) {
     };
     const std::vector<Case> cases = {
         {"flat map, one shade", 5, 5, std::vector<int32_t>(20, 5)},
-        {"bands 2 to 12, nineteen shades", 2, 12,
-         {0, 0, 0, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 19, 19, 19, 19, 19, 19, 19}},
+        {"bands 2 to 12, nineteen shades", 2, 12, {0,  0,  0,  1,  3,  5,  7,  9,  11, 13,
+                                                   15, 17, 19, 19, 19, 19, 19, 19, 19, 19}},
         {"bands 4 to 6, centred", 4, 6, {3, 3, 3, 3, 3, 5, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
-        {"bands -3 to 40 read as 0 to 19", -3, 40,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {"bands -3 to 40 read as 0 to 19", -3, 40, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                    10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +52,9 @@ TEST(ShadeTableTest, BandsOfHeightsKeepToTheTable) {
         float units;
         int32_t band;
     };
-    const std::vector<Case> cases = {{-6.0f, 0}, {-0.02f, 0}, {0.0f, 1}, {2.98f, 1}, {3.0f, 2}, {53.98f, 18},
-                                     {54.0f, 19}, {500.0f, 19}, {-9.0f, 0}, {-1e9f, 0}, {1e30f, 19}};
+    const std::vector<Case> cases = {{-6.0f, 0}, {-0.02f, 0},  {0.0f, 1},   {2.98f, 1},
+                                     {3.0f, 2},  {53.98f, 18}, {54.0f, 19}, {500.0f, 19},
+                                     {-9.0f, 0}, {-1e9f, 0},   {1e30f, 19}};
     for (const Case& c : cases) {
         EXPECT_EQ(shadeBand(map, c.units * unit), c.band) << c.units;
     }
@@ -150,14 +71,16 @@ TEST(ShadedPassTest, FlatGroundGoesOutAsFewQuads) {
     const Polygon& first = drawing.polygons[0];
     EXPECT_EQ(first.points, (std::vector<float>{80, 0, 3, 80, 40, 3, 120, 40, 3, 120, 0, 3}));
     EXPECT_EQ(first.uvs, (std::vector<float>{0.012f, 0.012f, 0.012f, 0.5f, 0.5f, 0.5f, 0.5f, 0.012f}));
-    EXPECT_EQ(drawing.polygons[3].uvs, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.988f, 0.988f, 0.988f, 0.988f, 0.5f}));
+    EXPECT_EQ(drawing.polygons[3].uvs,
+              (std::vector<float>{0.5f, 0.5f, 0.5f, 0.988f, 0.988f, 0.988f, 0.988f, 0.5f}));
     const Polygon& whole = drawing.polygons[4];
     EXPECT_EQ(whole.points, (std::vector<float>{0, 0, 3, 0, 80, 3, 80, 80, 3, 80, 0, 3}));
     for (const Polygon& p : drawing.polygons) {
         EXPECT_FALSE(p.clip) << "a block wholly in view draws its quads unclipped";
     }
     EXPECT_TRUE(drawing.clipping) << "the switch is back on";
-    EXPECT_EQ(shaded.shadeOf(whole), shaded.map.scene.shadeOfBand[static_cast<size_t>(shadeBand(shaded.map, 3.0f))]);
+    EXPECT_EQ(shaded.shadeOf(whole),
+              shaded.map.scene.shadeOfBand[static_cast<size_t>(shadeBand(shaded.map, 3.0f))]);
 }
 
 TEST(ShadedPassTest, UnevenTilesAreFansWithTheirShadeCoordinates) {
@@ -176,8 +99,8 @@ TEST(ShadedPassTest, UnevenTilesAreFansWithTheirShadeCoordinates) {
     EXPECT_EQ(tile.points[0], 30.0f);
     EXPECT_EQ(tile.points[1], 50.0f);
     EXPECT_EQ(tile.points[2], shaded.map.tileHeight(1, 2));
-    EXPECT_EQ(tile.uvs, (std::vector<float>{0.375f, 0.625f, 0.25f, 0.5f, 0.25f, 0.75f, 0.5f, 0.75f, 0.5f, 0.5f,
-                                            0.25f, 0.5f}));
+    EXPECT_EQ(tile.uvs, (std::vector<float>{0.375f, 0.625f, 0.25f, 0.5f, 0.25f, 0.75f, 0.5f, 0.75f, 0.5f,
+                                            0.5f, 0.25f, 0.5f}));
     EXPECT_EQ(tile.points[3 * 3 + 2], shaded.map.vertexHeight(2, 3));
 }
 
@@ -222,8 +145,8 @@ TEST(ShadedPassTest, CoarseFansOnlyForFarBlocksUnderALimitedHorizon) {
         EXPECT_EQ(last.points[3], 880.0f);
         EXPECT_EQ(last.points[5], shaded.map.vertexHeight(41, 41));
         EXPECT_EQ(last.points[9 + 2], shaded.map.vertexHeight(40, 40));
-        EXPECT_EQ(last.uvs, (std::vector<float>{0.5f, 0.5f, 0.988f, 0.988f, 0.988f, 0.012f, 0.012f, 0.012f, 0.012f,
-                                                0.988f, 0.988f, 0.988f}));
+        EXPECT_EQ(last.uvs, (std::vector<float>{0.5f, 0.5f, 0.988f, 0.988f, 0.988f, 0.012f, 0.012f, 0.012f,
+                                                0.012f, 0.988f, 0.988f, 0.988f}));
     }
 }
 
