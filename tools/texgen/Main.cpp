@@ -8,9 +8,10 @@
 //   texgen --effects <recipes> <manifest> <BMP folder> <listing>
 //
 // With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
-// where the figures' texture layout puts each band. With --terrain they are the battlefield's elevation shades,
-// with --nations the nations' marks on cards, markers and flags, with --effects the battle's effect pictures
-// (the muzzle flashes).
+// where the figures' texture layout puts each band. With --terrain they are the battlefield's ground: its
+// elevation shades and the textured tiles inside the map's own stencil and road pattern cells, with --nations
+// the nations' marks on cards, markers and flags, with --effects the battle's effect pictures (the muzzle
+// flashes).
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -103,21 +104,22 @@ int makeFigurePictures(const std::string& layoutPath, const std::string& recipeP
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
 
-/// The elevation shades: every recipe checked against the manifest before any is written.
+/// The ground pictures, shades and tiles: every recipe checked against the manifest before any is written.
 int makeTerrainPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
                         const std::string& listingPath) {
-    std::vector<texgen::ShadeRecipe> recipes;
+    std::vector<texgen::TerrainRecipe> recipes;
     if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseTerrainRecipes,
                                    texgen::parseManifest, texgen::checkTerrainAgainstManifest, recipes)) {
         return 1;
     }
     std::ostringstream listing;
-    for (const texgen::ShadeRecipe& r : recipes) {
+    for (const texgen::TerrainRecipe& r : recipes) {
         for (int32_t s = 0; s < r.count; ++s) {
-            if (!writePicture(folder, r.first + s, texgen::paintShade(r, s))) {
+            const int32_t number = r.numbers[static_cast<size_t>(s)];
+            if (!writePicture(folder, number, texgen::paintTerrain(r, s))) {
                 return 1;
             }
-            listing << r.first + s << ' ' << r.size << 'x' << r.size << " line " << r.line << '\n';
+            listing << number << ' ' << r.size << 'x' << r.size << " line " << r.line << '\n';
         }
     }
     return writeListing(listingPath, listing.str()) ? 0 : 1;
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
         "       texgen --nations <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --effects <recipes> <manifest> <BMP folder> <listing>\n"
         "Draws the structure pictures of the recipes (with --figures the soldier figures' pictures, by the\n"
-        "figures' texture layout; with --terrain the elevation shades; with --nations the nations' marks; with\n"
+        "figures' texture layout; with --terrain the ground's shades and tiles; with --nations the nations' marks; with\n"
         "--effects the effect pictures) into the folder, checked against the manifest, and lists them.\n";
     if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}, {"--nations", false}, {"--effects", false}})) {
         return *answered;

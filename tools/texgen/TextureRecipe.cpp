@@ -202,7 +202,7 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         {"side", Shape::side},       {"headgear", Shape::figure}, {"torso", Shape::figure},
         {"arm", Shape::figure},      {"legs", Shape::figure},  {"sides", Shape::figure},
         {"face", Shape::figure},     {"smallarm", Shape::figure}, {"shade", Shape::shade},
-        {"nation", Shape::nation},    {"effect", Shape::effect}};
+        {"ground", Shape::ground},   {"nation", Shape::nation},    {"effect", Shape::effect}};
     const auto shape = kShapes.find(w[2]);
     if (shape == kShapes.end()) {
         return "unknown shape \"" + w[2] + "\"";
@@ -215,7 +215,7 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         return "gable needs its share 0.05-0.95";
     }
     int64_t side = 0;
-    if (entry.shape == Shape::shade || entry.shape == Shape::effect) {
+    if (entry.shape == Shape::shade || entry.shape == Shape::ground || entry.shape == Shape::effect) {
         if (w.size() < 4 || !tools::readWholeNumber(w[3], 8, 1024, side) || (side & (side - 1)) != 0) {
             return w[2] + " needs its side, a power of two from 8 to 1024";
         }
@@ -277,7 +277,7 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
         if (!asked.insert(e.number).second) {
             return picture + " is listed twice in the manifest";
         }
-        if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade ||
+        if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade || e.shape == Shape::ground ||
             e.shape == Shape::nation || e.shape == Shape::effect) {  // drawn from their own recipes
             continue;
         }

@@ -39,7 +39,7 @@ struct Recipe {
 };
 
 /// What a manifest line asks of a set of picture numbers; a figure picture names its part.
-enum class Shape { wall, gable, roof, side, figure, shade, nation, effect };
+enum class Shape { wall, gable, roof, side, figure, shade, ground, nation, effect };
 
 /// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
 struct ManifestEntry {
@@ -49,7 +49,7 @@ struct ManifestEntry {
     int32_t snowNumber = 0;
     int line = 0;
     bool foreign = false;  ///< another maker's picture: only its number counts
-    int size = 0;  ///< a shade or effect picture's side in pixels
+    int size = 0;  ///< a shade, ground or effect picture's side in pixels
     int width = 0;   ///< a nation picture's size in pixels
     int height = 0;
     std::string figurePart;  ///< a figure picture's part: headgear, torso, arm, legs, sides, face, smallarm

@@ -1,11 +1,15 @@
-// The elevation shade pictures: their ramp, their seamless tiling, their recipe lines and the manifest.
+// The ground pictures: the shades' ramp and seamless tiling, the tiles painted inside the map's own masks,
+// their recipe lines and the manifest.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "map/TerrainStencils.h"
 #include "tools/texgen/PaintTools.h"
 #include "tools/texgen/TerrainPictures.h"
 
@@ -45,7 +49,7 @@ std::pair<int, int> steps(const texgen::Canvas& c) {
 TEST(TerrainPicturesTest, ShadesRunDarkToLightAndTileSeamlessly) {
     const auto parsed = texgen::parseTerrainRecipes("shades 1500-1519 128 3e5a26 b4b070 grain=0.12\n", "t");
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    const texgen::ShadeRecipe& r = parsed.items.at(0);
+    const texgen::TerrainRecipe& r = parsed.items.at(0);
     EXPECT_EQ(r.count, 20);
     float previous = -1.0f;
     for (int32_t s = 0; s < r.count; ++s) {
@@ -104,7 +108,7 @@ TEST(TerrainPicturesTest, TheProjectsRecipesMakeEveryShade) {
     ASSERT_TRUE(manifest.ok) << manifest.error;
     EXPECT_EQ(texgen::checkTerrainAgainstManifest(recipes.items, manifest.items), "");
     std::set<int32_t> made;
-    for (const texgen::ShadeRecipe& r : recipes.items) {
+    for (const texgen::TerrainRecipe& r : recipes.items) {
         for (int32_t n = r.first; n < r.first + r.count; ++n) {
             made.insert(n);
         }
@@ -114,7 +118,94 @@ TEST(TerrainPicturesTest, TheProjectsRecipesMakeEveryShade) {
             EXPECT_EQ(made.count(base + s), 1u) << base + s;
         }
     }
-    EXPECT_EQ(made.size(), 80u);
+    // Every terrain slot 0-102 and the slots' snow pictures.
+    for (int32_t n = 600; n <= 702; ++n) {
+        EXPECT_EQ(made.count(n), 1u) << n;
+    }
+    for (const auto& [first, last] : std::vector<std::pair<int32_t, int32_t>>{
+             {820, 825}, {830, 844}, {848, 849}, {850, 855}, {959, 971}, {979, 984}}) {
+        for (int32_t n = first; n <= last; ++n) {
+            EXPECT_EQ(made.count(n), 1u) << n;
+        }
+    }
+    EXPECT_EQ(made.size(), 80u + 151u);
+}
+
+TEST(TerrainPicturesTest, ATileIsOpaqueExactlyInsideItsMasksCells) {
+    const auto parsed = texgen::parseTerrainRecipes(
+        "tiles 628-633 128 stencils=0-5 clumps 34442e 5f6e3a grain=0.1 edge=4\n"
+        "tiles 600-614 128 patterns=0-14 gravel 6a5338 9c8258 edge=2\n",
+        "t");
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    for (const texgen::TerrainRecipe& r : parsed.items) {
+        for (int32_t k = 0; k < r.count; ++k) {
+            SCOPED_TRACE(r.numbers[static_cast<size_t>(k)]);
+            const texgen::Canvas c = texgen::paintTile(r, k);
+            const int32_t shape = r.shapes[static_cast<size_t>(k)];
+            const CellMask& mask = r.mask == texgen::TileMask::stencil ? terrainStencilMask(shape, 0, false)
+                                                                       : roadPatternMask(shape, 0, false);
+            int opaque = 0;
+            for (int32_t i = 0; i < 10; ++i) {
+                for (int32_t j = 0; j < 10; ++j) {
+                    // Cell (i, j) at u along i and v along j: canvas row 0 is v = 0, stencil row 9 of the
+                    // map.
+                    const bool covered = (mask[static_cast<size_t>(i)] >> j & 1u) != 0;
+                    const int x = (2 * i + 1) * 128 / 20, y = (2 * j + 1) * 128 / 20;
+                    EXPECT_EQ(c.at(x, y) != texgen::kTransparent, covered) << "cell " << i << ", " << j;
+                    opaque += covered ? 1 : 0;
+                }
+            }
+            EXPECT_GT(opaque, 0);
+            // Nothing shows outside the covered cells at all.
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    if ((mask[static_cast<size_t>(x * 10 / c.width)] >> (y * 10 / c.height) & 1u) == 0) {
+                        ASSERT_EQ(c.at(x, y), texgen::kTransparent) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+    // The same recipe always paints the same pixels.
+    EXPECT_EQ(texgen::paintTile(parsed.items[0], 3).pixels, texgen::paintTile(parsed.items[0], 3).pixels);
+}
+
+TEST(TerrainPicturesTest, BadTileLinesAndTheirManifestMismatchesAreNamed) {
+    struct Case {
+        std::string text, error;
+    };
+    const Case bad[] = {
+        {"tiles 600-601 128 stencils=0 mottle 000000 ffffff\n", "t:1: one stencil for each picture"},
+        {"tiles 600 128 stencils=6 mottle 000000 ffffff\n", "t:1: stencils run 0-5"},
+        {"tiles 600 128 patterns=15 mottle 000000 ffffff\n", "t:1: patterns run 0-14"},
+        {"tiles 600 128 masks=0 mottle 000000 ffffff\n", "t:1: the mask is stencils=LIST or patterns=LIST"},
+        {"tiles 600 128 stencils=0 plaid 000000 ffffff\n", "t:1: unknown style \"plaid\""},
+        {"tiles 600 128 stencils=0 mottle 000000 ffffff edge=9\n", "t:1: edge must be 0-4 pixels"},
+        {"shades 600 128 000000 ffffff edge=2\n", "t:1: unknown feature \"edge\""},
+        {"tiles 600 128 stencils=0 mottle 000000 ffffff\nshades 600 8 000000 ffffff\n",
+         "t:2: picture 600 is made twice"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_EQ(texgen::parseTerrainRecipes(c.text, "t").error, c.error) << c.text;
+    }
+    const auto manifest = texgen::parseManifest("texgen 600-601 - ground 128 tiles\n", "m");
+    ASSERT_TRUE(manifest.ok) << manifest.error;
+    const Case mismatches[] = {
+        {"tiles 600-601 128 stencils=0-1 mottle 000000 ffffff\n", ""},
+        {"tiles 600 128 stencils=0 mottle 000000 ffffff\n",
+         "picture 601 (manifest line 1) has no recipe"},
+        {"shades 600-601 128 000000 ffffff\n", "picture 600 (recipe line 1) is not in the manifest as a shade"},
+        {"tiles 600-601 64 stencils=0-1 mottle 000000 ffffff\n",
+         "picture 600 (recipe line 1) must be 128 pixels square"},
+        {"tiles 600-602 128 stencils=0-2 mottle 000000 ffffff\n",
+         "picture 602 (recipe line 1) is not in the manifest as a ground picture"},
+    };
+    for (const Case& c : mismatches) {
+        EXPECT_EQ(texgen::checkTerrainAgainstManifest(texgen::parseTerrainRecipes(c.text, "t").items,
+                                                      manifest.items),
+                  c.error)
+            << c.text;
+    }
 }
 
 }  // namespace
