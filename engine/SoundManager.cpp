@@ -131,19 +131,21 @@ std::unique_ptr<PlacedSound> SoundManager::makePlacedSound(int32_t soundNumber, 
 }
 
 int SoundManager::measureVoiceCount() {
-    float x = randomScaled(10000.0f);
+    // The draws come from the sequence of its own, not the game's: their number follows the machine's
+    // speed, and the game's sequence must not move with it, or two machines compute different minutes.
+    float x = drawingRandomScaled(10000.0f);
     int64_t passes = 0;
     const uint32_t start = host_.tickNow();
     uint32_t elapsed = 0;
     do {
-        x = x * 14.5384f + randomUnit();
-        x = x / 12.277f * randomUnit();
-        x = x * 24.5384f + randomUnit();
-        x = x / 22.277f * randomUnit();
-        x = x * 34.5384f + randomUnit();
-        x = x / 32.277f * randomUnit();
-        x = x * 44.5384f + randomUnit();
-        x = x / 62.277f * randomUnit();
+        x = x * 14.5384f + drawingRandomScaled(1.0f);
+        x = x / 12.277f * drawingRandomScaled(1.0f);
+        x = x * 24.5384f + drawingRandomScaled(1.0f);
+        x = x / 22.277f * drawingRandomScaled(1.0f);
+        x = x * 34.5384f + drawingRandomScaled(1.0f);
+        x = x / 32.277f * drawingRandomScaled(1.0f);
+        x = x * 44.5384f + drawingRandomScaled(1.0f);
+        x = x / 62.277f * drawingRandomScaled(1.0f);
         ++passes;
         elapsed = host_.tickNow() - start;
     } while (elapsed < kSpeedTestMs);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "SoundTestSupport.h"
+#include "app/toolkit/Random.h"
 #include "engine/Sample.h"
 #include "engine/SoundRequest.h"
 #include "engine/StreamRequest.h"
@@ -96,6 +97,21 @@ TEST_F(SoundManagerTest, InitMakesVoicesByMeasuredSpeed) {
     start();
     EXPECT_EQ(manager->voices3D().size(), 3u);
     EXPECT_EQ(manager->measuredVoiceCount(), 3);
+}
+
+TEST_F(SoundManagerTest, TheSpeedTestLeavesTheGamesRandomSequenceAlone) {
+    // However many passes the machine's speed allows, the game's sequence goes on where it was: two
+    // machines that start from one seed compute the same minutes.
+    seedRandom(4242);
+    const int32_t first = randomStep();
+    for (int32_t callsPerMs : {1, 50}) {
+        SCOPED_TRACE(callsPerMs);
+        manager.reset();
+        host->callsPerMs = callsPerMs;
+        seedRandom(4242);
+        start();
+        EXPECT_EQ(randomStep(), first);
+    }
 }
 
 TEST_F(SoundManagerTest, WithoutADeviceTheGameRunsSilent) {
