@@ -1,7 +1,8 @@
 // The game file of the minute benchmark's seeded battle, 100 units a side on the 2 km map, after its
 // computed minute: the autosave written at every Go, an e-mail turn file written and read (with the minute
-// it carries), and a folder of 300 saved games scanned by their headers as the game selection list does,
-// against reading the same files whole. The files go to the temporary folder, or to VELMORA_BENCH_DIR when
+// it carries), the whole e-mail cycle (the turn written, opened by the other side and its minute ready to
+// play back), and a folder of 300 saved games scanned by their headers as the game selection list does,
+// against reading the same files whole; and a briefing of 32 KB broken into its page lines. The files go to the temporary folder, or to VELMORA_BENCH_DIR when
 // it is set: every save is flushed to the disk before it replaces the old file, so the disk's flush is part
 // of each write's time.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "battle/Battle.h"
 #include "bench/common/Goals.h"
 #include "bench/minute/MinuteForces.h"
+#include "shell/BriefingScreen.h"
 #include "shell/FileSummary.h"
 #include "shell/GameShell.h"
 
@@ -27,6 +29,8 @@ constexpr int32_t kUnitsASide = 100;
 constexpr int32_t kFolderFiles = 300;
 constexpr int kRuns = 7;
 constexpr int kFullReads = 20;
+constexpr size_t kBriefingBytes = 32768;
+constexpr int kBriefingRuns = 51;
 
 double millisecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -64,6 +68,21 @@ void read(GameShell& shell, const std::filesystem::path& path, FileStream::Mode 
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         std::exit(1);
     }
+}
+
+/// A briefing of the size the editor imports at most: words of 1 to 12 letters, now and then a tab, a
+/// paragraph's CR LF and an empty line.
+std::string longBriefing() {
+    std::string text;
+    uint32_t seed = 1944;
+    while (text.size() < kBriefingBytes) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t draw = (seed >> 16) & 0x7fff;
+        text.append(1 + draw % 12, static_cast<char>('a' + draw % 26));
+        text += draw % 97 == 0 ? "\r\n\r\n" : draw % 53 == 0 ? "\t" : " ";
+    }
+    text.resize(kBriefingBytes);
+    return text;
 }
 
 }  // namespace
@@ -109,6 +128,17 @@ int main() {
         shell.setGame(kTwoPlayerGame, kEmailTurns, 1);
         read(shell, turn, FileStream::kReadMail, nullptr);
     });
+    // The cycle: the turn written, opened by the other side, the minute ready to play back; each run
+    // sends the file the last one received.
+    int32_t receiver = 0;
+    const double cycleMs = medianOf(kRuns, [&] {
+        shell.setGame(kTwoPlayerGame, kEmailTurns, 1 - receiver);
+        write(shell, turn, FileStream::kWriteMail);
+        shell.setGame(kTwoPlayerGame, kEmailTurns, receiver);
+        read(shell, turn, FileStream::kReadMail, nullptr);
+        Battle::instance()->computeActionPhase(false);
+        receiver = 1 - receiver;
+    });
     shell.setGame(kTwoPlayerGame, kOneMachineTurns, 0);
     const double fullReadMs =
         medianOf(kRuns,
@@ -130,12 +160,23 @@ int main() {
     std::printf("a whole saved game read in %.3f ms, its header in %.4f ms\n", fullReadMs, headerMs);
     std::filesystem::remove_all(folder);
 
+    const std::string briefing = longBriefing();
+    size_t lineCount = 0;
+    const double breakMs = medianOf(kBriefingRuns, [&] {
+        std::vector<std::string> lines;
+        breakBriefingText(briefing, lines, kMaxBriefingLines);
+        lineCount = lines.size();
+    });
+    std::printf("a briefing of %zu bytes breaks into %zu lines\n", briefing.size(), lineCount);
+
     bench::printGoals({
         {"goal: autosave_200_units = %.2f ms, target < 20", autosaveMs},
         {"goal: email_turn_write_200_units = %.2f ms, target < 120", turnWriteMs},
         {"goal: email_turn_read_200_units = %.2f ms, target < 120", turnReadMs},
         {"goal: header_scan_300_files = %.2f ms, target < 40", scanMs},
         {"goal: header_to_full_read = %.1f x, target >= 50", bench::ratio(fullReadMs, headerMs)},
+        {"goal: briefing_break_32k = %.3f ms, target < 1", breakMs},
+        {"goal: email_cycle_200_units = %.2f ms, target < 400", cycleMs},
     });
     return 0;
 }
