@@ -8,6 +8,7 @@
 #include "app/toolkit/Folders.h"
 #include "app/toolkit/OwnedStream.h"
 #include "app/toolkit/PString.h"
+#include "app/toolkit/Random.h"
 #include "app/toolkit/ScratchFile.h"
 #include "battle/Battle.h"
 #include "battle/Operation.h"
@@ -247,6 +248,9 @@ void GameShell::enterEmailTurn() {
     if (battle == nullptr) {
         return;
     }
+    // What this machine computes from the turn follows from the file alone: opened again, or on another
+    // machine, it gives the same minute, so a minute cannot be drawn anew by opening the file again.
+    seedRandom(file_.emailSeed);
     const int32_t side = file_.sidePlayed;
     if ((side == 0 || side == 1) && battle->purchasePending[static_cast<size_t>(side)] != 0) {
         askPassword();  // the purchase opens behind the password

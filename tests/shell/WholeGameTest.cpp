@@ -39,10 +39,15 @@ std::string passwordOf(const GameShell& shell) {
     return shell.sidePlayed() == 0 ? "axis secret" : "allied secret";
 }
 
-/// The minute the battle holds, as its turn file carries it.
-std::vector<uint8_t> minuteOf(const Battle& battle) {
+/// The minute the battle holds, as its turn file carries it; without its sounds when asked.
+std::vector<uint8_t> minuteOf(Battle& battle, bool withSounds = true) {
+    const auto events = battle.events;
+    if (!withSounds) {
+        std::erase_if(battle.events, [](const BattleEvent& e) { return e.kind == kEventSound; });
+    }
     unittest::ScratchStream stream(createScratchStream());
     battle.writeMinuteSection(*stream);
+    battle.events = events;
     return unittest::bytesWritten(*stream);
 }
 
@@ -189,6 +194,7 @@ TEST(WholeGame, AnEmailGameCrossesBetweenTwoMachinesAndAThirdComputesTheSameMinu
 
     constexpr int32_t kMinutes = 3;
     std::vector<uint8_t> lastMinute;
+    std::vector<uint8_t> lastMinuteUnheard;
     int32_t computed = 0;
     int32_t watched = 0;
     bool minuteWatched = true;
@@ -220,6 +226,7 @@ TEST(WholeGame, AnEmailGameCrossesBetweenTwoMachinesAndAThirdComputesTheSameMinu
                     computedHere = true;
                     minuteWatched = false;
                     lastMinute = minuteOf(*battle);
+                    lastMinuteUnheard = minuteOf(*battle, false);
                     ++computed;
                 }
             }
@@ -227,10 +234,11 @@ TEST(WholeGame, AnEmailGameCrossesBetweenTwoMachinesAndAThirdComputesTheSameMinu
         ASSERT_TRUE(machine.handedOver()) << received;
         turn = machine.save("turn " + std::to_string(file));
         if (computedHere) {
-            // The same file given to a third machine computes the same minute.
+            // The same file given to a third machine computes the same minute. Only its sounds may differ:
+            // each machine leaves out those its own sound voices could not play.
             ASSERT_TRUE(witness.open(received)) << received;
             witness.shell().handleCommand(kGo);
-            EXPECT_EQ(minuteOf(*Battle::instance()), lastMinute) << received;
+            EXPECT_EQ(minuteOf(*Battle::instance(), false), lastMinuteUnheard) << received;
             witness.stop();
         }
     }
