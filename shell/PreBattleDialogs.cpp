@@ -33,6 +33,8 @@ constexpr size_t kSetupPopup = 1;
 constexpr size_t kBonusPopup = 2;
 constexpr float kPasswordDistanceOffset = 500.0f;  // metres: the battle sounds far off behind the dialog
 constexpr int32_t kPlayerChoices = 4;
+// The long labels end 10 pixels left of their pop-ups, wide enough for their text in the game's font.
+constexpr int32_t kLongLabelWidth = 200;
 
 std::string textOf(int32_t id) {
     PString255 text;
@@ -134,12 +136,14 @@ void GameShell::showSideDialog() {
     if (battle == nullptr || battle->purchasePoints[0] == 0) {
         const int32_t setup = options_[PlayerOptions::kComputerSetup];
         sidePopups_[kSetupPopup] = std::make_unique<ViewWatch>(
-            addChoice(picture, w / 2 - 170, h - 40, 160, 381, w / 2, {textOf(382), textOf(383)}, 1 - setup));
+            addChoice(picture, w / 2 - 10 - kLongLabelWidth, h - 40, kLongLabelWidth, 381, w / 2,
+                      {textOf(382), textOf(383)}, 1 - setup));
     } else {
         options_[PlayerOptions::kComputerSetup] = 1;  // bought forces are placed as bought
     }
     sidePopups_[kBonusPopup] = std::make_unique<ViewWatch>(
-        addChoice(picture, w / 2 - 170, h - 20, 160, 384, w / 2, {textOf(961), "+1", "+2", "+3"}, 0));
+        addChoice(picture, w / 2 - 10 - kLongLabelWidth, h - 20, kLongLabelWidth, 384, w / 2,
+                  {textOf(961), textOf(7301), textOf(7302), textOf(7303)}, 0));
 }
 
 void GameShell::showPlayersDialog() {
@@ -167,9 +171,10 @@ void GameShell::showPlayersDialog() {
         handleCommand(kCommandPlayersChosen);
         return;
     }
+    // Opaque: nothing else paints the screen here, and the side dialog it replaces would show through.
     auto* root = new View;
     root->place(nullptr, -1, -1, 640, 480);
-    root->setTransparent(true);
+    root->setFillColour(Application::blackPixel());
     dialogRoot_ = std::make_unique<ViewWatch>(root);
     auto* picture = new PictureView;
     picture->init(root, -1, -1, 11168);

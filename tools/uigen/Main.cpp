@@ -122,6 +122,10 @@ constexpr Rgb kFacePressed{70, 10, 10};
 constexpr Rgb kFaceLit{60, 30, 20};
 constexpr Rgb kBand{25, 20, 16};
 constexpr Rgb kWell{235, 230, 215};
+/// The option buttons' light faces, on which their black, grey and red labels read.
+constexpr Rgb kOptionFace{185, 175, 135};
+constexpr Rgb kOptionFaceOn{220, 210, 170};
+constexpr Rgb kOptionRim{90, 80, 50};
 
 Rgb mix(Rgb a, Rgb b, int at, int of) {
     auto part = [&](uint8_t x, uint8_t y) {
@@ -297,6 +301,13 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
                 frameBox(canvas, 4, a.top, r.width - 4, a.bottom, 2, kFrame);
                 drawText(canvas, font, a.text, r.width / 2, (a.top + a.bottom) / 2 + 5, true);
             }
+            return canvas;
+        }
+        case Style::option:
+        case Style::optionOn: {
+            const bool on = r.style == Style::optionOn;
+            Canvas canvas(r.width, r.height, on ? kOptionFaceOn : kOptionFace);
+            frameBox(canvas, 0, 0, r.width, r.height, on ? 2 : 1, on ? kFrame : kOptionRim);
             return canvas;
         }
         case Style::face: {

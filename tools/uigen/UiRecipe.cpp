@@ -30,7 +30,8 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
         {"marker", Style::marker}, {"backdrop", Style::backdrop}, {"strip3", Style::strip3},
         {"strip2", Style::strip2}, {"band", Style::band},         {"box", Style::box},
         {"face", Style::face},     {"flags", Style::flags},       {"briefing", Style::briefing},
-        {"summary", Style::summary}, {"emblem", Style::emblem}};
+        {"summary", Style::summary}, {"emblem", Style::emblem},   {"option", Style::option},
+        {"option-on", Style::optionOn}};
     if (w.size() < 3) {
         return "expected NUMBER WIDTHxHEIGHT STYLE [TEXT]";
     }

@@ -22,6 +22,8 @@ enum class Style {
     strip3,
     strip2,
     band,
+    option,
+    optionOn,
     box,
     face,
     flags,
