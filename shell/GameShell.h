@@ -46,6 +46,8 @@ public:
     static constexpr int32_t kIntroMovie = 1000;
     /// The long sound that plays at start when the movie does not.
     static constexpr int32_t kStartupSound = 5010;
+    /// The sound of a fresh main screen while the start-up sound does not play.
+    static constexpr int32_t kFreshScreenSound = 170;
     /// A format byte, the display settings block and the kept option bytes.
     static constexpr size_t kPreferencesBytes = 1 + sizeof(SettingsBlock) + PlayerOptions::kStoredBytes;
 

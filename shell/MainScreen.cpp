@@ -17,7 +17,6 @@ constexpr int32_t kHelpLineHeight = 26;
 constexpr int32_t kHelpFont = 2;
 constexpr int32_t kButtonStyle = 3;
 constexpr int32_t kButtonClick = 152;
-constexpr int32_t kFreshScreenSound = 170;
 
 struct MainButton {
     int32_t command;

@@ -22,6 +22,9 @@
 #include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
+#include "engine/SoundManager.h"
+#include "engine/SoundRequest.h"
+#include "engine/SoundVoice.h"
 #include "shell/GameShell.h"
 #include "shell/MainScreen.h"
 #include "shell/MessageBox.h"
@@ -381,4 +384,32 @@ TEST(FrontEnd, EscapeMinimisesAndPausesAPlaybackOnlyWhileOneRuns) {
         EXPECT_EQ(shell.turnCalls().animating, c.stillAnimating);
         delete battle;
     }
+}
+
+TEST(FrontEnd, AFreshMainScreenSoundsOnlyOnceTheStartUpSoundHasGone) {
+    ShellRun run(800, 600);
+    GameShell& shell = *run.shell;
+    const auto plays = [](int32_t number) {
+        for (const auto& voice : SoundManager::instance()->plainVoices()) {
+            if (voice->request() != nullptr && voice->request()->soundNumber() == number) {
+                return true;
+            }
+        }
+        return false;
+    };
+    SoundVoice* stream = SoundManager::instance()->streamVoice();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(stream->request(), nullptr);
+    EXPECT_EQ(stream->request()->soundNumber(), GameShell::kStartupSound);
+    EXPECT_FALSE(plays(GameShell::kFreshScreenSound));
+    shell.buildMainScreen(true);  // fresh, but the start-up sound still plays
+    EXPECT_FALSE(plays(GameShell::kFreshScreenSound));
+    // The e-mail turn's open dialog lets the start-up sound go; Escape cancels the dialog.
+    run.window->queueCharacter(27);
+    shell.handleCommand(61);
+    EXPECT_EQ(stream->request(), nullptr);
+    shell.buildMainScreen(false);  // only the buttons anew
+    EXPECT_FALSE(plays(GameShell::kFreshScreenSound));
+    shell.buildMainScreen(true);
+    EXPECT_TRUE(plays(GameShell::kFreshScreenSound));
 }
