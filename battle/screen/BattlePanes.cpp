@@ -165,6 +165,7 @@ void BattleBar::build(View* root, int32_t screenWidth, int32_t screenHeight) {
     destroy();
     const int32_t w = screenWidth;
     bar = plainView(root, 0, screenHeight - kHeight, w, kHeight, true);
+    watch = std::make_unique<ViewWatch>(bar);
     centre = plainView(bar, (w - kCentreWidth) / 2, 0, kCentreWidth, kHeight, true);
     pictureView(centre, 0, 0, kCentrePanel);
     unitPanel = new UnitPanel;
@@ -231,16 +232,17 @@ void BattleBar::build(View* root, int32_t screenWidth, int32_t screenHeight) {
 }
 
 void BattleBar::destroy() {
-    if (bar != nullptr) {
-        View* gone = bar;
-        *this = {};
-        if (View* parent = gone->parent()) {
-            parent->removeChild(gone);
-            parent->invalidate();
-        }
-        if (Application* app = Application::instance()) {
-            app->forgetView(gone);
-        }
-        gone->destroy();
+    View* gone = exists() ? bar : nullptr;
+    *this = {};
+    if (gone == nullptr) {
+        return;  // none, or it went with every other view when the screen was cleared
     }
+    if (View* parent = gone->parent()) {
+        parent->removeChild(gone);
+        parent->invalidate();
+    }
+    if (Application* app = Application::instance()) {
+        app->forgetView(gone);
+    }
+    gone->destroy();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/View.h"
@@ -88,11 +89,13 @@ struct BattleBar {
 
     /// Builds the bar along the bottom of a screen of the size, in the root view.
     void build(View* root, int32_t screenWidth, int32_t screenHeight);
-    /// Destroys the bar with its panes; nothing when there is none.
+    /// Destroys the bar with its panes; nothing when there is none, or when the screen has been cleared
+    /// of every view (the bar went with them).
     void destroy();
-    bool exists() const { return bar != nullptr; }
+    bool exists() const { return bar != nullptr && watch != nullptr && watch->alive(); }
 
     View* bar = nullptr;
+    std::unique_ptr<ViewWatch> watch;  // null once the bar's view is gone
     View* centre = nullptr;
     UnitPanel* unitPanel = nullptr;
     PictureView* cameraPanel = nullptr;

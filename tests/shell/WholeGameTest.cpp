@@ -246,3 +246,23 @@ TEST(WholeGame, AnEmailGameCrossesBetweenTwoMachinesAndAThirdComputesTheSameMinu
     EXPECT_EQ(computed, kMinutes);
     EXPECT_EQ(lastTurn, startTurn + kMinutes - 1);  // the last minute watched is the third turn's
 }
+
+TEST(WholeGame, LeavingAHotseatBattleForTheMainScreenAndQuittingEndsCleanly) {
+    OwnProgramFolder folder("wholegame");
+    ShellRun run(640, 480, folder.path());
+    GameShell& shell = *run.shell;
+    run.playScenario("Crossroads");
+    shell.handleCommand(70);
+    shell.handleCommand(87);
+    shell.playersGroup()->selectIndex(1);
+    shell.handleCommand(89);
+    ASSERT_TRUE(answerPassword(shell, passwordOf(shell)));
+    run.app->pumpOnce();
+    shell.closeMessageBox();
+    shell.handleCommand(80);
+    run.app->pumpOnce();
+    EXPECT_EQ(Battle::instance(), nullptr);
+    EXPECT_NE(shell.mainPicture(), nullptr);
+    shell.handleCommand(78);
+    run.app->pumpOnce();
+}
