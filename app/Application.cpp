@@ -34,6 +34,17 @@ void outOfMemoryHandler() {
     std::_Exit(EXIT_FAILURE);
 }
 
+/// The view under all others. In 2-D drawing it paints the screen black beneath them, so that a view taken
+/// away leaves nothing of itself behind; in 3-D the battle's scene lies beneath and it paints nothing.
+class RootView : public View {
+public:
+    void draw() override {
+        if (Application* app = Application::instance(); app != nullptr && !app->isDrawing3D()) {
+            fillRect(localBounds(), Application::blackPixel());
+        }
+    }
+};
+
 OrderedPointerList* newList(bool owning) {
     auto* list = new OrderedPointerList;
     list->init();
@@ -110,7 +121,7 @@ bool Application::init(std::unique_ptr<platform::Window> window, AudioOpener ope
     textFields_ = newList(false);
     defaultButtons_ = newList(false);
 
-    auto* root = new View;
+    auto* root = new RootView;
     root->place(nullptr, 0, 0, kInitialWidth, kInitialHeight);
     root->setFrame({0, 0, kInitialWidth, kInitialHeight});
     root->setTransparent(true);
