@@ -24,6 +24,8 @@ constexpr int32_t kTopHeight = 62;
 constexpr int32_t kFirstRowTop = 65;
 constexpr int32_t kShownNameLength = 27;
 constexpr int32_t kFlagCell = 20;
+/// Room kept at the right of a row for its two flag cells, the leftmost 66 pixels in from the edge.
+constexpr int32_t kFlagsLeft = 70;
 constexpr int16_t kPageSound = 150;
 constexpr int16_t kTabSound = 151;
 constexpr int16_t kPlaySound = 152;
@@ -258,7 +260,14 @@ void FileListView::drawRow(int32_t index) {
     drawShadowedText(text.cString(), 19, y, -1, 0, 255, green, blue, 0, 0, 0);
     rowLength(*s, text);
     drawShadowedText(text.cString(), small ? 205 : 225, y - 1, -1, 1, 255, green, blue, 0, 0, 0);
-    drawShadowedText(s->description.cString(), small ? 322 : 345, y - 1, -1, 1, 255, green, blue, 0, 0, 0);
+    // A long description stops short of the flags instead of running under them.
+    const int32_t descriptionX = small ? 322 : 345;
+    text.assign(s->description.view());
+    const int32_t room = width() - kFlagsLeft - descriptionX;
+    while (text.length() > 0 && textWidth(text.cString(), 1) > room) {
+        text.dropLast(1);
+    }
+    drawShadowedText(text.cString(), descriptionX, y - 1, -1, 1, 255, green, blue, 0, 0, 0);
     for (int32_t side = 0; side < 2; ++side) {
         const int32_t cell = flagCell(side, s->dominantCountry[static_cast<size_t>(side)]);
         drawPicturePart(flagsPicture_, {kFlagCell * cell, 0, kFlagCell * cell + kFlagCell, kFlagCell},
