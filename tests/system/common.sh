@@ -152,3 +152,31 @@ check_mode_test_screen() {
             fail "the caption in $area is not centred: $ink_x pixels left of it, $rest right"
     done
 }
+
+# The game's window ($wid), for the keys and clicks that follow.
+find_window() {
+    wid=$(xdotool search --name "Velmora: Quenhall" | head -1)
+}
+
+# A click at a screen point of the game's window, then a moment for the frame it draws.
+click() {
+    xdotool mousemove --window "$wid" "$1" "$2" click 1
+    sleep 0.5
+}
+
+# On a 1024 x 768 display, from the main screen (main.png) through the game selection screen
+# (selection.png) to the briefing of "Crossroads" (briefing.png).
+open_crossroads_briefing() {
+    # The main screen: its help line's band at the bottom of the 1024 x 768 picture.
+    wait_for_pixel "$out/main.png" 10 760 "^2[45],20,16$" || fail "no main screen: pixel (10, 760) is $seen"
+    # PLAY A SCENARIO at (172, 598) of the picture (300 x 50).
+    click 322 623
+    # The list's top frame in the 796-wide size class, placed at (114, 70).
+    wait_for_pixel "$out/selection.png" 114 100 "^1[12][0-9],1[23][0-9],[78][0-9]$" ||
+        fail "no selection screen: (114, 100) is $seen"
+    # Crossroads, the first file row, then PLAY.
+    click 300 171
+    click 678 703
+    # The briefing's white page at the left of the 640 x 480 screen centred at (192, 144).
+    wait_for_pixel "$out/briefing.png" 200 150 "^255,255,255$" || fail "no briefing: (200, 150) is $seen"
+}

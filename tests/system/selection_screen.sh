@@ -11,22 +11,8 @@ source "$(dirname "$0")/common.sh"
 make_program_folder
 write_accepted_prefs 1024 768
 start
-wid=$(xdotool search --name "Velmora: Quenhall" | head -1)
-click() {
-    xdotool mousemove --window "$wid" "$1" "$2" click 1
-    sleep 0.5
-}
-# The main screen: its help line's band at the bottom of the 1024 x 768 picture.
-wait_for_pixel "$out/main.png" 10 760 "^2[45],20,16$" || fail "no main screen: pixel (10, 760) is $seen"
-# PLAY A SCENARIO at (172, 598) of the picture (300 x 50).
-click 322 623
-# The list's top frame in the 796-wide size class, placed at (114, 70).
-wait_for_pixel "$out/selection.png" 114 100 "^1[12][0-9],1[23][0-9],[78][0-9]$" || fail "no selection screen: (114, 100) is $seen"
-# Crossroads, the first file row, then PLAY.
-click 300 171
-click 678 703
-# The briefing's white page at the left of the 640 x 480 screen centred at (192, 144).
-wait_for_pixel "$out/briefing.png" 200 150 "^255,255,255$" || fail "no briefing: (200, 150) is $seen"
+find_window
+open_crossroads_briefing
 xdotool key --window "$wid" Return
 sleep 1
 import -window root "$out/side.png"
