@@ -48,6 +48,18 @@ bool isOwnSetupZone(int32_t zone, int32_t side);
 std::array<bool, 16> enemyEdgeDirections(const PlanContext& context);
 /// Fills the cells of the computer side's setup-zone tiles; the rest stay 0.
 void buildSightGrid(PlanContext& context, SightGrid& grid);
+/// One probe of a tile's sight: from the tile centre on the ground to a point at the surface, or past the
+/// map's edge.
+struct SightProbe {
+    float x0, y0, z0;
+    float x1, y1, z1;
+    bool onMap;
+    bool far;  ///< of the far band
+};
+/// Appends the tile's probes in the order they are traced: the near band's ranges, then the far band's, each
+/// over the flagged directions.
+void sightProbes(PlanContext& context, int32_t tileX, int32_t tileY, const std::array<bool, 16>& directions,
+                 std::vector<SightProbe>& out);
 /// One cell: the open share of the probes from the tile centre along the flagged directions, near and far.
 int16_t sightFromTile(PlanContext& context, int32_t tileX, int32_t tileY, const std::array<bool, 16>& directions);
 
@@ -100,6 +112,9 @@ float rateSetupPosition(PlanContext& context, Unit& unit, const SightGrid& grid,
 /// The factor keeping a point toward the edges the side owns (own = the side, by the point's distance from
 /// the others); with the visibility step, blended toward 1 in poor visibility.
 float edgeFactor(PlanContext& context, float x, float y, int32_t own, bool visibilityStep);
+/// Whether the placement skips a rating that an upper bound from its cheap factors shows cannot win (every
+/// random number is still drawn, so the placements stay the same); on unless a benchmark compares.
+void setRatingBounds(bool on);
 /// Sets the unit on the best rated point of its setup zone; a zone of no tile leaves it where it stands.
 void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool ignoreCentre);
 /// Sets the unit on the best point of its zone within its reach of the objective; false when none rates 0

@@ -319,7 +319,8 @@ void deployComputerSide(PlanContext& context) {
     battle.updateCommandLinks();
     advanceProgress(context);
     if (!fortifications.empty() && freePlacing) {
-        placeFortifications(context, fortifications);
+        addSeconds(context.setupTimes != nullptr ? &context.setupTimes->fortifications : nullptr,
+                   [&] { placeFortifications(context, fortifications); });
     }
     const Battlefield& map = *battle.battlefield;
     for (const auto& [unit, place] : places) {

@@ -312,13 +312,7 @@ void withdrawAll(GroupOrderContext& g, bool forced) {
 /// Runs the step, adding its time to the figure when the plan is timed.
 template <class Step>
 void timed(PlanContext& context, double PlanTimes::*figure, Step step) {
-    if (context.times == nullptr) {
-        step();
-        return;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    context.times->*figure += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    addSeconds(context.times != nullptr ? &(context.times->*figure) : nullptr, step);
 }
 
 }  // namespace

@@ -145,6 +145,30 @@ float crowdingNear(PlanContext& context, Unit& unit, float x, float y) {
     return sum;
 }
 
+namespace {
+
+/// The rating of a point the unit may stand and fire at, from its exposure there: the cover factor, the sight
+/// its preference takes, the crowding and the wet ground.
+float ratingWithExposure(PlanContext& context, Unit& unit, const SightGrid& grid, float x, float y,
+                         int32_t preference, float exposure) {
+    const float k = setupCoverFactor(exposure, preference == kStayHidden);
+    float rating = k * (sightValue(preference, grid.atPoint(x, y)) + 10.0f);
+    const float crowding = std::min(crowdingNear(context, unit, x, y), kMostCrowding);
+    rating *= (kMostCrowding - crowding) / kMostCrowding;
+    const int32_t kind = context.battle.battlefield->terrainKindAt(x, y);
+    if (kind == terrain::kMarsh || kind == terrain::kFord) {
+        rating *= 0.1f;
+    }
+    return rating;
+}
+
+float wetGroundFactor(const Battlefield& map, float x, float y) {
+    const int32_t kind = map.terrainKindAt(x, y);
+    return kind == terrain::kMarsh || kind == terrain::kFord ? 0.1f : 1.0f;
+}
+
+}  // namespace
+
 float rateSetupPosition(PlanContext& context, Unit& unit, const SightGrid& grid, float x, float y, bool hasGun,
                         bool isSpotter, bool canAssault) {
     const Battlefield& map = *context.battle.battlefield;
@@ -157,16 +181,8 @@ float rateSetupPosition(PlanContext& context, Unit& unit, const SightGrid& grid,
         return kNoFire;
     }
     const float e = unit.coverAt(x, y, 0, context.computerIsAttacker && unit.category != kCategoryVehicle);
-    const int32_t preference = sightPreference(context, unit, hasGun, isSpotter, canAssault);
-    const float k = setupCoverFactor(e, preference == kStayHidden);
-    float rating = k * (sightValue(preference, grid.atPoint(x, y)) + 10.0f);
-    const float crowding = std::min(crowdingNear(context, unit, x, y), kMostCrowding);
-    rating *= (kMostCrowding - crowding) / kMostCrowding;
-    const int32_t kind = map.terrainKindAt(x, y);
-    if (kind == terrain::kMarsh || kind == terrain::kFord) {
-        rating *= 0.1f;
-    }
-    return rating;
+    return ratingWithExposure(context, unit, grid, x, y, sightPreference(context, unit, hasGun, isSpotter, canAssault),
+                              e);
 }
 
 float edgeFactor(PlanContext& context, float x, float y, int32_t own, bool visibilityStep) {
@@ -182,7 +198,52 @@ float edgeFactor(PlanContext& context, float x, float y, int32_t own, bool visib
     return f;
 }
 
-void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool ignoreCentre) {
+namespace {
+
+/// Whether placements skip the ratings that cannot win.
+bool ratingBounds = true;
+/// The largest random factor of a rating (0.8 + below 0.4), and a margin for the rounding of the rating's
+/// own products.
+constexpr float kMostDraw = 1.2f;
+constexpr float kBoundMargin = 1.001f;
+
+void countPlacement(SetupTimes* times, double spent) {
+    if (times != nullptr) {
+        ++times->placementCount;
+        times->worstPlacement = std::max(times->worstPlacement, spent);
+    }
+}
+
+/// The unit's rating at the point, or `kUnrated` when it cannot reach `best` even times `most` (the largest
+/// product of the factors that follow it): the bound is taken from the cheap factors, then from the exposure,
+/// before the spot and the line of fire are asked. Without bounds, or before a positive best, the plain
+/// rating.
+float boundedRating(PlanContext& context, Unit& unit, const SightGrid& grid, float x, float y,
+                    const RatingFlags& flags, int32_t preference, float most, float best) {
+    if (!ratingBounds || !(best > 0.0f)) {
+        return rateSetupPosition(context, unit, grid, x, y, flags.hasGun, flags.isSpotter, flags.canAssault);
+    }
+    const Battlefield& map = *context.battle.battlefield;
+    const bool hides = preference == kStayHidden;
+    const float reach =
+        (sightValue(preference, grid.atPoint(x, y)) + 10.0f) * wetGroundFactor(map, x, y) * most * kBoundMargin;
+    // The cover factor falls with the exposure: full cover bounds it.
+    if (setupCoverFactor(0.0f, hides) * reach < best || !map.containsPoint(x, y)) {
+        return kUnrated;
+    }
+    const float e = unit.coverAt(x, y, 0, context.computerIsAttacker && unit.category != kCategoryVehicle);
+    if (setupCoverFactor(e, hides) * reach < best || !unit.isValidSpot(x, y, true)) {
+        return kUnrated;
+    }
+    unit.x = x;
+    unit.y = y;
+    if (!unit.canFireFromPosition(x, y)) {
+        return kUnrated;
+    }
+    return ratingWithExposure(context, unit, grid, x, y, preference, e);
+}
+
+void placeInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool ignoreCentre) {
     const Battlefield& map = *context.battle.battlefield;
     const bool attacking = context.computerIsAttacker;
     const bool tank = unit.isArmored(0) && unit.hasGun(false) && unit.canMove();
@@ -191,6 +252,7 @@ void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bo
     const float hw = map.widthMetres / 2.0f;
     const float hh = map.heightMetres / 2.0f;
     const int32_t reach = attacking ? 3 : 2;
+    const int32_t preference = sightPreference(context, unit, flags.hasGun, flags.isSpotter, flags.canAssault);
     float best = kNoBest;
     float bestX = 0.0f;
     float bestY = 0.0f;
@@ -202,27 +264,30 @@ void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bo
             }
             rated = true;
             const TilePoints p = drawTilePoints(cx, cy);
-            float rA = rateSetupPosition(context, unit, grid, p.ax, p.ay, flags.hasGun, flags.isSpotter,
-                                         flags.canAssault);
-            float rB = attacking ? rateSetupPosition(context, unit, grid, p.bx, p.by, flags.hasGun, flags.isSpotter,
-                                                     flags.canAssault)
-                                 : kUnrated;
+            // The factors of the tile's place, the same for both points, applied in turn.
+            float centre = 1.0f;
+            float edge = 1.0f;
             if (attacking) {
                 if (!ignoreCentre) {
                     const float n = std::sqrt(((hw - p.ax) * (hw - p.ax) + (hh - p.ay) * (hh - p.ay)) /
                                               (hw * hw + hh * hh));
-                    rA *= 1.0f - 0.5f * n;
-                    rB *= 1.0f - 0.5f * n;
+                    centre = 1.0f - 0.5f * n;
                 }
                 if (heavy) {
-                    const float f = edgeFactor(context, p.ax, p.ay, context.computerSide, true);
-                    rA *= f;
-                    rB *= f;
+                    edge = edgeFactor(context, p.ax, p.ay, context.computerSide, true);
                 }
             } else if (!flags.isSpotter) {
-                const float f = edgeFactor(context, p.ax, p.ay, 1 - context.computerSide, false);
-                rA *= f;
+                edge = edgeFactor(context, p.ax, p.ay, 1 - context.computerSide, false);
             }
+            const float place = centre * edge;
+            const auto rate = [&](float x, float y) {
+                float r = boundedRating(context, unit, grid, x, y, flags, preference, place * kMostDraw, best);
+                r *= centre;
+                r *= edge;
+                return r;
+            };
+            float rA = rate(p.ax, p.ay);
+            float rB = attacking ? rate(p.bx, p.by) : kUnrated;
             rA *= 0.8f + randomScaled(0.4f);
             rB *= 0.8f + randomScaled(0.4f);
             if (tank && (rA > 0.0f || rB > 0.0f) && std::max(rA, rB) >= best) {
@@ -270,15 +335,28 @@ void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bo
     }
 }
 
-bool placeNearObjective(PlanContext& context, Unit& unit, const ObjectiveGroup& objective, const SightGrid& grid) {
+
+bool placeNear(PlanContext& context, Unit& unit, const ObjectiveGroup& objective, const SightGrid& grid) {
     const Battlefield& map = *context.battle.battlefield;
     const float reach = setupReach(unit);
     const RatingFlags flags = ratingFlags(unit);
+    const int32_t preference = sightPreference(context, unit, flags.hasGun, flags.isSpotter, flags.canAssault);
     float best = kNoBest;
     float bestX = 0.0f;
     float bestY = 0.0f;
-    for (int32_t cx = map.tilesX - 1; cx >= 0; --cx) {
-        for (int32_t cy = map.tilesY - 1; cy >= 0; --cy) {
+    // Only the tiles around the objective can lie in reach: the scan keeps its order over them.
+    const auto span = [reach](float centre, int32_t tiles, int32_t& low, int32_t& high) {
+        low = std::max(static_cast<int32_t>(std::floor((centre - reach) * 0.05f)) - 1, 0);
+        high = std::min(static_cast<int32_t>(std::floor((centre + reach) * 0.05f)) + 1, tiles - 1);
+    };
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    int32_t y0 = 0;
+    int32_t y1 = 0;
+    span(objective.centreX, map.tilesX, x0, x1);
+    span(objective.centreY, map.tilesY, y0, y1);
+    for (int32_t cx = x1; cx >= x0; --cx) {
+        for (int32_t cy = y1; cy >= y0; --cy) {
             if (!isZoneTile(map, cx, cy, unit.setupZone)) {
                 continue;
             }
@@ -288,12 +366,11 @@ bool placeNearObjective(PlanContext& context, Unit& unit, const ObjectiveGroup& 
                 continue;
             }
             const TilePoints p = drawTilePoints(cx, cy);
-            const float rA =
-                rateSetupPosition(context, unit, grid, p.ax, p.ay, flags.hasGun, flags.isSpotter, flags.canAssault);
-            const float rB =
-                rateSetupPosition(context, unit, grid, p.bx, p.by, flags.hasGun, flags.isSpotter, flags.canAssault);
+            const float nearness = 1.0f - 0.6f * d / reach;
+            const float rA = boundedRating(context, unit, grid, p.ax, p.ay, flags, preference, nearness, best);
+            const float rB = boundedRating(context, unit, grid, p.bx, p.by, flags, preference, nearness, best);
             const bool takeA = rA > rB;
-            const float score = (takeA ? rA : rB) * (1.0f - 0.6f * d / reach);
+            const float score = (takeA ? rA : rB) * nearness;
             if (score > best) {
                 best = score;
                 bestX = takeA ? p.ax : p.bx;
@@ -306,6 +383,28 @@ bool placeNearObjective(PlanContext& context, Unit& unit, const ObjectiveGroup& 
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+void setRatingBounds(bool on) {
+    ratingBounds = on;
+}
+
+void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool ignoreCentre) {
+    SetupTimes* times = context.setupTimes;
+    const double spent =
+        addSeconds(times != nullptr ? &times->placements : nullptr, [&] { placeInZone(context, unit, grid, ignoreCentre); });
+    countPlacement(times, spent);
+}
+
+bool placeNearObjective(PlanContext& context, Unit& unit, const ObjectiveGroup& objective, const SightGrid& grid) {
+    SetupTimes* times = context.setupTimes;
+    bool placed = false;
+    const double spent = addSeconds(times != nullptr ? &times->placements : nullptr,
+                                    [&] { placed = placeNear(context, unit, objective, grid); });
+    countPlacement(times, spent);
+    return placed;
 }
 
 float setupReach(Unit& unit) {

@@ -123,58 +123,70 @@ std::array<bool, 16> enemyEdgeDirections(const PlanContext& context) {
 void buildSightGrid(PlanContext& context, SightGrid& grid) {
     const Battlefield& map = *context.battle.battlefield;
     const std::array<bool, 16> flags = enemyEdgeDirections(context);
-    grid.allocate(map);
-    for (int32_t cx = map.tilesX - 1; cx >= 0; --cx) {
-        for (int32_t cy = map.tilesY - 1; cy >= 0; --cy) {
-            const MapTile* tile = map.tileAt(cx, cy);
-            if (tile != nullptr && isOwnSetupZone(tile->zone, context.computerSide)) {
-                grid.set(cx, cy, sightFromTile(context, cx, cy, flags));
+    addSeconds(context.setupTimes != nullptr ? &context.setupTimes->sightGrid : nullptr, [&] {
+        grid.allocate(map);
+        for (int32_t cx = map.tilesX - 1; cx >= 0; --cx) {
+            for (int32_t cy = map.tilesY - 1; cy >= 0; --cy) {
+                const MapTile* tile = map.tileAt(cx, cy);
+                if (tile != nullptr && isOwnSetupZone(tile->zone, context.computerSide)) {
+                    grid.set(cx, cy, sightFromTile(context, cx, cy, flags));
+                }
             }
+        }
+    });
+}
+
+void sightProbes(PlanContext& context, int32_t tileX, int32_t tileY, const std::array<bool, 16>& directions,
+                 std::vector<SightProbe>& out) {
+    const Battlefield& map = *context.battle.battlefield;
+    const float visibility = context.battle.visibilityDistance;
+    const float cx = (static_cast<float>(tileX) + 0.5f) * 20.0f;
+    const float cy = (static_cast<float>(tileY) + 0.5f) * 20.0f;
+    const float z = map.groundElevationAt(cx, cy);
+    for (int32_t range = 0; range < 4; ++range) {
+        float r = kSightRanges[range];
+        if (r > visibility) {
+            r = visibility * (0.5f + r / 2000.0f);
+        }
+        for (size_t d = 0; d < 16; ++d) {
+            if (!directions[d]) {
+                continue;
+            }
+            SightProbe probe{cx, cy, z, cx + r * kSightDirections[d][0], cy + r * kSightDirections[d][1], 0.0f,
+                             false, range >= 2};
+            probe.onMap = map.containsPoint(probe.x1, probe.y1);
+            if (probe.onMap) {
+                probe.z1 = map.surfaceElevationAt(probe.x1, probe.y1);
+            }
+            out.push_back(probe);
         }
     }
 }
 
 int16_t sightFromTile(PlanContext& context, int32_t tileX, int32_t tileY, const std::array<bool, 16>& directions) {
     const Battlefield& map = *context.battle.battlefield;
-    const float visibility = context.battle.visibilityDistance;
-    const float cx = (static_cast<float>(tileX) + 0.5f) * 20.0f;
-    const float cy = (static_cast<float>(tileY) + 0.5f) * 20.0f;
-    const float z = map.groundElevationAt(cx, cy);
-    int32_t shares[2] = {0, 0};
-    for (int32_t band = 0; band < 2; ++band) {
-        float open = 0.0f;
-        float probes = 0.0f;
-        for (int32_t k = 0; k < 2; ++k) {
-            float r = kSightRanges[band * 2 + k];
-            if (r > visibility) {
-                r = visibility * (0.5f + r / 2000.0f);
-            }
-            for (size_t d = 0; d < 16; ++d) {
-                if (!directions[d]) {
-                    continue;
-                }
-                const float px = cx + r * kSightDirections[d][0];
-                const float py = cy + r * kSightDirections[d][1];
-                if (map.containsPoint(px, py)) {
-                    float seen = 0.0f;
-                    float distance = 0.0f;
-                    const bool traced = map.traceLineOfSight(false, true, false, cx, cy, z, px, py,
-                                                             map.surfaceElevationAt(px, py), seen, distance, nullptr,
-                                                             nullptr, nullptr);
-                    if (traced && seen > 0.0f) {
-                        open += 1.0f;
-                    }
-                    probes += 1.0f;
-                } else {
-                    // A probe past the map's edge sees out of it half the time.
-                    open += 0.25f;
-                    probes += 0.5f;
-                }
-            }
+    static std::vector<SightProbe> probes;  // kept between tiles: the grid asks for thousands
+    probes.clear();
+    sightProbes(context, tileX, tileY, directions, probes);
+    float open[2] = {0.0f, 0.0f};
+    float counted[2] = {0.0f, 0.0f};
+    for (const SightProbe& p : probes) {
+        const size_t band = p.far ? 1 : 0;
+        if (p.onMap) {
+            float seen = 0.0f;
+            float distance = 0.0f;
+            const bool traced = map.traceLineOfSight(false, true, false, p.x0, p.y0, p.z0, p.x1, p.y1, p.z1, seen,
+                                                     distance, nullptr, nullptr, nullptr);
+            open[band] += traced && seen > 0.0f ? 1.0f : 0.0f;
+            counted[band] += 1.0f;
+        } else {
+            // A probe past the map's edge sees out of it half the time.
+            open[band] += 0.25f;
+            counted[band] += 0.5f;
         }
-        shares[band] = static_cast<int32_t>(100.0f * open / std::max(probes, 1.0f));
     }
-    return static_cast<int16_t>(shares[1] * 256 + shares[0]);
+    const auto share = [&](size_t band) { return static_cast<int32_t>(100.0f * open[band] / std::max(counted[band], 1.0f)); };
+    return static_cast<int16_t>(share(1) * 256 + share(0));
 }
 
 bool isBadGroundAt(const Battlefield& map, float x, float y) {

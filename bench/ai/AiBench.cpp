@@ -20,6 +20,7 @@
 #include "battle/Battle.h"
 #include "battle/ForceGroup.h"
 #include "battle/VictoryFlag.h"
+#include "bench/ai/Timing.h"
 #include "bench/common/Goals.h"
 #include "bench/minute/MinuteForces.h"
 #include "map/Battlefield.h"
@@ -32,16 +33,8 @@ constexpr int32_t kComputer = 1;  // the Germans
 constexpr int32_t kRuns = 5;
 constexpr int32_t kFlags = 40;
 
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> figures) {
-    std::sort(figures.begin(), figures.end());
-    return figures[figures.size() / 2];
-}
+using aibench::median;
+using aibench::seconds;
 
 std::vector<Unit*> unitsOf(Battle& battle, int32_t side) {
     std::vector<Unit*> found;

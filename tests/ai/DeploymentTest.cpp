@@ -331,6 +331,9 @@ TEST(Deployment, ASeededDeploymentRepeatsAndMatchesTheStoredDigest) {
     for (const int32_t attacker : {kAllies, kAxis}) {
         const uint64_t first = deployed(attacker);
         EXPECT_EQ(deployed(attacker), first) << "the same seed, the same deployment";
+        setRatingBounds(false);
+        EXPECT_EQ(deployed(attacker), first) << "every rating made, the same deployment";
+        setRatingBounds(true);
         digests += std::string(attacker == kAllies ? "attacking " : "defending ") + battletest::digestText(first) + "\n";
     }
     if (std::getenv("VELMORA_UPDATE_GOLDEN") != nullptr) {
