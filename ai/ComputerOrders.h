@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 
+class Battle;
 class ObjectiveGroup;
 class Unit;
 class Vehicle;
@@ -56,6 +58,20 @@ inline constexpr float kEscortRadius = 60.0f;
 /// Orders for the group's units by its state: hold, withdraw, reposition, or reposition then advance with
 /// escorts and a final push.
 void planOrders(PlanContext& context, ForceGroup& group);
+/// The score the repositioning sorts a group's records by, highest first: -9999 for a hiding unit where the
+/// branch keeps hiding units back, else the reposition urge less half the advance urge.
+float orderScore(const Unit& unit, float repositionUrge, float advanceUrge, bool marksHiding);
+/// Whether the urges send a unit to reposition: above 3 at once, else by a draw on each urge, the second
+/// drawn only when the first passed.
+bool urgedToReposition(float repositionUrge, float advanceUrge);
+/// How many of the first records a step may touch: the share of the records, truncated.
+int32_t recordLimit(size_t records, float share);
+/// A vehicle on a road or on bridge cells keeps its whole advance urge near the objective.
+bool keepsFullAdvance(Unit& unit);
+/// A vehicle on bridge cells advances whatever its draw: it must not stop on the bridge.
+bool alwaysAdvances(Unit& unit);
+/// Whether an advancing unit needs an escort: no moving squad of its side (itself included) within 60 m.
+bool needsEscort(Battle& battle, Unit& unit);
 /// The share of an attacking group's nearest units whose advance urge is damped, by the unit's kind.
 float advanceShare(Unit& unit);
 /// The group's first active unit that cannot move, else its last; null when empty.

@@ -145,8 +145,7 @@ void dampNearestAdvances(GroupOrderContext& g) {
     const auto n = static_cast<float>(g.records.size());
     for (size_t i = 0; i < g.records.size(); ++i) {
         Unit& unit = *g.records[i].unit;
-        const bool keeps = unit.category == kCategoryVehicle && (onRoad(unit) || onBridgeCells(unit));
-        if (static_cast<float>(i) < n * advanceShare(unit) && !keeps) {
+        if (static_cast<float>(i) < n * advanceShare(unit) && !keepsFullAdvance(unit)) {
             g.records[i].advanceUrge *= kDampedAdvance;
         }
     }
@@ -154,17 +153,15 @@ void dampNearestAdvances(GroupOrderContext& g) {
 
 void repositionRecords(GroupOrderContext& g, bool marksHiding) {
     for (UnitScanRecord& r : g.records) {
-        r.orderScore = marksHiding && r.unit->hiding != 0 ? assessment::kNever : r.repositionUrge - 0.5f * r.advanceUrge;
+        r.orderScore = orderScore(*r.unit, r.repositionUrge, r.advanceUrge, marksHiding);
     }
     sortRecords(g.records, [](const UnitScanRecord& r) { return r.orderScore; }, true);
-    const auto limit = static_cast<int32_t>(static_cast<float>(g.records.size()) * kRepositionShare);
+    const int32_t limit = recordLimit(g.records.size(), kRepositionShare);
     removeRecordsIf(g.records, [&](int32_t i, const UnitScanRecord& r) {
         if (i >= limit) {
             return false;
         }
-        const bool urged = r.repositionUrge > 3.0f ||
-                           (r.repositionUrge >= 2.0f + randomScaled(0.2f) && r.advanceUrge < 2.3f + randomScaled(0.4f));
-        if (!urged || !repositionUnit(*r.unit, true, false)) {
+        if (!urgedToReposition(r.repositionUrge, r.advanceUrge) || !repositionUnit(*r.unit, true, false)) {
             return false;
         }
         advanceProgress(g.plan);
@@ -204,12 +201,12 @@ bool anyEnemySquadNear(Battle& battle, Unit& unit) {
 
 void advanceRecords(GroupOrderContext& g) {
     sortRecords(g.records, [](const UnitScanRecord& r) { return r.advanceUrge; }, true);
-    const auto limit = static_cast<int32_t>(static_cast<float>(g.records.size()) * kAdvanceShare);
+    const int32_t limit = recordLimit(g.records.size(), kAdvanceShare);
     removeRecordsIf(g.records, [&](int32_t i, const UnitScanRecord& r) {
         Unit& unit = *r.unit;
         const float t = r.advanceUrge * 0.8f - 1.3f;
         const bool drawn = i < limit && randomUnit() < t;
-        if (!drawn && !(unit.category == kCategoryVehicle && onBridgeCells(unit))) {
+        if (!drawn && !alwaysAdvances(unit)) {
             return false;
         }
         bool close = false;
@@ -224,18 +221,6 @@ void advanceRecords(GroupOrderContext& g) {
         advanceProgress(g.plan);
         return true;
     });
-}
-
-/// Whether a moving squad of the unit's side within the escort radius covers it already.
-bool hasMovingSquadNear(Battle& battle, Unit& unit) {
-    for (int32_t i = 0; i < battle.units.count(); ++i) {
-        Unit* s = battle.units.get<Unit>(i);
-        if (s->active != 0 && isSquad(*s) && s->sideByte == unit.sideByte && s->hasMoveOrders() &&
-            s->suppressionState() < kBrokenState && !s->hasSurrendered() && unit.distanceTo(*s) <= kEscortRadius) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool takeEscort(GroupOrderContext& g, Unit& unit) {
@@ -255,7 +240,7 @@ bool takeEscort(GroupOrderContext& g, Unit& unit) {
 
 void escortAdvances(GroupOrderContext& g) {
     for (Unit* unit : g.advanced) {
-        if (unit->category != kCategoryInfantry || hasMovingSquadNear(g.plan.battle, *unit) || takeEscort(g, *unit) ||
+        if (unit->category != kCategoryInfantry || !needsEscort(g.plan.battle, *unit) || takeEscort(g, *unit) ||
             unit->target == nullptr) {
             continue;
         }
@@ -316,6 +301,38 @@ void timed(PlanContext& context, double PlanTimes::*figure, Step step) {
 }
 
 }  // namespace
+
+float orderScore(const Unit& unit, float repositionUrge, float advanceUrge, bool marksHiding) {
+    return marksHiding && unit.hiding != 0 ? assessment::kNever : repositionUrge - 0.5f * advanceUrge;
+}
+
+bool urgedToReposition(float repositionUrge, float advanceUrge) {
+    return repositionUrge > 3.0f ||
+           (repositionUrge >= 2.0f + randomScaled(0.2f) && advanceUrge < 2.3f + randomScaled(0.4f));
+}
+
+int32_t recordLimit(size_t records, float share) {
+    return static_cast<int32_t>(static_cast<float>(records) * share);
+}
+
+bool keepsFullAdvance(Unit& unit) {
+    return unit.category == kCategoryVehicle && (onRoad(unit) || onBridgeCells(unit));
+}
+
+bool alwaysAdvances(Unit& unit) {
+    return unit.category == kCategoryVehicle && onBridgeCells(unit);
+}
+
+bool needsEscort(Battle& battle, Unit& unit) {
+    for (int32_t i = 0; i < battle.units.count(); ++i) {
+        Unit* s = battle.units.get<Unit>(i);
+        if (s->active != 0 && isSquad(*s) && s->sideByte == unit.sideByte && s->hasMoveOrders() &&
+            s->suppressionState() < kBrokenState && !s->hasSurrendered() && unit.distanceTo(*s) <= kEscortRadius) {
+            return false;
+        }
+    }
+    return true;
+}
 
 float advanceShare(Unit& unit) {
     if (unit.category == kCategoryInfantry) {
