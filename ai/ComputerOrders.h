@@ -18,6 +18,21 @@ inline constexpr float kRingFactors[9] = {1.0f, 1.0f, 1.0f, 0.94f, 0.88f, 0.8f, 
 /// The tile index that rates the unit's present spot.
 inline constexpr int32_t kPresentSpot = -999;
 
+/// One line of fire or fire estimate the repositioning asked, with the spot its unit stood on then.
+struct RepositionQuery {
+    enum Kind : uint8_t { kLineOfFire, kExpectedEffect, kEstimatedEffect };
+    Kind kind;
+    Unit* unit;   ///< the one tracing, or the shooter (not owned)
+    Unit* other;  ///< the target of an estimate (not owned)
+    float x, y;   ///< where the unit stood
+    float px, py;  ///< the traced point
+    int32_t ammunition;
+};
+/// While a list is set, the repositioning appends to it every line of fire and fire estimate it asks, so a
+/// benchmark can replay them alone; null stops it.
+void setRepositionQueries(std::vector<RepositionQuery>* queries);
+/// Asks the query again as the repositioning asked it (the unit left on the query's spot).
+float replayRepositionQuery(const RepositionQuery& query);
 /// The computer's local move: the unit rates the tiles around it as firing positions and moves to the best
 /// when it beats staying (mustMove: it takes the best it finds), taking the target found there. mayWiden
 /// lets the search go past 5 x 5 tiles. A vehicle then makes its passengers reposition. True when moved.

@@ -115,6 +115,10 @@ float edgeFactor(PlanContext& context, float x, float y, int32_t own, bool visib
 /// Whether the placement skips a rating that an upper bound from its cheap factors shows cannot win (every
 /// random number is still drawn, so the placements stay the same); on unless a benchmark compares.
 void setRatingBounds(bool on);
+/// A mobile tank's factor for a tile: the best far-weighted sight of a tile around it (3 tiles attacking, 2
+/// defending) where it could stand and fire, as a share, and at least 0.05. The unit is left on the last
+/// tile tried.
+float tankSpotFactor(PlanContext& context, Unit& unit, const SightGrid& grid, int32_t tileX, int32_t tileY);
 /// Sets the unit on the best rated point of its setup zone; a zone of no tile leaves it where it stands.
 void placeUnitInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool ignoreCentre);
 /// Sets the unit on the best point of its zone within its reach of the objective; false when none rates 0

@@ -57,6 +57,30 @@ private:
     float y_;
 };
 
+/// Where the repositioning notes what it asks; null unless a benchmark listens.
+std::vector<RepositionQuery>* queries = nullptr;
+
+void note(RepositionQuery::Kind kind, Unit& unit, Unit* other, float px, float py, int32_t ammunition) {
+    if (queries != nullptr) {
+        queries->push_back({kind, &unit, other, unit.x, unit.y, px, py, ammunition});
+    }
+}
+
+bool lineOfFire(Unit& unit, float px, float py) {
+    note(RepositionQuery::kLineOfFire, unit, nullptr, px, py, 0);
+    return unit.hasLineOfFireToPoint(px, py);
+}
+
+/// The shooter's estimate of its fire on the target, as the repositioning asks it: expected (with the cover
+/// of the target) or estimated.
+float fireEstimate(Unit& shooter, Unit& target, bool expected) {
+    const int32_t ammunition = shooter.chooseAmmunition(&target);
+    note(expected ? RepositionQuery::kExpectedEffect : RepositionQuery::kEstimatedEffect, shooter, &target, 0.0f,
+         0.0f, ammunition);
+    return expected ? shooter.expectedFireEffect(target, ammunition, false, true, false, 0, 1)
+                    : shooter.estimateFireEffect(target, ammunition, true, true, false, 0, 1);
+}
+
 int32_t quarterOf(float dx, float dy) {
     if (dy > 0.0f) {
         return dx > 0.0f ? 0 : 1;
@@ -81,12 +105,11 @@ void appendLeaders(std::vector<Unit*> quarter, const std::vector<float>& keys, i
 void rateEnemyFromSpot(Unit& unit, Unit& enemy, SpotRating& rating) {
     const float d = unit.distanceTo(enemy);
     float v = 0.0f;
-    if (unit.hasLineOfFireToPoint(enemy.x, enemy.y)) {
-        v = unit.expectedFireEffect(enemy, unit.chooseAmmunition(&enemy), false, true, false, 0, 1) *
-            enemy.pointValue(0, 0);
+    if (lineOfFire(unit, enemy.x, enemy.y)) {
+        v = fireEstimate(unit, enemy, true) * enemy.pointValue(0, 0);
         v *= rating.coverFactor;
         if (rating.armored) {
-            float t = enemy.estimateFireEffect(unit, enemy.chooseAmmunition(&unit), true, true, false, 0, 1);
+            float t = fireEstimate(enemy, unit, false);
             if (d < 100.0f && t < 0.5f && enemy.category == kCategoryInfantry) {
                 if (!rating.machineGunReady) {
                     t = 0.5f;
@@ -179,6 +202,24 @@ struct TileSearch {
 
 }  // namespace
 
+void setRepositionQueries(std::vector<RepositionQuery>* list) {
+    queries = list;
+}
+
+float replayRepositionQuery(const RepositionQuery& q) {
+    Unit& unit = *q.unit;
+    unit.x = q.x;
+    unit.y = q.y;
+    switch (q.kind) {
+        case RepositionQuery::kLineOfFire:
+            return unit.hasLineOfFireToPoint(q.px, q.py) ? 1.0f : 0.0f;
+        case RepositionQuery::kExpectedEffect:
+            return unit.expectedFireEffect(*q.other, q.ammunition, false, true, false, 0, 1);
+        default:
+            return unit.estimateFireEffect(*q.other, q.ammunition, true, true, false, 0, 1);
+    }
+}
+
 std::vector<Unit*> repositionCandidates(Unit& unit) {
     std::array<std::vector<Unit*>, 4> quarters;
     const int32_t side = unit.sideNumber();
@@ -197,15 +238,13 @@ std::vector<Unit*> repositionCandidates(Unit& unit) {
         const std::vector<Unit*>& quarter = quarters[static_cast<size_t>(q)];
         std::vector<float> keys;
         for (Unit* e : quarter) {
-            keys.push_back(unit.estimateFireEffect(*e, unit.chooseAmmunition(e), true, true, false, 0, 1) *
-                           e->pointValue(0, 0));
+            keys.push_back(fireEstimate(unit, *e, false) * e->pointValue(0, 0));
         }
         appendLeaders(quarter, keys, kWorthPerQuarter, false, out);
         if (armored) {
             keys.clear();
             for (Unit* e : quarter) {
-                keys.push_back(e->estimateFireEffect(unit, e->chooseAmmunition(&unit), true, true, false, 0, 1) +
-                               (e->hasAntitankWeapon() ? 0.2f : 0.0f));
+                keys.push_back(fireEstimate(*e, unit, false) + (e->hasAntitankWeapon() ? 0.2f : 0.0f));
             }
             appendLeaders(quarter, keys, kThreatsPerQuarter, true, out);
         }
@@ -240,7 +279,7 @@ float commandFactor(Unit& unit, float spotX, float spotY) {
         const float weight = static_cast<InfantryUnit*>(u)->commander == &unit ? kOwnCommanderWeight : 1.0f;
         total += weight;
         // As a commander's own reach: the whole radius in sight, half of it out of sight.
-        const bool seen = radius > 0.0f && unit.hasLineOfFireToPoint(u->x, u->y);
+        const bool seen = radius > 0.0f && lineOfFire(unit, u->x, u->y);
         if (std::hypot(u->x - spotX, u->y - spotY) <= radius * (seen ? 1.0f : 0.5f)) {
             inReach += weight;
         }
@@ -311,7 +350,7 @@ float ratePosition(Unit& unit, int32_t i, int32_t j, const std::vector<Unit*>& c
     }
     float r = 2.0f * (1.0f - e);
     if (unit.isArtillerySpotter()) {
-        if (unit.areaFire != 0 && unit.hasLineOfFireToPoint(unit.areaX, unit.areaY)) {
+        if (unit.areaFire != 0 && lineOfFire(unit, unit.areaX, unit.areaY)) {
             r *= exposed ? 2.0f : 4.0f;
         }
     } else if (rating.bestTarget != nullptr) {

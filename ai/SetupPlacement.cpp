@@ -251,7 +251,6 @@ void placeInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool i
     const RatingFlags flags = ratingFlags(unit);
     const float hw = map.widthMetres / 2.0f;
     const float hh = map.heightMetres / 2.0f;
-    const int32_t reach = attacking ? 3 : 2;
     const int32_t preference = sightPreference(context, unit, flags.hasGun, flags.isSpotter, flags.canAssault);
     float best = kNoBest;
     float bestX = 0.0f;
@@ -291,28 +290,7 @@ void placeInZone(PlanContext& context, Unit& unit, const SightGrid& grid, bool i
             rA *= 0.8f + randomScaled(0.4f);
             rB *= 0.8f + randomScaled(0.4f);
             if (tank && (rA > 0.0f || rB > 0.0f) && std::max(rA, rB) >= best) {
-                float v = 0.05f;
-                for (int32_t nx = std::max(cx - reach, 0); nx <= std::min(cx + reach, map.tilesX - 1); ++nx) {
-                    for (int32_t ny = std::max(cy - reach, 0); ny <= std::min(cy + reach, map.tilesY - 1); ++ny) {
-                        if (nx == cx && ny == cy) {
-                            continue;
-                        }
-                        const float px = (static_cast<float>(nx) + 0.5f) * 20.0f;
-                        const float py = (static_cast<float>(ny) + 0.5f) * 20.0f;
-                        if (!map.containsPoint(px, py) || !unit.isValidSpot(px, py, true)) {
-                            continue;
-                        }
-                        unit.x = px;
-                        unit.y = py;
-                        if (!unit.canFireFromPosition(px, py)) {
-                            continue;
-                        }
-                        const int16_t cell = grid.at(nx, ny);
-                        const float value = 0.01f * (0.667f * static_cast<float>((cell >> 8) & 0xFF) +
-                                                     0.333f * static_cast<float>(cell & 0xFF));
-                        v = std::max(v, value);
-                    }
-                }
+                const float v = tankSpotFactor(context, unit, grid, cx, cy);
                 rA = rA > 0.0f ? rA * v : rA;
                 rB = rB > 0.0f ? rB * v : rB;
             }
@@ -386,6 +364,34 @@ bool placeNear(PlanContext& context, Unit& unit, const ObjectiveGroup& objective
 }
 
 }  // namespace
+
+float tankSpotFactor(PlanContext& context, Unit& unit, const SightGrid& grid, int32_t tileX, int32_t tileY) {
+    const Battlefield& map = *context.battle.battlefield;
+    const int32_t reach = context.computerIsAttacker ? 3 : 2;
+    float v = 0.05f;
+    for (int32_t nx = std::max(tileX - reach, 0); nx <= std::min(tileX + reach, map.tilesX - 1); ++nx) {
+        for (int32_t ny = std::max(tileY - reach, 0); ny <= std::min(tileY + reach, map.tilesY - 1); ++ny) {
+            if (nx == tileX && ny == tileY) {
+                continue;
+            }
+            const float px = (static_cast<float>(nx) + 0.5f) * 20.0f;
+            const float py = (static_cast<float>(ny) + 0.5f) * 20.0f;
+            if (!map.containsPoint(px, py) || !unit.isValidSpot(px, py, true)) {
+                continue;
+            }
+            unit.x = px;
+            unit.y = py;
+            if (!unit.canFireFromPosition(px, py)) {
+                continue;
+            }
+            const int16_t cell = grid.at(nx, ny);
+            const float value = 0.01f * (0.667f * static_cast<float>((cell >> 8) & 0xFF) +
+                                         0.333f * static_cast<float>(cell & 0xFF));
+            v = std::max(v, value);
+        }
+    }
+    return v;
+}
 
 void setRatingBounds(bool on) {
     ratingBounds = on;

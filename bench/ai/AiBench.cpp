@@ -1,10 +1,12 @@
 // The computer player on the minute benchmark's battle (the 2 km battle map, 100 units a side of the
 // built-in tables, the Americans with the targets they choose): the assessment of the Germans' 100 units,
-// none with a target yet; 100 of its moves to points 1-3 km away against the same routes found alone; and
+// none with a target yet; every unit's widened repositioning against the line-of-fire traces and fire
+// estimates it asks, replayed alone; 100 of its moves to points 1-3 km away against the same routes found alone; and
 // the objective groups of 40 flags with an exit point; and one orders phase's whole plan for the Germans on
 // three objectives after a computed minute, attacking and defending, with the time of each pass. Each figure
 // but the plan's is the median of five runs.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "ai/Assessment.h"
 #include "ai/ComputerPlanner.h"
 #include "ai/ComputerMoves.h"
+#include "ai/ComputerOrders.h"
 #include "ai/ObjectiveGroup.h"
 #include "ai/PlanContext.h"
 #include "app/toolkit/Random.h"
@@ -144,6 +147,49 @@ int main() {
         }));
     }
 
+    // Every unit's widened repositioning against the estimates and traces it asks, replayed alone; each run
+    // starts from the same battle.
+    Battlefield& battleMap = *battle.battlefield;
+    battleMap.buildCostGrid(kComputer, -1);
+    std::vector<std::array<float, 2>> places;
+    for (Unit* unit : own) {
+        places.push_back({unit->x, unit->y});
+    }
+    const auto restore = [&] {
+        for (size_t i = 0; i < own.size(); ++i) {
+            own[i]->clearOrders();
+            own[i]->target = targets[i];
+            own[i]->setPosition(places[i][0], places[i][1]);
+        }
+    };
+    std::vector<RepositionQuery> queries;
+    std::vector<double> repositions;
+    std::vector<double> replays;
+    int32_t moved = 0;
+    float sink = 0.0f;
+    for (int32_t run = 0; run < kRuns; ++run) {
+        restore();
+        queries.clear();
+        setRepositionQueries(&queries);
+        moved = 0;
+        repositions.push_back(seconds([&] {
+            for (Unit* unit : own) {
+                moved += repositionUnit(*unit, true, false) ? 1 : 0;
+            }
+        }));
+        setRepositionQueries(nullptr);
+        replays.push_back(seconds([&] {
+            for (const RepositionQuery& q : queries) {
+                sink += replayRepositionQuery(q);
+            }
+        }));
+    }
+    restore();
+    battleMap.freeCostGrids();
+    std::printf("repositioning: %.3f s for %zu units (%d moved), %zu estimates and traces replayed alone in %.3f s "
+                "(sum %.1f)\n",
+                median(repositions), own.size(), moved, queries.size(), median(replays), static_cast<double>(sink));
+
     // The moves against their routes alone, on grids built once.
     Battlefield& map = *battle.battlefield;
     seedRandom(58);
@@ -215,6 +261,8 @@ int main() {
         {"goal: computer_move_vs_its_route = %.2f x, target <= 1.2", bench::ratio(median(moves), routeTime)},
         {"goal: objective_groups_40_flags = %.1f ms, target < 60", median(groups) * 1000.0},
         {"goal: turn_plan_100_units = %.3f s, target < 1", std::max(attacking, defending)},
+        {"goal: reposition_vs_its_estimates_and_traces = %.2f x, target <= 1.25",
+         bench::ratio(median(repositions), median(replays))},
     });
     return 0;
 }

@@ -217,3 +217,28 @@ TEST(SetupPlacement, AUnitWhoseZoneHasNoTileStaysAndOneNearAnObjectiveKeepsToIts
     EXPECT_FALSE(placeNearObjective(c, *u, beyond, grid)) << "no tile of the zone in reach";
     EXPECT_EQ(u->x, x);
 }
+
+TEST(SetupPlacement, ATankKeepsFivePercentWithoutAFiringSpotNearby) {
+    for (const int32_t attacker : {kAllies, kAxis}) {
+        PlacementBattle s(attacker);
+        Unit* tank = s.on.add(kCategoryVehicle, kSherman, kAmerican, 500.0f, 500.0f);
+        SightGrid grid;
+        grid.allocate(s.map());
+        // Water all round the tile (10, 10): no neighbour within 3 tiles where the tank may stand.
+        maptest::paintBox(s.map(), 130.0f, 130.0f, 278.0f, 278.0f, terrain::kWater);
+        PlanContext c = s.context();
+        EXPECT_FLOAT_EQ(tankSpotFactor(c, *tank, grid, 10, 10), 0.05f) << "attacker " << attacker;
+        // Dry ground two tiles off with full sight, far and near: the whole rating is kept.
+        grid.set(10, 12, static_cast<int16_t>(100 * 256 + 100));
+        maptest::paintBox(s.map(), 200.0f, 240.0f, 218.0f, 258.0f, terrain::kOpenGround);
+        EXPECT_NEAR(tankSpotFactor(c, *tank, grid, 10, 10), 1.0f, 1e-5f);
+        // Three tiles off only the attacker looks that far.
+        grid.set(10, 12, 0);
+        maptest::paintBox(s.map(), 200.0f, 240.0f, 218.0f, 258.0f, terrain::kWater);
+        grid.set(13, 10, static_cast<int16_t>(50 * 256 + 20));
+        maptest::paintBox(s.map(), 260.0f, 200.0f, 278.0f, 218.0f, terrain::kOpenGround);
+        EXPECT_NEAR(tankSpotFactor(c, *tank, grid, 10, 10), attacker == kAllies ? 0.01f * (0.667f * 50 + 0.333f * 20)
+                                                                                 : 0.05f,
+                    1e-5f);
+    }
+}
