@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-
 class Battle;
 class ObjectiveGroup;
 class Unit;
@@ -22,9 +21,9 @@ inline constexpr int32_t kPresentSpot = -999;
 struct RepositionQuery {
     enum Kind : uint8_t { kLineOfFire, kExpectedEffect, kEstimatedEffect };
     Kind kind;
-    Unit* unit;   ///< the one tracing, or the shooter (not owned)
-    Unit* other;  ///< the target of an estimate (not owned)
-    float x, y;   ///< where the unit stood
+    Unit* unit;    ///< the one tracing, or the shooter (not owned)
+    Unit* other;   ///< the target of an estimate (not owned)
+    float x, y;    ///< where the unit stood
     float px, py;  ///< the traced point
     int32_t ammunition;
 };
@@ -33,6 +32,15 @@ struct RepositionQuery {
 void setRepositionQueries(std::vector<RepositionQuery>* queries);
 /// Asks the query again as the repositioning asked it (the unit left on the query's spot).
 float replayRepositionQuery(const RepositionQuery& query);
+/// Seconds the repositioning spent besides its estimates and traces; kept only while a split is set.
+struct RepositionSplit {
+    double spotChecks = 0.0;  ///< whether a trial spot can be stood and fired from, and its cover
+    int32_t spotCheckCount = 0;
+    double moveOrders = 0.0;  ///< the moves to the chosen tiles, with their routes
+    int32_t moveOrderCount = 0;
+};
+/// While a split is set the repositioning adds its seconds to it; null stops it.
+void setRepositionSplit(RepositionSplit* split);
 /// The computer's local move: the unit rates the tiles around it as firing positions and moves to the best
 /// when it beats staying (mustMove: it takes the best it finds), taking the target found there. mayWiden
 /// lets the search go past 5 x 5 tiles. A vehicle then makes its passengers reposition. True when moved.

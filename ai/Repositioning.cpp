@@ -5,6 +5,7 @@
 #include "ai/ComputerMoves.h"
 #include "ai/ComputerOrders.h"
 #include "ai/KeySort.h"
+#include "ai/PlanContext.h"
 #include "app/toolkit/Random.h"
 #include "map/Battlefield.h"
 #include "units/InfantryUnit.h"
@@ -59,6 +60,8 @@ private:
 
 /// Where the repositioning notes what it asks; null unless a benchmark listens.
 std::vector<RepositionQuery>* queries = nullptr;
+/// Where the repositioning adds the seconds of its other parts; null unless a benchmark listens.
+RepositionSplit* split = nullptr;
 
 void note(RepositionQuery::Kind kind, Unit& unit, Unit* other, float px, float py, int32_t ammunition) {
     if (queries != nullptr) {
@@ -75,8 +78,8 @@ bool lineOfFire(Unit& unit, float px, float py) {
 /// of the target) or estimated.
 float fireEstimate(Unit& shooter, Unit& target, bool expected) {
     const int32_t ammunition = shooter.chooseAmmunition(&target);
-    note(expected ? RepositionQuery::kExpectedEffect : RepositionQuery::kEstimatedEffect, shooter, &target, 0.0f,
-         0.0f, ammunition);
+    note(expected ? RepositionQuery::kExpectedEffect : RepositionQuery::kEstimatedEffect, shooter, &target,
+         0.0f, 0.0f, ammunition);
     return expected ? shooter.expectedFireEffect(target, ammunition, false, true, false, 0, 1)
                     : shooter.estimateFireEffect(target, ammunition, true, true, false, 0, 1);
 }
@@ -137,7 +140,8 @@ void rateEnemyFromSpot(Unit& unit, Unit& enemy, SpotRating& rating) {
                 rating.proximityFactor = std::min(rating.proximityFactor, f * f * f);
             }
         }
-    } else if (d <= 15.0f && enemy.category == kCategoryInfantry && enemy.suppressionState() >= kPinnedState) {
+    } else if (d <= 15.0f && enemy.category == kCategoryInfantry &&
+               enemy.suppressionState() >= kPinnedState) {
         v += enemy.pointValue(0, 1);
     }
     if (v > rating.bestValue) {
@@ -152,6 +156,16 @@ float spotCount(Unit& unit, float x, float y) {
         return kUnusableCount;
     }
     return unit.category == kCategoryVehicle ? kVehicleExposure : unit.coverAt(x, y, 0, true);
+}
+
+float timedSpotCount(Unit& unit, float x, float y) {
+    if (split == nullptr) {
+        return spotCount(unit, x, y);
+    }
+    float c = 0.0f;
+    addSeconds(&split->spotChecks, [&] { c = spotCount(unit, x, y); });
+    ++split->spotCheckCount;
+    return c;
 }
 
 float commandReachRadius(InfantryUnit& headquarters) {
@@ -206,6 +220,10 @@ void setRepositionQueries(std::vector<RepositionQuery>* list) {
     queries = list;
 }
 
+void setRepositionSplit(RepositionSplit* times) {
+    split = times;
+}
+
 float replayRepositionQuery(const RepositionQuery& q) {
     Unit& unit = *q.unit;
     unit.x = q.x;
@@ -226,8 +244,9 @@ std::vector<Unit*> repositionCandidates(Unit& unit) {
     const UnitServices& services = unitServices();
     for (int32_t i = 0; i < services.unitCount(); ++i) {
         Unit* e = services.unitAt(i);
-        if (!e->isInPlay() || e->sideNumber() == side || e->category == kCategoryFortification || !e->isSpotted() ||
-            e->isRiding(1) || !unit.isTargetCandidate(*e) || !unit.isWithinReach(unit.distanceTo(*e), 0, kReachScale)) {
+        if (!e->isInPlay() || e->sideNumber() == side || e->category == kCategoryFortification ||
+            !e->isSpotted() || e->isRiding(1) || !unit.isTargetCandidate(*e) ||
+            !unit.isWithinReach(unit.distanceTo(*e), 0, kReachScale)) {
             continue;
         }
         quarters[static_cast<size_t>(quarterOf(e->x - unit.x, e->y - unit.y))].push_back(e);
@@ -311,18 +330,22 @@ float ratePosition(Unit& unit, int32_t i, int32_t j, const std::vector<Unit*>& c
         }
     }
     TrialStand stand(unit);
+    const bool vehicle = unit.category == kCategoryVehicle;
     float count = 0.0f;
     size_t chosen = 2;
     for (const size_t k : {size_t{2}, size_t{0}, size_t{1}}) {
         stand.standOn(sx[k], sy[k]);
-        const float c = spotCount(unit, sx[k], sy[k]);
+        const float c = timedSpotCount(unit, sx[k], sy[k]);
         if (k == 2 || c < count) {
             count = c;
             chosen = k;
         }
+        // A vehicle counts the same at every usable spot: no later spot can count less than the first usable.
+        if (vehicle && count < kUnusableCount) {
+            break;
+        }
     }
     stand.standOn(sx[chosen], sy[chosen]);
-    const bool vehicle = unit.category == kCategoryVehicle;
     float e = vehicle ? count : std::max(count, kLeastExposure);
     if (e > 1.0f) {
         return kUnusable;
@@ -335,7 +358,8 @@ float ratePosition(Unit& unit, int32_t i, int32_t j, const std::vector<Unit*>& c
     rating.startX = stand.startX();
     rating.startY = stand.startY();
     rating.armored = unit.isArmored(0);
-    rating.machineGunReady = rating.armored && vehicle && static_cast<Vehicle&>(unit).hasMachineGunReady(true);
+    rating.machineGunReady =
+        rating.armored && vehicle && static_cast<Vehicle&>(unit).hasMachineGunReady(true);
     for (Unit* enemy : candidates) {
         rateEnemyFromSpot(unit, *enemy, rating);
     }
@@ -379,7 +403,8 @@ bool repositionUnit(Unit& unit, bool mayWiden, bool mustMove) {
     TileSearch search{unit, candidates, ti, tj, -9e20f, ti, tj, unit.x, unit.y, nullptr};
     if (!mustMove) {
         Unit* target = nullptr;
-        search.best = kStayBonus * ratePosition(unit, kPresentSpot, kPresentSpot, candidates, nullptr, nullptr, &target);
+        search.best = kStayBonus *
+                      ratePosition(unit, kPresentSpot, kPresentSpot, candidates, nullptr, nullptr, &target);
         search.bestTarget = target;
     }
     search.rateRing(0, 2, false);
@@ -396,7 +421,11 @@ bool repositionUnit(Unit& unit, bool mayWiden, bool mustMove) {
             unit.setTarget(search.bestTarget, 0.0f, 0.0f, false, true);
         }
         if (!search.atOwnTile()) {
-            orderComputerMove(unit, search.bestX, search.bestY, true, false, nullptr);
+            addSeconds(split != nullptr ? &split->moveOrders : nullptr,
+                       [&] { orderComputerMove(unit, search.bestX, search.bestY, true, false, nullptr); });
+            if (split != nullptr) {
+                ++split->moveOrderCount;
+            }
             moved = true;
         }
     }

@@ -1,10 +1,11 @@
 // The computer player on the minute benchmark's battle (the 2 km battle map, 100 units a side of the
 // built-in tables, the Americans with the targets they choose): the assessment of the Germans' 100 units,
 // none with a target yet; every unit's widened repositioning against the line-of-fire traces and fire
-// estimates it asks, replayed alone; 100 of its moves to points 1-3 km away against the same routes found alone; and
-// the objective groups of 40 flags with an exit point; and one orders phase's whole plan for the Germans on
-// three objectives after a computed minute, attacking and defending, with the time of each pass. Each figure
-// but the plan's is the median of five runs.
+// estimates it asks, replayed alone, with one more run split into its spot checks and move orders; 100 of its
+// moves to points 1-3 km away against the same routes found alone; and the objective groups of 40 flags with
+// an exit point; and one orders phase's whole plan for the Germans on three objectives after a computed
+// minute, attacking and defending, with the time of each pass. Each figure but the plan's is the median of
+// five runs.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -14,9 +15,9 @@
 #include <vector>
 
 #include "ai/Assessment.h"
-#include "ai/ComputerPlanner.h"
 #include "ai/ComputerMoves.h"
 #include "ai/ComputerOrders.h"
+#include "ai/ComputerPlanner.h"
 #include "ai/ObjectiveGroup.h"
 #include "ai/PlanContext.h"
 #include "app/toolkit/Random.h"
@@ -67,14 +68,22 @@ void farPoint(const Battlefield& map, const Unit& unit, float& px, float& py) {
 class TimedSteps : public PlanSteps {
 public:
     void deployComputerSide(PlanContext& c) override { steps_.deployComputerSide(c); }
-    void gatherUngroupedUnits(PlanContext& c) override { gather += seconds([&] { steps_.gatherUngroupedUnits(c); }); }
-    void assignObjectives(PlanContext& c) override { assign += seconds([&] { steps_.assignObjectives(c); }); }
+    void gatherUngroupedUnits(PlanContext& c) override {
+        gather += seconds([&] { steps_.gatherUngroupedUnits(c); });
+    }
+    void assignObjectives(PlanContext& c) override {
+        assign += seconds([&] { steps_.assignObjectives(c); });
+    }
     void planGroupOrders(PlanContext& c, ForceGroup& g) override {
         c.times = &times;
         orders += seconds([&] { steps_.planGroupOrders(c, g); });
     }
-    void spreadDestinations(PlanContext& c) override { spread += seconds([&] { steps_.spreadDestinations(c); }); }
-    void planAreaFire(PlanContext& c) override { areaFire += seconds([&] { steps_.planAreaFire(c); }); }
+    void spreadDestinations(PlanContext& c) override {
+        spread += seconds([&] { steps_.spreadDestinations(c); });
+    }
+    void planAreaFire(PlanContext& c) override {
+        areaFire += seconds([&] { steps_.planAreaFire(c); });
+    }
 
     double gather = 0.0;
     double assign = 0.0;
@@ -100,12 +109,13 @@ double planOnce(Battle& battle, bool computerAttacks) {
     battle.setupPhase = 0;
     const double total = seconds([&] { planner.planTurn(battle, kComputer); });
     const PlanTimes& t = steps.times;
-    std::printf("plan %s: total %.3f s; gather and assign %.4f; group orders %.3f (assessment %.3f, repositioning "
-                "%.3f, advances and routes %.3f, escorts and push %.3f); spread %.4f, area fire %.4f, cost grids "
-                "and redraws %.4f s\n",
-                computerAttacks ? "attacking" : "defending", total, steps.gather + steps.assign, steps.orders,
-                t.assessment, t.repositioning, t.advances, t.escortsAndPush, steps.spread, steps.areaFire,
-                total - steps.gather - steps.assign - steps.orders - steps.spread - steps.areaFire);
+    std::printf(
+        "plan %s: total %.3f s; gather and assign %.4f; group orders %.3f (assessment %.3f, repositioning "
+        "%.3f, advances and routes %.3f, escorts and push %.3f); spread %.4f, area fire %.4f, cost grids "
+        "and redraws %.4f s\n",
+        computerAttacks ? "attacking" : "defending", total, steps.gather + steps.assign, steps.orders,
+        t.assessment, t.repositioning, t.advances, t.escortsAndPush, steps.spread, steps.areaFire,
+        total - steps.gather - steps.assign - steps.orders - steps.spread - steps.areaFire);
     for (Unit* unit : unitsOf(battle, kComputer)) {
         unit->clearOrders();
     }
@@ -163,6 +173,7 @@ int main() {
         }
     };
     std::vector<RepositionQuery> queries;
+    queries.reserve(200000);  // the noting costs no growth inside the timed runs
     std::vector<double> repositions;
     std::vector<double> replays;
     int32_t moved = 0;
@@ -184,11 +195,27 @@ int main() {
             }
         }));
     }
+    // One more run split, outside the timed ones: the spot checks and the move orders, each timed.
+    restore();
+    RepositionSplit split;
+    setRepositionSplit(&split);
+    const double splitRun = seconds([&] {
+        for (Unit* unit : own) {
+            repositionUnit(*unit, true, false);
+        }
+    });
+    setRepositionSplit(nullptr);
     restore();
     battleMap.freeCostGrids();
-    std::printf("repositioning: %.3f s for %zu units (%d moved), %zu estimates and traces replayed alone in %.3f s "
-                "(sum %.1f)\n",
-                median(repositions), own.size(), moved, queries.size(), median(replays), static_cast<double>(sink));
+    std::printf(
+        "repositioning: %.3f s for %zu units (%d moved), %zu estimates and traces replayed alone in %.3f s "
+        "(sum %.1f)\n",
+        median(repositions), own.size(), moved, queries.size(), median(replays), static_cast<double>(sink));
+    std::printf(
+        "repositioning split (one run, %.3f s): %d spot checks %.3f s, %d move orders with routes %.3f s, "
+        "the rest (estimates, traces, candidates, ratings) %.3f s\n",
+        splitRun, split.spotCheckCount, split.spotChecks, split.moveOrderCount, split.moveOrders,
+        splitRun - split.spotChecks - split.moveOrders);
 
     // The moves against their routes alone, on grids built once.
     Battlefield& map = *battle.battlefield;
