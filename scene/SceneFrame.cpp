@@ -1,10 +1,12 @@
 #include "scene/SceneFrame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/Application.h"
 #include "app/View.h"
 #include "app/toolkit/BoundingBox.h"
+#include "app/toolkit/Drawing3D.h"
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "engine/Renderer3D.h"
@@ -31,6 +33,8 @@ constexpr std::array<const char*, 18> kStepNames = {
 
 constexpr float kBlockMetres = 80.0f;
 constexpr int32_t kSoundPlacingMs = 1000;
+/// A turned ground mark reaches this far past its half size from its middle (the diagonal).
+constexpr float kMarkReach = 1.415f;
 
 int32_t blockCode(const BoundingBox& box) {
     bool needsClip = true;
@@ -42,6 +46,77 @@ int32_t blockCode(const BoundingBox& box) {
 
 float gridFloat(const Grid2D& grid, int32_t row, int32_t column) {
     return grid.holdsCell(row, column) ? *reinterpret_cast<const float*>(grid.cell(row, column)) : 0.0f;
+}
+
+/// A block's box as the view test takes it: based on the block's middle, truncated to whole metres, at its
+/// lowest ground, as high as its ground rises.
+BoundingBox blockBox(const Battlefield& map, int32_t i, int32_t j) {
+    const float lowest = gridFloat(map.blockMinHeights, i, j);
+    const float highest = gridFloat(map.blockMaxHeights, i, j);
+    const auto x = static_cast<float>(static_cast<int32_t>((static_cast<float>(i) + 0.5f) * kBlockMetres));
+    const auto y = static_cast<float>(static_cast<int32_t>((static_cast<float>(j) + 0.5f) * kBlockMetres));
+    BoundingBox box;
+    box.set(x, y, lowest, kBlockMetres, kBlockMetres, highest - lowest);
+    return box;
+}
+
+/// Blocks rows first to last and columns first to last (exclusive) of the grid, tested together first.
+struct BlockGroup {
+    int32_t firstRow, firstColumn, lastRow, lastColumn;
+};
+
+/// Blocks are tested in groups of 4 x 4 first: a box holding all of a group's boxes that lies wholly outside
+/// the view volume (or wholly inside) answers for every block in it, since the volume is convex; only the
+/// groups the volume's faces cut are tested block by block.
+constexpr int32_t kBlocksPerGroup = 4;
+/// Metres the group's box reaches past its blocks' boxes, so that rounding never lets it answer for a box
+/// it does not hold.
+constexpr float kGroupMargin = 0.5f;
+
+void setGroupCodes(Battlefield& map, const BlockGroup& group, int32_t code) {
+    for (int32_t i = group.firstRow; i < group.lastRow; ++i) {
+        for (int32_t j = group.firstColumn; j < group.lastColumn; ++j) {
+            *map.scene.visibleBlocks.cell(i, j) = static_cast<uint8_t>(code);
+        }
+    }
+}
+
+void updateBlockGroup(Battlefield& map, Drawing3D* drawing, const BlockGroup& group) {
+    if (drawing == nullptr) {
+        setGroupCodes(map, group, kBlockOutOfView);
+        return;
+    }
+    std::array<float, 3> low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    for (int32_t i = group.firstRow; i < group.lastRow; ++i) {
+        for (int32_t j = group.firstColumn; j < group.lastColumn; ++j) {
+            const BoundingBox b = blockBox(map, i, j);
+            const std::array<float, 3> centre{b.centreX, b.centreY, b.centreZ}, half{b.halfX, b.halfY, b.halfZ};
+            for (size_t k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], centre[k] - half[k]);
+                high[k] = std::max(high[k], centre[k] + half[k]);
+            }
+        }
+    }
+    std::array<float, 3> centre{}, half{};
+    for (size_t k = 0; k < 3; ++k) {
+        centre[k] = 0.5f * (low[k] + high[k]);
+        half[k] = 0.5f * (high[k] - low[k]) + kGroupMargin;
+    }
+    const int32_t whole = drawing->frustumTest(centre[0], centre[1], centre[2], half[0], half[1], half[2]);
+    if (whole != 0) {
+        setGroupCodes(map, group, whole > 0 ? kBlockWhollyInView : kBlockOutOfView);
+        return;
+    }
+    for (int32_t i = group.firstRow; i < group.lastRow; ++i) {
+        for (int32_t j = group.firstColumn; j < group.lastColumn; ++j) {
+            *map.scene.visibleBlocks.cell(i, j) = static_cast<uint8_t>(blockCode(blockBox(map, i, j)));
+        }
+    }
+}
+
+/// Whether the box lies only over blocks out of view, so that its own view test can be skipped.
+bool inBlocksOutOfView(const Battlefield& map, const BoundingBox& box) {
+    return map.areaViewCode(box.centreX, box.centreY, std::max(box.halfX, box.halfY)) == kBlockOutOfView;
 }
 
 void forEachMark(const MapObjectList* marks, FunctionRef<void(const GroundMark&)> visit) {
@@ -241,17 +316,11 @@ void updateBlocksInView(Battlefield& map, Renderer3D& renderer) {
     Grid2D& blocks = map.scene.visibleBlocks;
     int32_t rows = 0, columns = 0;
     blocks.dimensions(rows, columns);
-    BoundingBox box;
-    for (int32_t i = 0; i < rows; ++i) {
-        for (int32_t j = 0; j < columns; ++j) {
-            const float lowest = gridFloat(map.blockMinHeights, i, j);
-            const float highest = gridFloat(map.blockMaxHeights, i, j);
-            const auto x =
-                static_cast<float>(static_cast<int32_t>((static_cast<float>(i) + 0.5f) * kBlockMetres));
-            const auto y =
-                static_cast<float>(static_cast<int32_t>((static_cast<float>(j) + 0.5f) * kBlockMetres));
-            box.set(x, y, lowest, kBlockMetres, kBlockMetres, highest - lowest);
-            *blocks.cell(i, j) = static_cast<uint8_t>(blockCode(box));
+    Drawing3D* drawing = Drawing3D::current();
+    for (int32_t gi = 0; gi < rows; gi += kBlocksPerGroup) {
+        for (int32_t gj = 0; gj < columns; gj += kBlocksPerGroup) {
+            const BlockGroup group{gi, gj, std::min(gi + kBlocksPerGroup, rows), std::min(gj + kBlocksPerGroup, columns)};
+            updateBlockGroup(map, drawing, group);
         }
     }
 }
@@ -288,17 +357,26 @@ void drawLinearObstacles(Battlefield& map, Renderer3D& renderer) {
     for (const auto& pass : passes) {
         renderer.setTextureHandle(pass.first);
         const int32_t kind = pass.second;  // a named copy: clang's lambdas cannot capture a structured binding
-        map.obstacles->forEach(
-            [&](Streamable* s) { static_cast<LinearObstacle*>(s)->draw(renderer, map, kind); });
+        map.obstacles->forEach([&](Streamable* s) {
+            const auto* obstacle = static_cast<const LinearObstacle*>(s);
+            if (obstacle->kind == kind && !inBlocksOutOfView(map, *obstacle)) {
+                obstacle->draw(renderer, map, kind);
+            }
+        });
     }
 }
 
 void drawGroundMarks(Battlefield& map, Renderer3D& renderer) {
     const auto& textures = map.scene.pictures.markTextures;
-    forEachMark(map.live.craters.get(),
-                [&](const GroundMark& mark) { mark.draw(renderer, map, textures[0]); });
-    forEachMark(map.live.scorchMarks.get(),
-                [&](const GroundMark& mark) { mark.draw(renderer, map, textures[1]); });
+    const auto drawMarks = [&](const MapObjectList* marks, const MapTexture* texture) {
+        forEachMark(marks, [&](const GroundMark& mark) {
+            if (map.areaViewCode(mark.x, mark.y, kMarkReach * mark.halfSize) != kBlockOutOfView) {
+                mark.draw(renderer, map, texture);
+            }
+        });
+    };
+    drawMarks(map.live.craters.get(), textures[0]);
+    drawMarks(map.live.scorchMarks.get(), textures[1]);
 }
 
 void drawEffects(Renderer3D& renderer, Battle* battle) {

@@ -1,7 +1,8 @@
 // The scene's frame on the largest battle map (250 x 250 tiles) with 300 buildings, 40 km of walls and
 // hedges, 400 craters and 200 units, at 1024 x 768 on the headless device, level 2, the camera over the
-// map's middle; the terrain pass is not built yet, so the frame is drawn without its ground. The units are
-// bench kinds that draw about a man's triangles (three men a squad) or a vehicle model's by their size.
+// map's middle. The frame now draws the shaded ground too (untextured here), so its figure bounds the frame
+// without the ground from above. The units are bench kinds whose meshes cover their boxes once with about a
+// man's triangles (three men a squad) or a vehicle model's by their size, as a model's mesh does.
 // Also the unit pass's own time (its units drawing nothing), the blocks in view after an invalidation and a
 // pick pair. Unpinned it measures the whole machine; with --pinned (run under taskset on one CPU) one core.
 #include <algorithm>
@@ -43,8 +44,58 @@ int32_t figureTriangles(float size) {
     return size > 0.5f ? 360 : size > 0.25f ? 195 : size > 0.12f ? 87 : size > 0.06f ? 48 : 24;
 }
 
-/// A unit of the viewing side that draws a budget of triangles as fans of a small box: a squad's three men,
-/// or a vehicle model's (it stays in the infantry category, the vehicles' own steps being theirs).
+/// A closed box standing on the origin whose four sides and top are each a grid of q x q quads, drawn as
+/// one strip a row: about a budget of triangles covering the surface once, as a model's mesh does.
+class BenchMesh {
+public:
+    BenchMesh(float halfX, float halfY, float height, int32_t triangles)
+        : q_(std::max(1, static_cast<int32_t>(std::lround(std::sqrt(static_cast<float>(triangles) / 10.0f))))) {
+        const float corners[4][2] = {{-halfX, -halfY}, {halfX, -halfY}, {halfX, halfY}, {-halfX, halfY}};
+        for (int side = 0; side < 4; ++side) {
+            const float* a = corners[side];
+            const float* b = corners[(side + 1) % 4];
+            addFace([&](float u, float v, float* p) {
+                p[0] = a[0] + (b[0] - a[0]) * u;
+                p[1] = a[1] + (b[1] - a[1]) * u;
+                p[2] = height * v;
+            });
+        }
+        addFace([&](float u, float v, float* p) {
+            p[0] = -halfX + 2.0f * halfX * u;
+            p[1] = halfY - 2.0f * halfY * v;
+            p[2] = height;
+        });
+    }
+    void draw(Renderer3D& r, bool clip) const {
+        const size_t stripFloats = static_cast<size_t>(2 * (q_ + 1) * 3);
+        for (size_t at = 0; at < points_.size(); at += stripFloats) {
+            r.drawStrip(clip, 2 * q_, points_.data() + at);
+        }
+    }
+
+private:
+    /// q strips over a face given as a map of (u, v) in [0, 1]^2 to a point, wound outward.
+    template <class At>
+    void addFace(At at) {
+        const float step = 1.0f / static_cast<float>(q_);
+        for (int32_t row = 0; row < q_; ++row) {
+            for (int32_t column = 0; column <= q_; ++column) {
+                for (const int32_t up : {1, 0}) {
+                    float p[3];
+                    at(static_cast<float>(column) * step, static_cast<float>(row + up) * step, p);
+                    points_.insert(points_.end(), p, p + 3);
+                }
+            }
+        }
+    }
+
+    int32_t q_;
+    std::vector<float> points_;
+};
+
+/// A unit of the viewing side that draws a budget of triangles by its size on the screen: a squad's three
+/// men side by side, or a vehicle's hull (it stays in the infantry category, the vehicles' own steps being
+/// theirs).
 class BenchUnit : public Unit {
 public:
     BenchUnit(float px, float py, bool vehicle) : vehicle_(vehicle) {
@@ -62,16 +113,36 @@ public:
         if (!unitsDraw) {
             return;
         }
-        const int32_t triangles = vehicle_ ? 4 * figureTriangles(size) / 3 : 3 * figureTriangles(size);
         Renderer3D& r = *Renderer3D::instance();
         r.setColour(0.4f, 0.45f, 0.3f);
-        static const float fan[] = {0, 0, 2, 1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0, 1, -1, 0};
-        for (int32_t done = 0; done < triangles; done += 4) {
-            r.drawFan(clip, 4, fan);
+        const int32_t figure = figureTriangles(size);
+        if (vehicle_) {
+            meshOf(figure, true).draw(r, clip);
+            return;
+        }
+        for (const float offset : {-1.5f, 0.0f, 1.5f}) {
+            r.pushMatrix();
+            r.translate(offset, 0.0f, 0.0f);
+            meshOf(figure, false).draw(r, clip);
+            r.popMatrix();
         }
     }
 
 private:
+    /// The mesh of a level of detail, made once: a man 0.5 x 0.3 x 1.8 m, a vehicle 3 x 6 x 2.4 m.
+    static const BenchMesh& meshOf(int32_t figureTriangles, bool vehicle) {
+        static std::vector<std::pair<int32_t, BenchMesh>> made;
+        const int32_t key = vehicle ? -figureTriangles : figureTriangles;
+        for (const auto& [k, mesh] : made) {
+            if (k == key) {
+                return mesh;
+            }
+        }
+        made.emplace_back(key, vehicle ? BenchMesh(1.5f, 3.0f, 2.4f, 4 * figureTriangles / 3)
+                                       : BenchMesh(0.25f, 0.15f, 1.8f, figureTriangles));
+        return made.back().second;
+    }
+
     bool vehicle_;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SceneFixture.h"
+#include "app/toolkit/BoundingBox.h"
 #include "map/GroundMark.h"
 #include "map/LinearObstacle.h"
 #include "map/MapFixtures.h"
@@ -123,6 +124,52 @@ TEST(SceneFrame, BlockCodesStayUntilTheViewTilesAreInvalidated) {
     EXPECT_EQ(code(9, 5), kBlockOutOfView) << "now behind the camera";
     EXPECT_NE(code(6, 5), kBlockOutOfView) << "now ahead";
     EXPECT_EQ(f.map().scene.blocksInViewStale, 0);
+}
+
+TEST(SceneFrame, EveryBlockGetsTheCodeOfItsOwnBoxWhateverTheCamera) {
+    // Uneven ground on a map whose block grid does not divide into the groups tested together.
+    SceneFixture f(54);
+    for (int32_t x = 0; x < 54; ++x) {
+        for (int32_t y = 0; y < 54; ++y) {
+            maptest::setTileHeight(f.map(), x, y, static_cast<float>((x * 7 + y * 13) % 23) * 2.0f);
+        }
+    }
+    maptest::buildCells(f.map());
+    int32_t seen[3] = {};
+    for (int32_t level = 0; level < 8; level += 2) {
+        for (int32_t turn = 0; turn < 8; ++turn) {
+            CameraRecord& camera = f.map().cameras[0];
+            camera.x = 90.0f + 130.0f * static_cast<float>(turn);
+            camera.y = 540.0f - 60.0f * static_cast<float>(turn);
+            camera.heading = 0.8f * static_cast<float>(turn);
+            camera.viewpointLevel = level;
+            f.map().previousViewpointLevel = level;
+            f.scene.invalidateViewTiles(f.map());
+            f.frame();
+            // The same view again, each block's box tested alone.
+            f.renderer().loadIdentity();
+            updateCamera(f.map(), f.renderer(), &f.battle(), f.options, f.input);
+            const Grid2D& blocks = f.map().scene.visibleBlocks;
+            for (int32_t i = 0; i < 14; ++i) {
+                for (int32_t j = 0; j < 14; ++j) {
+                    const float low = *reinterpret_cast<const float*>(f.map().blockMinHeights.cell(i, j));
+                    const float high = *reinterpret_cast<const float*>(f.map().blockMaxHeights.cell(i, j));
+                    BoundingBox box;
+                    box.set(static_cast<float>(i * 80 + 40), static_cast<float>(j * 80 + 40), low, 80.0f, 80.0f,
+                            high - low);
+                    bool clip = true;
+                    const int32_t expected = !box.isVisible(&clip) ? 0 : clip ? 1 : 2;
+                    ASSERT_EQ(*blocks.cell(i, j), expected) << "level " << level << " turn " << turn << " block "
+                                                            << i << ", " << j;
+                    ++seen[expected];
+                }
+            }
+        }
+    }
+    // The views cut the map: some blocks out, some partly and some wholly in view.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
 }
 
 TEST(SceneFrame, TheStructurePassMarksBuildingsFromTheInfantryInThem) {
