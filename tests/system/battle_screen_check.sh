@@ -33,10 +33,11 @@ for name in squad other tank waypoint1 waypoint2 field; do
 done
 xy() { echo "${at[$1]}"; }
 
-# How many pixels of the box (x y half-width half-height) are within 8 % of the colour (r,g,b).
+# How many pixels of the box (x y half-width half-height) are within $fuzz (8 % unless set) of the colour
+# (r,g,b).
 count_colour() {
     local shot=$1 x=$2 y=$3 hw=$4 hh=$5 colour=$6
-    convert "$shot" -crop "$((2 * hw))x$((2 * hh))+$((x - hw))+$((y - hh))" +repage -fuzz 8% \
+    convert "$shot" -crop "$((2 * hw))x$((2 * hh))+$((x - hw))+$((y - hh))" +repage -fuzz "${fuzz:-8%}" \
         -fill black +opaque "rgb($colour)" -fill white -opaque "rgb($colour)" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 step=0
@@ -69,24 +70,26 @@ expect_no_colour "$sx" "$sy" 40 40 "$frame" 4 "before any click the squad is not
 click_at "$sx" "$sy"
 expect_colour "$sx" "$sy" 40 40 "$frame" 20 "a click on the squad frames it"
 
-# 2. A right click on the squad opens its command menu where the button went down: the olive items.
+# 2. A right click on the squad opens its command menu where the button went down: the olive items (told
+# from the grass around them by a closer match).
 click_at "$sx" "$sy" 3
-expect_colour "$sx" "$((sy + 30))" 70 8 "58,64,40" 500 "a right click opens the menu at the click"
+fuzz=3% expect_colour "$sx" "$((sy + 30))" 70 8 "58,64,40" 500 "a right click opens the menu at the click"
 read -r fx fy <<<"$(xy field)"
 click_at "$fx" "$fy"
-expect_no_colour "$sx" "$((sy + 30))" 70 8 "58,64,40" 500 "a click outside closes the menu"
+fuzz=3% expect_no_colour "$sx" "$((sy + 30))" 70 8 "58,64,40" 500 "a click outside closes the menu"
 expect_colour "$sx" "$sy" 40 40 "$frame" 20 "the click that closes the menu leaves the squad selected"
 
-# 3. M then right clicks plot waypoints, a left click ends the plot with the last one: the markers.
+# 3. M then right clicks plot waypoints, a left click ends the plot with the last one: each waypoint's
+# "Move" label in green over its marker.
 read -r w1x w1y <<<"$(xy waypoint1)"
 read -r w2x w2y <<<"$(xy waypoint2)"
 xdotool key m
 sleep 0.3
 click_at "$w1x" "$w1y" 3
 click_at "$w2x" "$w2y"
-marker="255,229,51"
-expect_colour "$w1x" "$w1y" 12 12 "$marker" 6 "the first waypoint's marker"
-expect_colour "$w2x" "$w2y" 12 12 "$marker" 6 "the second waypoint's marker"
+label="0,255,20"
+expect_colour "$w1x" "$((w1y - 28))" 30 12 "$label" 6 "the first waypoint's label"
+expect_colour "$w2x" "$((w2y - 28))" 30 12 "$label" 6 "the second waypoint's label"
 
 # 4. A drag over the empty field draws the cyan band while the button is held.
 xdotool mousemove "$fx" "$fy" sleep 0.2 mousedown 1 sleep 0.2 mousemove "$((fx + 60))" "$((fy + 40))" sleep 0.2 \
@@ -96,13 +99,14 @@ xdotool mouseup 1
 sleep 0.3
 expect_no_colour "$((fx + 60))" "$fy" 30 3 "0,255,255" 20 "the band goes with the release"
 
-# 5. Control and a click on the other squad shows its status line at the top; again, the view jumps to it.
+# 5. Control and a click on the other squad shows its status line at the top; again, the view locks on it:
+# the camera follows close behind the squad, which stands in the middle of the view's bottom.
 xdotool mousemove "$ox" "$oy" sleep 0.2 keydown ctrl click 1 keyup ctrl
 expect_colour 512 14 300 12 "255,255,150" 30 "Control-click shows the status line"
 xdotool keydown ctrl click 1 keyup ctrl
-unit="139,141,156"
-expect_colour 512 330 20 20 "$unit" 60 "a second Control-click brings the squad to the view's middle"
-expect_no_colour "$ox" "$oy" 12 8 "$unit" 10 "the squad has left where it stood on the screen"
+unit="98,97,82"  # the grey-green of the squad's tunics
+fuzz=4% expect_colour 512 640 40 40 "$unit" 40 "a second Control-click locks the view behind the squad"
+fuzz=4% expect_no_colour "$ox" "$oy" 12 16 "$unit" 10 "the squad has left where it stood on the screen"
 
 # 6. The pointer on the left edge turns the view: the picture changes.
 import -window root "$out/before_turn.png"

@@ -1,5 +1,5 @@
 // The battle screen in a real window for battle_screen_check.sh: a battle of the fixture tables on a flat
-// map, drawn by the test scene, in its orders phase at 1024 x 768. It writes where its units show on the
+// map, drawn by the battlefield scene, in its orders phase at 1024 x 768. It writes where its units show on the
 // screen to the file it is given, then runs until the window is closed.
 //
 //   battle_screen_check <positions file>
@@ -14,10 +14,11 @@
 #include "battle/VictoryFlag.h"
 #include "battle/screen/BattleScreen.h"
 #include "battle/screen/BattleView.h"
-#include "battle/screen/TestScene.h"
 #include "map/Battlefield.h"
 #include "platform/AudioOutput.h"
 #include "platform/Window.h"
+#include "scene/SceneFrame.h"
+#include "shell/MapPictures.h"
 #include "units/InfantryUnit.h"
 #include "units/UnitCommands.h"
 
@@ -51,9 +52,10 @@ public:
             battle.units.get<Unit>(i)->active = 1;
         }
         battle.flags.append(new VictoryFlag(200.0f, 260.0f, kLargeFlag));
-        battle.battlefield->cameras[0] = {200.0f, 230.0f, 1.5707964f, 3};
+        battle.battlefield->cameras[0] = {200.0f, 85.0f, 1.5707964f, 2};
         Application::instance()->set3DMode(true);
         battle.createBattleView();
+        battle.loadBattleTextures(false);  // as the battle screen's opening loads them
         writePositions({{"squad", squad}, {"other", other}, {"tank", tank}});
     }
     void handleCommand(int32_t command) override {
@@ -97,7 +99,8 @@ private:
     const char* positions_;
     battletest::FakeShell shell_;
     BattleScreen screen_;
-    screentest::TestScene scene_;
+    MapPictures pictures_;  ///< the map's textures from the program folder, as the game shell loads them
+    BattleScene scene_;
     std::unique_ptr<battletest::BattleOnFlatMap> world_;
 };
 
