@@ -85,11 +85,14 @@ read -r w1x w1y <<<"$(xy waypoint1)"
 read -r w2x w2y <<<"$(xy waypoint2)"
 xdotool key m
 sleep 0.3
-click_at "$w1x" "$w1y" 3
-click_at "$w2x" "$w2y"
 label="0,255,20"
+# The view picks the ground under the pointer when it draws, so the next click waits for the first
+# waypoint to show (a slow build would otherwise take both at the second point).
+click_at "$w1x" "$w1y" 3
 expect_colour "$w1x" "$((w1y - 28))" 30 12 "$label" 6 "the first waypoint's label"
+click_at "$w2x" "$w2y"
 expect_colour "$w2x" "$((w2y - 28))" 30 12 "$label" 6 "the second waypoint's label"
+expect_colour "$w1x" "$((w1y - 28))" 30 12 "$label" 6 "the first waypoint's label stays"
 
 # 4. A drag over the empty field draws the cyan band while the button is held.
 xdotool mousemove "$fx" "$fy" sleep 0.2 mousedown 1 sleep 0.2 mousemove "$((fx + 60))" "$((fy + 40))" sleep 0.2 \
@@ -101,9 +104,10 @@ expect_no_colour "$((fx + 60))" "$fy" 30 3 "0,255,255" 20 "the band goes with th
 
 # 5. Control and a click on the other squad shows its status line at the top; again, the view locks on it:
 # the camera follows close behind the squad, which stands in the middle of the view's bottom.
-xdotool mousemove "$ox" "$oy" sleep 0.2 keydown ctrl click 1 keyup ctrl
+# The key is held a while round the click: a slow build reads the modifiers when it handles the click.
+xdotool mousemove "$ox" "$oy" sleep 0.2 keydown ctrl sleep 0.3 click 1 sleep 0.6 keyup ctrl
 expect_colour 512 14 300 12 "255,255,150" 30 "Control-click shows the status line"
-xdotool keydown ctrl click 1 keyup ctrl
+xdotool keydown ctrl sleep 0.3 click 1 sleep 0.6 keyup ctrl
 unit="98,97,82"  # the grey-green of the squad's tunics
 fuzz=4% expect_colour 512 640 40 40 "$unit" 40 "a second Control-click locks the view behind the squad"
 fuzz=4% expect_no_colour "$ox" "$oy" 12 16 "$unit" 10 "the squad has left where it stood on the screen"
