@@ -112,13 +112,18 @@ unit="98,97,82"  # the grey-green of the squad's tunics
 fuzz=4% expect_colour 512 640 40 40 "$unit" 40 "a second Control-click locks the view behind the squad"
 fuzz=4% expect_no_colour "$ox" "$oy" 12 16 "$unit" 10 "the squad has left where it stood on the screen"
 
-# 6. The pointer on the left edge turns the view: the picture changes.
+# 6. The pointer on the left edge turns the view: the picture changes (a slow build may take a while to
+# draw the next frames).
 import -window root "$out/before_turn.png"
 xdotool mousemove 0 384
-sleep 1.5
-import -window root "$out/after_turn.png"
+changed=0
+for _ in $(seq 1 40); do
+    sleep 0.25
+    import -window root "$out/after_turn.png"
+    changed=$(compare -metric AE "$out/before_turn.png" "$out/after_turn.png" null: 2>&1 | cut -d' ' -f1)
+    ((${changed%%.*} > 1000)) && break
+done
 xdotool mousemove 512 600
-changed=$(compare -metric AE "$out/before_turn.png" "$out/after_turn.png" null: 2>&1 | cut -d' ' -f1)
 ((${changed%%.*} > 1000)) || fail "the left edge did not turn the view ($changed pixels changed)"
 
 kill -TERM "$pid"
