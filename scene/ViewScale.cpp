@@ -42,7 +42,8 @@ void bindGunWheelTexture(const Battlefield& map) {
 
 void bindRandomFlashTexture(const Battlefield& map) {
     const auto& flashes = map.scene.pictures.flashTextures;
-    bind(flashes[static_cast<size_t>(randomBelow(static_cast<int32_t>(flashes.size())))]);
+    // From the drawing sequence: the frames a machine draws must not move the game's.
+    bind(flashes[static_cast<size_t>(drawingRandomBelow(static_cast<int32_t>(flashes.size())))]);
 }
 
 int32_t bindPieceTexture(const Battlefield& map, int32_t index) {

@@ -11,7 +11,7 @@ float viewScaleAt(const Battlefield& map, int32_t screenWidth, float x, float y,
 float distanceFromCamera(const Battlefield& map, float x, float y, float z, float& fieldOfView);
 /// Binds the generic gun's wheel texture.
 void bindGunWheelTexture(const Battlefield& map);
-/// Binds one of the three flash textures, drawn with the game's one random generator.
+/// Binds one of the three flash textures, drawn from the drawing's random sequence.
 void bindRandomFlashTexture(const Battlefield& map);
 /// Binds particle piece texture `index` (0-3); 0.
 int32_t bindPieceTexture(const Battlefield& map, int32_t index);

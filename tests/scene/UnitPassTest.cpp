@@ -3,6 +3,7 @@
 // frame's colours and the box selection's marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "platform/PixelPacking.h"
 #include "scene/UnitPass.h"
 #include "scene/ViewScale.h"
+#include "battle/BattleShell.h"
+#include "units/Fortification.h"
 #include "units/InfantryUnit.h"
+#include "units/Nationality.h"
 #include "units/Vehicle.h"
 
 namespace {
@@ -286,6 +290,153 @@ TEST(UnitPass, TheDraggedBoxMarksUnitsWithAnEdgeInsideEachOfItsSpans) {
         platform::Rect framed;
         EXPECT_EQ(framedIn(f, 0, 200, 255, framed), c.markAfter != 0 && !c.rider) << c.what;
     }
+}
+
+/// An own-side marker of the kind that records its draws, placed where the camera of the fixture's map of
+/// 20 tiles looks at level 2 (the centre of the view, where the pick window is).
+class RecordingMarker : public Fortification {
+public:
+    RecordingMarker(DrawLog& log, int32_t kind) : log_(log) {
+        init(kind, kAxisNationality, kViewCentreX, 100.0f, 0.0f);
+        active = 1;
+    }
+    void draw(bool clip, float size) override {
+        log_.draws.push_back({clip, size});
+        drawPost();
+    }
+    /// Where the fixture's camera (100, 100, heading 0, level 2, 640 pixels) looks: 92.1 m behind the
+    /// camera point, 55 m up, tilted down 11.5 degrees.
+    static constexpr float kViewCentreX = 278.0f;
+
+private:
+    DrawLog& log_;
+};
+
+void pickFrames(SceneFixture& f) {
+    f.scene.invalidateViewTiles(f.map());
+    f.renderer().beginPick(32, 24, RendererFixture::kWidth, RendererFixture::kHeight, 50.0f, 1.0f, 1000.0f);
+    f.frame();
+    f.renderer().endPick();
+    f.frame();
+    f.renderer().leavePickMode();
+    f.scene.invalidateViewTiles(f.map());
+}
+
+TEST(UnitPass, AnAmbushMarkerIsPickedInTheSetupPhaseAndOtherwiseOnlyWhileTargeting) {
+    struct Case {
+        const char* what;
+        int32_t kind, setupPhase, orderMode;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"an ambush marker in the setup phase", kAmbushMarker, 1, kOrderNone, true},
+        {"an ambush marker in the setup phase while targeting", kAmbushMarker, 1, kOrderTarget, true},
+        {"an ambush marker in the orders phase", kAmbushMarker, 0, kOrderNone, false},
+        {"an ambush marker in the orders phase while targeting", kAmbushMarker, 0, kOrderTarget, true},
+        {"a target reference point while targeting", kTargetReferencePoint, 0, kOrderTarget, false},
+        {"a target reference point in the setup phase", kTargetReferencePoint, 1, kOrderNone, true},
+    };
+    for (const Case& c : cases) {
+        SceneFixture f(20);
+        DrawLog log;
+        f.battle().units.append(new RecordingMarker(log, c.kind));
+        f.battle().setupPhase = c.setupPhase;
+        f.shell.mode = c.orderMode;
+        f.frame();
+        ASSERT_EQ(log.draws.size(), 1u) << c.what << ": an own marker is always drawn";
+        log = {};
+        pickFrames(f);
+        EXPECT_EQ(log.draws.size(), c.picked ? 2u : 0u) << c.what;
+    }
+}
+
+/// The screen box of what the unit pass drew in the last frame (from the renderer's trace).
+struct ScreenBox {
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    int32_t draws = 0;
+    float width() const { return right - left; }
+    float height() const { return bottom - top; }
+};
+
+/// Notes where in the renderer's trace the unit pass begins and ends.
+class UnitStepWatch : public SceneStepWatch {
+public:
+    explicit UnitStepWatch(const std::vector<platform::RasterDevice::TracedDraw>& trace) : trace_(trace) {}
+    void stepDone(SceneStep step) override {
+        if (step == SceneStep::kSky) {
+            first = trace_.size();
+        } else if (step == SceneStep::kUnits) {
+            last = trace_.size();
+        }
+    }
+    ScreenBox box() const {
+        ScreenBox b;
+        for (size_t i = first; i < last; ++i) {
+            const auto& d = trace_[i];
+            ++b.draws;
+            for (int v = 0; v < d.count; ++v) {
+                b.left = std::min(b.left, RendererFixture::at(d, v, 0));
+                b.right = std::max(b.right, RendererFixture::at(d, v, 0));
+                b.top = std::min(b.top, RendererFixture::at(d, v, 1));
+                b.bottom = std::max(b.bottom, RendererFixture::at(d, v, 1));
+            }
+        }
+        return b;
+    }
+    size_t first = 0, last = 0;
+
+private:
+    const std::vector<platform::RasterDevice::TracedDraw>& trace_;
+};
+
+class ShadowCountingTank : public RecordingTank {
+public:
+    using RecordingTank::RecordingTank;
+    void drawShadow(float, bool) override { ++shadows; }
+    int32_t shadows = 0;
+};
+
+TEST(UnitPass, ARememberedContactIsACardFacingTheEyeOrLyingFlatAndNothingElse) {
+    // An enemy tank last seen 60 m ahead of the camera point, seen from two headings at level 2, then from
+    // straight above at level 7.
+    struct View {
+        int32_t level;
+        float heading;
+    };
+    std::vector<ScreenBox> boxes;
+    for (const View& v : {View{2, 0.0f}, View{2, 1.1f}, View{7, 0.0f}}) {
+        SceneFixture f(20);
+        UnitStepWatch watch(f.render.trace);
+        f.scene.setStepWatch(&watch);
+        DrawLog log;
+        auto* tank = enlist<ShadowCountingTank>(f, log, 50.0f, 50.0f);
+        tank->sideByte = 0;
+        tank->spottedLevel = 3;
+        tank->contactLost = 1;
+        CameraRecord& camera = f.map().cameras[0];
+        camera.x = 200.0f;
+        camera.y = 200.0f;
+        camera.heading = v.heading;
+        camera.viewpointLevel = v.level;
+        f.map().previousViewpointLevel = v.level;
+        // Where the tank was last seen: ahead of the eye, the same distance for both headings.
+        const float ahead = v.level < 4 ? 100.0f : 0.0f;
+        tank->lastSeenX = 200.0f + ahead * std::cos(v.heading);
+        tank->lastSeenY = 200.0f + ahead * std::sin(v.heading);
+        log = {};
+        f.frame();
+        EXPECT_TRUE(log.draws.empty()) << "never its model";
+        EXPECT_EQ(log.baseMarkers, 0) << "never its base marker";
+        EXPECT_EQ(tank->shadows, 0) << "never its shadow";
+        boxes.push_back(watch.box());
+        ASSERT_GT(boxes.back().draws, 0) << "the card is drawn, level " << v.level;
+    }
+    // Turned toward the eye, the card shows the same face from either heading.
+    EXPECT_NEAR(boxes[1].width(), boxes[0].width(), 0.02f * boxes[0].width());
+    EXPECT_NEAR(boxes[1].height(), boxes[0].height(), 0.02f * boxes[0].height());
+    EXPECT_GT(boxes[0].height(), 0.5f * boxes[0].width()) << "standing";
+    // From above a flat card is as deep as it is wide; one standing would show as a line.
+    EXPECT_NEAR(boxes[2].height(), boxes[2].width(), 0.1f * boxes[2].width());
 }
 
 }  // namespace

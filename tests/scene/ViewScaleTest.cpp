@@ -52,14 +52,18 @@ TEST(ViewScale, FlatThingsLiftHalfAMetreFromAboveAndByTheirScaleNearTheGround) {
     }
 }
 
-TEST(ViewScale, TheRandomFlashBindDrawsOneNumber) {
+TEST(ViewScale, TheRandomFlashBindDrawsOneNumberOfTheDrawingSequenceAndNoneOfTheGames) {
     SceneFixture f;
     seedRandom(77);
+    seedDrawingRandom(5);
     bindRandomFlashTexture(f.map());
-    const int32_t after = randomBelow(1000);
+    const int32_t game = randomBelow(1000);
+    const int32_t drawing = drawingRandomBelow(1000);
     seedRandom(77);
-    (void)randomBelow(3);
-    EXPECT_EQ(after, randomBelow(1000));
+    seedDrawingRandom(5);
+    (void)drawingRandomBelow(3);
+    EXPECT_EQ(game, randomBelow(1000));
+    EXPECT_EQ(drawing, drawingRandomBelow(1000));
 }
 
 }  // namespace
