@@ -142,6 +142,9 @@ void SceneMapDrawing::setLineStyle(int32_t style) {
     if (map == nullptr) {
         return;
     }
+    if (Drawing3D* drawing = Drawing3D::current(); drawing != nullptr && map->scene.pictures.lineTexture != nullptr) {
+        drawing->setTextureHandle(map->scene.pictures.lineTexture);
+    }
     const auto row = static_cast<float>(std::clamp(style, 0, kLineStyles - 1));
     map->scene.lineVStart = row * kStyleRows + kStyleInset;
     map->scene.lineVEnd = row * kStyleRows + kStyleRows - kStyleInset;

@@ -22,7 +22,7 @@ public:
     /// is drawn at the screen's edge.
     void drawFloatingText(const PString& first, int32_t firstColour, const PString& second, int32_t secondColour,
                           float x, float y, float height) override;
-    /// Row 0-31 of the line texture for the ribbons that follow.
+    /// Binds the line texture; its row 0-31 for the ribbons that follow.
     void setLineStyle(int32_t style) override;
     void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
                         bool wide) override;

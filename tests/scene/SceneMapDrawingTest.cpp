@@ -122,8 +122,14 @@ TEST(SceneMapDrawing, NoTextIsDrawnWhilePicking) {
     EXPECT_TRUE(screen.texts.empty());
 }
 
-TEST(SceneMapDrawing, LineStylesTakeTheirRowOfTheLineTextureInset) {
+TEST(SceneMapDrawing, LineStylesBindTheLineTextureAndTakeTheirRowOfItInset) {
     SceneFixture f;
+    QuadRecorder drawing;
+    Streamable lines;
+    f.map().scene.pictures.lineTexture = &lines;
+    f.map().setLineStyle(5);
+    EXPECT_EQ(drawing.bound, (std::vector<const Streamable*>{&lines}));
+    f.map().scene.pictures.lineTexture = nullptr;
     for (const auto& [style, start, end] : {std::tuple{0, 0.001f, 0.03025f}, std::tuple{31, 0.96975f, 0.999f},
                                             std::tuple{40, 0.96975f, 0.999f}, std::tuple{-3, 0.001f, 0.03025f}}) {
         f.map().setLineStyle(style);
