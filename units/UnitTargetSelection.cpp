@@ -381,85 +381,105 @@ bool Unit::searchForTarget() {
     return changed;
 }
 
-void Unit::considerTarget(Unit& candidate, bool selecting) {
-    Unit& other = candidate;
-    const bool mgMode = secondaryWeaponsOnly != 0;
-    Vehicle* const vehicle = asVehicle(*this);
-    // Pinned infantry engages only what is close, and never a vehicle.
-    const bool pinned = isInfantry(*this) && suppressionState() == kPinnedState;
-    if (pinned && other.category == kCategoryVehicle) {
-        return;
-    }
-    const bool aircraft = other.category == kCategoryAircraft;
-    if (aircraft) {
-        if (!mgMode ? !mainWeaponFiresAtAircraft(*this) : vehicle == nullptr) {
-            return;
-        }
-        selecting = false;
-    }
-    const float d = distanceTo(other);
-    if (pinned && d > (other.target == this ? 100.0f : 20.0f)) {
-        return;
-    }
-    if (!isInReach(*this, other, d)) {
-        return;
-    }
-    const bool hasMain = !mgMode && hasMainWeapon(0);
-    bool hidingNow = selecting && isHiding();
-    bool engagedNear = hidingNow && hiding != 0 && isEngagedUnitNear(*this);
-    if (hidingNow && aircraft && mainWeaponFiresAtAircraft(*this)) {
-        hidingNow = false;
-        engagedNear = false;
-    }
-    const bool hidingOrdered = hidingNow && hiding != 0;
-    if (hidingOrdered && orderedTarget == nullptr && !engagedNear && !isSpotted() &&
-        d > (hasMain ? 120.0f : 40.0f)) {
-        return;
-    }
+namespace {
 
-    // The raw score and the kind that earns it.
+/// What a look at one candidate has found so far.
+struct CandidateLook {
+    bool selecting = false;
+    bool mgMode = false;      ///< the unit fires its secondary weapons only
+    Vehicle* vehicle = nullptr;
+    bool aircraft = false;    ///< the candidate flies
+    float distance = 0.0f;
+    bool hasMain = false;     ///< the main weapon takes part
+    bool engagedNear = false;
+    bool hidingOrdered = false;
     float score = 0.0f;
-    int32_t kind = kAmmoHe;
+    int32_t kind = kAmmoHe;   ///< the round the score is earned with
     bool machineGunsChosen = false;
-    if (hasMain) {
-        const bool keepsChoice = &other == orderedTarget && other.category != kCategoryVehicle &&
-                                 vehicle != nullptr && vehicle->mainGunEngaged == 0;
-        if (!keepsChoice) {
-            bestMainGunKind(*this, other, true, kind, score);
-        } else {
-            // A vehicle whose main gun is not engaged keeps the weapon chosen for its ordered soft target and
-            // scores the target with it, so that the order is not lost at the first search.
-            kind = ammoInUse;
-            if (kind == kNoMainGunRound) {
-                score = vehicle->coaxialMachineGunsReady(true) > 0 ? coaxialScore(*vehicle, other) : 0.0f;
-            } else if (kind >= kAmmoHe && kind < kAmmoKinds && rounds[static_cast<size_t>(kind)] > 0) {
-                score = scoreOf(*this, other, kind);
-            } else {
-                kind = kAmmoHe;
-            }
-        }
-        if (isCrewOnFoot(other)) {
-            score *= 0.5f;
-        }
-        if (selecting && vehicle != nullptr && !other.isArmored(1) && vehicle->coaxialMachineGunsReady(true) > 0 &&
-            &other != orderedTarget) {
-            const float mg = coaxialScore(*vehicle, other);
-            if (machineGunsServeBetter(*this, other, mg, score)) {
-                score = mg;
-                kind = kNoMainGunRound;
-                machineGunsChosen = true;
-            }
-        }
-    } else {
-        score = scoreWithoutMainWeapon(*this, other);
-    }
+};
 
-    // Adjustments.
-    if (vehicle != nullptr && !mgMode && (speed != 0.0f || isBetweenLevels(*this)) && hasGun(true) &&
-        !other.isArmored(1) && !aircraft && !other.hasGun(false)) {
+/// Whether the candidate may be engaged at all: pinned infantry only what is close and never a vehicle, an
+/// aircraft only by what fires at aircraft, nothing out of reach, and a unit told to hide only what is near.
+bool mayEngage(Unit& shooter, Unit& other, CandidateLook& look) {
+    look.mgMode = shooter.secondaryWeaponsOnly != 0;
+    look.vehicle = asVehicle(shooter);
+    const bool pinned = isInfantry(shooter) && shooter.suppressionState() == kPinnedState;
+    if (pinned && other.category == kCategoryVehicle) {
+        return false;
+    }
+    look.aircraft = other.category == kCategoryAircraft;
+    if (look.aircraft) {
+        if (!look.mgMode ? !mainWeaponFiresAtAircraft(shooter) : look.vehicle == nullptr) {
+            return false;
+        }
+        look.selecting = false;
+    }
+    const float d = shooter.distanceTo(other);
+    look.distance = d;
+    if (pinned && d > (other.target == &shooter ? 100.0f : 20.0f)) {
+        return false;
+    }
+    if (!isInReach(shooter, other, d)) {
+        return false;
+    }
+    look.hasMain = !look.mgMode && shooter.hasMainWeapon(0);
+    bool hidingNow = look.selecting && shooter.isHiding();
+    look.engagedNear = hidingNow && shooter.hiding != 0 && isEngagedUnitNear(shooter);
+    if (hidingNow && look.aircraft && mainWeaponFiresAtAircraft(shooter)) {
+        hidingNow = false;
+        look.engagedNear = false;
+    }
+    look.hidingOrdered = hidingNow && shooter.hiding != 0;
+    return !(look.hidingOrdered && shooter.orderedTarget == nullptr && !look.engagedNear && !shooter.isSpotted() &&
+             d > (look.hasMain ? 120.0f : 40.0f));
+}
+
+/// The raw score and the kind that earns it: the main gun's best round (a vehicle whose main gun is not
+/// engaged keeps the weapon chosen for its ordered soft target, so that the order is not lost at the first
+/// search), or its machine guns where they serve better; without a main weapon, what the unit has.
+void scoreRaw(Unit& shooter, Unit& other, CandidateLook& look) {
+    Vehicle* const vehicle = look.vehicle;
+    if (!look.hasMain) {
+        look.score = scoreWithoutMainWeapon(shooter, other);
+        return;
+    }
+    const bool keepsChoice = &other == shooter.orderedTarget && other.category != kCategoryVehicle &&
+                             vehicle != nullptr && vehicle->mainGunEngaged == 0;
+    if (!keepsChoice) {
+        bestMainGunKind(shooter, other, true, look.kind, look.score);
+    } else {
+        look.kind = shooter.ammoInUse;
+        if (look.kind == kNoMainGunRound) {
+            look.score = vehicle->coaxialMachineGunsReady(true) > 0 ? coaxialScore(*vehicle, other) : 0.0f;
+        } else if (look.kind >= kAmmoHe && look.kind < kAmmoKinds && shooter.rounds[static_cast<size_t>(look.kind)] > 0) {
+            look.score = scoreOf(shooter, other, look.kind);
+        } else {
+            look.kind = kAmmoHe;
+        }
+    }
+    if (isCrewOnFoot(other)) {
+        look.score *= 0.5f;
+    }
+    if (look.selecting && vehicle != nullptr && !other.isArmored(1) && vehicle->coaxialMachineGunsReady(true) > 0 &&
+        &other != shooter.orderedTarget) {
+        const float mg = coaxialScore(*vehicle, other);
+        if (machineGunsServeBetter(shooter, other, mg, look.score)) {
+            look.score = mg;
+            look.kind = kNoMainGunRound;
+            look.machineGunsChosen = true;
+        }
+    }
+}
+
+/// The score halved for a gun on the move at a soft target, for crews on foot and boats ashore, and scaled
+/// for a squad far off and worn down; smoke is not laid on a pinned or panicked squad.
+void adjustForTheTarget(Unit& shooter, Unit& other, CandidateLook& look) {
+    float& score = look.score;
+    if (look.vehicle != nullptr && !look.mgMode && (shooter.speed != 0.0f || isBetweenLevels(shooter)) &&
+        shooter.hasGun(true) && !other.isArmored(1) && !look.aircraft && !other.hasGun(false)) {
         score *= 0.5f;
     }
-    if (isInfantry(other) && d > 40.0f) {
+    if (isInfantry(other) && look.distance > 40.0f) {
         if (isCrewOnFoot(other)) {
             score *= 0.5f;
         }
@@ -469,7 +489,7 @@ void Unit::considerTarget(Unit& candidate, bool selecting) {
         if (row != nullptr && row->squad != 0 && share < 0.75f) {
             score *= share * 1.3333f;
         }
-        if (kind == kAmmoSmoke) {
+        if (look.kind == kAmmoSmoke) {
             const int32_t state = other.suppressionState();
             score = state >= kPanickedState ? 0.0f : state == kPinnedState ? score * 0.35f : score;
         }
@@ -478,69 +498,91 @@ void Unit::considerTarget(Unit& candidate, bool selecting) {
                                                 other.terrainUnder(nullptr) != terrain::kWater) {
         score *= 0.5f;
     }
-    if (selecting) {
-        if (keepInactiveTarget != 0 && &other == target && !mgMode) {
-            score = std::min(score, 0.5f);
-        } else if (&other == target && !mgMode) {
-            const float shots = static_cast<float>(targetStage);
-            if (&other == orderedTarget) {
-                score *= 2.0f;
-            } else if (orderedTarget == nullptr) {
-                score *= hasMain ? 1.15f + 0.1f * shots : 1.25f;
-            } else {
-                score *= hasMain ? 1.1f + 0.06f * shots : 1.1f;
-            }
-        } else if (other.contactLost != 0) {
-            score *= 0.5f;
-        }
-        if (&other == orderedTarget && score > 0.0f && score < 0.4f) {
-            score = 0.4f;
-        }
-    }
+}
 
-    // The threshold the score must clear.
-    float threshold = 0.0f;
-    if (selecting) {
-        if (&other == orderedTarget && !hidingOrdered && areaFire == 0) {
-            threshold = 0.02f;
-        } else if (areaFire != 0) {
-            threshold = areaFireOrdered != 0 ? 0.35f : 0.75f;
-        } else if (mgMode || machineGunsChosen) {
-            threshold = 0.04f;
+/// While selecting: the target held keeps its claim (more with every shot at it), an inactive one held
+/// is capped, a lost contact counts half, and an ordered target is worth at least 0.4.
+void weighTheTargetHeld(const Unit& shooter, const Unit& other, CandidateLook& look) {
+    float& score = look.score;
+    if (shooter.keepInactiveTarget != 0 && &other == shooter.target && !look.mgMode) {
+        score = std::min(score, 0.5f);
+    } else if (&other == shooter.target && !look.mgMode) {
+        const float shots = static_cast<float>(shooter.targetStage);
+        if (&other == shooter.orderedTarget) {
+            score *= 2.0f;
+        } else if (shooter.orderedTarget == nullptr) {
+            score *= look.hasMain ? 1.15f + 0.1f * shots : 1.25f;
         } else {
-            threshold = hasMain ? 0.3f : 0.08f;
-            if (orderedTarget != nullptr && orderedTarget != &other) {
-                threshold = std::max(threshold, 0.5f);
-            }
+            score *= look.hasMain ? 1.1f + 0.06f * shots : 1.1f;
         }
-        if (kind == kAmmoSmoke) {
-            threshold = std::max(threshold, 0.12f);
-        }
-        if (spottedLevel <= 1) {
-            threshold = std::max(threshold, barelySpottedFloor(*this));
-        }
-        if (hidingOrdered) {
-            if (isTargetedByAnyone(*this)) {
-                threshold = std::min(threshold, 0.375f);
-            } else {
-                threshold = std::max(threshold, engagedNear ? 0.5f : 0.7f);
-                if (d > (engagedNear ? 100.0f : 50.0f)) {
-                    score = 0.0f;
-                }
-            }
-        }
+    } else if (other.contactLost != 0) {
+        score *= 0.5f;
     }
+    if (&other == shooter.orderedTarget && score > 0.0f && score < 0.4f) {
+        score = 0.4f;
+    }
+}
 
-    if (score <= search.bestScore || score <= threshold) {
+/// While selecting, the threshold the score must clear: low for the ordered target, high for area fire and
+/// for a unit told to hide (which passes over what is far unless it is itself targeted).
+float thresholdToClear(Unit& shooter, const Unit& other, CandidateLook& look) {
+    float threshold = 0.0f;
+    if (&other == shooter.orderedTarget && !look.hidingOrdered && shooter.areaFire == 0) {
+        threshold = 0.02f;
+    } else if (shooter.areaFire != 0) {
+        threshold = shooter.areaFireOrdered != 0 ? 0.35f : 0.75f;
+    } else if (look.mgMode || look.machineGunsChosen) {
+        threshold = 0.04f;
+    } else {
+        threshold = look.hasMain ? 0.3f : 0.08f;
+        if (shooter.orderedTarget != nullptr && shooter.orderedTarget != &other) {
+            threshold = std::max(threshold, 0.5f);
+        }
+    }
+    if (look.kind == kAmmoSmoke) {
+        threshold = std::max(threshold, 0.12f);
+    }
+    if (shooter.spottedLevel <= 1) {
+        threshold = std::max(threshold, barelySpottedFloor(shooter));
+    }
+    if (look.hidingOrdered) {
+        if (isTargetedByAnyone(shooter)) {
+            threshold = std::min(threshold, 0.375f);
+        } else {
+            threshold = std::max(threshold, look.engagedNear ? 0.5f : 0.7f);
+            if (look.distance > (look.engagedNear ? 100.0f : 50.0f)) {
+                look.score = 0.0f;
+            }
+        }
+    }
+    return threshold;
+}
+
+}  // namespace
+
+void Unit::considerTarget(Unit& candidate, bool selecting) {
+    CandidateLook look;
+    look.selecting = selecting;
+    if (!mayEngage(*this, candidate, look)) {
         return;
     }
-    if (hasMain && kind == kAmmoHe && friendNearTarget(*this, other)) {
+    scoreRaw(*this, candidate, look);
+    adjustForTheTarget(*this, candidate, look);
+    float threshold = 0.0f;
+    if (look.selecting) {
+        weighTheTargetHeld(*this, candidate, look);
+        threshold = thresholdToClear(*this, candidate, look);
+    }
+    if (look.score <= search.bestScore || look.score <= threshold) {
         return;
     }
-    search.bestScore = score;
-    search.bestTarget = &other;
-    if (hasMain) {
-        ammoInUse = kind;
+    if (look.hasMain && look.kind == kAmmoHe && friendNearTarget(*this, candidate)) {
+        return;
+    }
+    search.bestScore = look.score;
+    search.bestTarget = &candidate;
+    if (look.hasMain) {
+        ammoInUse = look.kind;
     }
 }
 
