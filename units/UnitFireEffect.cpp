@@ -159,6 +159,126 @@ double tungstenRule(Unit& u, double result, float hitFactor, Unit& t) {
     return wellEngaged ? result : result * 0.45;
 }
 
+/// A mortar shell falling on the roof: the hull top takes two thirds of the hits, the turret top the rest.
+double mortarOnTheRoof(Unit& u, Vehicle& t, int32_t kind, int32_t targetView, int32_t weapon, int32_t fireClass,
+                       const VehicleType* seen, double rate) {
+    const float p = estimatedPenetration(weapon, kind, 0.0f);
+    const auto defeats = [&](int32_t part) {
+        return p >= t.effectiveArmor(u.x, u.y, 0.0f, true, part, kFacingFront, true, kMortarTopCalibre, fireClass,
+                                     kind, targetView, nullptr, nullptr, nullptr, true);
+    };
+    const bool hull = defeats(kPartHullTop);
+    const bool turret = defeats(kPartTurretTop);
+    if (!hull && !turret) {
+        return 0.0;
+    }
+    const double spread = missDistance(u, t, weapon, fireClass, kind);
+    const double hits = hitsInAMinute(seen != nullptr ? seen->silhouette : 0.0, spread, rate);
+    return ((hull ? 2.0 : 0.0) + (turret ? 1.0 : 0.0)) * hits / 3.0;
+}
+
+/// How an attack on armour strikes: its penetration, the factor of its hits, whether it is infantry's
+/// antitank grenade, and the least effect of a close assault.
+struct ArmourAttack {
+    float penetration = 0.0f;
+    float hitFactor = 1.0f;
+    bool antitank = false;
+    double assaultFloor = 0.0;
+};
+
+/// Infantry close enough uses its antitank grenades; small arms pierce little, lose a pillbox with range
+/// and give an assaulting squad a floor; a wide spread hits half; any other weapon by its own round.
+ArmourAttack attackOnArmour(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targetView, int32_t weapon,
+                            int32_t fireClass, float smallArms, float d, bool pillbox) {
+    ArmourAttack attack;
+    auto* infantry = u.category == kCategoryInfantry ? static_cast<InfantryUnit*>(&u) : nullptr;
+    const WeaponType* antitankWeapon = infantry != nullptr && infantry->antitankGrenades > 0
+                                           ? weaponType(infantry->antitankGrenadeWeapon)
+                                           : nullptr;
+    if (reach && antitankWeapon != nullptr && d < antitankWeapon->maximumRange + kAntitankReach) {
+        attack.antitank = true;
+        attack.penetration = u.sideByte == 1 ? kAxisAntitankPenetration : kAlliedAntitankPenetration;
+        attack.hitFactor = kAntitankHitFactor;
+    } else if (fireClass == kWeaponNone) {
+        const int32_t smallArmsCategory = static_cast<int32_t>(smallArms);
+        attack.penetration = kLeastSmallArmsPenetration;
+        if (smallArmsCategory != 0) {
+            attack.penetration = std::max(
+                kLeastSmallArmsPenetration,
+                estimatedPenetration(smallArmsCategory == 2 ? kHeavyBulletRow : kRifleBulletRow, kAmmoAp, d));
+        }
+        attack.hitFactor = pillbox ? std::max(1.0f - d / kPillboxSmallArmsRange, 0.0f) : 1.0f;
+        const InfantryType* own = infantry != nullptr ? infantry->type() : nullptr;
+        const bool assaulting = own != nullptr && (own->squad != 0 || own->headquartersLevel > 0);
+        if (assaulting && d < kCloseAssaultRange) {
+            if (t.openTopLevel(targetView) == 0) {
+                attack.assaultFloor = d < kClosedTopAssaultRange ? 1.0 : 0.0;
+            } else {
+                attack.assaultFloor = (kCloseAssaultRange - d) * 0.04;
+            }
+            if (reach) {
+                attack.assaultFloor *= (100.0 - std::min(static_cast<double>(u.suppression), 100.0)) * 0.01;
+            }
+        }
+    } else if (fireClass == kWeaponWideSpread) {
+        attack.penetration = 0.0f;
+        attack.hitFactor = 0.5f;
+    } else {
+        attack.penetration = estimatedPenetration(weapon, kind, d);
+        attack.hitFactor = engagedHitChance(u, t, kind, false);
+    }
+    return attack;
+}
+
+/// The share of hits that get through the plates they strike; a near miss of a heavy round still counts a
+/// little by its calibre against the vehicle's weight. Within reach the share is halved.
+double shareThatGetsThrough(Unit& u, Vehicle& t, const ArmourAttack& attack, bool reach, int32_t targetView,
+                            const WeaponType* row, const VehicleType* seen, bool pillbox) {
+    std::array<float, kMaxHitChanceParts> armour{};
+    std::array<float, kMaxHitChanceParts> chance{};
+    int32_t count = 0;
+    // Without a hit no plate's share counts, and the plates are not worked out.
+    if (attack.hitFactor != 0.0f) {
+        t.estimateHitChances(targetView, u, reach ? 1.0f : 0.0f, attack.hitFactor, armour.data(), chance.data(),
+                             &count);
+    }
+    const double weight = seen != nullptr ? seen->weight : 0.0;
+    const double calibre = row != nullptr ? row->calibre : 0.0;
+    double sum = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (attack.penetration >= armour[static_cast<size_t>(i)]) {
+            sum += chance[static_cast<size_t>(i)];
+        } else if (reach && attack.penetration >= kNearMissPenetration && !pillbox) {
+            sum += calibre * chance[static_cast<size_t>(i)] * 0.2 / (weight + 70.0);
+        }
+    }
+    if (reach) {
+        sum *= 0.5;
+    }
+    return sum;
+}
+
+/// The effect kept to its floors: a close assault's, a shell's least effect (scaled by a good hit rate),
+/// small arms' at an open crew, and an antitank weapon's or a rocket's within reach raised.
+double withFloors(Unit& u, const Vehicle& t, const ArmourAttack& attack, double result, bool reach,
+                  int32_t fireClass, float d, double rate, bool pillbox) {
+    result = std::max(result, attack.assaultFloor);
+    if (!pillbox && fireClass != kWeaponNone) {
+        double floor = fireClass == kWeaponRocketLauncher ? 0.04 : 0.02;
+        const double scale = attack.hitFactor * std::sqrt(rate);
+        if (scale > 1.0) {
+            floor *= scale;
+        }
+        result = std::max(result, floor);
+    }
+    if (fireClass == kWeaponNone && t.buttonedUp == 0 && t.spottedLevel >= 3 && !pillbox) {
+        result = std::max(result, static_cast<double>(u.firepower(d, nullptr, true, true)) * 0.0003);
+    } else if (attack.antitank || (fireClass == kWeaponRocketLauncher && reach)) {
+        result *= 2.5;
+    }
+    return result;
+}
+
 double armourEffect(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targetView, int32_t weapon,
                     int32_t fireClass, float smallArms, float d, double rate) {
     const WeaponType* row = weaponType(weapon);
@@ -166,24 +286,8 @@ double armourEffect(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targe
     switch (fireClass) {
         case kWeaponSniperRifle:
             return t.buttonedUp != 0 ? 0.0 : kSniperEffect;
-        case kWeaponMortar: {
-            // A shell falling on the roof: the hull top takes two thirds of the hits, the turret top the
-            // rest.
-            const float p = estimatedPenetration(weapon, kind, 0.0f);
-            const auto defeats = [&](int32_t part) {
-                return p >= t.effectiveArmor(u.x, u.y, 0.0f, true, part, kFacingFront, true,
-                                             kMortarTopCalibre, fireClass, kind, targetView, nullptr, nullptr,
-                                             nullptr, true);
-            };
-            const bool hull = defeats(kPartHullTop);
-            const bool turret = defeats(kPartTurretTop);
-            if (!hull && !turret) {
-                return 0.0;
-            }
-            const double spread = missDistance(u, t, weapon, fireClass, kind);
-            const double hits = hitsInAMinute(seen != nullptr ? seen->silhouette : 0.0, spread, rate);
-            return ((hull ? 2.0 : 0.0) + (turret ? 1.0 : 0.0)) * hits / 3.0;
-        }
+        case kWeaponMortar:
+            return mortarOnTheRoof(u, t, kind, targetView, weapon, fireClass, seen, rate);
         case kWeaponFlamethrower: {
             const float range = row != nullptr ? row->maximumRange : 0.0f;
             if (d < range) {
@@ -201,86 +305,14 @@ double armourEffect(Unit& u, Vehicle& t, int32_t kind, bool reach, int32_t targe
             return 0.0;
     }
     const bool pillbox = t.isPillbox();
-    float penetration = 0.0f;
-    float hitFactor = 1.0f;
-    bool antitank = false;
-    double assaultFloor = 0.0;
-    auto* infantry = u.category == kCategoryInfantry ? static_cast<InfantryUnit*>(&u) : nullptr;
-    const WeaponType* antitankWeapon = infantry != nullptr && infantry->antitankGrenades > 0
-                                           ? weaponType(infantry->antitankGrenadeWeapon)
-                                           : nullptr;
-    if (reach && antitankWeapon != nullptr && d < antitankWeapon->maximumRange + kAntitankReach) {
-        antitank = true;
-        penetration = u.sideByte == 1 ? kAxisAntitankPenetration : kAlliedAntitankPenetration;
-        hitFactor = kAntitankHitFactor;
-    } else if (fireClass == kWeaponNone) {
-        const int32_t smallArmsCategory = static_cast<int32_t>(smallArms);
-        penetration = kLeastSmallArmsPenetration;
-        if (smallArmsCategory != 0) {
-            penetration = std::max(
-                kLeastSmallArmsPenetration,
-                estimatedPenetration(smallArmsCategory == 2 ? kHeavyBulletRow : kRifleBulletRow, kAmmoAp, d));
-        }
-        hitFactor = pillbox ? std::max(1.0f - d / kPillboxSmallArmsRange, 0.0f) : 1.0f;
-        const InfantryType* own = infantry != nullptr ? infantry->type() : nullptr;
-        const bool assaulting = own != nullptr && (own->squad != 0 || own->headquartersLevel > 0);
-        if (assaulting && d < kCloseAssaultRange) {
-            if (t.openTopLevel(targetView) == 0) {
-                assaultFloor = d < kClosedTopAssaultRange ? 1.0 : 0.0;
-            } else {
-                assaultFloor = (kCloseAssaultRange - d) * 0.04;
-            }
-            if (reach) {
-                assaultFloor *= (100.0 - std::min(static_cast<double>(u.suppression), 100.0)) * 0.01;
-            }
-        }
-    } else if (fireClass == kWeaponWideSpread) {
-        penetration = 0.0f;
-        hitFactor = 0.5f;
-    } else {
-        penetration = estimatedPenetration(weapon, kind, d);
-        hitFactor = engagedHitChance(u, t, kind, false);
-    }
-    std::array<float, kMaxHitChanceParts> armour{};
-    std::array<float, kMaxHitChanceParts> chance{};
-    int32_t count = 0;
-    // Without a hit no plate's share counts, and the plates are not worked out.
-    if (hitFactor != 0.0f) {
-        t.estimateHitChances(targetView, u, reach ? 1.0f : 0.0f, hitFactor, armour.data(), chance.data(),
-                             &count);
-    }
-    const double weight = seen != nullptr ? seen->weight : 0.0;
-    const double calibre = row != nullptr ? row->calibre : 0.0;
-    double sum = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (penetration >= armour[static_cast<size_t>(i)]) {
-            sum += chance[static_cast<size_t>(i)];
-        } else if (reach && penetration >= kNearMissPenetration && !pillbox) {
-            sum += calibre * chance[static_cast<size_t>(i)] * 0.2 / (weight + 70.0);
-        }
-    }
-    if (reach) {
-        sum *= 0.5;
-    }
-    double result = sum * (rate * 0.8) * hitFactor * 0.75;
+    const ArmourAttack attack =
+        attackOnArmour(u, t, kind, reach, targetView, weapon, fireClass, smallArms, d, pillbox);
+    const double sum = shareThatGetsThrough(u, t, attack, reach, targetView, row, seen, pillbox);
+    double result = sum * (rate * 0.8) * attack.hitFactor * 0.75;
     if (kind == kAmmoTungsten) {
-        result = tungstenRule(u, result, hitFactor, t);
+        result = tungstenRule(u, result, attack.hitFactor, t);
     }
-    result = std::max(result, assaultFloor);
-    if (!pillbox && fireClass != kWeaponNone) {
-        double floor = fireClass == kWeaponRocketLauncher ? 0.04 : 0.02;
-        const double scale = hitFactor * std::sqrt(rate);
-        if (scale > 1.0) {
-            floor *= scale;
-        }
-        result = std::max(result, floor);
-    }
-    if (fireClass == kWeaponNone && t.buttonedUp == 0 && t.spottedLevel >= 3 && !pillbox) {
-        result = std::max(result, static_cast<double>(u.firepower(d, nullptr, true, true)) * 0.0003);
-    } else if (antitank || (fireClass == kWeaponRocketLauncher && reach)) {
-        result *= 2.5;
-    }
-    return result;
+    return withFloors(u, t, attack, result, reach, fireClass, d, rate, pillbox);
 }
 
 double softEffect(Unit& u, Unit& t, int32_t kind, bool useCover, bool reach, int32_t weapon,

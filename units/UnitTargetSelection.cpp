@@ -451,7 +451,8 @@ void scoreRaw(Unit& shooter, Unit& other, CandidateLook& look) {
         look.kind = shooter.ammoInUse;
         if (look.kind == kNoMainGunRound) {
             look.score = vehicle->coaxialMachineGunsReady(true) > 0 ? coaxialScore(*vehicle, other) : 0.0f;
-        } else if (look.kind >= kAmmoHe && look.kind < kAmmoKinds && shooter.rounds[static_cast<size_t>(look.kind)] > 0) {
+        } else if (look.kind >= kAmmoHe && look.kind < kAmmoKinds &&
+                   shooter.rounds[static_cast<size_t>(look.kind)] > 0) {
             look.score = scoreOf(shooter, other, look.kind);
         } else {
             look.kind = kAmmoHe;
@@ -460,8 +461,8 @@ void scoreRaw(Unit& shooter, Unit& other, CandidateLook& look) {
     if (isCrewOnFoot(other)) {
         look.score *= 0.5f;
     }
-    if (look.selecting && vehicle != nullptr && !other.isArmored(1) && vehicle->coaxialMachineGunsReady(true) > 0 &&
-        &other != shooter.orderedTarget) {
+    if (look.selecting && vehicle != nullptr && !other.isArmored(1) &&
+        vehicle->coaxialMachineGunsReady(true) > 0 && &other != shooter.orderedTarget) {
         const float mg = coaxialScore(*vehicle, other);
         if (machineGunsServeBetter(shooter, other, mg, look.score)) {
             look.score = mg;

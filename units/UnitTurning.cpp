@@ -203,7 +203,8 @@ bool Unit::rerouteAround(Battlefield& map, bool allowBackStep) {
     for (;;) {
         float startX = x;
         float startY = y;
-        const bool backStep = allowBackStep && category == kCategoryVehicle && rerouteAttemptsLeft == kFullRerouteBudget;
+        const bool backStep =
+            allowBackStep && category == kCategoryVehicle && rerouteAttemptsLeft == kFullRerouteBudget;
         if (backStep) {
             const float reach = waypoints[0].moveKind == kMoveReverse ? kBackStepMetres : -kBackStepMetres;
             startX += reach * std::cos(radians(heading));
