@@ -56,7 +56,7 @@ bool InfantryUnit::settleWithVehicle(bool settled) {
         return true;
     }
     if (active == 0) {
-        vehicle.knockedOut = 1;
+        vehicle.knockedOut.set();
         return true;
     }
     if (vehicle.outOfPlay != 0) {

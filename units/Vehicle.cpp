@@ -71,7 +71,9 @@ void Vehicle::init(int32_t type, int32_t newCountry, int32_t newExperience, floa
     const float silhouette = row != nullptr ? row->silhouette : 0.0f;
     visibility = (randomUnit() + 2.0f) * 0.5f * (silhouette + 0.8f);
     turretRate = 0.0f;
-    burning = dugIn = bogged = gunDestroyed = 0;
+    burning.restore(0);
+    gunDestroyed.restore(0);
+    dugIn = bogged = 0;
     turretAngle = row != nullptr && row->traverseLeft < 0 ? 180.0f : 0.0f;
     int32_t placedCountry = newCountry;
     if (row == nullptr || (row->flags & kVehicleKeepsCountry) == 0) {

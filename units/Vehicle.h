@@ -5,6 +5,7 @@
 #include "units/FireEstimates.h"
 #include "units/HitReport.h"
 #include "units/ModelDrawState.h"
+#include "units/OneWayFlag.h"
 #include "units/Unit.h"
 #include "units/UnitTables.h"
 #include "units/UnitTypes.h"
@@ -363,9 +364,10 @@ public:
 
     int32_t machineGunInUse = kNoSmallArms;  ///< small-arms code of the group firing now
     uint8_t mainGunEngaged = 0;
-    uint8_t gunDestroyed = 0;
-    uint8_t burning = 0;
-    uint8_t knockedOut = 0;  ///< lost its crew without burning (written off)
+    // The damage a battle only ever adds.
+    OneWayFlag gunDestroyed;
+    OneWayFlag burning;
+    OneWayFlag knockedOut;  ///< lost its crew without burning (written off)
     uint8_t dugIn = 0;
     uint8_t bogged = 0;
     uint8_t blockedThisPhase = 0;  ///< a collision stopped it in this action phase

@@ -422,7 +422,7 @@ void Vehicle::damageSystem(int32_t kind) {
     if (gunDestroyed != 0) {
         return;
     }
-    gunDestroyed = 1;
+    gunDestroyed.set();
     turretRate = 0.0f;
     clearTarget(false);
     report().gunDamaged = 1;
@@ -495,9 +495,9 @@ bool Vehicle::blastWrecks(Projectile& shell) {
 
 void Vehicle::wreckByBlast() {
     if (isPillbox()) {
-        burning = 1;
+        burning.set();
     } else if (burning == 0) {
-        knockedOut = 1;
+        knockedOut.set();
     }
     const int32_t present = crewCountOf() - casualties;
     for (int32_t i = 0; i < present; ++i) {
@@ -533,12 +533,13 @@ void Vehicle::hitCrew(bool knockedOutNow, bool setOnFire, bool explodes, float s
                       bool oneManOnly, float bailFactor) {
     const int32_t crew = crewCountOf();
     if (setOnFire) {
-        burning = 1;
         knockedOutNow = true;
     }
+    // A boat does not catch fire nor blow up; whatever else sinks it still knocks it out.
     if (isBoat()) {
-        burning = 0;
         explodes = false;
+    } else if (setOnFire) {
+        burning.set();
     }
     if (knockedOutNow) {
         abandoned = 1;

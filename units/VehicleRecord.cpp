@@ -70,9 +70,9 @@ void Vehicle::read(FileStream& stream) {
         return;
     }
     const uint8_t flags = stream.readByte();
-    knockedOut = (flags >> 7) & 1;
-    gunDestroyed = (flags >> 6) & 1;
-    burning = (flags >> 5) & 1;
+    knockedOut.restore((flags >> 7) & 1);
+    gunDestroyed.restore((flags >> 6) & 1);
+    burning.restore((flags >> 5) & 1);
     dugIn = (flags >> 4) & 1;
     bogged = (flags >> 3) & 1;
     turningAtPhaseEnd = (flags >> 2) & 1;

@@ -61,8 +61,8 @@ void Vehicle::playSnapshot(const BattleEvent& event) {
             map->stopUnitLoopSounds(this);
         }
     }
-    burning = s.burning != 0 ? 1 : 0;
-    gunDestroyed = s.gunDestroyed != 0 ? 1 : 0;
+    burning.restore(s.burning);
+    gunDestroyed.restore(s.gunDestroyed);
     turretAngle = foldedOnce(std::fmod(s.turretAngle, 360.0f));
     turretRate = s.turretRate;
     bogged = s.bogged != 0 ? 1 : 0;

@@ -144,7 +144,7 @@ TEST(Repositioning, AVehicleThatCannotFireNeverMoves) {
     PlannedBattle on;
     auto* tank = static_cast<Vehicle*>(on.add(kCategoryVehicle, kSherman, kAmerican, 200.0f, 200.0f));
     on.add(kCategoryInfantry, kRifleSquad, kGerman, 300.0f, 200.0f)->spottedLevel = 3;
-    tank->gunDestroyed = 1;
+    tank->gunDestroyed.set();
     const std::vector<Unit*> candidates = repositionCandidates(*tank);
     EXPECT_EQ(ratePosition(*tank, 10, 10, candidates, nullptr, nullptr, nullptr), -1.0f);
     EXPECT_EQ(ratePosition(*tank, kPresentSpot, kPresentSpot, candidates, nullptr, nullptr, nullptr), -1.0f);

@@ -133,7 +133,7 @@ TEST_F(InfantryTransport, ARiderOfAFastVehicleNeverGetsOff) {
         Vehicle* truck = local.make<Vehicle>(kTruck, kGerman, 100.0f, 100.0f);
         truck->active = 1;
         truck->speed = speed;
-        truck->burning = 1;
+        truck->burning.set();
         auto* squad = local.make<InfantryUnit>(kRifleSquad, kGerman, 100.0f, 100.0f);
         squad->active = 1;
         squad->suppression = 600.0f;
@@ -186,7 +186,7 @@ TEST_F(InfantryTransport, ARiderWithAPathGetsOffAHaltedVehicleInOrder) {
 TEST_F(InfantryTransport, OnABurningCreepingVehicleAShakenSquadJumpsAndAShakenGunTeamDismounts) {
     Vehicle* truck = vehicle(kTruck, 100.0f, 100.0f);
     truck->speed = 0.05f;
-    truck->burning = 1;
+    truck->burning.set();
     InfantryUnit* squad = infantry(kRifleSquad, 100.0f, 100.0f);
     squad->suppression = 70.0f;  // shaken
     seat(*squad, *truck);
@@ -197,7 +197,7 @@ TEST_F(InfantryTransport, OnABurningCreepingVehicleAShakenSquadJumpsAndAShakenGu
 
     Vehicle* other = vehicle(kTruck, 200.0f, 100.0f);
     other->speed = 0.05f;
-    other->burning = 1;
+    other->burning.set();
     InfantryUnit* gunTeam = infantry(kTruckGunTeam, 200.0f, 100.0f);
     gunTeam->suppression = 70.0f;
     seat(*gunTeam, *other);

@@ -75,10 +75,10 @@ TEST_F(UnitOrders, OrdersPhaseOffersByKind) {
         EXPECT_TRUE(unit->isCommandAvailable(kCommandCancelTarget));
         EXPECT_TRUE(unit->isCommandAvailable(kCommandSmoke));
     }
-    sherman->gunDestroyed = 1;
+    sherman->gunDestroyed.set();
     EXPECT_FALSE(sherman->isCommandAvailable(kCommandSmoke));
     EXPECT_FALSE(sherman->isCommandAvailable(kCommandHunt));  // no main weapon to hunt with
-    sherman->gunDestroyed = 0;
+    sherman->gunDestroyed.restore(0);
 
     // A selected waypoint leaves only the commands that work on it.
     battle.waypointSelected = 0;

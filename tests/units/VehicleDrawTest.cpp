@@ -297,7 +297,7 @@ TEST(VehicleDraw, FlamesSizedByTheRealTypeNotWhilePicking) {
         Scene s;
         row(kGenericRow).silhouette = 9.0f;
         s.vehicle.spottedLevel = static_cast<int8_t>(level);
-        s.vehicle.burning = 1;
+        s.vehicle.burning.set();
         s.drawing.pick = pick;
         s.vehicle.draw(false, size);
         if (pick) {

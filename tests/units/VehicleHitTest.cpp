@@ -502,7 +502,10 @@ TEST(VehicleHits, APenetrationSetsAFireByTheKnockOutChanceAndTheVehiclesFlags) {
         for (int32_t i = 0; i < kShots; ++i) {
             v->active = 1;
             v->casualties = 0;
-            v->abandoned = v->immobilized = v->burning = v->knockedOut = v->gunDestroyed = 0;
+            v->abandoned = v->immobilized = 0;
+            v->burning.restore(0);
+            v->knockedOut.restore(0);
+            v->gunDestroyed.restore(0);
             v->buttonedUp = 1;
             Projectile p = shellFrom(300.0f, 100.0f, kWeaponGun, c.weapon, c.ammo);
             v->applyPenetration(p, kPartUpperHull);

@@ -113,13 +113,13 @@ TEST_F(VehicleMachineGuns, ReadinessByHatchesMainGunAndDamage) {
 
     // A destroyed gun silences the main gun and the coaxial guns; a vehicle with no main gun it silences
     // whole.
-    tank->gunDestroyed = 1;
+    tank->gunDestroyed.set();
     EXPECT_EQ(tank->coaxialMachineGunsReady(false), 0);
     EXPECT_TRUE(tank->bowMachineGunReady());
     EXPECT_TRUE(tank->hasUsableWeapon()) << "its bow gun still fires";
     Vehicle* halfTrack = vehicle(kHalfTrack);
     ASSERT_EQ(halfTrack->flexibleMachineGunsReady(false), 1);
-    halfTrack->gunDestroyed = 1;
+    halfTrack->gunDestroyed.set();
     EXPECT_EQ(halfTrack->flexibleMachineGunsReady(false), 0);
     EXPECT_FALSE(halfTrack->hasMachineGunReady(false));
     EXPECT_FALSE(halfTrack->hasUsableWeapon());
@@ -273,7 +273,7 @@ TEST_F(VehicleMachineGuns, TheStatusAboveTheVehicle) {
         tank->rounds = {0, static_cast<uint8_t>(c.rounds), 0, 0, 200};
         tank->immobilized = c.immobilized;
         tank->bogged = c.bogged;
-        tank->gunDestroyed = c.gunDestroyed;
+        tank->gunDestroyed.restore(c.gunDestroyed);
         int32_t first = -1, firstColour = -1, second = -1, secondColour = -1;
         EXPECT_EQ(tank->statusLines(first, firstColour, second, secondColour), c.first != 0 || c.second != 0)
             << c.what;

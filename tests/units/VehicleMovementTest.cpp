@@ -197,7 +197,7 @@ TEST_F(VehicleMovement, ADriveThatEndsStraightRollsOnOneStepIntoTheNextPhase) {
 TEST_F(VehicleMovement, ThePhaseStartClearsTheBlockAndABurningWreckIsHeard) {
     Vehicle* wreck = vehicle(kSherman, kAmerican, 100.0f, 100.0f);
     wreck->active = 0;
-    wreck->burning = 1;
+    wreck->burning.set();
     wreck->blockedThisPhase = 1;
     Vehicle* quiet = vehicle(kSherman, kAmerican, 200.0f, 100.0f);
     quiet->active = 0;

@@ -148,7 +148,7 @@ TEST(VehicleRecord, EveryFieldRoundTripsByteForByte) {
     auto* rider = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
     auto* second = battle.make<InfantryUnit>(kRifleSquad, kUs, 0.0f, 0.0f);
     auto vehicle = makeVehicle(kSherman);
-    vehicle->knockedOut = 1;
+    vehicle->knockedOut.set();
     vehicle->dugIn = 1;
     vehicle->turningAtPhaseEnd = 1;
     vehicle->mainGunEngaged = 1;

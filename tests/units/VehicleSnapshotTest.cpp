@@ -24,8 +24,8 @@ TEST(VehicleSnapshot, RecordsAndPlaysBackTheVehicleFieldsAndPassengers) {
     auto* tank = battle.make<Vehicle>(kSherman, 0, 100.0f, 100.0f);
     auto* riders = battle.make<InfantryUnit>(kRifleSquad, 0, 100.0f, 100.0f);
     tank->passengers = {riders, nullptr};
-    tank->burning = 1;
-    tank->gunDestroyed = 1;
+    tank->burning.set();
+    tank->gunDestroyed.set();
     tank->turretAngle = -135.5f;
     tank->turretRate = 0.75f;
     tank->bogged = 1;

@@ -411,7 +411,7 @@ TEST_F(VehicleSpotting, TargetValueByTopArmourAndWreckState) {
     const float core = wreck.Unit::targetValue(nullptr);
     seedRandom(5);
     EXPECT_NEAR(wreck.targetValue(nullptr), core * 0.4f * 2.0f, 1e-3f);
-    wreck.burning = 1;
+    wreck.burning.set();
     EXPECT_EQ(wreck.targetValue(nullptr), 0.0f);
 }
 
@@ -425,10 +425,10 @@ TEST_F(VehicleSpotting, AWreckStaysInPlayAsLongAsItCanStillFight) {
     EXPECT_TRUE(tank->isInPlay());
     EXPECT_FALSE(pillbox->isInPlay());
     EXPECT_FALSE(jeep->isInPlay());
-    tank->knockedOut = 1;
+    tank->knockedOut.set();
     EXPECT_FALSE(tank->isInPlay());
-    tank->knockedOut = 0;
-    tank->burning = 1;
+    tank->knockedOut.restore(0);
+    tank->burning.set();
     EXPECT_FALSE(tank->isInPlay());
     // Left by its crew, or destroyed with it.
     EXPECT_TRUE(tank->isAbandoned());

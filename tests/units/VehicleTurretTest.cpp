@@ -40,7 +40,7 @@ TEST(VehicleTurret, TraverseRateByClassGunAndTerrain) {
         EXPECT_FLOAT_EQ(v->turretTraverseRate(), c.perSecond * 0.025f) << c.row;
     }
     auto* tank = battle.make<Vehicle>(kSherman, kUsa, 60.0f, 60.0f);
-    tank->gunDestroyed = 1;
+    tank->gunDestroyed.set();
     EXPECT_EQ(tank->turretTraverseRate(), 0.0f);
     // A long barrel sweeping woods 6 m along the turret turns at half the rate.
     auto* longGun = battle.make<Vehicle>(kHalfOpenTurret, kUsa, 60.0f, 60.0f);

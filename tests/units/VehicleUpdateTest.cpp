@@ -98,7 +98,7 @@ TEST_F(VehicleUpdate, MobilityEngagementAndAction) {
     EXPECT_EQ(tank->engagementState(1), 0) << "nothing to fight";
     tank->areaFire = 1;
     EXPECT_EQ(tank->engagementState(1), 1) << "area fire";
-    tank->gunDestroyed = 1;
+    tank->gunDestroyed.set();
     EXPECT_EQ(tank->engagementState(1), 0) << "a destroyed gun";
 
     struct Case {

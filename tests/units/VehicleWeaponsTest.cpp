@@ -72,7 +72,7 @@ TEST_F(VehicleWeapons, TheMainGunEngagesArmourAndAsksAboutSoftTargets) {
     EXPECT_EQ(tank->mainGunEngaged, 1) << "no machine gun can fire";
 
     tank->machineGunAmmo = {100, 60, 0};
-    tank->gunDestroyed = 1;
+    tank->gunDestroyed.set();
     order(panther);
     EXPECT_EQ(tank->mainGunEngaged, 0) << "a destroyed gun engages nothing";
     EXPECT_EQ(battle.mainGunQuestions.size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(VehicleWeapons, TurretRatesTargetSizesAndGuns) {
         EXPECT_EQ(static_cast<Unit*>(v)->hasGun(false), c.gun) << c.what;
         EXPECT_EQ(v->hasGun(true), c.gunOrMortar) << c.what;
         EXPECT_EQ(v->hasAntitankWeapon(), c.gun) << c.what;
-        v->gunDestroyed = 1;
+        v->gunDestroyed.set();
         EXPECT_EQ(v->turretTraverseRate(), 0.0f) << c.what;
         EXPECT_FALSE(v->canFireFromPosition(v->x, v->y)) << c.what;
     }
