@@ -3,7 +3,11 @@
 // whole frames (the view's scene, its overlays and status line, the present), one of them with the process
 // pinned to one core; the view's drawing against the scene drawn alone in the same frame; a click that
 // selects a unit (the press, its two pick passes and the ground point); and the command menu of a
-// 200-unit selection, every member's commands merged.
+// 200-unit selection, every member's commands merged. The battle screen's frames add the bottom bar with
+// its unit panel and every unit's orders (20 waypoints and a labelled target line each, as the paths and
+// targets option 3 shows them), drawn as plain lines by the test scene's stand-in for the ribbons; the
+// orders' frame is set against the same frame without orders, the unit panel's drawing is timed alone, and
+// the opening of the screen's panes with their pictures.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -20,7 +24,11 @@
 #include "battle/screen/BattleScreen.h"
 #include "battle/screen/BattleView.h"
 #include "battle/screen/CommandMenu.h"
+#include "battle/screen/PlainLineScene.h"
 #include "battle/screen/TestScene.h"
+#include "battle/screen/UnitPanel.h"
+#include "engine/PictureCache.h"
+#include "platform/Files.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/minute/MinuteForces.h"
 #include "engine/Renderer3D.h"
@@ -34,6 +42,57 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kUnitsASide = 100;
+constexpr int32_t kWaypointsEach = 20;
+
+/// The test scene, and with orders on every unit's path and labelled target line after it, as the unit pass
+/// draws them under the paths and targets option 3 for the units that take orders.
+class OrdersScene : public screentest::TestScene {
+public:
+    void drawScene(Battlefield& map) override {
+        screentest::TestScene::drawScene(map);
+        Battle* battle = Battle::instance();
+        if (!orders || battle == nullptr) {
+            return;
+        }
+        for (int32_t i = 0; i < battle->units.count(); ++i) {
+            Unit* unit = battle->units.get<Unit>(i);
+            if (unit->canTakeOrders()) {
+                unit->drawWaypointPath();
+                unit->drawTargetLine(true);
+            }
+        }
+    }
+    bool orders = false;
+};
+
+/// Every unit gets a zig-zag path of 20 waypoints ahead of it and the enemy of its place as its target.
+void giveOrders(Battle& battle) {
+    const int32_t count = battle.units.count();
+    for (int32_t i = 0; i < count; ++i) {
+        Unit* unit = battle.units.get<Unit>(i);
+        unit->waypointCount = kWaypointsEach;
+        const float ahead = unit->sideNumber() == 0 ? 1.0f : -1.0f;
+        for (int32_t w = 0; w < kWaypointsEach; ++w) {
+            Waypoint& point = unit->waypoints[static_cast<size_t>(w)];
+            point = {};
+            point.x = unit->x + static_cast<float>(w % 2 == 0 ? 6 : -6);
+            point.y = unit->y + ahead * 8.0f * static_cast<float>(w + 1);
+            point.groundHeight = battle.battlefield->groundElevationAt(point.x, point.y);
+            point.moveKind = w == kWaypointsEach - 1 ? 9 : w % 5;
+            point.linkState = w == kWaypointsEach - 2 ? 3 : 2;
+        }
+        Unit* enemy = battle.units.get<Unit>((i + count / 2) % count);
+        unit->target = enemy->sideNumber() != unit->sideNumber() ? enemy : nullptr;
+    }
+}
+
+void clearOrders(Battle& battle) {
+    for (int32_t i = 0; i < battle.units.count(); ++i) {
+        Unit* unit = battle.units.get<Unit>(i);
+        unit->waypointCount = 0;
+        unit->target = nullptr;
+    }
+}
 
 /// The game of the benchmark: it asks for the raster device at its size, as an accepted earlier run did.
 class ViewGame : public AppDelegate {
@@ -73,12 +132,16 @@ public:
         battle.battlefield->cameras[0] = battle.startingCamera(0);
         battle.battlefield->cameras[0].viewpointLevel = 3;
         app->set3DMode(true);
+        app->pictureCache()->setFolder(platform::gamePath(VELMORA_PROGRAM_FOLDER) + "\\");
         battle.createBattleView();
         app->pumpOnce();
         ok = screen.view() != nullptr && app->screenWidth() == static_cast<int32_t>(width) &&
              app->screenHeight() == static_cast<int32_t>(height);
     }
     ~ViewRig() {
+        // The battle's pictures go while the application that made them lives.
+        battle.closeBattleScreen(false);
+        battle.pageButtonPicture.reset();
         screen.disposeBattleView();
         setBattleScreenHost(nullptr);
         app->destroy();
@@ -108,12 +171,31 @@ public:
         r->endFrame();
     }
 
+    /// The battle screen's bottom bar on or off, with every unit's orders drawn or not.
+    void showScreen(bool bar, bool orders) {
+        if (bar != screen.bar().exists()) {
+            if (bar) {
+                battle.layOutBattleScreen();
+            } else {
+                battle.closeBattleScreen(true);
+            }
+        }
+        scene.orders = orders;
+        // The view's own benchmarks keep the units without orders.
+        if (bar) {
+            giveOrders(battle);
+        } else {
+            clearOrders(battle);
+        }
+    }
+
     platform::ManualClock clock;
     Application* app = nullptr;
     bool ok = false;
     battletest::FakeShell shell;
     BattleScreen screen;
-    screentest::TestScene scene;
+    OrdersScene scene;
+    screentest::PlainLineScene lines;
     Battle battle;
 };
 
@@ -204,6 +286,114 @@ void BM_Frame1024OneCore(benchmark::State& state) {
 void BM_Frame1280(benchmark::State& state) {
     frames(state, 1280, 1024);
 }
+/// Whole frames of the battle screen: the bar, its panel showing the selected unit, every unit's orders.
+void screenFrames(benchmark::State& state, uint32_t width, uint32_t height) {
+    ViewRig* rigged = openedRig(state, width, height);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    r.showScreen(true, true);
+    r.battle.selectUnit(firstOfPlayedSide(r.battle));
+    const int64_t lines = r.lines.lines;
+    frames(state, width, height);
+    if (r.lines.lines == lines) {
+        state.SkipWithError("no order was drawn");
+    }
+    state.counters["ribbons"] = static_cast<double>(r.lines.lines - lines) / static_cast<double>(state.iterations());
+    r.battle.selectUnit(nullptr);
+    r.showScreen(false, false);
+}
+
+void BM_ScreenFrame1024OneCore(benchmark::State& state) {
+    OneCore pin;
+    if (!pin.pinned()) {
+        state.SkipWithError("the process cannot be pinned to one core");
+        return;
+    }
+    screenFrames(state, 1024, 768);
+}
+void BM_ScreenFrame1280(benchmark::State& state) {
+    screenFrames(state, 1280, 1024);
+}
+
+/// The battle screen's frame with every unit's orders and without, alternated at 1024 x 768; the counters
+/// are each one's mean milliseconds.
+void BM_OrdersAgainstNone(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    r.showScreen(true, false);
+    double with = 0.0, without = 0.0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        r.scene.orders = true;
+        r.frame();
+        const auto b = Clock::now();
+        r.scene.orders = false;
+        r.frame();
+        const auto c = Clock::now();
+        with += std::chrono::duration<double, std::milli>(b - a).count();
+        without += std::chrono::duration<double, std::milli>(c - b).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["orders_ms"] = with / n;
+    state.counters["none_ms"] = without / n;
+    r.showScreen(false, false);
+}
+
+/// The unit panel's own drawing of a selected squad.
+void BM_UnitPanelDraw(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    r.showScreen(true, false);
+    r.battle.selectUnit(firstOfPlayedSide(r.battle));
+    UnitPanel& panel = *r.screen.bar().unitPanel;
+    for (auto _ : state) {
+        panel.draw();
+    }
+    if (panel.summaryShown()) {
+        state.SkipWithError("the panel did not show the unit");
+    }
+    r.battle.selectUnit(nullptr);
+    r.showScreen(false, false);
+}
+
+/// The screen's panes opening: the bar with its 69 panel pictures and the units' icons, and the battle view
+/// with the 42 menu pictures.
+void BM_ScreenOpenPanes(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    r.battle.closeBattleScreen(false);
+    bool loaded = true;
+    for (auto _ : state) {
+        r.battle.createBattleView();
+        r.battle.layOutBattleScreen();
+        state.PauseTiming();
+        loaded = loaded && r.screen.bar().unitPanel->picture(1000) != nullptr &&
+                 r.screen.menuPicture(BattleScreen::kItemLabels) != nullptr;
+        r.battle.closeBattleScreen(false);
+        state.ResumeTiming();
+    }
+    r.battle.createBattleView();
+    if (!loaded) {
+        state.SkipWithError("the panes' pictures did not load");
+    }
+}
+
+BENCHMARK(BM_ScreenFrame1024OneCore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScreenFrame1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OrdersAgainstNone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_UnitPanelDraw)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_ScreenOpenPanes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Frame640)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Frame1024)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Frame1024OneCore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -323,6 +513,13 @@ int main(int argc, char** argv) {
             {"goal: selection_click = %.3f ms, target < 16.7", bench::scaled(m.secondsPerIteration("BM_SelectionClick"), 1e3)},
             {"goal: command_menu_open_200 = %.3f ms, target < 2",
              bench::scaled(m.secondsPerIteration("BM_CommandMenuOpen200"), 1e3)},
+            {"goal: battle_screen_frame_one_core = %.1f fps, target >= 60", perSecond("BM_ScreenFrame1024OneCore")},
+            {"goal: battle_screen_frame_machine = %.1f fps, target >= 60", perSecond("BM_ScreenFrame1280")},
+            {"goal: all_orders_to_no_orders = %.3f x, target <= 1.15",
+             bench::ratio(m.counter("BM_OrdersAgainstNone", "orders_ms"), m.counter("BM_OrdersAgainstNone", "none_ms"))},
+            {"goal: unit_panel_draw = %.3f ms, target < 0.5", bench::scaled(m.secondsPerIteration("BM_UnitPanelDraw"), 1e3)},
+            {"goal: screen_open_panes = %.3f ms, target < 50",
+             bench::scaled(m.secondsPerIteration("BM_ScreenOpenPanes"), 1e3)},
         };
     });
 }
