@@ -30,6 +30,12 @@ struct Sequence {
 
 Sequence game;
 Sequence drawing;
+int32_t drawingScopes = 0;
+
+/// The sequence the game's draws take: the drawing one inside a DrawingRandomScope.
+Sequence& gameDraws() {
+    return drawingScopes > 0 ? drawing : game;
+}
 
 }  // namespace
 
@@ -42,11 +48,11 @@ void seedRandomFromClock() {
 }
 
 int32_t randomStep() {
-    return game.step();
+    return gameDraws().step();
 }
 
 int32_t randomBelow(int32_t n) {
-    return game.below(n);
+    return gameDraws().below(n);
 }
 
 int32_t randomOneTo(int32_t n) {
@@ -58,7 +64,7 @@ float randomUnit() {
 }
 
 float randomScaled(float x) {
-    return game.scaled(x);
+    return gameDraws().scaled(x);
 }
 
 void seedDrawingRandom(uint32_t value) {
@@ -71,4 +77,12 @@ int32_t drawingRandomBelow(int32_t n) {
 
 float drawingRandomScaled(float x) {
     return drawing.scaled(x);
+}
+
+DrawingRandomScope::DrawingRandomScope() {
+    ++drawingScopes;
+}
+
+DrawingRandomScope::~DrawingRandomScope() {
+    --drawingScopes;
 }

@@ -29,3 +29,14 @@ void seedDrawingRandom(uint32_t value);
 int32_t drawingRandomBelow(int32_t n);
 /// 0 <= r < x of the drawing sequence, in steps of x * 1e-7.
 float drawingRandomScaled(float x);
+
+/// While one lives, the game's draws (randomBelow and the rest) come from the drawing sequence instead: a
+/// frame that asks for one (a figure's next pose as its time comes by the clock) leaves the game's sequence
+/// where it was. Scopes nest.
+class DrawingRandomScope {
+public:
+    DrawingRandomScope();
+    ~DrawingRandomScope();
+    DrawingRandomScope(const DrawingRandomScope&) = delete;
+    DrawingRandomScope& operator=(const DrawingRandomScope&) = delete;
+};

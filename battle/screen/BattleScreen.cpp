@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/Control.h"
 #include "app/PictureView.h"
+#include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "battle/BattleSceneDrawing.h"
 #include "battle/Operation.h"
@@ -281,6 +282,9 @@ void BattleScreen::drawScene() {
     if (renderer != nullptr && !renderer->picking()) {
         v->setProjection(m->scene.fieldOfView, kNearPlane, kFarPlane);
     }
+    // How many frames a machine draws goes by its clock: what a frame takes at random (the figures' next
+    // poses) must never move the game's sequence, or two machines compute one e-mail turn's minute apart.
+    const DrawingRandomScope drawingDraws;
     scene->drawScene(*m);
 }
 

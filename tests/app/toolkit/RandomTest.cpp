@@ -52,6 +52,29 @@ TEST(Random, EdgesOfTheHelpers) {
     }
 }
 
+TEST(Random, InsideADrawingScopeTheGamesDrawsComeFromTheDrawingSequence) {
+    seedDrawingRandom(7);
+    const int32_t drawingFirst = drawingRandomBelow(1000);
+    const float drawingSecond = drawingRandomScaled(5.0f);
+    seedRandom(3);
+    const int32_t gameFirst = randomStep();
+
+    seedRandom(3);
+    seedDrawingRandom(7);
+    {
+        const DrawingRandomScope outer;
+        EXPECT_EQ(randomBelow(1000), drawingFirst);
+        {
+            const DrawingRandomScope inner;
+            EXPECT_EQ(randomScaled(5.0f), drawingSecond);
+        }
+        randomUnit();
+        randomOneTo(6);
+        randomStep();
+    }
+    EXPECT_EQ(randomStep(), gameFirst);  // the game's sequence stood still throughout
+}
+
 TEST(Utilities, ArrowKeyCodesAreOneToFour) {
     for (int32_t code : {-3, 0, 5, 13, 65}) {
         EXPECT_FALSE(isArrowKeyCode(code)) << code;

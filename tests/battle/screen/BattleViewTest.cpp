@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/toolkit/Random.h"
 #include "battle/Operation.h"
 #include "battle/screen/ScreenFixture.h"
 
@@ -336,6 +337,41 @@ TEST_F(BattleViewTest, ClosingTheViewWithAMenuOpenClearsEveryPointerIntoIt) {
     type('M');  // a letter with no view: the menu key does nothing it must not
     screen.chooseMenuCommand(22);
     click(x, y);
+}
+
+/// The test scene that also moves every unit's figures on to their next poses, as the scene's unit pass
+/// does each frame.
+class AnimatingScene : public TestScene {
+public:
+    void drawScene(Battlefield& map) override {
+        TestScene::drawScene(map);
+        Battle* battle = Battle::instance();
+        for (int32_t i = 0; battle != nullptr && i < battle->units.count(); ++i) {
+            battle->units.get<Unit>(i)->advanceAnimation();
+        }
+    }
+};
+
+TEST_F(BattleViewTest, FramesDrawnAtTheClocksPaceLeaveTheGamesSequenceWhereItWas) {
+    squad(90.0f, 100.0f);
+    squad(110.0f, 100.0f, kAmerican);
+    AnimatingScene animating;
+    openView();
+    seedRandom(4242);
+    const int32_t next = randomStep();
+    seedDrawingRandom(99);
+    const int32_t drawingUntouched = drawingRandomBelow(1 << 30);
+
+    seedRandom(4242);
+    seedDrawingRandom(99);
+    for (int i = 0; i < 12; ++i) {
+        clock.advance(400);  // past the poses' lengths: the figures take new ones
+        view().invalidate();
+        pump();
+    }
+    EXPECT_GE(animating.frames, 12);
+    EXPECT_NE(drawingRandomBelow(1 << 30), drawingUntouched);  // the poses were drawn, from the drawing's
+    EXPECT_EQ(randomStep(), next);
 }
 
 }  // namespace
