@@ -5,9 +5,10 @@
 // roles. Printed with 95 % intervals: the share of battles won and of flag points held at the end, and the
 // ratio of loss values.
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -49,7 +50,7 @@ void baselineOrders(Battle& battle, int32_t side) {
         for (int32_t f = 0; f < battle.flags.count(); ++f) {
             const VictoryFlag* flag = battle.flags.get<VictoryFlag>(f);
             const float d = std::hypot(flag->x - unit->x, flag->y - unit->y);
-            if (flag->holderSide() != side && d < best) {
+            if ((flag->neutral != 0 || flag->holderSide() != side) && d < best) {
                 best = d;
                 nearest = flag;
             }
@@ -95,7 +96,8 @@ DuelOutcome playBattle(uint32_t seed, int32_t attacker, int32_t computerSide, Du
             const float y = 100.0f + randomScaled(1000.0f);
             const bench::minute::Pick allied = bench::minute::kAmericans[static_cast<size_t>(k)];
             const bench::minute::Pick axis = bench::minute::kGermans[static_cast<size_t>(k)];
-            Unit* a = bench::minute::enlist(battle, {allied.category, allied.type}, bench::minute::kAmerican, x, y, 0.0f);
+            Unit* a = bench::minute::enlist(battle, {allied.category, allied.type}, bench::minute::kAmerican,
+                                            x, y, 0.0f);
             Unit* g = bench::minute::enlist(battle, {axis.category, axis.type}, bench::minute::kGerman,
                                             kMapMetres - x, y, 180.0f);
             a->setupZone = 1;
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
     Share won;
     Share points;
     Share controlPoints;
+    std::array<Share, 2> wonInRole;  // by the computer's role: 0 defending, 1 attacking
+    std::array<Share, 2> pointsInRole;
     double computerLosses = 0.0;
     double baselineLosses = 0.0;
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
@@ -156,8 +160,12 @@ int main(int argc, char** argv) {
             const DuelOutcome control = playBattle(seed, attacker, -1, score);
             for (const int32_t side : {0, 1}) {
                 const DuelOutcome duel = playBattle(seed, attacker, side, score);
-                won.add(duel.winner == side ? 1.0 : (duel.winner < 0 ? 0.5 : 0.0));
+                const double win = duel.winner == side ? 1.0 : (duel.winner < 0 ? 0.5 : 0.0);
+                won.add(win);
                 points.add(duel.pointsShare[static_cast<size_t>(side)]);
+                const auto role = static_cast<size_t>(attacker == side ? 1 : 0);
+                wonInRole[role].add(win);
+                pointsInRole[role].add(duel.pointsShare[static_cast<size_t>(side)]);
                 controlPoints.add(control.pointsShare[static_cast<size_t>(side)]);
                 computerLosses += duel.lossValue[static_cast<size_t>(side)];
                 baselineLosses += duel.lossValue[static_cast<size_t>(1 - side)];
@@ -170,6 +178,11 @@ int main(int argc, char** argv) {
     std::printf("computer's share of battles won %.3f +- %.3f\n", won.mean(), won.half());
     std::printf("computer's share of flag points %.3f +- %.3f, the control's %.3f +- %.3f\n", points.mean(),
                 points.half(), controlPoints.mean(), controlPoints.half());
+    for (const size_t role : {size_t{1}, size_t{0}}) {
+        std::printf("  the computer %s: won %.3f +- %.3f, flag points %.3f +- %.3f\n",
+                    role == 1 ? "attacking" : "defending", wonInRole[role].mean(), wonInRole[role].half(),
+                    pointsInRole[role].mean(), pointsInRole[role].half());
+    }
     std::printf("loss values: computer %.0f, baseline %.0f, ratio %.3f\n", computerLosses, baselineLosses,
                 baselineLosses > 0.0 ? computerLosses / baselineLosses : 0.0);
     bench::printGoals({

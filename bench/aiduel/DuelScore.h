@@ -9,7 +9,7 @@
 
 /// A battle's end as the duel counts it.
 struct DuelOutcome {
-    int32_t winner = -1;                 ///< side number; -1 a draw
+    int32_t winner = -1;                  ///< side number; -1 a draw
     std::array<double, 2> pointsShare{};  ///< of the flag points, by side number
     std::array<double, 2> lossValue{};    ///< of the units lost, by side number
 };
@@ -35,9 +35,8 @@ public:
             const VictoryFlag* flag = battle.flags.get<VictoryFlag>(f);
             const double points = flag->pointValue(1, false);
             total += points;
-            const int32_t holder = flag->holderSide();
-            if (holder == 0 || holder == 1) {
-                held[static_cast<size_t>(holder)] += points;
+            if (flag->neutral == 0) {  // a neutral flag's holder means nothing
+                held[static_cast<size_t>(flag->holderSide())] += points;
             }
         }
         for (size_t s = 0; s < 2; ++s) {
@@ -52,5 +51,7 @@ public:
         }
         return out;
     }
-    const char* name() const override { return "flag points held at the end (the battle's score not yet there)"; }
+    const char* name() const override {
+        return "flag points held at the end (the battle's score not yet there)";
+    }
 };
