@@ -95,6 +95,19 @@ bool keepsFullAdvance(Unit& unit);
 bool alwaysAdvances(Unit& unit);
 /// Whether an advancing unit needs an escort: no moving squad of its side (itself included) within 60 m.
 bool needsEscort(Battle& battle, Unit& unit);
+/// One unit of a group with its figures for this turn's orders.
+struct UnitScanRecord {
+    Unit* unit = nullptr;  ///< not owned
+    float repositionUrge = 0.0f;
+    float advanceUrge = 0.0f;
+    float orderScore = 0.0f;
+    float objectiveDistance = 0.0f;
+};
+/// The escort of an advancing unit: the first record, front to back, of a squad within 60 m that passes
+/// 0.75 x its advance urge against the next draw and is moved on the objective; its record is removed. A
+/// record that is no squad or stands farther draws nothing. False when none came.
+bool takeEscort(PlanContext& context, ObjectiveGroup& objective, Unit& unit,
+                std::vector<UnitScanRecord>& records);
 /// The share of an attacking group's nearest units whose advance urge is damped, by the unit's kind.
 float advanceShare(Unit& unit);
 /// The group's first active unit that cannot move, else its last; null when empty.

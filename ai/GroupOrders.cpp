@@ -30,14 +30,6 @@ constexpr int32_t kPushStrength = 5;
 constexpr float kNearObjective = 200.0f;
 constexpr float kCalmSuppression = 50.0f;
 
-/// One unit of a group with its figures for this turn's orders.
-struct UnitScanRecord {
-    Unit* unit = nullptr;  ///< not owned
-    float repositionUrge = 0.0f;
-    float advanceUrge = 0.0f;
-    float orderScore = 0.0f;
-    float objectiveDistance = 0.0f;
-};
 using ScanList = std::vector<UnitScanRecord>;
 
 bool onKinds(Unit& unit, int32_t first, int32_t last) {
@@ -128,12 +120,16 @@ void scanUnits(GroupOrderContext& g) {
 void assessRecords(GroupOrderContext& g) {
     const Battle& battle = g.plan.battle;
     for (UnitScanRecord& r : g.records) {
-        r.objectiveDistance = g.objective != nullptr ? r.unit->distanceToPoint(g.objective->centreX, g.objective->centreY)
-                                                     : 0.0f;
+        r.objectiveDistance = g.objective != nullptr
+                                  ? r.unit->distanceToPoint(g.objective->centreX, g.objective->centreY)
+                                  : 0.0f;
         r.advanceUrge = 0.0f;
-        assessUnit(g.plan, *r.unit, r.objectiveDistance, &r.repositionUrge, g.wantAdvance ? &r.advanceUrge : nullptr);
-        const float share = static_cast<float>(battle.turn) / static_cast<float>(std::max(battle.turnCount, 1));
-        if (g.craterRule && onKinds(*r.unit, terrain::kCraterOpen, terrain::kCraterWoods) && share < kEarlyTurns) {
+        assessUnit(g.plan, *r.unit, r.objectiveDistance, &r.repositionUrge,
+                   g.wantAdvance ? &r.advanceUrge : nullptr);
+        const float share =
+            static_cast<float>(battle.turn) / static_cast<float>(std::max(battle.turnCount, 1));
+        if (g.craterRule && onKinds(*r.unit, terrain::kCraterOpen, terrain::kCraterWoods) &&
+            share < kEarlyTurns) {
             r.repositionUrge *= 3.0f * share;
         }
     }
@@ -141,7 +137,8 @@ void assessRecords(GroupOrderContext& g) {
 
 /// The nearest units of an attacking group keep little of their advance urge: they are there already.
 void dampNearestAdvances(GroupOrderContext& g) {
-    sortRecords(g.records, [](const UnitScanRecord& r) { return r.objectiveDistance; }, false);
+    sortRecords(
+        g.records, [](const UnitScanRecord& r) { return r.objectiveDistance; }, false);
     const auto n = static_cast<float>(g.records.size());
     for (size_t i = 0; i < g.records.size(); ++i) {
         Unit& unit = *g.records[i].unit;
@@ -155,7 +152,8 @@ void repositionRecords(GroupOrderContext& g, bool marksHiding) {
     for (UnitScanRecord& r : g.records) {
         r.orderScore = orderScore(*r.unit, r.repositionUrge, r.advanceUrge, marksHiding);
     }
-    sortRecords(g.records, [](const UnitScanRecord& r) { return r.orderScore; }, true);
+    sortRecords(
+        g.records, [](const UnitScanRecord& r) { return r.orderScore; }, true);
     const int32_t limit = recordLimit(g.records.size(), kRepositionShare);
     removeRecordsIf(g.records, [&](int32_t i, const UnitScanRecord& r) {
         if (i >= limit) {
@@ -200,7 +198,8 @@ bool anyEnemySquadNear(Battle& battle, Unit& unit) {
 }
 
 void advanceRecords(GroupOrderContext& g) {
-    sortRecords(g.records, [](const UnitScanRecord& r) { return r.advanceUrge; }, true);
+    sortRecords(
+        g.records, [](const UnitScanRecord& r) { return r.advanceUrge; }, true);
     const int32_t limit = recordLimit(g.records.size(), kAdvanceShare);
     removeRecordsIf(g.records, [&](int32_t i, const UnitScanRecord& r) {
         Unit& unit = *r.unit;
@@ -223,25 +222,10 @@ void advanceRecords(GroupOrderContext& g) {
     });
 }
 
-bool takeEscort(GroupOrderContext& g, Unit& unit) {
-    for (size_t k = 0; k < g.records.size(); ++k) {
-        UnitScanRecord& r = g.records[k];
-        if (!isSquad(*r.unit) || unit.distanceTo(*r.unit) > kEscortRadius) {
-            continue;
-        }
-        if (0.75f * r.advanceUrge > randomUnit() && advanceOnObjective(g.plan, *r.unit, *g.objective, nullptr)) {
-            advanceProgress(g.plan);
-            g.records.erase(g.records.begin() + static_cast<std::ptrdiff_t>(k));
-            return true;
-        }
-    }
-    return false;
-}
-
 void escortAdvances(GroupOrderContext& g) {
     for (Unit* unit : g.advanced) {
-        if (unit->category != kCategoryInfantry || !needsEscort(g.plan.battle, *unit) || takeEscort(g, *unit) ||
-            unit->target == nullptr) {
+        if (unit->category != kCategoryInfantry || !needsEscort(g.plan.battle, *unit) ||
+            takeEscort(g.plan, *g.objective, *unit, g.records) || unit->target == nullptr) {
             continue;
         }
         // A lone unit with a target stays with its group when enough of them stand near.
@@ -277,8 +261,10 @@ void holdRest(GroupOrderContext& g) {
         if (unit.category == kCategoryVehicle) {
             auto& vehicle = static_cast<Vehicle&>(unit);
             repositionPassengers(vehicle);
-            if (unit.isArmored(0) && unit.hasGun(false) && vehicle.hasMachineGunReady(false) && unit.target != nullptr) {
-                unit.addWaypoint(unit.target->x, unit.target->y, kCommandRotateTo, nullptr, true, false, false, true);
+            if (unit.isArmored(0) && unit.hasGun(false) && vehicle.hasMachineGunReady(false) &&
+                unit.target != nullptr) {
+                unit.addWaypoint(unit.target->x, unit.target->y, kCommandRotateTo, nullptr, true, false,
+                                 false, true);
             }
         }
         advanceProgress(g.plan);
@@ -323,11 +309,29 @@ bool alwaysAdvances(Unit& unit) {
     return unit.category == kCategoryVehicle && onBridgeCells(unit);
 }
 
+bool takeEscort(PlanContext& context, ObjectiveGroup& objective, Unit& unit,
+                std::vector<UnitScanRecord>& records) {
+    for (size_t k = 0; k < records.size(); ++k) {
+        UnitScanRecord& r = records[k];
+        if (!isSquad(*r.unit) || unit.distanceTo(*r.unit) > kEscortRadius) {
+            continue;
+        }
+        if (0.75f * r.advanceUrge > randomUnit() &&
+            advanceOnObjective(context, *r.unit, objective, nullptr)) {
+            advanceProgress(context);
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(k));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool needsEscort(Battle& battle, Unit& unit) {
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* s = battle.units.get<Unit>(i);
         if (s->active != 0 && isSquad(*s) && s->sideByte == unit.sideByte && s->hasMoveOrders() &&
-            s->suppressionState() < kBrokenState && !s->hasSurrendered() && unit.distanceTo(*s) <= kEscortRadius) {
+            s->suppressionState() < kBrokenState && !s->hasSurrendered() &&
+            unit.distanceTo(*s) <= kEscortRadius) {
             return false;
         }
     }
@@ -345,9 +349,12 @@ float advanceShare(Unit& unit) {
         return 0.65f;
     }
     switch (static_cast<Vehicle&>(unit).openTopLevel(0)) {
-        case 2: return 0.5f;
-        case 1: return 0.4f;
-        default: return 0.25f;
+        case 2:
+            return 0.5f;
+        case 1:
+            return 0.4f;
+        default:
+            return 0.25f;
     }
 }
 
@@ -494,7 +501,8 @@ void reviewObjective(PlanContext& context, ForceGroup& group, std::vector<ForceG
     Battle& battle = context.battle;
     for (int32_t i = 0; i < battle.units.count(); ++i) {
         Unit* unit = battle.units.get<Unit>(i);
-        own += unit->sideNumber() == context.computerSide && unit->active != 0 && !unit->hasSurrendered() ? 1 : 0;
+        own += unit->sideNumber() == context.computerSide && unit->active != 0 && !unit->hasSurrendered() ? 1
+                                                                                                          : 0;
     }
     const auto need = static_cast<int32_t>(static_cast<float>(own) * o->valueShare * 0.3f + 0.99f);
     if (count < need) {

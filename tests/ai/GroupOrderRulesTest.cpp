@@ -3,7 +3,9 @@
 #include "PlanFixtures.h"
 
 #include "ai/ComputerOrders.h"
+#include "ai/ObjectiveGroup.h"
 #include "app/toolkit/Random.h"
+#include "battle/VictoryFlag.h"
 #include "map/MapFixtures.h"
 #include "map/TerrainKind.h"
 #include "units/UnitCommands.h"
@@ -69,6 +71,49 @@ TEST(GroupOrderRules, AMovingSquadNeedsNoEscortAHeadquartersOneWithoutAMovingSqu
     squad->clearOrders();
     squad->setPosition(100.0f, 150.0f);
     EXPECT_TRUE(needsEscort(b.battle(), *hq)) << "a squad that stands is no escort";
+}
+
+TEST(GroupOrderRules, AnAdvancingHeadquartersTakesTheFirstNearSquadThatPassesItsUrgeAlong) {
+    PlannedBattle b;
+    auto* flag = new VictoryFlag(300.0f, 300.0f, kLargeFlag);
+    b.battle().flags.append(flag);
+    ObjectiveGroup objective(flag);
+    Unit* hq = b.add(kCategoryInfantry, kPlatoonHq, kAmerican, 100.0f, 100.0f);
+    hq->addWaypoint(200.0f, 200.0f, kCommandMove, nullptr, true, false, false, true);
+    Unit* team = b.add(kCategoryInfantry, kMachineGunTeam, kAmerican, 100.0f, 120.0f);  // no squad
+    Unit* far = b.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 170.0f);       // 70 m
+    Unit* unwilling = b.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 130.0f);
+    Unit* willing = b.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 140.0f);
+    Unit* later = b.add(kCategoryInfantry, kRifleSquad, kAmerican, 100.0f, 150.0f);
+    const auto record = [](Unit* u, float urge) {
+        UnitScanRecord r;
+        r.unit = u;
+        r.advanceUrge = urge;
+        return r;
+    };
+    PlanContext context = b.context(1);
+
+    // Records that are no squad or stand beyond 60 m draw nothing and give no escort.
+    std::vector<UnitScanRecord> records{record(team, 5.0f), record(far, 5.0f)};
+    seedRandom(31);
+    const int32_t untouched = randomStep();
+    seedRandom(31);
+    EXPECT_FALSE(takeEscort(context, objective, *hq, records));
+    EXPECT_EQ(randomStep(), untouched);
+    EXPECT_EQ(records.size(), 2u);
+
+    // An urge of 0 never passes 0.75 x urge > draw; 1.5 always does: that squad goes and leaves the list.
+    records = {record(team, 5.0f), record(far, 5.0f), record(unwilling, 0.0f), record(willing, 2.0f),
+               record(later, 2.0f)};
+    seedRandom(31);
+    EXPECT_TRUE(takeEscort(context, objective, *hq, records));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[2].unit, unwilling);
+    EXPECT_EQ(records[3].unit, later);
+    EXPECT_GT(willing->waypointCount, 0) << "the escort advances on the objective";
+    for (Unit* u : {team, far, unwilling, later}) {
+        EXPECT_EQ(u->waypointCount, 0);
+    }
 }
 
 TEST(GroupOrderRules, AVehicleOnABridgeAlwaysAdvancesAndKeepsItsWholeUrge) {
