@@ -3,6 +3,9 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/CodePage1252.h"
 
@@ -32,8 +35,20 @@ std::string fontFile(const std::string& face, int weight) {
 
 }  // namespace
 
+/// A text as the face renders it: one byte a pixel, not 0 where there is ink.
+struct Ink {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    std::vector<uint8_t> pixels;
+};
+
+/// Texts kept rendered: screens draw the same labels, rows and help lines frame after frame.
+constexpr size_t kKeptTexts = 1024;
+
 struct Font::Face {
     TTF_Font* font = nullptr;
+    std::unordered_map<std::string, Ink> rendered;  // by the text in UTF-8; emptied when full
     ~Face() {
         if (font != nullptr) {
             TTF_CloseFont(font);
@@ -93,31 +108,46 @@ int Font::descent() const {
 
 void Font::drawText(Surface& target, int x, int baseline, const char* text, size_t length, uint16_t pixel,
                     const Rect& clip) const {
+    Rect limit = clip.intersected({0, 0, target.width, target.height});
+    int top = baseline - ascent();
+    // A text that cannot reach the clip is not rendered at all (twice the face's height is ample).
+    if (x >= limit.right || top >= limit.bottom || top + 2 * TTF_FontHeight(face_->font) <= limit.top) {
+        return;
+    }
     std::string utf8 = toUtf8(text, length);
     if (utf8.empty()) {
         return;
     }
-    SDL_Surface* glyphs = TTF_RenderUTF8_Solid(face_->font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-    if (glyphs == nullptr) {
-        return;
+    auto kept = face_->rendered.find(utf8);
+    if (kept == face_->rendered.end()) {
+        SDL_Surface* glyphs =
+            TTF_RenderUTF8_Solid(face_->font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+        if (glyphs == nullptr) {
+            return;
+        }
+        Ink ink{glyphs->w, glyphs->h, glyphs->pitch, {}};
+        const auto* first = static_cast<const uint8_t*>(glyphs->pixels);
+        ink.pixels.assign(first, first + static_cast<ptrdiff_t>(glyphs->h) * glyphs->pitch);
+        SDL_FreeSurface(glyphs);
+        if (face_->rendered.size() >= kKeptTexts) {
+            face_->rendered.clear();
+        }
+        kept = face_->rendered.emplace(std::move(utf8), std::move(ink)).first;
     }
-    Rect limit = clip.intersected({0, 0, target.width, target.height});
-    int top = baseline - ascent();
-    const auto* ink = static_cast<const uint8_t*>(glyphs->pixels);
-    for (int row = 0; row < glyphs->h; ++row) {
+    const Ink& ink = kept->second;
+    for (int row = 0; row < ink.height; ++row) {
         int y = top + row;
         if (y < limit.top || y >= limit.bottom) {
             continue;
         }
-        const uint8_t* line = ink + static_cast<ptrdiff_t>(row) * glyphs->pitch;
+        const uint8_t* line = ink.pixels.data() + static_cast<ptrdiff_t>(row) * ink.pitch;
         uint16_t* out = target.row(y);
-        for (int col = 0; col < glyphs->w; ++col) {
+        for (int col = 0; col < ink.width; ++col) {
             if (line[col] != 0 && x + col >= limit.left && x + col < limit.right) {
                 out[x + col] = pixel;
             }
         }
     }
-    SDL_FreeSurface(glyphs);
 }
 
 }  // namespace platform

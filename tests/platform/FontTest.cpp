@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/Draw2D.h"
 
 using platform::Font;
@@ -92,4 +94,49 @@ TEST(Font, WesternCodePage) {
     EXPECT_GT(font->textWidth("\x80", 1), 0);
     EXPECT_EQ(font->textWidth("", 0), 0);
     EXPECT_EQ(font->textWidth("\x81\x01", 2), 0);
+}
+
+TEST(Font, ATextDrawnAgainLandsAsAFreshRenderingWouldInItsNewColourAndPlace) {
+    auto fresh = Font::open("MS Sans Serif", -12, 600);
+    auto font = Font::open("MS Sans Serif", -12, 600);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(font, nullptr);
+    Surface expected(80, 30);
+    fresh->drawText(expected, 9, 20, "Allied", 6, kInk, platform::surfaceBounds(expected));
+
+    Surface first(80, 30);
+    font->drawText(first, 3, 16, "Allied", 6, 0x0F0F, platform::surfaceBounds(first));
+    // Enough other texts to pass the number kept, so the first is both kept and rendered anew.
+    for (int round = 0; round < 2; ++round) {
+        Surface again(80, 30);
+        font->drawText(again, 9, 20, "Allied", 6, kInk, platform::surfaceBounds(again));
+        EXPECT_EQ(again.pixels, expected.pixels) << round;
+        Surface scratch(80, 30);
+        for (int i = 0; i < 1100; ++i) {
+            const std::string other = "row " + std::to_string(i);
+            font->drawText(scratch, 0, 20, other.c_str(), other.size(), kInk, platform::surfaceBounds(scratch));
+        }
+    }
+    Rect shifted = inkBounds(expected);
+    for (uint16_t& p : first.pixels) {
+        p = p == 0x0F0F ? kInk : p;
+    }
+    EXPECT_EQ(inkBounds(first).left, shifted.left - 6);
+    EXPECT_EQ(inkBounds(first).top, shifted.top - 4);
+}
+
+TEST(Font, ATextBeyondTheClipLeavesTheSurfaceUntouched) {
+    auto font = Font::open("Arial", -10, 400);
+    ASSERT_NE(font, nullptr);
+    struct Case {
+        int x, baseline;
+    };
+    for (const Case& c : {Case{30, 12}, Case{0, 60}, Case{0, -20}}) {
+        Surface s(40, 40);
+        font->drawText(s, c.x, c.baseline, "Wg", 2, kInk, Rect{0, 10, 30, 30});
+        EXPECT_TRUE(inkBounds(s).empty()) << c.x << "," << c.baseline;
+    }
+    Surface s(40, 40);
+    font->drawText(s, 0, 12, "Wgjp", 4, kInk, Rect{0, 10, 30, 30});  // descenders reach the clip
+    EXPECT_FALSE(inkBounds(s).empty());
 }
