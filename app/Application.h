@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/toolkit/PString.h"
@@ -195,7 +196,12 @@ public:
     void forgetView(View* view);
     /// Queues a view for the next 2-D redraw, unless it or an ancestor is queued already.
     void addDirtyView(View* view);
+    /// Whether the view or one of its ancestors waits to be painted whole.
+    bool isInDirtyView(const View* view) const;
+    /// Only a part of the view (screen coordinates, inside its frame) is to be painted again.
+    void addDirtyArea(View* view, const Rect& area);
     int32_t dirtyViewCount() const { return dirtyViews_ != nullptr ? dirtyViews_->count() : 0; }
+    size_t dirtyAreaCount() const { return dirtyAreas_.size(); }
 
     // Pixels and drawing in screen coordinates (rectangles include their right and bottom edges).
     void readPixelFormat();
@@ -313,6 +319,11 @@ private:
     int32_t edgeScrollX_ = 0;
     int32_t edgeScrollY_ = 0;
     PointerList* dirtyViews_ = nullptr;  // not owning
+    struct DirtyArea {
+        View* view;  // not owning; forgotten with the view
+        Rect area;
+    };
+    std::vector<DirtyArea> dirtyAreas_;
     uint32_t lastFrameTick_ = 0;
     int32_t frameDuration_ = 0;
     int32_t screenWidth_ = 0;

@@ -320,6 +320,7 @@ void Application::forgetView(View* view) {
     if (dirtyViews_ != nullptr) {
         dirtyViews_->remove(view, false);
     }
+    std::erase_if(dirtyAreas_, [view](const DirtyArea& d) { return d.view == view; });
     if (hoverView_ == view) {
         hoverView_ = nullptr;
     }
@@ -328,15 +329,18 @@ void Application::forgetView(View* view) {
     }
 }
 
+void Application::addDirtyArea(View* view, const Rect& area) {
+    if (dirtyViews_ != nullptr && area.left < area.right && area.top < area.bottom) {
+        dirtyAreas_.push_back({view, area});
+    }
+}
+
 void Application::addDirtyView(View* view) {
     if (dirtyViews_ == nullptr) {
         return;
     }
-    for (int32_t i = 0; i < dirtyViews_->count(); ++i) {
-        View* queued = dirtyViews_->get<View>(i);
-        if (queued == view || queued->hasDescendant(view)) {
-            return;
-        }
+    if (isInDirtyView(view)) {
+        return;
     }
     dirtyViews_->removeIf([view](Streamable* item) { return view->hasDescendant(static_cast<View*>(item)); },
                           false);

@@ -63,7 +63,7 @@ void Application::pumpOnce() {
 int32_t Application::idleWaitMs() const {
     // Drawing, a tracked drag, a movie or a posted display request cannot wait for input.
     if (drawing3D_ || moviePlaying_ || trackingView_ != nullptr || !dirtyViews_->empty() ||
-        isDisplayRequestPosted()) {
+        !dirtyAreas_.empty() || isDisplayRequestPosted()) {
         return 0;
     }
     uint32_t now = ::tickNow();
@@ -113,7 +113,7 @@ void Application::flushDeferredDeletes() {
 }
 
 void Application::redraw() {
-    if (!active_ || (!drawing3D_ && dirtyViews_->empty())) {
+    if (!active_ || (!drawing3D_ && dirtyViews_->empty() && dirtyAreas_.empty())) {
         return;
     }
     uint32_t now = ::tickNow();
@@ -128,6 +128,7 @@ void Application::redraw() {
         redraw2D();
     }
     dirtyViews_->clear(false);
+    dirtyAreas_.clear();
     showPresented();
 }
 
@@ -154,6 +155,46 @@ void Application::redraw3D() {
     }
 }
 
+namespace {
+
+/// The view hides everything beneath it: only it and what stacks above it are painted, the later children
+/// of each of its ancestors in their order.
+void drawOverCover(View& cover, const Rect& clip) {
+    cover.drawTreeClipped(clip);
+    View* child = &cover;
+    for (View* parent = cover.parent(); parent != nullptr; child = parent, parent = parent->parent()) {
+        bool above = false;
+        for (int32_t i = 0; i < parent->childCount(); ++i) {
+            View* sibling = parent->child(i);
+            if (above) {
+                sibling->drawTreeClipped(clip);
+            }
+            above = above || sibling == child;
+        }
+    }
+}
+
+/// The tree of top painted within the area of the dirty view, from the dirty view when it covers its frame.
+void drawDirty(View& top, View& dirty, const Rect& area) {
+    if (dirty.coversFrame()) {
+        drawOverCover(dirty, area);
+    } else {
+        top.drawTreeClipped(area);
+    }
+}
+
+}  // namespace
+
+bool Application::isInDirtyView(const View* view) const {
+    for (int32_t i = 0; i < dirtyViews_->count(); ++i) {
+        const View* queued = dirtyViews_->get<View>(i);
+        if (queued == view || queued->hasDescendant(view)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Application::redraw2D() {
     Rect area{kNoUnion, kNoUnion, -kNoUnion, -kNoUnion};
     // Each dirty area is painted by the whole tree in stacking order, so views above a dirty one (a modal
@@ -165,9 +206,21 @@ void Application::redraw2D() {
             top = top->parent();
         }
         const Rect& f = dirty->frame();
-        top->drawTreeClipped(f);
+        drawDirty(*top, *dirty, f);
         area = {std::min(area.left, f.left), std::min(area.top, f.top), std::max(area.right, f.right),
                 std::max(area.bottom, f.bottom)};
+    }
+    for (const DirtyArea& d : dirtyAreas_) {
+        if (isInDirtyView(d.view)) {
+            continue;  // painted whole already
+        }
+        View* top = d.view;
+        while (top->parent() != nullptr) {
+            top = top->parent();
+        }
+        drawDirty(*top, *d.view, d.area);
+        area = {std::min(area.left, d.area.left), std::min(area.top, d.area.top),
+                std::max(area.right, d.area.right), std::max(area.bottom, d.area.bottom)};
     }
     if (area.left < area.right && area.top < area.bottom) {
         presentRect(area);

@@ -268,6 +268,13 @@ void View::invalidate() {
     }
 }
 
+void View::invalidateArea(const Rect& area) {
+    if (app() != nullptr && isVisible()) {
+        app()->addDirtyArea(this, {std::max(area.left, frame_.left), std::max(area.top, frame_.top),
+                                   std::min(area.right, frame_.right), std::min(area.bottom, frame_.bottom)});
+    }
+}
+
 void View::drawTree() {
     if (!isVisible() || app() == nullptr) {
         return;

@@ -79,6 +79,9 @@ public:
     uint16_t fillColour() const { return fillColour_; }
     void setTransparent(bool on) { transparent_ = on; }
     bool isTransparent() const { return transparent_; }
+    /// The view paints every pixel of its frame, so a 2-D redraw of it alone leaves out what lies beneath.
+    void setCoversFrame(bool on) { coversFrame_ = on; }
+    bool coversFrame() const { return coversFrame_; }
     /// Milliseconds between timer ticks, -1 for none; the last tick is kept.
     void setTimerInterval(int32_t ms) { timerInterval_ = ms; }
     int32_t timerInterval() const { return timerInterval_; }
@@ -107,6 +110,8 @@ public:
     // Drawing.
     /// Queues the view for the next 2-D redraw when it is visible.
     void invalidate();
+    /// Queues only the area (screen coordinates; what lies outside the frame is left out) for painting.
+    void invalidateArea(const Rect& area);
     /// Draws the view and its subtree; from outside a redraw, the frame is then shown.
     void drawTree();
     /// Draws the subtree where it meets the clip, each view kept to its own frame (the redraw's walk).
@@ -173,6 +178,7 @@ private:
     bool closing_ = false;
     bool modal_ = false;
     bool transparent_ = false;
+    bool coversFrame_ = false;
     float fieldOfView_ = 0.0f;
     float nearPlane_ = 0.0f;
     float farPlane_ = 0.0f;

@@ -119,6 +119,72 @@ TEST_F(ViewDrawing, ARedrawBelowAModalBoxNeverPaintsOverIt) {
     EXPECT_EQ(window->frontBuffer().at(5, 5), app->packColour(255, 0, 0));
 }
 
+TEST_F(ViewDrawing, AViewThatCoversItsFrameIsRedrawnOverNothingBeneathAndUnderWhatStandsAbove) {
+    std::map<const View*, int> draws;
+    const auto counted = [&](View* parent, int32_t x, int32_t y, int32_t w, int32_t h) {
+        auto* view = new PaintView;
+        view->place(parent, x, y, w, h);
+        view->paint = [&draws](View& v) { ++draws[&v]; };
+        return view;
+    };
+    PaintView* screen = counted(nullptr, 0, 0, 0, 0);
+    screen->setFillColour(app->packColour(255, 0, 0));
+    PaintView* below = counted(screen, 70, 70, 40, 40);
+    PaintView* cover = counted(screen, 80, 80, 100, 100);
+    cover->setFillColour(app->packColour(0, 0, 255));
+    cover->setCoversFrame(true);
+    PaintView* inside = counted(cover, 90, 90, 10, 10);
+    PaintView* aside = counted(screen, 300, 300, 20, 20);
+    PaintView* above = counted(nullptr, 150, 150, 50, 50);
+    above->setFillColour(Application::whitePixel());
+    pump();
+    draws.clear();
+    cover->invalidate();
+    pump();
+    EXPECT_EQ(draws[screen], 0);
+    EXPECT_EQ(draws[below], 0);
+    EXPECT_EQ(draws[cover], 1);
+    EXPECT_EQ(draws[inside], 1);
+    EXPECT_EQ(draws[above], 1);  // overlapping the cover, it is painted again over it
+    EXPECT_EQ(draws[aside], 0);
+    EXPECT_EQ(window->frontBuffer().at(160, 160), Application::whitePixel());
+    EXPECT_EQ(window->frontBuffer().at(120, 120), app->packColour(0, 0, 255));
+    // Without the promise the whole tree paints the area, from the bottom.
+    cover->setCoversFrame(false);
+    draws.clear();
+    cover->invalidate();
+    pump();
+    EXPECT_EQ(draws[screen], 1);
+    EXPECT_EQ(draws[below], 1);
+    EXPECT_EQ(draws[cover], 1);
+    EXPECT_EQ(draws[above], 1);
+    EXPECT_EQ(window->frontBuffer().at(160, 160), Application::whitePixel());
+}
+
+TEST_F(ViewDrawing, AnAreaOfAViewIsPaintedAloneAndGoesWithTheView) {
+    auto* screen = place(nullptr, 0, 0, 0, 0);
+    screen->setFillColour(app->packColour(255, 0, 0));
+    auto* panel = place(screen, 100, 100, 100, 100);
+    panel->setFillColour(app->packColour(0, 0, 255));
+    pump();
+    panel->setFillColour(Application::whitePixel());
+    panel->invalidateArea({150, 80, 250, 150});  // reaches out of the panel: only its own part is painted
+    pump();
+    EXPECT_EQ(window->frontBuffer().at(160, 120), Application::whitePixel());
+    EXPECT_EQ(window->frontBuffer().at(120, 120), app->packColour(0, 0, 255));
+    EXPECT_EQ(window->frontBuffer().at(160, 160), app->packColour(0, 0, 255));
+    EXPECT_EQ(window->frontBuffer().at(160, 90), app->packColour(255, 0, 0));
+    // A whole invalidation paints the rest; an area of a view destroyed before the redraw is dropped.
+    panel->invalidateArea({100, 100, 120, 120});
+    panel->invalidate();
+    pump();
+    EXPECT_EQ(window->frontBuffer().at(120, 120), Application::whitePixel());
+    panel->invalidateArea({100, 100, 120, 120});
+    panel->destroy();
+    EXPECT_EQ(app->dirtyAreaCount(), 0u);
+    pump();
+}
+
 TEST_F(ViewDrawing, TextStandsOnTheBaselineInsideTheView) {
     uint16_t white = Application::whitePixel();
     struct Case {
