@@ -82,6 +82,7 @@ void FileListView::init(View* parent, const Folders& folders, int32_t sizeClass)
     const int32_t h = kHeights[sizeClass_];
     place(parent, -1, 70, w, h);
     setTransparent(true);
+    setCoversFrame(true);  // its top, rows and bottom fill it: a page or a choice redraws the list alone
     deleteButton_ = new StripButton;
     deleteButton_->init(this, w - 285, 23, kCommandDelete, 10033, 0);
     const int32_t firstPicture = sizeClass_ == 0 ? 11220 : 11223;
@@ -275,6 +276,13 @@ void FileListView::drawRow(int32_t index) {
     }
 }
 
+void FileListView::invalidateRow(int32_t row) {
+    const Rect& f = frame();
+    const int32_t top = f.top + kFirstRowTop + kRowHeight * row;
+    // The chosen row's frame takes in the first line of the row below.
+    invalidateArea({f.left, top, f.right, top + kRowHeight + 1});
+}
+
 void FileListView::mouseDown(int32_t x, int32_t y, bool doubleClick, bool shift, bool control) {
     (void)x;
     (void)shift;
@@ -287,8 +295,13 @@ void FileListView::mouseDown(int32_t x, int32_t y, bool doubleClick, bool shift,
     if (index >= rowCount(tab())) {
         return;
     }
+    // Only the row left and the row chosen change.
+    const int32_t before = selectedRow() - page() * rowsPerPage_;
     selected_[static_cast<size_t>(tab())] = index;
-    invalidate();
+    if (before >= 0 && before < rowsPerPage_) {
+        invalidateRow(before);
+    }
+    invalidateRow(row);
     if (doubleClick) {
         playSound(kPlaySound);
         handleCommand(kCommandPlay);

@@ -70,6 +70,8 @@ private:
     /// The entry index of the tab's row; -1 for the quick-battle row or none.
     int32_t entryOfRow(int32_t tab, int32_t row) const;
     void drawRow(int32_t index);
+    /// Queues one row of the page (0 the top one) for painting.
+    void invalidateRow(int32_t row);
     void updateDeleteButton();
     void updatePageButtons();
     void deleteSelected();

@@ -255,6 +255,32 @@ TEST(SelectionScreen, AClickSelectsTheRowUnderItAndAboveTheFirstRowTheFirst) {
     EXPECT_TRUE(quick);
 }
 
+TEST(SelectionScreen, AChoicePaintsOnlyTheTwoRowsItChangesAndThemAsAWholeRedrawWould) {
+    ShellRun run(1024, 768);
+    FileListView& list = openList(run);
+    run.app->pumpOnce();
+    const Rect f = list.frame();
+    const auto listPixels = [&] {
+        std::vector<uint16_t> pixels;
+        for (int32_t y = f.top; y < f.bottom; ++y) {
+            for (int32_t x = f.left; x < f.right; ++x) {
+                pixels.push_back(run.window->frontBuffer().at(x, y));
+            }
+        }
+        return pixels;
+    };
+    for (const int32_t row : {2, 4, 1}) {
+        list.mouseDown(100, 65 + 24 * row + 5, false, false, false);
+        EXPECT_EQ(run.app->dirtyViewCount(), 0) << row;
+        EXPECT_EQ(run.app->dirtyAreaCount(), 2u) << row;  // the row left and the row chosen
+        run.app->pumpOnce();
+        const std::vector<uint16_t> partly = listPixels();
+        list.invalidate();
+        run.app->pumpOnce();
+        EXPECT_EQ(partly, listPixels()) << row;
+    }
+}
+
 TEST(SelectionScreen, OnlyASavedGameListedFromSavedGamesCanBeDeleted) {
     ProgramFolder program;
     program.add("Saved Games", "mine.vqa", {.saved = 1});
