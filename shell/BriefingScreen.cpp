@@ -169,8 +169,6 @@ TextListView* GameShell::briefingPages() const {
 }
 
 void GameShell::showBriefing(int32_t side) {
-    if (Battle* battle = Battle::instance()) {
-        battle->showBattleScreen(false);
-    }
+    showBattleScreen(false);
     showBriefingScreen(side, true, true, kCommandBattleBriefingRead, true);
 }

@@ -234,11 +234,30 @@ HelpLine* GameShell::helpLine() const {
     return helpLine_ ? static_cast<HelpLine*>(helpLine_->get()) : nullptr;
 }
 
+namespace {
+
+/// The battle's 3-D view while its screen is open.
+View* battleViewOf(const Battle* battle) {
+    Battlefield* map = battle != nullptr ? battle->battlefield : nullptr;
+    return map != nullptr ? dynamic_cast<View*>(map->battleScreen.battleView) : nullptr;
+}
+
+}  // namespace
+
 bool GameShell::battleScreenShown(bool visible) const {
-    const Battle* battle = Battle::instance();
-    const Battlefield* map = battle != nullptr ? battle->battlefield : nullptr;
-    const auto* screen = map != nullptr ? dynamic_cast<const View*>(map->battleScreen.battleView) : nullptr;
+    const View* screen = battleViewOf(Battle::instance());
     return screen != nullptr && (!visible || screen->isVisible());
+}
+
+void GameShell::showBattleScreen(bool show) {
+    Battle* battle = Battle::instance();
+    if (battle == nullptr) {
+        return;
+    }
+    battle->showBattleScreen(show);
+    if (View* view = battleViewOf(battle)) {
+        view->setVisible(show);
+    }
 }
 
 void GameShell::idle() {
@@ -444,9 +463,7 @@ void GameShell::handleShellCommand(int32_t command) {
             break;
         case kCommandBattleBriefingRead:
             takeDownDialog();
-            if (battle != nullptr) {
-                battle->showBattleScreen(true);
-            }
+            showBattleScreen(true);
             break;
         case kCommandBriefingBack:
             backFromBriefing();

@@ -165,6 +165,9 @@ public:
     void readSaveName(PString& out) const;
     /// Whether the battle screen exists (and, when asked, is visible).
     bool battleScreenShown(bool visible) const;
+    /// The battle screen steps aside (for a briefing or a password) or comes back: the 3-D drawing goes
+    /// and the battle's view with it, so that nothing of the battlefield shows behind the 2-D screen.
+    void showBattleScreen(bool show);
     /// The next idle pass opens the briefing.
     void setBriefingKeyPending() { briefingKeyPending_ = true; }
 

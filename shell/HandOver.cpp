@@ -93,9 +93,7 @@ void GameShell::handOverTurn() {
         }
         setOrderMode(kOrderNone);
         emailNoticePending_ = true;
-        if (battle != nullptr) {
-            battle->showBattleScreen(false);
-        }
+        showBattleScreen(false);
         if (Application::instance() != nullptr) {
             buildMainScreen(true);  // the notice keeps the game until the turn file is saved
         }

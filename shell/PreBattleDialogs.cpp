@@ -242,9 +242,8 @@ void GameShell::askPassword() {
         return;  // no screen to ask on
     }
     battleScreenHidden_ = app->isDrawing3D();
-    Battle* battle = Battle::instance();
-    if (battleScreenHidden_ && battle != nullptr) {
-        battle->showBattleScreen(false);
+    if (battleScreenHidden_) {
+        showBattleScreen(false);
     }
     passwordDialogBuilt_ = false;
     if (file_.gameType != kTwoPlayerGame) {
@@ -308,9 +307,7 @@ bool GameShell::checkPassword() {
     passwordQuitButton_.reset();
     takeDownDialog();
     if (battleScreenHidden_) {
-        if (Battle* battle = Battle::instance()) {
-            battle->showBattleScreen(true);
-        }
+        showBattleScreen(true);
     }
     return true;
 }

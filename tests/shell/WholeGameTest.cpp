@@ -129,6 +129,11 @@ TEST(WholeGame, CrossroadsIsPlayedAtOneMachineForTwoTurnsByCommandsAlone) {
     shell.handleCommand(kGo);
     EXPECT_EQ(shell.sidePlayed(), 1);
     EXPECT_EQ(shell.firstPlayer(), 0);
+    // Behind the password dialog nothing of the battlefield shows, and his briefing waits for it.
+    EXPECT_FALSE(shell.battleScreenShown(true));
+    run.app->pumpOnce();
+    EXPECT_NE(shell.passwordField(), nullptr);
+    EXPECT_EQ(shell.briefingPages(), nullptr);
     ASSERT_TRUE(answerPassword(shell, passwordOf(shell)));
     run.app->pumpOnce();
     if (battle->briefingText[1] != nullptr || battle->briefingText[2] != nullptr) {
