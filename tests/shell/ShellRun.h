@@ -11,6 +11,7 @@
 
 #include "app/AppFixture.h"
 #include "app/Application.h"
+#include "app/toolkit/Folders.h"
 #include "battle/ScenarioEditor.h"
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
