@@ -480,13 +480,37 @@ void RasterDevice::drawListInBands(const Pipeline& p, const unsigned char* verti
     viewY1 = bottom;
 }
 
+void RasterDevice::replay(const std::vector<TracedDraw>& trace) {
+    // A trace replayed into itself would grow under its own loop: that replay goes unrecorded.
+    std::vector<TracedDraw>* const recording = traceLog;
+    if (recording == &trace) {
+        traceLog = nullptr;
+    }
+    for (const TracedDraw& d : trace) {
+        renderStates = d.states;
+        textureStage = d.stage;
+        boundTexture = d.texture;
+        setViewport(d.viewX0, d.viewY0, d.viewX1 - d.viewX0, d.viewY1 - d.viewY0);
+        drawPrimitive(d.type, d.layout, d.data.data(), d.count);
+    }
+    traceLog = recording;
+}
+
 void RasterDevice::drawPrimitive(Primitive type, uint32_t layout, const void* vertices, int count) {
     ++drawCallCount;
     const size_t stride = strideOf(layout);
     if (traceLog) {
-        TracedDraw d{type, layout,
+        TracedDraw d{type,
+                     layout,
                      std::vector<float>(stride / sizeof(float) * static_cast<size_t>(std::max(count, 0))),
-                     count};
+                     count,
+                     renderStates,
+                     textureStage,
+                     boundTexture,
+                     viewX0,
+                     viewY0,
+                     viewX1,
+                     viewY1};
         if (!d.data.empty()) {
             std::memcpy(d.data.data(), vertices, d.data.size() * sizeof(float));
         }

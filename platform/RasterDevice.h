@@ -125,15 +125,23 @@ public:
         drawPrimitive(type, kTexturedLayout, vertices, count);
     }
 
-    /// One recorded draw call, for tests of what a caller sends.
+    /// One recorded draw call with what was in force at it: for tests of what a caller sends, and to draw a
+    /// captured frame again.
     struct TracedDraw {
         Primitive type;
         uint32_t layout;
         std::vector<float> data;  ///< the vertices as floats (colours as their bit patterns)
         int count;
+        RenderStates states;
+        TextureStage stage;
+        const Surface* texture;  ///< not owned: the caller's texture, valid while the caller keeps it
+        int viewX0, viewY0, viewX1, viewY1;  ///< the viewport, right and bottom exclusive
     };
-    /// Records every draw call into `trace` while it is not null.
+    /// Records every draw call into `trace` while it is not null (clears are not recorded).
     void setTrace(std::vector<TracedDraw>* trace) { traceLog = trace; }
+    /// Draws recorded calls again, each under the states, stage, texture and viewport it was recorded with
+    /// (those of the last stay in force). The traced textures must still be alive.
+    void replay(const std::vector<TracedDraw>& trace);
     /// Turns the specialised pixel loops off so that tests can compare them with the general one.
     void setSpecialisedPaths(bool on) { specialised = on; }
     /// Draw calls since the device was made.

@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/common/Goals.h"
+#include "bench/terrain/MesaReplay.h"
 #include "engine/Picture.h"
 #include "engine/PictureCache.h"
 #include "engine/Renderer3D.h"
@@ -136,6 +139,9 @@ double secondsPer(int rounds, int count, F&& work) {
 
 int main(int argc, char** argv) {
     const bool pinned = argc > 1 && std::strcmp(argv[1], "--pinned") == 0;
+    // Mesa reads these when it starts its driver: llvmpipe on one thread.
+    setenv("LP_NUM_THREADS", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     platform::Surface colour{kWidth, kHeight};
     platform::Surface depth{kWidth, kHeight};
     platform::RasterDevice device;
@@ -162,7 +168,7 @@ int main(int argc, char** argv) {
     input.screenWidth = kWidth;
     input.frameMs = 16;
     input.framesPerSecond = 60.0f;
-    const auto groundFrames = [&](int32_t level, int32_t horizon) {
+    const auto viewAt = [&](int32_t level, int32_t horizon) {
         map.cameras[0] = {map.widthMetres * 0.5f, map.heightMetres * 0.5f, 0.6f, level};
         map.previousViewpointLevel = level;
         SceneOptions options;
@@ -171,18 +177,44 @@ int main(int argc, char** argv) {
         updateCamera(map, renderer, nullptr, options, input);
         invalidateViewTiles(map);
         updateBlocksInView(map, renderer);
-        const TerrainView view = terrainViewOf(map, kWidth, options.horizon(), options.treeDisplay());
-        const GroundLook look{false, 1};
-        return secondsPer(kRounds, kFramesPerRound, [&] {
-            renderer.beginFrame();
-            drawShadedTerrain(map, renderer, view);
-            drawTerrainDetail(map, renderer, view, look);
-            renderer.endFrame();
-        });
+        return terrainViewOf(map, kWidth, options.horizon(), options.treeDisplay());
+    };
+    const GroundLook look{false, 1};
+    const auto ground = [&](const TerrainView& view) {
+        renderer.beginFrame();
+        drawShadedTerrain(map, renderer, view);
+        drawTerrainDetail(map, renderer, view, look);
+        renderer.endFrame();
+    };
+    const auto groundFrames = [&](int32_t level, int32_t horizon) {
+        const TerrainView view = viewAt(level, horizon);
+        return secondsPer(kRounds, kFramesPerRound, [&] { ground(view); });
     };
     const double level2 = groundFrames(2, 0);
     const double level3 = groundFrames(3, 0);
     const double horizon4 = groundFrames(2, 4);
+
+    // The level-2 frame's device stream, drawn again by our device and by llvmpipe, each on one thread.
+    std::vector<platform::RasterDevice::TracedDraw> stream;
+    const TerrainView level2View = viewAt(2, 0);
+    device.setTrace(&stream);
+    ground(level2View);
+    device.setTrace(nullptr);
+    const auto replayOurs = [&] {
+        device.clear(0, 0, kWidth, kHeight,
+                     platform::RasterDevice::kClearTarget | platform::RasterDevice::kClearDepth, 0, 1.0f);
+        device.replay(stream);
+    };
+    const double ourStream = secondsPer(kRounds, kFramesPerRound, replayOurs);
+    bench::MesaReplay mesa(kWidth, kHeight);
+    mesa.prepare(stream);
+    const double mesaStream = mesa.ready() ? secondsPer(kRounds, kFramesPerRound, [&] { mesa.draw(); }) : 0.0;
+    double alike = 0.0;
+    if (mesa.ready()) {
+        replayOurs();
+        const std::vector<uint16_t> theirs = mesa.picture();
+        alike = bench::percentWithinOneStep(colour.pixels, theirs);
+    }
 
     TextureChoice snow;
     snow.groundCondition = 7;
@@ -199,6 +231,13 @@ int main(int argc, char** argv) {
         " textures (large, snow) %.1f ms (%s)\n",
         loaded, level2 * 1e3, level3 * 1e3, horizon4 * 1e3, load * 1e3,
         pinned ? "one core" : "whole machine");
+    if (mesa.ready()) {
+        std::printf(
+            "the level-2 frame's stream of %zu draw calls replayed: ours %.3f ms, llvmpipe (1 thread) %.3f "
+            "ms; "
+            "%.2f%% of pixels within one step a channel of llvmpipe's\n",
+            stream.size(), ourStream * 1e3, mesaStream * 1e3, alike);
+    }
     const auto perCore = [&](double seconds) {
         return pinned ? std::optional<double>(1.0 / seconds) : std::nullopt;
     };
@@ -206,6 +245,8 @@ int main(int argc, char** argv) {
         {"goal: terrain_frame_level2_one_core = %.1f fps, target >= 60", perCore(level2)},
         {"goal: terrain_frame_level3_one_core = %.1f fps, target >= 45", perCore(level3)},
         {"goal: terrain_frame_level2_horizon4_one_core = %.1f fps, target >= 90", perCore(horizon4)},
+        {"goal: terrain_stream_to_llvmpipe_one_thread = %.2f x, target >= 2",
+         mesa.ready() ? std::optional<double>(mesaStream / ourStream) : std::nullopt},
         {"goal: load_textures_largest_map = %.1f ms, target <= 500", load * 1e3},
     });
     map.releasePictures();

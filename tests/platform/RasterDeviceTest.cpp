@@ -419,3 +419,76 @@ TEST(RasterDevice, LinearFilteringAndGouraudShadingBlendBetweenSamples) {
     EXPECT_NEAR((middle >> 11) & 0x1F, 15, 1);
     EXPECT_NEAR(middle & 0x1F, 15, 1);
 }
+
+// A frame of three calls, each under other states, texture and viewport: a texture through the left half's
+// viewport with its transparent texels cut, a blended flat quad over the whole target with no depth test,
+// then a fogged gouraud strip. Drawn again from its trace on a device whose own states are all different,
+// it gives the same colours and depths.
+TEST(RasterDevice, AReplayedTraceDrawsEachCallUnderTheStatesTextureAndViewportItWasMadeWith) {
+    Surface tex(2, 1, PixelFormat::rgb555());
+    tex.at(0, 0) = 0x7FFF;           // white without the alpha bit
+    tex.at(1, 0) = 0x8000 | 0x03E0;  // opaque green
+    Target first(8, 4);
+    std::vector<RasterDevice::TracedDraw> trace;
+    first.device.setTrace(&trace);
+    first.device.setViewport(0, 0, 4, 4);
+    first.device.setTexture(&tex);
+    first.device.stage().colourOp = TextureOp::SelectArg1;
+    first.device.stage().alphaOp = TextureOp::SelectArg1;
+    first.device.states().alphaTest = true;
+    first.device.states().alphaFunc = CompareFunc::Greater;
+    const TexturedVertex textured[4] = {
+        {0, 0, 0.5f, 1, 0, 0}, {8, 0, 0.5f, 1, 2, 0}, {8, 4, 0.5f, 1, 2, 1}, {0, 4, 0.5f, 1, 0, 1}};
+    first.device.draw(Primitive::TriangleFan, textured, 4);
+
+    first.device.setViewport(0, 0, 8, 4);
+    first.device.setTexture(nullptr);
+    first.device.stage().colourOp = TextureOp::Disable;
+    first.device.states().alphaTest = false;
+    first.device.states().alphaBlend = true;
+    first.device.states().srcBlend = BlendFactor::SrcAlpha;
+    first.device.states().destBlend = BlendFactor::InvSrcAlpha;
+    first.device.states().zEnable = false;
+    quad(first.device, 0, 0, 8, 2, 0.9f, 0x80FF0000);
+
+    first.device.states() = RenderStates{};
+    first.device.states().fogEnable = true;
+    first.device.states().fogTableMode = FogMode::Linear;
+    first.device.states().fogColour = 0x0000FF;
+    first.device.states().fogStart = 1.0f;
+    first.device.states().fogEnd = 9.0f;
+    const FlatVertex strip[4] = {{0, 2, 0.2f, 1.0f, 0xFFFFFFFF},
+                                 {0, 4, 0.2f, 1.0f, 0xFF000000},
+                                 {8, 2, 0.2f, 0.2f, 0xFFFFFFFF},
+                                 {8, 4, 0.2f, 0.2f, 0xFF000000}};
+    first.device.draw(Primitive::TriangleStrip, strip, 4);
+    first.device.setTrace(nullptr);
+
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0].texture, &tex);
+    EXPECT_EQ(trace[1].texture, nullptr);
+    EXPECT_EQ(trace[0].viewX1, 4);
+    EXPECT_EQ(trace[1].viewX1, 8);
+    EXPECT_TRUE(trace[0].states.alphaTest);
+    EXPECT_FALSE(trace[0].states.alphaBlend) << "each call keeps the states of its own moment";
+    EXPECT_TRUE(trace[1].states.alphaBlend);
+    EXPECT_EQ(trace[0].stage.colourOp, TextureOp::SelectArg1);
+    EXPECT_EQ(trace[2].stage.colourOp, TextureOp::Disable);
+    EXPECT_TRUE(trace[2].states.fogEnable);
+
+    Target second(8, 4);
+    second.device.states().cull = CullMode::CounterClockwise;
+    second.device.states().zFunc = CompareFunc::Never;
+    second.device.stage().colourOp = TextureOp::Modulate;
+    second.device.setViewport(6, 0, 2, 1);
+    second.device.replay(trace);
+    EXPECT_EQ(second.colour.pixels, first.colour.pixels);
+    EXPECT_EQ(second.depth.pixels, first.depth.pixels);
+    // The frame is not trivially alike: green only at the left's opaque texels, the blend over the top rows,
+    // fog below.
+    EXPECT_EQ(first.colour.at(6, 0) & 0x07E0, 0) << "no texel drawn outside the first viewport";
+    EXPECT_NE(first.colour.at(2, 0) & 0x07E0, 0);
+    EXPECT_EQ(first.colour.at(0, 0) & 0x07E0, 0) << "a transparent texel is cut";
+    EXPECT_NE(first.colour.at(6, 3), first.colour.at(1, 3)) << "fog deepens with eye depth";
+    EXPECT_EQ(second.device.states(), trace[2].states) << "the last call's states stay in force";
+}
