@@ -81,7 +81,7 @@ bool InfantryUnit::settleWithGun(bool settled) {
         gun.startCasualties = 0;
         return true;
     }
-    gun.abandoned = 1;
+    gun.abandoned.set();
     if (active == 0 || (surrendered == 0 && crewListed) || outOfPlay != 0) {
         return true;
     }

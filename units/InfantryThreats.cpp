@@ -307,6 +307,6 @@ Unit* InfantryUnit::abandonGun(Unit* taker) {
     if (taker != nullptr) {
         creditGunTo(*taker);
     }
-    abandoned = 1;
+    abandoned.set();
     return bailOut();
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-/// A state that a battle only ever sets, never clears (a vehicle's fire, its lost gun, its write-off): it
-/// reads as the 0 or 1 it holds, `set` raises it, and only a unit made afresh or read back from a record
-/// or a snapshot takes another value through `restore`.
+/// A state that a battle only ever sets, never clears (a vehicle's fire, its lost gun, its write-off, a crew
+/// that has left its vehicle or gun): it reads as the 0 or 1 it holds, `set` raises it, and only a unit made
+/// afresh or read back from a record or a snapshot takes another value through `restore`.
 class OneWayFlag {
 public:
     constexpr operator uint8_t() const { return value_; }

@@ -7,6 +7,7 @@
 #include "app/toolkit/PString.h"
 #include "map/MapUnit.h"
 #include "units/KillTally.h"
+#include "units/OneWayFlag.h"
 
 class Battlefield;
 class FileStream;
@@ -829,7 +830,7 @@ public:
     float suppression = 0.0f;             ///< stress value
     uint8_t active = 0;                   ///< alive and fighting
     uint8_t immobilized = 0;              ///< cannot move
-    uint8_t abandoned = 0;                ///< its crew has left it
+    OneWayFlag abandoned;                 ///< its crew has left it
     uint8_t snapshotDue = 0;              ///< a change the replay must record
     uint8_t areaFire = 0;                 ///< the target is the point (`areaX`, `areaY`)
     uint8_t previousAreaFire = 0;         ///< `areaFire` at the end of the last orders phase

@@ -16,7 +16,7 @@ constexpr float kGroundFloorLossChance = 0.5f;
 }  // namespace
 
 void Unit::fallWithBridge() {
-    abandoned = 1;
+    abandoned.set();
     putOutOfAction();
     x = kFallenOffMap;
     y = kFallenOffMap;
@@ -26,7 +26,7 @@ void Unit::caughtInCollapse() {
     snapshotDue = 1;
     const bool gun = hasGun(true);
     if (gun) {
-        abandoned = 1;
+        abandoned.set();
     }
     if (verticalLevel > 0.0f) {
         verticalLevel = 0.0f;

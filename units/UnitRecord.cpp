@@ -270,7 +270,7 @@ void Unit::readStateBytes(FileStream& stream) {
     movedSinceShot = bitOf(movement, 3);
     spottingCycle = static_cast<int8_t>(fieldOf(movement, 7, 0));
     const uint8_t state = stream.readByte();
-    abandoned = bitOf(state, 6);
+    abandoned.restore(bitOf(state, 6));
     resolve = fieldOf(state, 3, 4);
     startCasualties = static_cast<int16_t>(fieldOf(state, 15, 0));
     if (experience > kMaxExperience || !isAmmoKindInUse(ammoInUse) || spottedLevel > kMaxSpottedLevel ||

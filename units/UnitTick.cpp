@@ -302,7 +302,7 @@ void Unit::playSnapshot(const BattleEvent& event) {
     verticalLevel = s.verticalLevel;
     outOfPlay = std::min(s.outOfPlay(), kMaxOutOfPlay);
     notReady = hasBits(s.flagWord, kNotReady) ? 1 : 0;
-    abandoned = hasBits(s.flagByte2, kAbandoned) ? 1 : 0;
+    abandoned.restore(hasBits(s.flagByte2, kAbandoned) ? 1 : 0);
     gunElevation = static_cast<float>(s.gunElevation) * kElevationFactor;
     gunElevationGoal = static_cast<float>(s.gunElevationGoal) * kElevationFactor;
     x = event.x;

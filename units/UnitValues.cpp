@@ -197,7 +197,7 @@ void Unit::flee() {
     UnitServices& services = unitServices();
     if (speedClass() <= 1) {
         // The crew bails out with the crew code; until then the gun is only left behind.
-        abandoned = 1;
+        abandoned.set();
         services.requestRedraw();
         return;
     }

@@ -510,7 +510,7 @@ void Vehicle::wreckByBlast() {
             static_cast<InfantryUnit*>(passenger)->takePassengerHits(0.5f);
         }
     }
-    abandoned = 1;
+    abandoned.set();
     bailOut();
 }
 
@@ -542,7 +542,7 @@ void Vehicle::hitCrew(bool knockedOutNow, bool setOnFire, bool explodes, float s
         burning.set();
     }
     if (knockedOutNow) {
-        abandoned = 1;
+        abandoned.set();
     }
     bool tookMen = false;
     if (strength() > 0) {
@@ -565,7 +565,7 @@ void Vehicle::hitCrew(bool knockedOutNow, bool setOnFire, bool explodes, float s
             }
             if (casualties >= crew) {
                 knockedOutNow = true;
-                abandoned = 1;
+                abandoned.set();
             }
             if (buttonedUp == 0) {
                 shout(kVoiceHit, 100, 0.0f, 0.5f);

@@ -235,7 +235,8 @@ struct Target {
     void restore() {
         tank->active = 1;
         tank->casualties = 0;
-        tank->abandoned = tank->immobilized = 0;
+        tank->abandoned.restore(0);
+        tank->immobilized = 0;
         tank->burning.restore(0);
         tank->knockedOut.restore(0);
         tank->gunDestroyed.restore(0);

@@ -107,7 +107,7 @@ TEST(InfantryBetweenBattles, AGunCrewMansItsGunAgainOrTheGunIsWrittenOff) {
     battle.map.fillZone(2, 0, battle.map.tilesX, 0, battle.map.tilesY);
     auto reset = [&] {
         gun->active = 0;
-        gun->abandoned = 0;
+        gun->abandoned.restore(0);
         gun->casualties = 5;
         gun->startCasualties = 3;
         crew->originUnit = gun;

@@ -494,7 +494,7 @@ TEST_F(InfantryHits, AGunTeamStaysInPlayUntilItsGunIsAbandoned) {
     InfantryUnit* gun = unit(kMortarTeam);
     gun->active = 0;
     EXPECT_TRUE(gun->isInPlay());
-    gun->abandoned = 1;
+    gun->abandoned.set();
     EXPECT_FALSE(gun->isInPlay());
     InfantryUnit* squad = unit(kRifleSquad);
     squad->active = 0;

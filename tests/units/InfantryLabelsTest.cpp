@@ -474,7 +474,7 @@ TEST(InfantryLabels, StatusLinesOfOwnUnitsAndOfTheFallen) {
         unit->suppression = c.suppression;
         unit->timeToNextShot = c.shotTime;
         unit->rounds = {static_cast<uint8_t>(c.rounds), 0, 0, 0, 0};
-        unit->abandoned = c.eliminated;
+        unit->abandoned.restore(c.eliminated);
         if (!c.active && c.type == kInfantryGun) {
             // Its crew has come onto the field, so the gun shows no men.
             auto* crew = battle.make<InfantryUnit>(kCrew, kUs, 72.0f, 30.0f);

@@ -304,7 +304,7 @@ TEST_F(OrderDrawing, AnInactiveTargetIsNamedEliminatedWhenDestroyedAndAbandonedW
     enemy->active = 0;
     for (auto [flag, word] : {std::pair{1, "Eliminated "}, std::pair{0, "Abandoned "}}) {
         scene.viewTexts.clear();
-        enemy->abandoned = static_cast<uint8_t>(flag);
+        enemy->abandoned.restore(static_cast<uint8_t>(flag));
         unit->drawTargetLine(true);
         ASSERT_EQ(scene.viewTexts.size(), 2u);
         EXPECT_EQ(scene.viewTexts[0].text.rfind(word, 0), 0u) << scene.viewTexts[0].text;

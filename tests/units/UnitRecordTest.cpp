@@ -98,7 +98,7 @@ struct FullRecord {
         u.costModifier = 2;
         u.contactMasked = 1;
         u.spottingCycle = 2;
-        u.abandoned = 1;
+        u.abandoned.set();
         u.resolve = 2;
         u.startCasualties = 1;
         u.x = 100.5f;

@@ -356,7 +356,7 @@ void scramble(Unit& unit, Unit* target) {
     unit.keepInactiveTarget = 1;
     unit.contactMasked = 1;
     unit.hiding = 1;
-    unit.abandoned = 1;
+    unit.abandoned.set();
     unit.immobilized = 1;
     unit.areaFireOrdered = 1;
     unit.areaFire = 1;

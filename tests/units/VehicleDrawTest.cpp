@@ -225,7 +225,7 @@ TEST(VehicleDraw, PoseOfTheLivingAndTheWrecked) {
         SCOPED_TRACE(testing::Message() << int(c.active) << int(c.abandoned));
         Scene s;
         s.vehicle.active = c.active;
-        s.vehicle.abandoned = c.abandoned;
+        s.vehicle.abandoned.restore(c.abandoned);
         s.vehicle.gunElevation = 3.0f;
         s.vehicle.wreckPitch = -8.0f;
         s.vehicle.wreckRoll = 6.0f;

@@ -502,7 +502,8 @@ TEST(VehicleHits, APenetrationSetsAFireByTheKnockOutChanceAndTheVehiclesFlags) {
         for (int32_t i = 0; i < kShots; ++i) {
             v->active = 1;
             v->casualties = 0;
-            v->abandoned = v->immobilized = 0;
+            v->abandoned.restore(0);
+            v->immobilized = 0;
             v->burning.restore(0);
             v->knockedOut.restore(0);
             v->gunDestroyed.restore(0);

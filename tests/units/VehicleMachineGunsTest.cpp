@@ -298,7 +298,7 @@ TEST_F(VehicleMachineGuns, TheStatusAboveTheVehicle) {
     panther->active = 0;
     ASSERT_TRUE(panther->statusLines(first, firstColour, second, secondColour));
     EXPECT_EQ(first, kAbandoned) << "either side's wreck is shown";
-    panther->abandoned = 1;
+    panther->abandoned.set();
     panther->statusLines(first, firstColour, second, secondColour);
     EXPECT_EQ(first, kEliminated);
     EXPECT_EQ(second, 0);

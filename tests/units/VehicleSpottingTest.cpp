@@ -432,7 +432,7 @@ TEST_F(VehicleSpotting, AWreckStaysInPlayAsLongAsItCanStillFight) {
     EXPECT_FALSE(tank->isInPlay());
     // Left by its crew, or destroyed with it.
     EXPECT_TRUE(tank->isAbandoned());
-    tank->abandoned = 1;
+    tank->abandoned.set();
     EXPECT_FALSE(tank->isAbandoned());
 }
 

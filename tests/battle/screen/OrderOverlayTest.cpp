@@ -153,7 +153,7 @@ TEST_F(OrderOverlayTest, TheReadOutNamesThePickedUnitAndWhatTheUnitCanDoToIt) {
     // Out of action: the word says how.
     enemy->spottedLevel = 4;
     enemy->active = 0;
-    enemy->abandoned = 1;
+    enemy->abandoned.set();
     frame();
     EXPECT_EQ(hook.viewTexts[1].text, "Eliminated " + contact(*enemy));
 }

@@ -133,7 +133,7 @@ TEST_F(UnitPanelTest, AnEliminatedUnitShowsItsPictureAndNothingBelow) {
     // An abandoned vehicle shows its own picture, and a heard-only wreck nothing of its state.
     Vehicle* tank = static_cast<Vehicle*>(add(kCategoryVehicle, kSherman, kAmerican, 120.0f, 100.0f));
     tank->active = 0;
-    tank->abandoned = 0;  // a wreck without the destroyed flag was left by its crew
+    tank->abandoned.restore(0);  // a wreck without the destroyed flag was left by its crew
     tank->spottedLevel = 4;
     battle().selectUnit(tank);
     EXPECT_EQ(items().back().picture, 1047);
