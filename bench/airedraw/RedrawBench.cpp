@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ai/ComputerPlanner.h"
+#include "app/AppFixture.h"
 #include "app/Application.h"
-#include "app/DisplaySettings.h"
 #include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "battle/BattleFixtures.h"
@@ -23,7 +23,6 @@
 #include "bench/minute/MinuteForces.h"
 #include "map/Battlefield.h"
 #include "platform/AudioOutput.h"
-#include "platform/RasterDevice.h"
 #include "platform/Window.h"
 #include "scene/SceneFrame.h"
 #include "units/Unit.h"
@@ -44,15 +43,7 @@ double secondsSince(Clock::time_point start) {
 /// The game of the benchmark: it asks for the raster device at the pane's size.
 class RedrawGame : public AppDelegate {
 public:
-    void getSettings(SettingsBlock& settings) override {
-        using namespace DisplaySettings;
-        settings = SettingsBlock{};
-        settings[kAccepted3D] = 1;
-        settings[kDriverIsPrimary] = 1;
-        setGuid(settings, kDeviceGuid, platform::kRasterDeviceGuid);
-        setNumber(settings, kModeWidth, kWidth);
-        setNumber(settings, kModeHeight, kHeight);
-    }
+    void getSettings(SettingsBlock& settings) override { settings = acceptedSettings(kWidth, kHeight); }
 };
 
 /// The game shell's redraw (the application's frame), each one timed.

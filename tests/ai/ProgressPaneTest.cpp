@@ -5,6 +5,7 @@
 
 #include "PlanFixtures.h"
 #include "app/AppDelegate.h"
+#include "app/AppFixture.h"
 #include "app/Application.h"
 #include "app/DisplaySettings.h"
 #include "platform/AudioOutput.h"
@@ -19,15 +20,7 @@ namespace {
 /// A game that remembers 640 x 480 on the standard 3-D device as accepted, so no mode test runs.
 class AcceptedGame : public AppDelegate {
 public:
-    void getSettings(SettingsBlock& settings) override {
-        using namespace DisplaySettings;
-        settings = SettingsBlock{};
-        settings[kAccepted3D] = 1;
-        settings[kDriverIsPrimary] = 1;
-        setGuid(settings, kDeviceGuid, platform::kRasterDeviceGuid);
-        setNumber(settings, kModeWidth, 640);
-        setNumber(settings, kModeHeight, 480);
-    }
+    void getSettings(SettingsBlock& settings) override { settings = acceptedSettings(640, 480); }
 };
 
 class ProgressPaneOnWindow : public ::testing::Test {
