@@ -7,6 +7,7 @@
 
 #include "app/toolkit/PointerList.h"
 #include "battle/BattleBase.h"
+#include "battle/BattleResults.h"
 #include "battle/BattleShell.h"
 #include "battle/ComputerPlayer.h"
 #include "battle/ForceGroup.h"
@@ -60,6 +61,21 @@ public:
     /// Puts a unit on the map near the point (an aircraft where it is) and appends it to the unit list,
     /// which owns it from now on.
     void addUnit(Unit* unit, float x, float y);
+
+    // --- Force changes, budgets and the editor's markers (BattleForces.cpp) ---------------------------
+    /// Stores the play balance's change and, for one that is not 0, sets both sides' notices; then the
+    /// base applies it.
+    void applyForceChange(int32_t change) override;
+    /// The side's purchase points split into the category budgets, by the force type, the side's part
+    /// (a defender gets more support and alone a fortification budget) and its nationality.
+    PurchaseBudgets splitPurchasePoints(int32_t side) const;
+    /// For the editor's preview: a reinforcement marker at each group's point (numbered by the complement
+    /// of the group's index) and a flag marker at each flag's, appended to the unit list. Markers that
+    /// would take the list past 9999 units are refused all: false, and nothing is placed.
+    bool placeEditorMarkers();
+    /// Back from the preview: each group takes its marker's point, and the flag markers become the flags
+    /// anew; every marker leaves the list through `destroyUnit`.
+    void collectEditorMarkers();
     /// The first unit of the list of the side (side number); null when there is none.
     Unit* firstUnitOfSide(int32_t side) const;
 
@@ -501,15 +517,22 @@ public:
     void pickActiveFlag();
     /// Works out every flag's holder; with viewerOnly from what the viewing side knows.
     void updateFlagHolders(bool viewerOnly);
-    /// The score tallies into `scoreFractions`, as the viewing side estimates them with viewerOnly. The
-    /// scoring completes it; until then the fractions stay as they were set.
+    /// The score tallies into `scoreFractions` (each side's score over the points at stake as it counts
+    /// them), which the unit panel is given; with viewerOnly as the viewing side can estimate them from
+    /// what it knows (BattleScore.cpp).
     void computeScore(bool viewerOnly);
-    /// Shows the result. The results view completes it; until then the call is counted in `results`.
+    /// By side number, the result tallies of the units as they stand: casualties, captured, the weapons
+    /// and vehicles lost, and the men OK.
+    std::array<SideTallies, 2> countResultTallies();
+    /// Ends the battle on its results: the final score, the tallies (added to a running operation's totals
+    /// unless reopened) and the results view in place of the battle screen.
     void showResults(bool nightSkipped, bool reopened);
     /// Whether the results view exists (once the result was shown).
     bool resultsViewExists() const { return results.viewOpen; }
-    /// Hides the battle screen and shows the results view.
+    /// Hides the battle screen and shows the results view again.
     void showResultsView();
+    /// Hides the results view and shows the battle screen again (look at the battlefield).
+    void closeResults();
     /// Closes the unit information window. Nothing until the window exists.
     void closeInformationWindow();
     /// The open information window turns its page. Nothing until the window exists.
@@ -529,12 +552,13 @@ public:
     /// The playback panel hidden and the Go panel shown.
     void showGoPanel();
 
-    /// What the result calls recorded.
+    /// The results as last shown.
     struct ResultsShown {
         int32_t count = 0;          ///< how often the result was shown
         bool nightSkipped = false;  ///< of the last: a night battle was skipped
         bool reopened = false;      ///< of the last: a reopened result
         bool viewOpen = false;      ///< the results view exists
+        ResultsSheet sheet;         ///< what the view shows
     };
     ResultsShown results;
     /// The sides' score fractions, by side number, as the last score computation left them.
@@ -543,6 +567,9 @@ public:
     bool battleScreenShown = false;  ///< the battle screen is shown, not hidden behind another screen
 
 private:
+    /// What the results sheet shows; in a running operation that is not reopened, the battle's losses
+    /// join the operation's totals first.
+    ResultsFacts resultsFacts(bool nightSkipped, bool reopened);
     /// The Alt keys of the battle: save, cease fire, surrender, abort and the briefing.
     void handleAltKey(uint8_t key);
     /// Empties the battle's own lists, destroying what they own.

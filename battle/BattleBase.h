@@ -6,6 +6,7 @@
 #include "app/toolkit/PString.h"
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Streamable.h"
+#include "battle/BattleForces.h"
 
 class Battlefield;
 class Unit;
@@ -62,6 +63,17 @@ public:
     bool sideHasBoats(int32_t side) const;
     /// The units of a side's reinforcement group; null past the side's list.
     const PointerList* groupUnits(int32_t side, int32_t group) const;
+
+    // --- Force changes outside the fighting (BattleForces.cpp) ------------------------------------------
+    /// Installs purchased forces of the sides given (null leaves a side as it is): the units on the map
+    /// join the unit list and everything is named anew; unless keepGroups, each given side's groups become
+    /// its lists 1-5 that hold units (the editor sets their arrival). The units move to the battle, leaving
+    /// the caller's lists empty. A purchase that would take the unit list past 9999 units or a group past
+    /// 500 is refused whole: false, and nothing changes.
+    bool replaceForces(const ForceLists* axis, const ForceLists* allied, bool keepGroups);
+    /// The play balance's signed percentage applied to the unit list and the favoured side's groups, then
+    /// every unit named anew; nothing for 0.
+    virtual void applyForceChange(int32_t change);
 
 protected:
     /// Destroys the map, which the map's services then no longer name.

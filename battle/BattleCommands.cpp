@@ -8,7 +8,6 @@
 #include "battle/BattleUnitServices.h"
 #include "battle/ComputerPlayer.h"
 #include "battle/Operation.h"
-#include "battle/ReinforcementGroup.h"
 #include "battle/ScenarioEditor.h"
 #include "map/Battlefield.h"
 #include "units/Unit.h"
@@ -184,22 +183,6 @@ void Battle::planComputerTurn(int32_t side) {
 // --- Calls the battle's later parts complete
 // ----------------------------------------------------------------
 
-void Battle::computeScore(bool viewerOnly) {
-    (void)viewerOnly;
-    battleScreenHost().setScoreShares(scoreFractions[0], scoreFractions[1]);
-}
-
-void Battle::showResults(bool nightSkipped, bool reopened) {
-    ++results.count;
-    results.nightSkipped = nightSkipped;
-    results.reopened = reopened;
-    results.viewOpen = true;
-}
-
-void Battle::showResultsView() {
-    showBattleScreen(false);
-}
-
 void Battle::closeInformationWindow() {}
 
 void Battle::turnInformationPage() {}
@@ -243,8 +226,4 @@ void Battle::createBattleView() {
 
 void Battle::showGoPanel() {
     battleScreenHost().showReplayPanel(false);
-}
-
-bool ReinforcementGroup::tryArrival() {
-    return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class PString;
+struct ResultsSheet;
 class Streamable;
 class Unit;
 
@@ -29,6 +30,10 @@ public:
     virtual void refreshUnitPanel() {}
     /// The unit panel shows the sides' score fractions (0-1, by side number) as percentages.
     virtual void setScoreShares(float axis, float allied) { (void)axis, (void)allied; }
+    /// Makes the results view of the sheet (one only: a second replaces the first) and shows it.
+    virtual void openResultsView(const ResultsSheet& sheet) { (void)sheet; }
+    /// Shows or hides the results view made last; nothing without one.
+    virtual void showResultsView(bool shown) { (void)shown; }
     /// Builds the bottom bar of the battle screen; answers the progress bar's inside width in pixels, 0
     /// without a bar.
     virtual int32_t buildScreenPanes() { return 0; }

@@ -22,8 +22,11 @@ public:
     void setUnits(const PointerList& newUnits);
     /// Empties the group, destroying its units.
     void clearUnits();
-    /// Whether the group comes on now. The reinforcements' arrival completes it; until then no group
-    /// arrives.
+    /// Whether the group has come on at the start of this turn (an operation counts its battles): from its
+    /// first arrival, unless the draw exceeds its chance. Its infantry mounts the group's carriers, the
+    /// units join the battle around the entry point and the computer's forces, and the group is left empty
+    /// for the caller to remove. An empty group arrives at once; one that would take the battle's list
+    /// past 9999 units keeps waiting.
     bool tryArrival();
 
     /// The group's record: its arrival, entry point and units. The group is emptied first; more units than

@@ -505,6 +505,11 @@ void GameShell::handleShellCommand(int32_t command) {
         case kCommandKeepSaveBox:
             showSaveNameBoxAgain();
             break;
+        case kCommandLookAtBattlefield:
+            if (battle != nullptr) {
+                battle->closeResults();
+            }
+            break;
         case kCommandEndBattle:
             endBattle();
             break;

@@ -81,24 +81,24 @@ TEST(BattleSurrender, TheComputersCeaseFireFollowsTheTurnTheStrengthsAndTheScore
         int32_t turn;
         float own;    // the computer's (side 1) remaining strength
         float other;  // the human's
-        float ownScore;
-        float otherScore;
+        int32_t ownBonus;  // bonus points: each side's score is its bonus over both sides'
+        int32_t otherBonus;
         bool ready;
     };
     // Thirty turns: a third is 10, a half 15, three quarters 22 (integer division).
     const Case cases[] = {
-        {"the human attacks", 0, 1, 0.9f, 0.9f, 0.0f, 1.0f, true},
-        {"a meeting engagement", 2, 1, 0.9f, 0.9f, 0.0f, 1.0f, false},
-        {"far weaker after a third", 1, 11, 0.2f, 0.8f, 0.0f, 0.0f, true},
-        {"far weaker at a third", 1, 10, 0.2f, 0.8f, 0.0f, 0.0f, false},
-        {"far weaker but the other worn too", 1, 11, 0.2f, 0.7f, 0.0f, 0.0f, false},
-        {"weaker after half", 1, 16, 0.35f, 0.9f, 0.0f, 0.0f, true},
-        {"weaker at half", 1, 15, 0.35f, 0.9f, 0.0f, 0.0f, false},
-        {"weaker after half, other below half", 1, 16, 0.15f, 0.45f, 0.0f, 0.0f, false},
-        {"behind in strength, ahead in score", 1, 16, 0.5f, 0.6f, 1.3f, 1.0f, true},
-        {"behind in strength, score not far enough ahead", 1, 16, 0.5f, 0.6f, 1.2f, 1.0f, false},
-        {"ahead in score late", 1, 23, 0.9f, 0.5f, 1.3f, 1.0f, true},
-        {"ahead in score at three quarters", 1, 22, 0.9f, 0.5f, 1.3f, 1.0f, false},
+        {"the human attacks", 0, 1, 0.9f, 0.9f, 0, 1000, true},
+        {"a meeting engagement", 2, 1, 0.9f, 0.9f, 0, 1000, false},
+        {"far weaker after a third", 1, 11, 0.2f, 0.8f, 0, 0, true},
+        {"far weaker at a third", 1, 10, 0.2f, 0.8f, 0, 0, false},
+        {"far weaker but the other worn too", 1, 11, 0.2f, 0.7f, 0, 0, false},
+        {"weaker after half", 1, 16, 0.35f, 0.9f, 0, 0, true},
+        {"weaker at half", 1, 15, 0.35f, 0.9f, 0, 0, false},
+        {"weaker after half, other below half", 1, 16, 0.15f, 0.45f, 0, 0, false},
+        {"behind in strength, ahead in score", 1, 16, 0.5f, 0.6f, 1300, 1000, true},
+        {"behind in strength, score not far enough ahead", 1, 16, 0.5f, 0.6f, 1100, 1000, false},
+        {"ahead in score late", 1, 23, 0.9f, 0.5f, 1300, 1000, true},
+        {"ahead in score at three quarters", 1, 22, 0.9f, 0.5f, 1300, 1000, false},
     };
     for (const Case& c : cases) {
         BattleOnFlatMap on;
@@ -109,7 +109,7 @@ TEST(BattleSurrender, TheComputersCeaseFireFollowsTheTurnTheStrengthsAndTheScore
         battle.turn = c.turn;
         battle.attacker = c.attacker;
         battle.remainingStrength = {c.other, c.own};
-        battle.scoreFractions = {c.otherScore, c.ownScore};
+        battle.bonusPoints = {c.otherBonus, c.ownBonus};
         battle.surrenderStatus[1] = c.ready ? 0 : Battle::kCeaseFirePrepared;
         EXPECT_FALSE(battle.checkSurrender(1)) << c.what;
         EXPECT_EQ(battle.surrenderStatus[1], c.ready ? Battle::kCeaseFirePrepared : 0) << c.what;
