@@ -97,7 +97,7 @@ TEST_F(UnitPanelTest, TheSummaryNamesTheMonthYearWeatherAndGround) {
 
 TEST_F(UnitPanelTest, TheOtherSidesStrengthShowsOnlyByTheFogOfWarAndScoresNotInAnOperation) {
     battle().remainingStrength = {0.756f, 0.42f};
-    battle().scoreFractions = {0.456f, 0.544f};
+    battle().bonusPoints = {456, 544};  // each side scores its bonus out of both: 45.6% and 54.4%
     battle().computeScore(false);
     EXPECT_FLOAT_EQ(panel().scoreShare(0), 46.1f);
     struct Case {
