@@ -69,6 +69,7 @@ void Battle::selectUnit(Unit* unit) {
     selectedUnit = unit;
     selectionIndex = -1;
     battleScreenHost().refreshUnitPanel();
+    battleScreenHost().refreshUnitInfoWindow();
     if (battlefield != nullptr && unit == nullptr && battleShell().orderMode() != kOrderPlayback) {
         battlefield->battleScreen.lockedUnit = nullptr;
     }

@@ -533,9 +533,9 @@ public:
     void showResultsView();
     /// Hides the results view and shows the battle screen again (look at the battlefield).
     void closeResults();
-    /// Closes the unit information window. Nothing until the window exists.
+    /// Closes the unit information window.
     void closeInformationWindow();
-    /// The open information window turns its page. Nothing until the window exists.
+    /// The open information window turns its page.
     void turnInformationPage();
     /// The camera buttons, commands 1-8: turn left and right, move forward, back, left and right, a
     /// viewpoint level down and up.

@@ -183,9 +183,13 @@ void Battle::planComputerTurn(int32_t side) {
 // --- Calls the battle's later parts complete
 // ----------------------------------------------------------------
 
-void Battle::closeInformationWindow() {}
+void Battle::closeInformationWindow() {
+    battleScreenHost().closeUnitInfoWindow();
+}
 
-void Battle::turnInformationPage() {}
+void Battle::turnInformationPage() {
+    battleScreenHost().turnUnitInfoPage();
+}
 
 void Battle::chooseMenuCommand(int32_t command) {
     battleScreenHost().chooseMenuCommand(command);

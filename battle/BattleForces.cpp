@@ -43,6 +43,11 @@ int32_t transportClassOf(const Vehicle& vehicle) {
     return row != nullptr ? row->transportClass : 0;
 }
 
+int32_t passengerCapacityOf(const Vehicle& vehicle) {
+    const VehicleType* row = vehicle.type();
+    return row != nullptr ? row->passengerCapacity : 0;
+}
+
 int32_t transportClassOf(const InfantryUnit& infantry) {
     const InfantryType* row = infantry.type();
     return row != nullptr ? row->transportClass : 0;
@@ -65,7 +70,7 @@ bool carrierBefore(Vehicle* a, Vehicle* b) {
     if (armoredA != armoredB) {
         return armoredA;
     }
-    return a->type()->passengerCapacity < b->type()->passengerCapacity;
+    return passengerCapacityOf(*a) < passengerCapacityOf(*b);
 }
 
 /// The riders' order: slowest first, heaviest transport class first, large units first, headquarters

@@ -30,6 +30,9 @@ inline constexpr int32_t kResultsRowStep = 25;
 inline constexpr int32_t kResultsTitleY = 5;
 inline constexpr std::array<int32_t, 2> kResultsColumnX{113, 376};
 inline constexpr int32_t kResultsCentreX = 245;
+/// The result and nightfall lines are centred on the same point as a 150-pixel line at x 245, but wide
+/// enough for their longest texts ("Axis surrender, Allied Total Victory").
+inline constexpr int32_t kResultsWideLineWidth = 450;
 /// The buttons: look at the battlefield (posting 91) and go on (posting 92).
 inline constexpr int32_t kResultsLookX = 147;
 inline constexpr int32_t kResultsGoOnX = 393;
@@ -41,15 +44,18 @@ inline constexpr int32_t kResultsClickSound = 152;
 inline constexpr int32_t kCommandLookAtBattlefield = 91;
 inline constexpr int32_t kCommandGoOn = 92;
 
-/// One text line of the results view: its row, the left edge of its 150-pixel column and its text (in the
-/// string table's code page).
+/// One text line of the results view: its row, the left edge of its 150-pixel column, its text (in the
+/// string table's code page) and the width it is centred in.
 struct ResultsLine {
     int32_t row = 0;
     int32_t x = 0;
     std::string text;
+    int32_t width = kResultsLineWidth;
 
     /// The line's top, pixels.
     int32_t y() const { return kResultsFirstRowY + kResultsRowStep * row; }
+    /// The left edge of its box: a wider line keeps the centre of its 150-pixel column.
+    int32_t boxLeft() const { return x - (width - kResultsLineWidth) / 2; }
     bool operator==(const ResultsLine&) const = default;
 };
 

@@ -326,9 +326,9 @@ ResultsSheet buildResultsSheet(const ResultsFacts& facts) {
     for (size_t c = 0; c < 2; ++c) {
         addFooters(facts, sideAt[c], kResultsColumnX[c], m, sheet);
     }
-    sheet.lines.push_back({m + 4, kResultsCentreX, resultText(facts)});
+    sheet.lines.push_back({m + 4, kResultsCentreX, resultText(facts), kResultsWideLineWidth});
     if (facts.inOperation && !facts.operationOver && facts.battlesBeforeNight >= 0) {
-        sheet.lines.push_back({m + 5, kResultsCentreX, nightfallText(facts.battlesBeforeNight)});
+        sheet.lines.push_back({m + 5, kResultsCentreX, nightfallText(facts.battlesBeforeNight), kResultsWideLineWidth});
     }
     sheet.offersLook = !facts.inOperation || facts.operationOver;
     return sheet;

@@ -124,6 +124,12 @@ public:
     virtual void refreshCamera() {}
     /// Opens the unit information window, or closes the open one.
     virtual void toggleUnitInfoWindow() {}
+    /// Closes the unit information window if it is open.
+    virtual void closeUnitInfoWindow() {}
+    /// The open information window shows the selected unit, or closes when nothing is selected.
+    virtual void refreshUnitInfoWindow() {}
+    /// The open information window turns between its data sheet and its kills page.
+    virtual void turnUnitInfoPage() {}
     /// Opens the unit command menu for the selected unit, or closes the open one.
     virtual void toggleUnitCommandMenu(bool resetSelection) { (void)resetSelection; }
     /// A typed shortcut letter presses its item of the unit command menu.

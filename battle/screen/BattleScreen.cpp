@@ -845,6 +845,7 @@ void BattleScreen::forgetUnit(const Unit* unit) {
     if (const CommandMenu* menu = openMenu(); menu != nullptr && menu->unit() == unit) {
         closeCommandMenu();
     }
+    forgetInfoUnit(unit);
 }
 
 bool BattleScreen::isShiftDown() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "battle/BattleScreenHost.h"
 #include "battle/screen/BattlePanes.h"
@@ -11,6 +12,9 @@ class BattleView;
 class CommandMenu;
 class Picture;
 class Structure;
+class UnitInfoWindow;
+class View;
+class ViewWatch;
 struct BattleScreenState;
 struct CameraRecord;
 
@@ -145,9 +149,23 @@ public:
     void askMainGunUse(Unit& vehicle) override;
     /// The command goes to the open menu; nothing when none is open.
     void chooseMenuCommand(int32_t command) override;
-    /// Clears the hover, picked and pick-point units and the lock, and closes the unit's menu.
+    /// Clears the hover, picked and pick-point units and the lock, and closes the unit's menu and its
+    /// information window.
     void forgetUnit(const Unit* unit) override;
     bool isShiftDown() const override;
+
+    // --- The results view and the unit information window (ResultsView.cpp, UnitInfoWindow.cpp) ----------
+    void openResultsView(const ResultsSheet& sheet) override;
+    void showResultsView(bool shown) override;
+    /// The results view made last; null before the first or once the application let it go.
+    View* resultsView() const;
+    /// Opens the information window of the selected unit over the battle view, or closes the open one.
+    void toggleUnitInfoWindow() override;
+    void closeUnitInfoWindow() override;
+    void refreshUnitInfoWindow() override;
+    void turnUnitInfoPage() override;
+    /// The open information window; null while none is open.
+    UnitInfoWindow* infoWindow() const;
 
 private:
     static Battle* battle();
@@ -159,9 +177,13 @@ private:
     void cameraChanged(bool releaseLock);
     void loadMenuPictures();
     void releaseMenuPictures();
+    /// Closes the information window when it shows the unit.
+    void forgetInfoUnit(const Unit* unit);
 
     std::array<Picture*, kItemLabelCount> labels_{};           // owned
     std::array<Picture*, kMenuBackgroundCount> backgrounds_{};  // owned
     bool firstUseTip_ = true;
     BattleBar bar_;
+    std::unique_ptr<ViewWatch> results_;  // the results view, owned by the view tree
+    std::unique_ptr<ViewWatch> info_;     // the information window, owned by the battle view
 };

@@ -15,7 +15,7 @@
 using namespace battletest;
 
 void PrintTo(const ResultsLine& line, std::ostream* out) {
-    *out << "{" << line.row << ", " << line.x << ", \"" << line.text << "\"}";
+    *out << "{" << line.row << ", " << line.x << ", \"" << line.text << "\", " << line.width << "}";
 }
 
 namespace {
@@ -76,11 +76,12 @@ TEST(ResultsSheet, ColumnsTalliesFootersAndTheResultStandOnTheirRows) {
         {10, 113, "Score: 62"},
         {9, 376, "Men OK: 25"},
         {10, 376, "Score: 38"},
-        {11, 245, "Axis Minor Victory"},  // 0.62 / 0.38 = 1.63
+        {11, 245, "Axis Minor Victory", kResultsWideLineWidth},  // 0.62 / 0.38 = 1.63
     };
     EXPECT_EQ(linesOf(sheet), expected);
     EXPECT_TRUE(sheet.offersLook);
     EXPECT_EQ(sheet.lines.back().y(), 50 + 25 * 11);
+    EXPECT_EQ(sheet.lines.back().boxLeft() + kResultsWideLineWidth / 2, 320) << "centred like its column";
 }
 
 TEST(ResultsSheet, EverySevenTalliesFillTheColumnAndTheAttackerComesFirst) {

@@ -18,8 +18,8 @@ constexpr int32_t kObserverTeam = 28;
 /// An infantry unit of a fixture row and country with a set point value, active, in the battle's list.
 class PricedUnit : public InfantryUnit {
 public:
-    PricedUnit(int32_t type, int32_t country, float points) : value(points) {
-        init(type, country, 2, 0.0f, 0.0f, 0.0f);
+    PricedUnit(int32_t type, int32_t nation, float points) : value(points) {
+        init(type, nation, 2, 0.0f, 0.0f, 0.0f);
         active = 1;
         spottedLevel = 3;
     }

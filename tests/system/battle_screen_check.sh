@@ -126,6 +126,31 @@ done
 xdotool mousemove 512 600
 ((${changed%%.*} > 1000)) || fail "the left edge did not turn the view ($changed pixels changed)"
 
+# 7. Enter opens the unit information window of the selected squad over the view's corner (black, its
+#    title in blue), the page button turns it to the kills page, and Enter closes it again.
+xdotool key plus
+sleep 0.3
+xdotool key Return
+ground="49,105,41"
+expect_no_colour 200 260 140 110 "$ground" 2000 "Enter opens the information window over the ground"
+expect_colour 150 8 140 6 "100,100,255" 40 "the window's title"
+import -window root "$out/info_sheet.png"
+click_at 372 34
+sleep 0.5
+import -window root "$out/info_kills.png"
+turned=$(compare -metric AE "$out/info_sheet.png" "$out/info_kills.png" null: 2>&1 | cut -d' ' -f1)
+((${turned%%.*} > 200)) || fail "the page button did not turn the window ($turned pixels changed)"
+xdotool key Return
+expect_colour 200 260 140 110 "$ground" 20000 "Enter closes the information window"
+
+# 8. The battle ends (the side played surrenders): the results view, white and centred, with its tallies
+#    and result line; "look at the battlefield" brings the battle view back.
+xdotool key alt+s
+expect_colour 512 384 300 220 "255,255,255" 200000 "the results view at the battle's end"
+import -window root "$out/results.png"
+click_at 384 578
+expect_no_colour 512 384 300 220 "255,255,255" 100000 "look at the battlefield: the battle view again"
+
 kill -TERM "$pid"
 wait "$pid"
 code=$?

@@ -11,11 +11,13 @@
 #include "app/AppFixture.h"
 #include "battle/Battle.h"
 #include "battle/BattleFixtures.h"
+#include "battle/BattleResults.h"
 #include "battle/VictoryFlag.h"
 #include "battle/screen/BattleScreen.h"
 #include "battle/screen/BattleView.h"
 #include "map/Battlefield.h"
 #include "platform/AudioOutput.h"
+#include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "scene/SceneFrame.h"
 #include "shell/MapPictures.h"
@@ -27,8 +29,16 @@ namespace {
 constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 768;
 
+/// The check's game shell: the battle screen's 3-D drawing goes on and off with the application's.
+class CheckShell : public battletest::FakeShell {
+public:
+    void set3DMode(bool on) override { Application::instance()->set3DMode(on); }
+};
+
 /// The game of the check: the battle, its screen and the test scene; commands go to the battle and
-/// letters to the command menus, as the game shell and the battle's keys hand them on.
+/// letters to the command menus, as the game shell and the battle's keys hand them on. Return and + go
+/// to the battle's keys, Alt-S surrenders the side played (the surrender question's yes) and the results'
+/// look-at-the-battlefield command goes back to the battle, as the game shell has them.
 class CheckGame : public AppDelegate {
 public:
     explicit CheckGame(const char* positions) : positions_(positions) {}
@@ -56,17 +66,28 @@ public:
         Application::instance()->set3DMode(true);
         battle.createBattleView();
         battle.loadBattleTextures(false);  // as the battle screen's opening loads them
+        battle.battleScreenOpen = true;  // open without its bottom bar, which the check leaves out
+        battle.battleScreenShown = true;
         writePositions({{"squad", squad}, {"other", other}, {"tank", tank}});
     }
     void handleCommand(int32_t command) override {
         if (Battle* battle = Battle::instance(); battle != nullptr && command < kBattleCommandLimit) {
             battle->handleCommand(command);
+        } else if (battle != nullptr && command == kCommandLookAtBattlefield) {
+            battle->closeResults();
         }
     }
     void handleKey(uint8_t key, bool alt, bool keypad) override {
-        (void)keypad;
         if (alt && (key == 'q' || key == 'Q')) {
             Application::instance()->quit();
+        } else if (alt && (key == 's' || key == 'S')) {
+            if (Battle* battle = Battle::instance()) {
+                battle->surrenderPlayedSide();
+            }
+        } else if (key == platform::key::kReturn || key == '+') {
+            if (Battle* battle = Battle::instance()) {
+                battle->handleKey(key, alt, keypad);
+            }
         } else if (((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) && !alt) {
             screen_.commandMenuKey(key);
         }
@@ -97,7 +118,7 @@ private:
     }
 
     const char* positions_;
-    battletest::FakeShell shell_;
+    CheckShell shell_;
     BattleScreen screen_;
     MapPictures pictures_;  ///< the map's textures from the program folder, as the game shell loads them
     BattleScene scene_;
