@@ -8,6 +8,8 @@
 // targets option 3 shows them), drawn as plain lines by the test scene's stand-in for the ribbons; the
 // orders' frame is set against the same frame without orders, the unit panel's drawing is timed alone, and
 // the opening of the screen's panes with their pictures.
+// The unit information window with the fullest vehicle sheet of the played side is drawn alone and in
+// whole frames of the battle screen.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -29,6 +31,8 @@
 #include "battle/screen/UnitPanel.h"
 #include "engine/PictureCache.h"
 #include "platform/Files.h"
+#include "battle/screen/UnitInfoSheet.h"
+#include "battle/screen/UnitInfoWindow.h"
 #include "bench/common/BenchmarkRun.h"
 #include "bench/minute/MinuteForces.h"
 #include "engine/Renderer3D.h"
@@ -500,6 +504,90 @@ void BM_CommandMenuOpen200(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandMenuOpen200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+/// The vehicle of the played side whose data sheet has the most lines, selected, its information window
+/// open; false when none is or the window does not open.
+bool openFullestVehicleSheet(ViewRig& r) {
+    Unit* fullest = nullptr;
+    size_t most = 0;
+    for (int32_t i = 0; i < r.battle.units.count(); ++i) {
+        Unit* unit = r.battle.units.get<Unit>(i);
+        if (unit->sideNumber() != r.battle.playedSide() || unit->category != kCategoryVehicle) {
+            continue;
+        }
+        if (const size_t lines = unitInfoLines(*unit, false).size(); lines > most) {
+            fullest = unit;
+            most = lines;
+        }
+    }
+    if (fullest == nullptr) {
+        return false;
+    }
+    r.battle.selectUnit(fullest);
+    if (r.screen.infoWindow() == nullptr) {
+        r.screen.toggleUnitInfoWindow();
+    }
+    return r.screen.infoWindow() != nullptr && r.screen.infoWindow()->unit() == fullest;
+}
+
+void closeInfoWindow(ViewRig& r) {
+    if (r.screen.infoWindow() != nullptr) {
+        r.screen.toggleUnitInfoWindow();
+    }
+    r.battle.selectUnit(nullptr);
+}
+
+/// The window's own drawing between the renderer's frame brackets.
+void BM_InfoWindowDraw(benchmark::State& state) {
+    ViewRig* rigged = openedRig(state, 1024, 768);
+    if (rigged == nullptr) {
+        return;
+    }
+    ViewRig& r = *rigged;
+    if (!openFullestVehicleSheet(r)) {
+        state.SkipWithError("no vehicle's information window opened");
+        return;
+    }
+    UnitInfoWindow& window = *r.screen.infoWindow();
+    state.counters["lines"] = static_cast<double>(unitInfoLines(*window.unit(), false).size());
+    Renderer3D* renderer = Renderer3D::instance();
+    for (auto _ : state) {
+        renderer->beginFrame();
+        window.drawTree();
+        renderer->endFrame();
+    }
+    closeInfoWindow(r);
+}
+BENCHMARK(BM_InfoWindowDraw)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+/// Whole frames of the battle screen (the bar, its panel, every unit's orders) with the window open.
+void infoFrames(benchmark::State& state, uint32_t width, uint32_t height) {
+    ViewRig* rigged = openedRig(state, width, height);
+    if (rigged == nullptr) {
+        return;
+    }
+    rigged->showScreen(true, true);
+    if (openFullestVehicleSheet(*rigged)) {
+        frames(state, width, height);
+    } else {
+        state.SkipWithError("no vehicle's information window opened");
+    }
+    closeInfoWindow(*rigged);
+    rigged->showScreen(false, false);
+}
+void BM_FrameInfo1024OneCore(benchmark::State& state) {
+    OneCore pin;
+    if (!pin.pinned()) {
+        state.SkipWithError("the process cannot be pinned to one core");
+        return;
+    }
+    infoFrames(state, 1024, 768);
+}
+void BM_FrameInfo1280(benchmark::State& state) {
+    infoFrames(state, 1280, 1024);
+}
+BENCHMARK(BM_FrameInfo1024OneCore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameInfo1280)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -520,6 +608,9 @@ int main(int argc, char** argv) {
             {"goal: unit_panel_draw = %.3f ms, target < 0.5", bench::scaled(m.secondsPerIteration("BM_UnitPanelDraw"), 1e3)},
             {"goal: screen_open_panes = %.3f ms, target < 50",
              bench::scaled(m.secondsPerIteration("BM_ScreenOpenPanes"), 1e3)},
+            {"goal: info_window_draw = %.3f ms, target < 1", bench::scaled(m.secondsPerIteration("BM_InfoWindowDraw"), 1e3)},
+            {"goal: battle_screen_frame_info_one_core = %.1f fps, target >= 60", perSecond("BM_FrameInfo1024OneCore")},
+            {"goal: battle_screen_frame_info_machine = %.1f fps, target >= 60", perSecond("BM_FrameInfo1280")},
         };
     });
 }
