@@ -7,6 +7,7 @@
 
 #include "app/toolkit/Random.h"
 #include "battle/BattleFixtures.h"
+#include "battle/BattleRecordFiles.h"
 #include "battle/BattleForces.h"
 #include "battle/ReinforcementGroup.h"
 #include "battle/TurnDoubles.h"
@@ -24,6 +25,8 @@ namespace {
 /// A half-track whose riders sit protected: armoured vehicles carry their riders in only then.
 constexpr int32_t kHalfTrack = 195;
 constexpr int32_t kObserverTeam = 28;
+constexpr int32_t kPlatoonHeadquarters = 1;
+constexpr int32_t kFoxhole = 1;
 
 /// A new unit of the battle's kinds, not in any list.
 Unit* made(int32_t category, int32_t type, int32_t country) {
@@ -218,6 +221,54 @@ TEST(PlayBalance, CloningStopsAtTheListsLimit) {
     list.clear(true);
 }
 
+TEST(PlayBalance, AHeadquartersCostsFourTimesItsValueAndBringsItsFormationOrNothing) {
+    FakeShell shell;
+    BattleOnFlatMap on(40, 40);
+    PointerList list;
+    list.init();
+    auto* headquarters = static_cast<InfantryUnit*>(made(kCategoryInfantry, kPlatoonHeadquarters, kAmerican));
+    ASSERT_TRUE(headquarters->isHeadquarters(nullptr));
+    headquarters->x = 300.0f;
+    headquarters->y = 300.0f;
+    list.append(headquarters);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* squad = static_cast<InfantryUnit*>(made(kCategoryInfantry, kRifleSquad, kAmerican));
+        squad->ownHeadquarters = headquarters;
+        squad->x = 320.0f + 20.0f * static_cast<float>(i);
+        squad->y = 300.0f;
+        list.append(squad);
+    }
+    const float hq = std::trunc(headquarters->pointValue(1, 1));
+    float worth = 0.0f;
+    for (int32_t i = 0; i < list.count(); ++i) {
+        worth = std::trunc(worth + list.get<Unit>(i)->pointValue(1, 1));
+    }
+    ASSERT_GT(hq, 0.0f);
+    // Room for one copy at four times the value, not for two: the squads' copies cost nothing more.
+    const auto change = static_cast<int32_t>(std::ceil(100.0f * 5.0f * hq / worth));
+    ASSERT_LT(std::trunc((static_cast<float>(change) * 0.01f + 1.0f) * worth), worth + 8.0f * hq);
+
+    PointerList crowded;
+    crowded.init();
+    crowded.appendAll(list);
+    applyPlayBalance(crowded, change, 5);
+    EXPECT_EQ(crowded.count(), 3) << "a copy whose formation would pass the limit is taken back";
+    crowded.clear(false);
+
+    seedRandom(5);
+    applyPlayBalance(list, change, kMaxListReference);
+    ASSERT_EQ(list.count(), 6);
+    auto* copy = list.get<InfantryUnit>(3);
+    EXPECT_TRUE(copy->isHeadquarters(nullptr));
+    EXPECT_NE(copy, headquarters);
+    for (int32_t i = 4; i < 6; ++i) {
+        EXPECT_EQ(list.get<InfantryUnit>(i)->ownHeadquarters, copy) << "the copied squads serve the new one";
+        EXPECT_EQ(list.get<InfantryUnit>(i)->type(), list.get<InfantryUnit>(1)->type());
+    }
+    EXPECT_EQ(list.get<InfantryUnit>(1)->ownHeadquarters, headquarters);
+    list.clear(true);
+}
+
 TEST(PlayBalance, TheBattlesChangeSetsTheNoticesAndStrengthensTheFavouredGroups) {
     FakeShell shell;
     BattleOnFlatMap on(20, 20);
@@ -241,6 +292,43 @@ TEST(PlayBalance, TheBattlesChangeSetsTheNoticesAndStrengthensTheFavouredGroups)
         designations.insert(battle.units.get<Unit>(i)->designation);
     }
     EXPECT_EQ(designations.size(), 2u) << "every unit named anew";
+}
+
+TEST(Limits, AForceGrownToTheLimitsIsSavedAndReadBackWhileALargerArrivalWaits) {
+    std::vector<uint8_t> record;
+    {
+        FakeShell shell;
+        BattleOnFlatMap on(40, 40);
+        Battle& battle = on.battle;
+        for (int32_t i = 0; i < kMaxListReference - 3; ++i) {
+            battle.units.append(made(kCategoryFortification, kFoxhole, kGerman));
+        }
+        on.add(kCategoryInfantry, kObserverTeam, kAmerican, 400.0f, 400.0f);
+        on.add(kCategoryInfantry, kObserverTeam, kAmerican, 440.0f, 400.0f);
+        ReinforcementGroup* group = addGroup(battle, 1, 9, 1.0f, 300.0f, 300.0f);
+        for (int32_t i = 0; i < kGroupReferenceStride - 2; ++i) {
+            group->units.append(made(kCategoryInfantry, kObserverTeam, kAmerican));
+        }
+        // Doubling the Allies would add two teams on the map and 498 to the group: the limits allow one and two.
+        battle.applyForceChange(100);
+        EXPECT_EQ(battle.units.count(), kMaxListReference);
+        EXPECT_EQ(group->units.count(), kGroupReferenceStride);
+        ReinforcementGroup* late = addGroup(battle, 1, 1, 1.0f, 300.0f, 300.0f);
+        late->units.append(made(kCategoryInfantry, kObserverTeam, kAmerican));
+        battle.turn = 2;
+        battle.startTurn();
+        EXPECT_EQ(battle.units.count(), kMaxListReference) << "the arrival waits for room";
+        EXPECT_EQ(battle.reinforcements[1].count(), 2);
+        record = recordOf(battle);
+    }
+    FixtureTables tables;  // the map's went with it
+    FakeShell shell;
+    Battle readBack;
+    ASSERT_TRUE(loadRecord(readBack, record)) << "a game at the limits loads again";
+    EXPECT_EQ(readBack.units.count(), kMaxListReference);
+    ASSERT_EQ(readBack.reinforcements[1].count(), 2);
+    EXPECT_EQ(readBack.reinforcements[1].get<ReinforcementGroup>(0)->units.count(), kGroupReferenceStride);
+    EXPECT_EQ(readBack.reinforcements[1].get<ReinforcementGroup>(1)->units.count(), 1);
 }
 
 TEST(Budgets, TheSidesPointsSplitByForceTypePartAndNationality) {
