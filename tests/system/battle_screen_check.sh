@@ -136,9 +136,12 @@ expect_no_colour 200 260 140 110 "$ground" 2000 "Enter opens the information win
 expect_colour 150 8 140 6 "100,100,255" 40 "the window's title"
 import -window root "$out/info_sheet.png"
 click_at 372 34
-sleep 0.5
-import -window root "$out/info_kills.png"
-turned=$(compare -metric AE "$out/info_sheet.png" "$out/info_kills.png" null: 2>&1 | cut -d' ' -f1)
+for _ in $(seq 1 50); do
+    import -window root "$out/info_kills.png"
+    turned=$(compare -metric AE "$out/info_sheet.png" "$out/info_kills.png" null: 2>&1 | cut -d' ' -f1)
+    ((${turned%%.*} > 200)) && break
+    sleep 0.2
+done
 ((${turned%%.*} > 200)) || fail "the page button did not turn the window ($turned pixels changed)"
 xdotool key Return
 expect_colour 200 260 140 110 "$ground" 20000 "Enter closes the information window"

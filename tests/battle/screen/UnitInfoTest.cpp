@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/PushButton.h"
+#include "app/toolkit/Random.h"
 #include "battle/screen/ScreenFixture.h"
 #include "battle/screen/UnitInfoSheet.h"
 #include "battle/screen/UnitInfoWindow.h"
@@ -66,6 +67,7 @@ const InfoLine* lineStarting(const std::vector<InfoLine>& lines, const std::stri
 }
 
 TEST_F(UnitInfoTest, TheFullestSheetsOfAVehicleAndAnInfantryUnitAreAsRecorded) {
+    seedRandom(1);  // the squad's close weapons are drawn as it is made
     Unit* tank = add(kCategoryVehicle, kSherman, kGerman, 50.0f, 50.0f);
     Unit* squad = this->squad(80.0f, 50.0f);
     Unit* bazooka = add(kCategoryInfantry, kBazookaTeam, kGerman, 90.0f, 50.0f);
