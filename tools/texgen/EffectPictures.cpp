@@ -59,21 +59,7 @@ std::string readFlashRecipe(const std::vector<std::string>& w, FlashRecipe& r) {
 }  // namespace
 
 Parsed<FlashRecipe> parseEffectRecipes(const std::string& text, const std::string& name) {
-    std::set<int32_t> made;
-    return tools::parseRecipeLines<FlashRecipe>(
-        text, name, [&made](const std::vector<std::string>& w, int line, std::vector<FlashRecipe>& out) {
-            FlashRecipe r;
-            r.line = line;
-            std::string error = readFlashRecipe(w, r);
-            if (!error.empty()) {
-                return error;
-            }
-            if (!made.insert(r.number).second) {
-                return "picture " + std::to_string(r.number) + " is made twice";
-            }
-            out.push_back(r);
-            return std::string();
-        });
+    return parseNumberedRecipes<FlashRecipe>(text, name, readFlashRecipe);
 }
 
 std::string checkEffectsAgainstManifest(const std::vector<FlashRecipe>& recipes,

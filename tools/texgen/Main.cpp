@@ -6,12 +6,13 @@
 //   texgen --terrain <recipes> <manifest> <BMP folder> <listing>
 //   texgen --nations <recipes> <manifest> <BMP folder> <listing>
 //   texgen --effects <recipes> <manifest> <BMP folder> <listing>
+//   texgen --scene <recipes> <manifest> <BMP folder> <listing>
 //
 // With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
 // where the figures' texture layout puts each band. With --terrain they are the battlefield's ground: its
 // elevation shades and the textured tiles inside the map's own stencil and road pattern cells, with --nations
 // the nations' marks on cards, markers and flags, with --effects the battle's effect pictures (the muzzle
-// flashes).
+// flashes), with --scene the battle's surroundings (the skies).
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -31,6 +32,7 @@
 #include "tools/texgen/EffectPictures.h"
 #include "tools/texgen/FigurePictures.h"
 #include "tools/texgen/NationPictures.h"
+#include "tools/texgen/SkyPictures.h"
 #include "tools/texgen/TerrainPictures.h"
 #include "tools/texgen/TexturePainter.h"
 #include "tools/texgen/TextureRecipe.h"
@@ -125,38 +127,24 @@ int makeTerrainPictures(const std::string& recipePath, const std::string& manife
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
 
-/// The effect pictures: every recipe checked against the manifest before any is written.
-int makeEffectPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
-                       const std::string& listingPath) {
-    std::vector<texgen::FlashRecipe> recipes;
-    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseEffectRecipes,
-                                   texgen::parseManifest, texgen::checkEffectsAgainstManifest, recipes)) {
+/// Pictures of one recipe each (effects, nations, skies): every recipe checked against the manifest before
+/// any is written.
+template <class Recipe, class Parse, class Check, class Paint>
+int makeOnePicturePerRecipe(const std::string& recipePath, const std::string& manifestPath,
+                            const std::string& folder, const std::string& listingPath, Parse parse,
+                            Check check, Paint paint) {
+    std::vector<Recipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, parse, texgen::parseManifest, check,
+                                   recipes)) {
         return 1;
     }
     std::ostringstream listing;
-    for (const texgen::FlashRecipe& r : recipes) {
-        if (!writePicture(folder, r.number, texgen::paintFlash(r))) {
+    for (const Recipe& r : recipes) {
+        const texgen::Canvas canvas = paint(r);
+        if (!writePicture(folder, r.number, canvas)) {
             return 1;
         }
-        listing << r.number << ' ' << r.size << 'x' << r.size << " line " << r.line << '\n';
-    }
-    return writeListing(listingPath, listing.str()) ? 0 : 1;
-}
-
-/// The nations' marks: every recipe checked against the manifest before any is written.
-int makeNationPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
-                       const std::string& listingPath) {
-    std::vector<texgen::NationRecipe> recipes;
-    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseNationRecipes,
-                                   texgen::parseManifest, texgen::checkNationsAgainstManifest, recipes)) {
-        return 1;
-    }
-    std::ostringstream listing;
-    for (const texgen::NationRecipe& r : recipes) {
-        if (!writePicture(folder, r.number, texgen::paintNation(r))) {
-            return 1;
-        }
-        listing << r.number << ' ' << r.width << 'x' << r.height << " line " << r.line << '\n';
+        listing << r.number << ' ' << canvas.width << 'x' << canvas.height << " line " << r.line << '\n';
     }
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
@@ -170,10 +158,17 @@ int main(int argc, char** argv) {
         "       texgen --terrain <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --nations <recipes> <manifest> <BMP folder> <listing>\n"
         "       texgen --effects <recipes> <manifest> <BMP folder> <listing>\n"
+        "       texgen --scene <recipes> <manifest> <BMP folder> <listing>\n"
         "Draws the structure pictures of the recipes (with --figures the soldier figures' pictures, by the\n"
-        "figures' texture layout; with --terrain the ground's shades and tiles; with --nations the nations' marks; with\n"
-        "--effects the effect pictures) into the folder, checked against the manifest, and lists them.\n";
-    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage, {{"--figures", true}, {"--terrain", false}, {"--nations", false}, {"--effects", false}})) {
+        "figures' texture layout; with --terrain the ground's shades and tiles; with --nations the nations'\n"
+        "marks; with --effects the effect pictures; with --scene the skies) into the folder, checked against\n"
+        "the manifest, and lists them.\n";
+    if (auto answered = tools::answerHelpOrUnknownOption(argc, argv, kUsage,
+                                                         {{"--figures", true},
+                                                          {"--terrain", false},
+                                                          {"--nations", false},
+                                                          {"--effects", false},
+                                                          {"--scene", false}})) {
         return *answered;
     }
     if (argc == 7 && std::string(argv[1]) == "--figures") {
@@ -183,10 +178,19 @@ int main(int argc, char** argv) {
         return makeTerrainPictures(argv[2], argv[3], argv[4], argv[5]);
     }
     if (argc == 6 && std::string(argv[1]) == "--effects") {
-        return makeEffectPictures(argv[2], argv[3], argv[4], argv[5]);
+        return makeOnePicturePerRecipe<texgen::FlashRecipe>(
+            argv[2], argv[3], argv[4], argv[5], texgen::parseEffectRecipes,
+            texgen::checkEffectsAgainstManifest, texgen::paintFlash);
     }
     if (argc == 6 && std::string(argv[1]) == "--nations") {
-        return makeNationPictures(argv[2], argv[3], argv[4], argv[5]);
+        return makeOnePicturePerRecipe<texgen::NationRecipe>(
+            argv[2], argv[3], argv[4], argv[5], texgen::parseNationRecipes,
+            texgen::checkNationsAgainstManifest, texgen::paintNation);
+    }
+    if (argc == 6 && std::string(argv[1]) == "--scene") {
+        return makeOnePicturePerRecipe<texgen::SkyRecipe>(
+            argv[2], argv[3], argv[4], argv[5], texgen::parseSkyRecipes, texgen::checkSkiesAgainstManifest,
+            texgen::paintSky);
     }
     if (argc != 5) {
         std::fputs(kUsage, stderr);

@@ -71,53 +71,16 @@ bool onSign(Sign sign, float x, float y, int px, int py, int shorter) {
 }  // namespace
 
 Parsed<NationRecipe> parseNationRecipes(const std::string& text, const std::string& name) {
-    std::set<int32_t> made;
-    return tools::parseRecipeLines<NationRecipe>(
-        text, name, [&made](const std::vector<std::string>& w, int line, std::vector<NationRecipe>& out) {
-            NationRecipe r;
-            r.line = line;
-            std::string error = readNationRecipe(w, r);
-            if (!error.empty()) {
-                return error;
-            }
-            if (!made.insert(r.number).second) {
-                return "picture " + std::to_string(r.number) + " is made twice";
-            }
-            out.push_back(r);
-            return std::string();
-        });
+    return parseNumberedRecipes<NationRecipe>(text, name, readNationRecipe);
 }
 
 std::string checkNationsAgainstManifest(const std::vector<NationRecipe>& recipes,
                                         const std::vector<ManifestEntry>& manifest) {
-    std::map<int32_t, const NationRecipe*> byNumber;
+    std::map<int32_t, MadePicture> made;
     for (const NationRecipe& r : recipes) {
-        byNumber[r.number] = &r;
+        made[r.number] = {r.width, r.height, r.line};
     }
-    std::set<int32_t> asked;
-    for (const ManifestEntry& e : manifest) {
-        if (e.shape != Shape::nation || e.foreign) {
-            continue;
-        }
-        asked.insert(e.number);
-        const std::string picture = "picture " + std::to_string(e.number);
-        const auto found = byNumber.find(e.number);
-        if (found == byNumber.end()) {
-            return picture + " (manifest line " + std::to_string(e.line) + ") has no recipe";
-        }
-        const NationRecipe& r = *found->second;
-        if (r.width != e.width || r.height != e.height) {
-            return picture + " (recipe line " + std::to_string(r.line) + ") must be " + std::to_string(e.width) +
-                   "x" + std::to_string(e.height);
-        }
-    }
-    for (const auto& [number, recipe] : byNumber) {
-        if (asked.count(number) == 0) {
-            return "picture " + std::to_string(number) + " (recipe line " + std::to_string(recipe->line) +
-                   ") is not in the manifest as a nation";
-        }
-    }
-    return "";
+    return checkPicturesAgainstManifest(made, Shape::nation, "a nation", manifest);
 }
 
 Canvas paintNation(const NationRecipe& recipe) {

@@ -198,11 +198,12 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
     ManifestEntry entry;
     entry.line = line;
     static const std::map<std::string, Shape> kShapes = {
-        {"wall", Shape::wall},       {"gable", Shape::gable},  {"roof", Shape::roof},
-        {"side", Shape::side},       {"headgear", Shape::figure}, {"torso", Shape::figure},
-        {"arm", Shape::figure},      {"legs", Shape::figure},  {"sides", Shape::figure},
-        {"face", Shape::figure},     {"smallarm", Shape::figure}, {"shade", Shape::shade},
-        {"ground", Shape::ground},   {"nation", Shape::nation},    {"effect", Shape::effect}};
+        {"wall", Shape::wall},     {"gable", Shape::gable},     {"roof", Shape::roof},
+        {"side", Shape::side},     {"headgear", Shape::figure}, {"torso", Shape::figure},
+        {"arm", Shape::figure},    {"legs", Shape::figure},     {"sides", Shape::figure},
+        {"face", Shape::figure},   {"smallarm", Shape::figure}, {"shade", Shape::shade},
+        {"ground", Shape::ground}, {"nation", Shape::nation},   {"effect", Shape::effect},
+        {"sky", Shape::sky}};
     const auto shape = kShapes.find(w[2]);
     if (shape == kShapes.end()) {
         return "unknown shape \"" + w[2] + "\"";
@@ -221,8 +222,9 @@ std::string readManifestLine(std::vector<std::string> w, int line, std::vector<M
         }
         entry.size = static_cast<int>(side);
     }
-    if (entry.shape == Shape::nation && (w.size() < 4 || !readPictureSize(w[3], entry.width, entry.height))) {
-        return "nation needs its WIDTHxHEIGHT, each a power of two from 8 to 1024";
+    if ((entry.shape == Shape::nation || entry.shape == Shape::sky) &&
+        (w.size() < 4 || !readPictureSize(w[3], entry.width, entry.height))) {
+        return w[2] + " needs its WIDTHxHEIGHT, each a power of two from 8 to 1024";
     }
     for (int32_t n : numbers) {
         entry.number = n;
@@ -278,7 +280,8 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
             return picture + " is listed twice in the manifest";
         }
         if (e.foreign || e.shape == Shape::figure || e.shape == Shape::shade || e.shape == Shape::ground ||
-            e.shape == Shape::nation || e.shape == Shape::effect) {  // drawn from their own recipes
+            e.shape == Shape::nation || e.shape == Shape::effect ||
+            e.shape == Shape::sky) {  // their own recipes
             continue;
         }
         const auto found = byNumber.find(e.number);
@@ -317,11 +320,11 @@ std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
     return "";
 }
 
-std::string checkSquaresAgainstManifest(const std::map<int32_t, MadeSquare>& made, Shape shape, const char* what,
-                                        const std::vector<ManifestEntry>& manifest) {
+std::string checkPicturesAgainstManifest(const std::map<int32_t, MadePicture>& made, Shape shape,
+                                         const char* what, const std::vector<ManifestEntry>& manifest) {
     std::set<int32_t> asked;
     for (const ManifestEntry& e : manifest) {
-        if (e.shape != shape) {
+        if (e.shape != shape || e.foreign) {
             continue;
         }
         asked.insert(e.number);
@@ -330,18 +333,30 @@ std::string checkSquaresAgainstManifest(const std::map<int32_t, MadeSquare>& mad
         if (found == made.end()) {
             return picture + " (manifest line " + std::to_string(e.line) + ") has no recipe";
         }
-        if (found->second.size != e.size) {
+        const bool square = e.size > 0;
+        const int width = square ? e.size : e.width, height = square ? e.size : e.height;
+        if (found->second.width != width || found->second.height != height) {
             return picture + " (recipe line " + std::to_string(found->second.line) + ") must be " +
-                   std::to_string(e.size) + " pixels square";
+                   (square ? std::to_string(width) + " pixels square"
+                           : std::to_string(width) + "x" + std::to_string(height));
         }
     }
-    for (const auto& [number, square] : made) {
+    for (const auto& [number, picture] : made) {
         if (asked.count(number) == 0) {
-            return "picture " + std::to_string(number) + " (recipe line " + std::to_string(square.line) +
+            return "picture " + std::to_string(number) + " (recipe line " + std::to_string(picture.line) +
                    ") is not in the manifest as " + what;
         }
     }
     return "";
+}
+
+std::string checkSquaresAgainstManifest(const std::map<int32_t, MadeSquare>& made, Shape shape,
+                                        const char* what, const std::vector<ManifestEntry>& manifest) {
+    std::map<int32_t, MadePicture> pictures;
+    for (const auto& [number, square] : made) {
+        pictures[number] = {square.size, square.size, square.line};
+    }
+    return checkPicturesAgainstManifest(pictures, shape, what, manifest);
 }
 
 }  // namespace texgen

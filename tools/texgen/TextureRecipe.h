@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct Recipe {
 };
 
 /// What a manifest line asks of a set of picture numbers; a figure picture names its part.
-enum class Shape { wall, gable, roof, side, figure, shade, ground, nation, effect };
+enum class Shape { wall, gable, roof, side, figure, shade, ground, nation, effect, sky };
 
 /// One picture the game asks for: its shape, gable share and snow counterpart (0 none).
 struct ManifestEntry {
@@ -50,7 +51,7 @@ struct ManifestEntry {
     int line = 0;
     bool foreign = false;  ///< another maker's picture: only its number counts
     int size = 0;  ///< a shade, ground or effect picture's side in pixels
-    int width = 0;   ///< a nation picture's size in pixels
+    int width = 0;  ///< a nation or sky picture's size in pixels
     int height = 0;
     std::string figurePart;  ///< a figure picture's part: headgear, torso, arm, legs, sides, face, smallarm
 };
@@ -73,6 +74,27 @@ bool readPictureSize(const std::string& s, int& width, int& height);
 /// Reads a recipe file's text; `name` goes into error messages.
 Parsed<Recipe> parseRecipes(const std::string& text, const std::string& name);
 
+/// Recipe lines that each make one picture, read into an R by `read` (an error, or "" when the line is good);
+/// a number made twice is refused.
+template <class R, class Read>
+Parsed<R> parseNumberedRecipes(const std::string& text, const std::string& name, Read read) {
+    std::set<int32_t> made;
+    return tools::parseRecipeLines<R>(text, name,
+                                      [&](const std::vector<std::string>& w, int line, std::vector<R>& out) {
+                                          R r;
+                                          r.line = line;
+                                          std::string error = read(w, r);
+                                          if (!error.empty()) {
+                                              return error;
+                                          }
+                                          if (!made.insert(r.number).second) {
+                                              return "picture " + std::to_string(r.number) + " is made twice";
+                                          }
+                                          out.push_back(r);
+                                          return std::string();
+                                      });
+}
+
 /// Reads a picture manifest's text.
 Parsed<ManifestEntry> parseManifest(const std::string& text, const std::string& name);
 
@@ -88,6 +110,17 @@ struct MadeSquare {
 /// at the side the manifest gives; the first mismatch as an error naming the picture.
 std::string checkSquaresAgainstManifest(const std::map<int32_t, MadeSquare>& made, Shape shape, const char* what,
                                         const std::vector<ManifestEntry>& manifest);
+
+/// A picture of any size that a recipe makes: its width, height and the recipe's line.
+struct MadePicture {
+    int width = 0;
+    int height = 0;
+    int line = 0;
+};
+
+/// As `checkSquaresAgainstManifest`, for pictures whose manifest lines give WIDTHxHEIGHT.
+std::string checkPicturesAgainstManifest(const std::map<int32_t, MadePicture>& made, Shape shape,
+                                         const char* what, const std::vector<ManifestEntry>& manifest);
 
 std::string checkAgainstManifest(const std::vector<Recipe>& recipes,
                                  const std::vector<ManifestEntry>& manifest);
