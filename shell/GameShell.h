@@ -138,6 +138,11 @@ public:
     View* passwordQuitButton() const { return passwordQuitButton_ ? passwordQuitButton_->get() : nullptr; }
     /// The side dialog's three pop-ups (fog of war, the computer's setup, its experience bonus) while up.
     PopupMenu* sidePopup(size_t which) const;
+    /// The side dialog's play balance pop-up while up; null when the battle is not offered one.
+    PopupMenu* playBalancePopup() const;
+    /// A play balance is offered for a single battle or an operation's first, once, before its setup ends
+    /// and only when its forces were not bought.
+    bool playBalanceOffered() const;
     /// A game is loaded whose battle has not begun: the setup phase runs (or an operation's next battle
     /// is still to be made).
     bool battleNotStarted() const;
@@ -345,6 +350,7 @@ private:
     std::unique_ptr<ViewWatch> passwordField_;
     std::unique_ptr<ViewWatch> passwordQuitButton_;
     std::array<std::unique_ptr<ViewWatch>, 3> sidePopups_;  // fog of war, computer setup, experience bonus
+    std::unique_ptr<ViewWatch> playBalancePopup_;
     bool passwordDialogBuilt_ = false;                      // the check to come has a dialog
     bool battleScreenHidden_ = false;
     std::unique_ptr<ViewWatch> messageBox_;

@@ -1,3 +1,4 @@
+#include <array>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,13 @@ constexpr size_t kSetupPopup = 1;
 constexpr size_t kBonusPopup = 2;
 constexpr float kPasswordDistanceOffset = 500.0f;  // metres: the battle sounds far off behind the dialog
 constexpr int32_t kPlayerChoices = 4;
+/// The play balance pop-up's choices: texts 342-354 and the change each gives the battle, per cent in
+/// favour of the Allies (negative for the Axis).
+constexpr int32_t kFirstPlayBalanceText = 342;
+constexpr std::array<int32_t, 13> kPlayBalanceValues = {200, 150, 100, 75, 50, 25, 0,
+                                                        -25, -50, -75, -100, -150, -200};
+constexpr int32_t kNormalPlayBalance = 6;
+constexpr int32_t kSideFrameHeight = 357;
 // The long labels end 10 pixels left of their pop-ups, wide enough for their text in the game's font.
 constexpr int32_t kLongLabelWidth = 200;
 
@@ -81,6 +89,13 @@ const BattleBase* scenarioObject() {
 
 }  // namespace
 
+bool GameShell::playBalanceOffered() const {
+    const Battle* battle = Battle::instance();
+    const Operation* operation = Operation::instance();
+    return battle != nullptr && (operation == nullptr || operation->currentBattle == 1) && battle->setupPhase != 0 &&
+           battle->playBalanceChange == 0 && battle->purchasePoints[0] == 0;
+}
+
 bool GameShell::battleNotStarted() const {
     const Battle* battle = Battle::instance();
     if (Operation::instance() != nullptr) {
@@ -92,6 +107,10 @@ bool GameShell::battleNotStarted() const {
 PopupMenu* GameShell::sidePopup(size_t which) const {
     const auto& watch = sidePopups_[which];
     return watch ? static_cast<PopupMenu*>(watch->get()) : nullptr;
+}
+
+PopupMenu* GameShell::playBalancePopup() const {
+    return playBalancePopup_ ? static_cast<PopupMenu*>(playBalancePopup_->get()) : nullptr;
 }
 
 TextField* GameShell::passwordField() const {
@@ -115,7 +134,7 @@ void GameShell::showSideDialog() {
     View* root = newDialogRoot();
     dialogRoot_ = std::make_unique<ViewWatch>(root);
     auto* frame = new View;
-    frame->place(root, -1, (app->screenHeight() - 480) / 2 + 20, 500, 357);
+    frame->place(root, -1, (app->screenHeight() - 480) / 2 + 20, 500, kSideFrameHeight);
     frame->setTransparent(true);
     auto* picture = new PictureView;
     picture->init(frame, -1, 0, 11115);
@@ -141,6 +160,16 @@ void GameShell::showSideDialog() {
     } else {
         options_[PlayerOptions::kComputerSetup] = 1;  // bought forces are placed as bought
     }
+    playBalancePopup_.reset();
+    if (playBalanceOffered()) {
+        std::vector<std::string> choices;
+        for (size_t i = 0; i < kPlayBalanceValues.size(); ++i) {
+            choices.push_back(textOf(kFirstPlayBalanceText + static_cast<int32_t>(i)));
+        }
+        // Below the dialog's picture, in the frame it stands in.
+        playBalancePopup_ = std::make_unique<ViewWatch>(addChoice(frame, w / 2 - 170, kSideFrameHeight - 20, 160, 341,
+                                                                  w / 2, choices, kNormalPlayBalance));
+    }
     sidePopups_[kBonusPopup] = std::make_unique<ViewWatch>(
         addChoice(picture, w / 2 - 10 - kLongLabelWidth, h - 20, kLongLabelWidth, 384, w / 2,
                   {textOf(961), textOf(7301), textOf(7302), textOf(7303)}, 0));
@@ -161,6 +190,13 @@ void GameShell::showPlayersDialog() {
             operation->computerExperienceBonus = level;
         }
     }
+    if (const PopupMenu* balance = playBalancePopup()) {
+        Battle* battle = Battle::instance();
+        if (battle != nullptr) {
+            battle->applyForceChange(kPlayBalanceValues[static_cast<size_t>(balance->selectedIndex())]);
+        }
+    }
+    playBalancePopup_.reset();
     for (auto& popup : sidePopups_) {
         popup.reset();
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/OptionButton.h"
@@ -12,6 +13,7 @@
 #include "app/toolkit/Folders.h"
 #include "battle/Battle.h"
 #include "shell/BriefingScreen.h"
+#include "shell/GameDoubles.h"
 #include "shell/FileListView.h"
 #include "shell/GameShell.h"
 #include "shell/ShellRun.h"
@@ -155,5 +157,62 @@ TEST(PreBattle, AHotseatPasswordIsStoredFirstAndMatchedLater) {
             EXPECT_TRUE(run.shell->passwordField()->text().empty());
             EXPECT_TRUE(run.shell->passwordQuitButton()->isShown());
         }
+    }
+}
+
+TEST(PreBattle, APlayBalanceIsOfferedOnceBeforeTheSetupOfForcesNotBought) {
+    struct Case {
+        const char* name;
+        int32_t operationBattle;  // 0: a single battle
+        int32_t setupPhase;
+        int32_t appliedChange;
+        int16_t axisPoints;
+        bool offered;
+    };
+    for (const Case& c : {Case{"a single battle", 0, 1, 0, 0, true},
+                          Case{"an operation's first battle", 1, 1, 0, 0, true},
+                          Case{"an operation's second battle", 2, 1, 0, 0, false},
+                          Case{"past its setup", 0, 0, 0, 0, false},
+                          Case{"already balanced", 0, 1, 25, 0, false},
+                          Case{"forces bought", 0, 1, 0, 300, false}}) {
+        ShellRun run(640, 480);
+        GameShell& shell = *run.shell;
+        Battle& battle = battleOfFourUnits();
+        battle.setupPhase = c.setupPhase;
+        battle.playBalanceChange = c.appliedChange;
+        battle.purchasePoints[0] = c.axisPoints;
+        if (c.operationBattle != 0) {
+            (new OperationDouble)->currentBattle = c.operationBattle;
+        }
+        shell.options()[PlayerOptions::kComputerSetup] = 0;
+        shell.setGame(0, kOneMachineTurns, kBothSides);
+        shell.showSideDialog();
+        EXPECT_EQ(shell.playBalancePopup() != nullptr, c.offered) << c.name;
+        // Bought forces are placed as bought: no choice of the computer's setup either.
+        EXPECT_EQ(shell.sidePopup(1) != nullptr, c.axisPoints == 0) << c.name;
+        if (c.axisPoints != 0) {
+            EXPECT_EQ(shell.options()[PlayerOptions::kComputerSetup], 1) << c.name;
+        }
+        delete Operation::instance();
+        delete Battle::instance();
+    }
+}
+
+TEST(PreBattle, TheChosenPlayBalanceChangesTheForcesAsTheSideIsTaken) {
+    for (const auto& [choice, change] : {std::pair{6, 0}, std::pair{0, 200}, std::pair{9, -75}}) {
+        ShellRun run(640, 480);
+        GameShell& shell = *run.shell;
+        Battle& battle = battleOfFourUnits();
+        battle.setupPhase = 1;
+        shell.setGame(0, kOneMachineTurns, kBothSides);  // the players dialog stops the way to the battle
+        shell.showSideDialog();
+        PopupMenu* balance = shell.playBalancePopup();
+        ASSERT_NE(balance, nullptr);
+        EXPECT_EQ(balance->selectedIndex(), 6);  // "Normal"
+        balance->select(choice);
+        shell.handleCommand(87);
+        EXPECT_EQ(battle.playBalanceChange, change) << choice;
+        EXPECT_EQ(shell.playBalancePopup(), nullptr);
+        delete Battle::instance();
     }
 }
