@@ -202,16 +202,27 @@ Canvas paint(const uigen::Recipe& r, const platform::Font& font) {
             drawText(canvas, font, r.text, kLabelLeft, kLabelBaseline, false);
             return canvas;
         }
+        case Style::buttons:
         case Style::panel: {
+            // A panel of buttons names itself by its faces: its title stays off the picture.
+            const bool titled = r.style == Style::panel;
             Canvas canvas(r.width, r.height, kPanelGround);
-            for (int y = 0; y < std::min(kPanelBandHeight, r.height); ++y) {
+            for (int y = 0; titled && y < std::min(kPanelBandHeight, r.height); ++y) {
                 canvas.row(y, kPanelBand);
             }
             canvas.row(0, kPanelBorder);
             canvas.row(r.height - 1, kPanelBorder);
             canvas.column(0, kPanelBorder);
             canvas.column(r.width - 1, kPanelBorder);
-            drawText(canvas, font, r.text, r.width / 2, kLabelBaseline, true);
+            if (titled) {
+                drawText(canvas, font, r.text, r.width / 2, kLabelBaseline, true);
+            }
+            // The faces of the panel's buttons as they stand unpressed; a press shows the pressed face over one.
+            for (const uigen::ButtonFace& f : r.faces) {
+                fillBox(canvas, f.x, f.y, f.x + f.width, f.y + f.height, kFace);
+                frameBox(canvas, f.x, f.y, f.x + f.width, f.y + f.height, 1, kPanelBorder);
+                drawText(canvas, font, f.label, f.x + f.width / 2, f.y + f.height / 2 + 5, true);
+            }
             return canvas;
         }
         case Style::litMarker:

@@ -1,6 +1,7 @@
 #include "tools/uigen/UiRecipe.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -31,7 +32,7 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
         {"strip2", Style::strip2}, {"band", Style::band},         {"box", Style::box},
         {"face", Style::face},     {"flags", Style::flags},       {"briefing", Style::briefing},
         {"summary", Style::summary}, {"emblem", Style::emblem},   {"option", Style::option},
-        {"option-on", Style::optionOn}};
+        {"option-on", Style::optionOn}, {"buttons", Style::buttons}};
     if (w.size() < 3) {
         return "expected NUMBER WIDTHxHEIGHT STYLE [TEXT]";
     }
@@ -48,8 +49,22 @@ std::string readRecipeLine(const std::vector<std::string>& w, int line, std::vec
         return "unknown style \"" + w[2] + "\"";
     }
     r.style = style->second;
-    for (size_t i = 3; i < w.size(); ++i) {
+    // A buttons panel: its title, then a face X,Y,WIDTH,HEIGHT,LABEL for each button on it.
+    const size_t textWords = r.style == Style::buttons ? std::min<size_t>(w.size(), 4) : w.size();
+    for (size_t i = 3; i < textWords; ++i) {
         r.text += (i > 3 ? " " : "") + w[i];
+    }
+    for (size_t i = textWords; i < w.size(); ++i) {
+        ButtonFace face;
+        int end = 0;
+        const bool read = std::sscanf(w[i].c_str(), "%d,%d,%d,%d,%n", &face.x, &face.y, &face.width, &face.height,
+                                      &end) == 4 && end > 0;
+        face.label = read ? w[i].substr(static_cast<size_t>(end)) : "";
+        if (!read || face.label.empty() || face.x < 0 || face.y < 0 || face.width < 1 || face.height < 1 ||
+            face.x + face.width > r.width || face.y + face.height > r.height) {
+            return "bad button face \"" + w[i] + "\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)";
+        }
+        r.faces.push_back(face);
     }
     // A strip's frames are of one height, stacked from the top.
     const int frames = r.style == Style::strip3 ? 3 : r.style == Style::strip2 ? 2 : 1;

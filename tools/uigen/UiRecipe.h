@@ -29,7 +29,17 @@ enum class Style {
     flags,
     briefing,
     summary,
-    emblem
+    emblem,
+    buttons
+};
+
+/// A button's face drawn on a panel: where it lies in the picture and its letters.
+struct ButtonFace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string label;
 };
 
 /// One picture of data/pictures/ui.txt: NUMBER WIDTHxHEIGHT STYLE [TEXT...].
@@ -38,7 +48,8 @@ struct Recipe {
     int width = 0;
     int height = 0;
     Style style = Style::label;
-    std::string text;  ///< the label's words; empty for a blank label
+    std::string text;  ///< the label's words; empty for a blank label; a buttons panel's title
+    std::vector<ButtonFace> faces;  ///< a buttons panel's faces, after its title
     int line = 0;
 };
 

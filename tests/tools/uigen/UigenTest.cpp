@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "tools/uigen/UiRecipe.h"
 
@@ -32,6 +33,12 @@ TEST(UigenTest, ABadRecipeLineIsRefusedNamingItsLine) {
              Case{"1700 160x20 label Ambush", "picture 1700 is made twice"},
              Case{"11200 300x100 strip3 PLAY", "a strip of 3 frames needs a height they divide"},
              Case{"11103 90x35 strip2 CANCEL", "a strip of 2 frames needs a height they divide"},
+             Case{"2008 182x90 buttons CAMERA 7,6,40,40", "bad button face \"7,6,40,40\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)"},
+             Case{"2008 182x90 buttons CAMERA 7,6,40,40,", "bad button face \"7,6,40,40,\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)"},
+             Case{"2008 182x90 buttons CAMERA 7,x,40,40,UP", "bad button face \"7,x,40,40,UP\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)"},
+             Case{"2008 182x90 buttons CAMERA 143,6,40,40,UP", "bad button face \"143,6,40,40,UP\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)"},
+             Case{"2008 182x90 buttons CAMERA 7,51,40,40,v", "bad button face \"7,51,40,40,v\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)"},
+             Case{"2008 182x90 buttons CAMERA -1,6,40,40,<<", "bad button face \"-1,6,40,40,<<\" (X,Y,WIDTH,HEIGHT,LABEL inside the picture)"},
          }) {
         SCOPED_TRACE(c.line);
         const auto parsed =
@@ -47,6 +54,15 @@ TEST(UigenTest, ABadRecipeLineIsRefusedNamingItsLine) {
     EXPECT_EQ(label.items[0].text, "Move Slowly");
     EXPECT_EQ(label.items[1].text, "");
     EXPECT_EQ(label.items[1].line, 2);
+
+    // A panel of buttons: its title, then its faces to the picture's very edge.
+    const auto panel = uigen::parseRecipes("2014 93x90 buttons ORDERS 7,7,80,76,GO 0,0,93,90,ALL\n", "u");
+    ASSERT_TRUE(panel.ok) << panel.error;
+    EXPECT_EQ(panel.items[0].text, "ORDERS");
+    ASSERT_EQ(panel.items[0].faces.size(), 2u);
+    const uigen::ButtonFace& go = panel.items[0].faces[0];
+    EXPECT_EQ(std::make_tuple(go.x, go.y, go.width, go.height, go.label), std::make_tuple(7, 7, 80, 76, std::string("GO")));
+    EXPECT_EQ(panel.items[0].faces[1].label, "ALL");
 }
 
 TEST(UigenTest, RecipesMustMakeTheManifestsUigenPicturesAtTheirSizes) {
