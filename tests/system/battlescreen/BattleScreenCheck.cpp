@@ -1,8 +1,10 @@
 // The battle screen in a real window for battle_screen_check.sh: a battle of the fixture tables on a flat
 // map, drawn by the battlefield scene, in its orders phase at 1024 x 768. It writes where its units show on the
-// screen to the file it is given, then runs until the window is closed.
+// screen to the file it is given, then runs until the window is closed. Given a screen size, for
+// battle_bar_check.sh, the screen has its bottom bar, the keys the battle keeps reach it, and the bar's
+// buttons are written with the units.
 //
-//   battle_screen_check <positions file>
+//   battle_screen_check <positions file> [WIDTH HEIGHT]
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "battle/BattleFixtures.h"
 #include "battle/BattleResults.h"
 #include "battle/VictoryFlag.h"
+#include "battle/screen/BattlePanes.h"
 #include "battle/screen/BattleScreen.h"
 #include "battle/screen/BattleView.h"
 #include "map/Battlefield.h"
@@ -41,13 +44,14 @@ public:
 /// look-at-the-battlefield command goes back to the battle, as the game shell has them.
 class CheckGame : public AppDelegate {
 public:
-    explicit CheckGame(const char* positions) : positions_(positions) {}
+    CheckGame(const char* positions, uint32_t width, uint32_t height, bool bar)
+        : positions_(positions), width_(width), height_(height), bar_(bar) {}
     ~CheckGame() override {
         screen_.disposeBattleView();
         world_.reset();
         setBattleScreenHost(nullptr);
     }
-    void getSettings(SettingsBlock& settings) override { settings = acceptedSettings(kWidth, kHeight); }
+    void getSettings(SettingsBlock& settings) override { settings = acceptedSettings(width_, height_); }
     void start() override {
         setBattleScreenHost(&screen_);
         world_ = std::make_unique<battletest::BattleOnFlatMap>(20, 20);
@@ -66,8 +70,12 @@ public:
         Application::instance()->set3DMode(true);
         battle.createBattleView();
         battle.loadBattleTextures(false);  // as the battle screen's opening loads them
-        battle.battleScreenOpen = true;  // open without its bottom bar, which the check leaves out
-        battle.battleScreenShown = true;
+        if (bar_) {
+            battle.layOutBattleScreen();
+        } else {
+            battle.battleScreenOpen = true;  // open without its bottom bar, which the check leaves out
+            battle.battleScreenShown = true;
+        }
         writePositions({{"squad", squad}, {"other", other}, {"tank", tank}});
     }
     void handleCommand(int32_t command) override {
@@ -90,6 +98,8 @@ public:
             }
         } else if (((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) && !alt) {
             screen_.commandMenuKey(key);
+        } else if (Battle* battle = Battle::instance(); bar_ && battle != nullptr) {
+            battle->handleKey(key, alt, keypad);
         }
     }
 
@@ -114,10 +124,24 @@ private:
         point("waypoint1", 215.0f, 250.0f, 0.0f);
         point("waypoint2", 170.0f, 270.0f, 0.0f);
         point("field", 250.0f, 205.0f, 0.0f);
+        if (bar_) {
+            // The bar's pieces by their places in its centre panel.
+            const auto w = static_cast<int32_t>(width_);
+            const int32_t top = static_cast<int32_t>(height_) - BattleBar::kHeight;
+            const int32_t centre = (w - BattleBar::kCentreWidth) / 2;
+            const std::pair<const char*, std::pair<int32_t, int32_t>> places[] = {
+                {"panel", {200, 51}}, {"keys", {142, 80}}, {"go", {594, 45}}, {"forward", {436, 26}}};
+            for (const auto& [name, place] : places) {
+                std::fprintf(out, "%s %d %d\n", name, centre + place.first, top + place.second);
+            }
+        }
         std::fclose(out);
     }
 
     const char* positions_;
+    uint32_t width_;
+    uint32_t height_;
+    bool bar_;
     CheckShell shell_;
     BattleScreen screen_;
     MapPictures pictures_;  ///< the map's textures from the program folder, as the game shell loads them
@@ -128,15 +152,18 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: battle_screen_check <positions file>\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: battle_screen_check <positions file> [WIDTH HEIGHT]\n");
         return 2;
     }
+    const bool bar = argc == 4;
+    const auto width = bar ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : kWidth;
+    const auto height = bar ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : kHeight;
     auto* app = new Application;
     Application::setInstance(app);
     const bool started = app->init(platform::createSdlWindow(), platform::openSdlAudioOutput);
     if (started) {
-        app->runGame(new CheckGame(argv[1]));
+        app->runGame(new CheckGame(argv[1], width, height, bar));
     }
     app->destroy();
     Application::setInstance(nullptr);
