@@ -7,6 +7,7 @@
 #include "app/View.h"
 #include "app/toolkit/BoundingBox.h"
 #include "app/toolkit/Drawing3D.h"
+#include "app/toolkit/Random.h"
 #include "battle/Battle.h"
 #include "battle/BattleShell.h"
 #include "engine/Renderer3D.h"
@@ -199,6 +200,9 @@ float BattleScene::viewScaleAt(float x, float y, float z) const {
 }
 
 void BattleScene::drawFrame(Battlefield& map, const FrameInput& input, const SceneOptions& options) {
+    // How many frames a machine draws is its own: what they draw at random (a figure's key frames among
+    // them) never moves the game's sequence.
+    const DrawingRandomScope drawingRandom;
     input_ = input;
     options_ = options;
     map_ = &map;

@@ -7,6 +7,7 @@
 
 #include "app/toolkit/ByteChannel.h"
 #include "app/toolkit/MailArmour.h"
+#include "app/toolkit/Random.h"
 #include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
 #include "platform/FolderListing.h"
@@ -62,7 +63,10 @@ std::unique_ptr<platform::File> createJunkFile(std::string_view folder, PString2
     deleteAbandonedJunkFiles(folder);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         PString31 name(kTemporaryPrefix);
-        name.padRandomLetters();
+        {
+            const FileNameRandomScope names;
+            name.padRandomLetters();
+        }
         if (folder.size() + static_cast<size_t>(name.length()) > FileStream::kMaxPathLength) {
             return nullptr;
         }

@@ -1,5 +1,7 @@
 #include "app/toolkit/Random.h"
 
+#include <random>
+
 #include "app/toolkit/Utilities.h"
 
 namespace {
@@ -30,11 +32,12 @@ struct Sequence {
 
 Sequence game;
 Sequence drawing;
-int32_t drawingScopes = 0;
+Sequence fileNames;
+Sequence* active = &game;  // the game's, or the sequence of the innermost scope that lives
 
-/// The sequence the game's draws take: the drawing one inside a DrawingRandomScope.
-Sequence& gameDraws() {
-    return drawingScopes > 0 ? drawing : game;
+/// The sequence the generator's draws take now.
+Sequence& current() {
+    return *active;
 }
 
 }  // namespace
@@ -48,11 +51,11 @@ void seedRandomFromClock() {
 }
 
 int32_t randomStep() {
-    return gameDraws().step();
+    return current().step();
 }
 
 int32_t randomBelow(int32_t n) {
-    return gameDraws().below(n);
+    return current().below(n);
 }
 
 int32_t randomOneTo(int32_t n) {
@@ -64,7 +67,7 @@ float randomUnit() {
 }
 
 float randomScaled(float x) {
-    return gameDraws().scaled(x);
+    return current().scaled(x);
 }
 
 void seedDrawingRandom(uint32_t value) {
@@ -79,10 +82,19 @@ float drawingRandomScaled(float x) {
     return drawing.scaled(x);
 }
 
-DrawingRandomScope::DrawingRandomScope() {
-    ++drawingScopes;
+RandomSequenceScope::RandomSequenceScope(Kind kind) : outer_(active) {
+    if (kind == Kind::kDrawing) {
+        active = &drawing;
+        return;
+    }
+    static const bool seeded = [] {
+        fileNames.state = std::random_device{}();
+        return true;
+    }();
+    (void)seeded;
+    active = &fileNames;
 }
 
-DrawingRandomScope::~DrawingRandomScope() {
-    --drawingScopes;
+RandomSequenceScope::~RandomSequenceScope() {
+    active = static_cast<Sequence*>(outer_);
 }

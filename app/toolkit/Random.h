@@ -30,13 +30,33 @@ int32_t drawingRandomBelow(int32_t n);
 /// 0 <= r < x of the drawing sequence, in steps of x * 1e-7.
 float drawingRandomScaled(float x);
 
-/// While one lives, the game's draws (randomBelow and the rest) come from the drawing sequence instead: a
-/// frame that asks for one (a figure's next pose as its time comes by the clock) leaves the game's sequence
-/// where it was. Scopes nest.
-class DrawingRandomScope {
+/// While a scope lives, the generator's draws above (randomStep to randomScaled) come from its sequence
+/// instead of the game's; scopes nest, the innermost taking the draws.
+class RandomSequenceScope {
 public:
-    DrawingRandomScope();
-    ~DrawingRandomScope();
-    DrawingRandomScope(const DrawingRandomScope&) = delete;
-    DrawingRandomScope& operator=(const DrawingRandomScope&) = delete;
+    ~RandomSequenceScope();
+    RandomSequenceScope(const RandomSequenceScope&) = delete;
+    RandomSequenceScope& operator=(const RandomSequenceScope&) = delete;
+
+protected:
+    enum class Kind : uint8_t { kDrawing, kFileNames };
+    explicit RandomSequenceScope(Kind kind);
+
+private:
+    void* outer_;
+};
+
+/// The drawing sequence's scope: the frame holds one, so that the code it runs (a figure's next key frame,
+/// say) leaves the game's sequence where it was.
+class DrawingRandomScope : public RandomSequenceScope {
+public:
+    DrawingRandomScope() : RandomSequenceScope(Kind::kDrawing) {}
+};
+
+/// The scope of a sequence for the names of temporary files, seeded once a process from the system's
+/// entropy: programs running side by side try different names, and a name another program holds already
+/// (a fresh draw) never moves the game's sequence.
+class FileNameRandomScope : public RandomSequenceScope {
+public:
+    FileNameRandomScope() : RandomSequenceScope(Kind::kFileNames) {}
 };

@@ -4,6 +4,7 @@
 
 #include "app/toolkit/FileStream.h"
 #include "app/toolkit/PString.h"
+#include "app/toolkit/Random.h"
 #include "platform/Files.h"
 
 namespace {
@@ -20,7 +21,10 @@ FileStream* createScratchStream() {
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         PString31 name;
-        name.randomLetters();
+        {
+            const FileNameRandomScope names;
+            name.randomLetters();
+        }
         std::string path = folder + std::string(name.view());
         std::unique_ptr<platform::File> file = platform::openFile(path, platform::FileAccess::CreateNew);
         if (!file) {

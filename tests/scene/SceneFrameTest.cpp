@@ -7,6 +7,7 @@
 
 #include "SceneFixture.h"
 #include "app/toolkit/BoundingBox.h"
+#include "app/toolkit/Random.h"
 #include "map/GroundMark.h"
 #include "map/LinearObstacle.h"
 #include "map/MapFixtures.h"
@@ -197,6 +198,26 @@ TEST(SceneFrame, TheStructurePassMarksBuildingsFromTheInfantryInThem) {
     upstairs->x = 150.0f;
     f.frame();
     EXPECT_EQ(house.drawState, kStandingEmpty) << "rebuilt every frame";
+}
+
+TEST(SceneFrame, FramesLeaveTheGamesRandomSequenceWhereItWas) {
+    // A machine draws as many frames as it has time for; the figures' key frames they pick at random must
+    // not change the minute it computes next.
+    SceneFixture f;
+    Unit* squad =
+        f.world.add(kCategoryInfantry, battletest::kRifleSquad, battletest::kAmerican, 50.0f, 50.0f);
+    squad->active = 1;
+    squad->sideByte = 1;
+    for (auto& figure : squad->figureState) {
+        figure.startTime = 0;  // each figure picks its next key frame in the frame
+    }
+    seedRandom(77);
+    const int32_t expected = randomStep();
+    seedRandom(77);
+    for (int i = 0; i < 3; ++i) {
+        f.frame();
+    }
+    EXPECT_EQ(randomStep(), expected);
 }
 
 TEST(SceneFrame, SoundPositionsFollowOnlyAfterMoreThanASecondGathered) {

@@ -133,7 +133,7 @@ void furnish(battletest::BattleOnFlatMap& world) {
 
 /// The frame from the camera of side 0 at the level, on the point and heading that frame the things.
 platform::Surface drawFrom(int32_t level, float x, float y, float heading) {
-    // The figures' animation and the building variants draw from the game's sequence.
+    // The figures' animation and the building variants, picked in the frame, draw from the drawing sequence.
     seedRandom(1944);
     seedDrawingRandom(6);
     CheckerPictures pictures;

@@ -16,6 +16,7 @@
 #include "app/toolkit/MailArmour.h"
 #include "app/toolkit/PointerList.h"
 #include "app/toolkit/Random.h"
+#include "app/toolkit/ScratchFile.h"
 #include "app/toolkit/SplayCompression.h"
 #include "platform/Files.h"
 #include "support/FileContents.h"
@@ -251,6 +252,20 @@ TEST_F(FileStreamTest, RecordsComeBackInEveryMode) {
             EXPECT_EQ(fs::exists(working), !decoded);  // a decoded copy is deleted on closing
         }
     }
+}
+
+TEST_F(FileStreamTest, TemporaryFilesNeverMoveTheGamesRandomSequence) {
+    // Programs side by side share the temporary folder: a name one holds costs the other a fresh draw,
+    // which must not change the minutes it computes.
+    writeWhole("mail", FileStream::kWriteMail, {1, 2, 3, 4, 5, 6, 7, 8});
+    seedRandom(3);
+    const int32_t expected = randomStep();
+    seedRandom(3);
+    EXPECT_EQ(readWhole("mail", FileStream::kReadMail), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    FileStream* scratch = createScratchStream();
+    ASSERT_NE(scratch, nullptr);
+    scratch->destroy();
+    EXPECT_EQ(randomStep(), expected);
 }
 
 TEST_F(FileStreamTest, AListHoldingANullReadsBackAsWritten) {

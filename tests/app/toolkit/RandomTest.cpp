@@ -75,6 +75,32 @@ TEST(Random, InsideADrawingScopeTheGamesDrawsComeFromTheDrawingSequence) {
     EXPECT_EQ(randomStep(), gameFirst);  // the game's sequence stood still throughout
 }
 
+TEST(Random, AFileNameScopeInsideADrawingScopeTakesItsDrawsFromNeither) {
+    seedRandom(9);
+    const int32_t first = randomStep(), second = randomStep();
+    seedDrawingRandom(4);
+    const int32_t drawn = drawingRandomBelow(50);
+    const int32_t drawnNext = drawingRandomBelow(50);
+
+    seedRandom(9);
+    seedDrawingRandom(4);
+    {
+        const DrawingRandomScope frame;
+        EXPECT_EQ(randomBelow(50), drawn) << "the frame's draws are the drawing sequence's";
+        {
+            const FileNameRandomScope names;  // nested: its draws go to neither sequence above
+            for (int i = 0; i < 40; ++i) {
+                randomStep();
+            }
+        }
+        EXPECT_EQ(randomBelow(50), drawnNext) << "the outer scope's sequence again";
+        randomScaled(3.0f);
+        randomUnit();
+    }
+    EXPECT_EQ(randomStep(), first) << "the game's sequence untouched by both scopes";
+    EXPECT_EQ(randomStep(), second);
+}
+
 TEST(Utilities, ArrowKeyCodesAreOneToFour) {
     for (int32_t code : {-3, 0, 5, 13, 65}) {
         EXPECT_FALSE(isArrowKeyCode(code)) << code;
