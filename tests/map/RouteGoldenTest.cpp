@@ -103,7 +103,11 @@ void paintMap(SmallMap& small, Dice& dice, int32_t patches) {
     const int32_t fireColumns = fires.columns();
     const int32_t fireRows = fireColumns > 0 ? fires.cellCount() / fireColumns : 0;
     for (int32_t n = 0; n < patches / 8 && fireRows > 0; ++n) {
-        *fires.cell(dice.below(fireRows), dice.below(fireColumns)) = 1;
+        // One draw a statement, since the order of a call's arguments is each compiler's own; the column
+        // first, as the stored answers were drawn.
+        const int32_t column = dice.below(fireColumns);
+        const int32_t row = dice.below(fireRows);
+        *fires.cell(row, column) = 1;
     }
 }
 
@@ -127,9 +131,10 @@ public:
         paintMap(small_, dice_, plan.patches);
         // Known mine fields, one against men and one against vehicles.
         for (int32_t k = 0; k < 2; ++k) {
-            auto field =
-                std::make_unique<FakeUnit>(dice_.metres(small_.map.widthMetres),
-                                           dice_.metres(small_.map.heightMetres), kFortificationCategory);
+            // Drawn apart, y first as the stored answers were, so that every compiler places them alike.
+            const float y = dice_.metres(small_.map.heightMetres);
+            const float x = dice_.metres(small_.map.widthMetres);
+            auto field = std::make_unique<FakeUnit>(x, y, kFortificationCategory);
             field->fortificationKind = k == 0 ? 4 : 5;
             battle_.unitList.push_back(field.get());
             fields_.push_back(std::move(field));
