@@ -3,6 +3,7 @@
 #include "map/Battlefield.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
