@@ -10,7 +10,7 @@
 
 namespace {
 
-/// A falling building's dust: size 20 x 4.5 for a large one, 20 x 3 otherwise, lasting 7-9 s, 1.5 s more
+/// A falling building's dust: radius 20 x 4.5 for a large one, 20 x 3 otherwise, lasting 7-9 s, 1.5 s more
 /// when large.
 constexpr float kDustSize = 20.0f;
 constexpr float kLargeDustScale = 4.5f;
@@ -19,49 +19,40 @@ constexpr float kDustSeconds = 7.0f;
 constexpr float kDustSecondsSpread = 2.0f;
 constexpr float kLargeDustExtraSeconds = 1.5f;
 constexpr float kTicksPerSecond = 40.0f;
-/// The cloud a burst leaves: cloud kinds 1 and 2, and the effect kinds of thrown charges (8-10), whose
-/// cloud rises 80 ticks after the effect ends.
-constexpr int32_t kEarthCloud = 0;
-constexpr int32_t kDustCloud = 1;
-constexpr int32_t kTreeCloud = 2;
+/// The cloud a burst leaves: on the ground, a hit or in the air; the effect kinds of thrown charges
+/// (8-10), whose cloud rises 80 ticks after the effect ends.
+constexpr int32_t kGroundCloud = 0;
+constexpr int32_t kHitCloud = 1;
+constexpr int32_t kAirCloud = 2;
 constexpr int16_t kFirstChargeKind = 8;
 constexpr int16_t kLastChargeKind = 10;
+constexpr int16_t kShellKind = 5;
 constexpr int32_t kChargeCloudDelay = 80;
-/// A burst's cloud lasts (size x 0.015 + 0.225) x 212 ticks.
-constexpr float kCloudTicksPerSize = 0.015f;
-constexpr float kCloudTicksBase = 0.225f;
-constexpr float kCloudTicksScale = 212.0f;
 
 /// The tick from which the cloud a shot effect leaves shows.
 int32_t cloudStartAfter(const TimedEffect& effect) {
-    const bool charge = effect.effectKind >= kFirstChargeKind && effect.effectKind <= kLastChargeKind;
+    const bool charge = effect.kind >= kFirstChargeKind && effect.kind <= kLastChargeKind;
     return effect.startTick + effect.duration + (charge ? kChargeCloudDelay : 0);
-}
-
-/// The ticks a burst's cloud of the size lasts.
-int32_t cloudTicks(float size) {
-    return static_cast<int32_t>((size * kCloudTicksPerSize + kCloudTicksBase) * kCloudTicksScale);
 }
 
 /// Whether nothing of the shot effect shows from the tick on: it has run out, and so has its cloud.
 bool isOverBy(const TimedEffect& effect, int32_t tick) {
     return effect.hasRunOut(tick) &&
-           (!effect.leavesCloudAtEnd() || tick >= cloudStartAfter(effect) + cloudTicks(effect.effectSize));
+           (!effect.leavesCloudAtEnd() || tick >= cloudStartAfter(effect) + burstCloudTicks(effect.blastRadius));
 }
 
 /// The particle cloud a shot effect leaves where its burst ended.
 ParticleCloud* cloudAfter(const TimedEffect& effect) {
     auto* cloud = new ParticleCloud;
-    cloud->x = effect.targetX;
-    cloud->y = effect.targetY;
-    cloud->height = effect.targetHeight;
-    cloud->size = effect.effectSize;
-    cloud->cloudKind = effect.cloudKind2 != 0 ? kTreeCloud : effect.cloudKind1 != 0 ? kDustCloud : kEarthCloud;
-    cloud->smoke = 0;
-    const bool passesFlag = effect.effectKind <= 2 || effect.effectKind == 5;
-    cloud->passedFlag = passesFlag ? effect.cloudKind1 : 0;
+    cloud->point = effect.target;
+    cloud->radius = effect.blastRadius;
+    cloud->cloudKind = effect.airBurst != 0 ? kAirCloud : effect.targetHit != 0 ? kHitCloud : kGroundCloud;
+    cloud->isDust = 0;
+    // Shells and rockets that struck burst over the target; thrown charges and debris on the ground.
+    const bool raisesCloud = effect.kind <= 2 || effect.kind == kShellKind;
+    cloud->raised = raisesCloud ? effect.targetHit : 0;
     cloud->startTick = cloudStartAfter(effect);
-    cloud->duration = cloudTicks(cloud->size);
+    cloud->duration = burstCloudTicks(cloud->radius);
     cloud->spawnParticles();
     return cloud;
 }
@@ -80,13 +71,11 @@ void Battle::addShotEffect(const BattleEvent& shot) {
 
 void Battle::addDustCloud(float x, float y, bool large, int32_t startTick) {
     auto* cloud = new ParticleCloud;
-    cloud->x = x;
-    cloud->y = y;
-    cloud->height = battlefield != nullptr ? battlefield->groundElevationAt(x, y) : 0.0f;
-    cloud->size = kDustSize * (large ? kLargeDustScale : kSmallDustScale);
-    cloud->cloudKind = kDustCloud;
-    cloud->smoke = 1;
-    cloud->passedFlag = 1;
+    cloud->point = {x, y, battlefield != nullptr ? battlefield->groundElevationAt(x, y) : 0.0f};
+    cloud->radius = kDustSize * (large ? kLargeDustScale : kSmallDustScale);
+    cloud->cloudKind = kHitCloud;
+    cloud->isDust = 1;
+    cloud->raised = 1;
     cloud->startTick = startTick >= 0 ? startTick : currentTick;
     const float seconds = randomScaled(kDustSecondsSpread) + kDustSeconds + (large ? kLargeDustExtraSeconds : 0.0f);
     cloud->duration = static_cast<int32_t>(seconds * kTicksPerSecond);

@@ -1,6 +1,6 @@
 #pragma once
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "app/toolkit/BoundingBox.h"
 #include "app/toolkit/Streamable.h"
@@ -8,18 +8,19 @@
 class Unit;
 struct BattleEvent;
 
-// The short-lived visual effects of the playback: a shot's flash, tracer and burst, the particle cloud a
-// burst leaves and the dust of a falling building. They exist only while a minute is shown and are never
-// saved.
+// The short-lived visual effects of the playback: shells, tracers, charges, rockets and flame jets in
+// flight, and the particle clouds their bursts and falling buildings leave. Every position follows from the
+// tick shown alone, so playback can pause, step or start again; they are never saved.
 
-/// Effect kinds below this one start at a muzzle and may leave a particle cloud; small-arms fire and the
-/// kinds above it do neither.
+/// Effect kinds from this one on start at their shooter's current position and leave no particle cloud.
 inline constexpr int32_t kFirstEffectKindWithoutOrigin = 13;
+/// The flame thrower's jet.
+inline constexpr int16_t kFlameJetKind = 11;
 
-/// A visual effect shown from its start tick for its duration at a point.
+/// A visual effect shown from its start tick for its duration.
 class Effect : public Streamable {
 public:
-    /// Draws the effect as it stands at the tick shown and moves it on.
+    /// Draws the effect as it stands at the tick shown.
     virtual void drawAndUpdate(int32_t tick) = 0;
     /// Whether its end may leave a particle cloud.
     virtual bool spawnsDebris() const { return false; }
@@ -27,70 +28,70 @@ public:
     bool hasRunOut(int32_t tick) const { return tick >= startTick + duration; }
 
     int32_t startTick = 0;
-    int32_t duration = 0;  ///< ticks
-    float x = 0.0f;        ///< metres
-    float y = 0.0f;
-    float height = 0.0f;
+    int32_t duration = 0;  ///< ticks, 40 a second
 };
 
-/// A shot's effect, made from a shot event: from the muzzle toward the target point.
+/// A shot's effect, made from a shot event: projectiles from the source toward the target point.
 class TimedEffect : public Effect {
 public:
-    /// The effect of the shot event: its time, duration, muzzle, target point, kind and flags; seen when
+    /// The effect of the shot event: its time, duration, source, target point, kind and flags; seen when
     /// the event was shown or its shooter is seen by the enemy now, and it lasts at all.
     explicit TimedEffect(const BattleEvent& shot);
 
     void drawAndUpdate(int32_t tick) override;
     bool spawnsDebris() const override { return true; }
-    /// Whether its end leaves a particle cloud: it has an origin's kind and a burst.
-    bool leavesCloudAtEnd() const { return effectKind < kFirstEffectKindWithoutOrigin && leavesCloud != 0; }
+    /// Whether its end leaves a particle cloud: a kind that starts at a muzzle, and a burst.
+    bool leavesCloudAtEnd() const { return kind < kFirstEffectKindWithoutOrigin && makesCloud != 0; }
 
+    /// Where the shot left; kinds without an origin take their shooter's position instead while there is
+    /// one, this when a received log names none.
+    std::array<float, 3> source{};
     Unit* shooter = nullptr;  ///< not owned
-    float targetX = 0.0f;
-    float targetY = 0.0f;
-    float targetHeight = 0.0f;
-    float heading = 0.0f;  ///< degrees, from the muzzle to the target point
-    uint8_t cloudKind1 = 0;
-    uint8_t hasOrigin = 0;
-    uint8_t visible = 0;
-    int16_t effectKind = 0;
-    uint8_t leavesCloud = 0;
-    uint8_t cloudKind2 = 0;
-    float effectSize = 0.0f;
-    float effectScale = 0.0f;
-    uint8_t drawingState = 0;  ///< 1 once the muzzle flash has been drawn
-    /// Where the shooter fired from (the shot's muzzle, also for small arms): the drawing never asks the
-    /// shooter, which a unit destroyed between phases may no longer be.
-    float muzzleX = 0.0f;
-    float muzzleY = 0.0f;
-    float muzzleHeight = 0.0f;
+    std::array<float, 3> target{};
+    float direction = 0.0f;  ///< degrees, from the source to the target point
+    uint8_t targetHit = 0;   ///< the flight ends 1.5 m higher and its cloud is a hit's
+    uint8_t sourceKept = 0;  ///< the kind starts at a muzzle: `source` holds for it
+    uint8_t seen = 0;        ///< both sides may see it
+    int16_t kind = 0;
+    uint8_t makesCloud = 0;
+    uint8_t airBurst = 0;
+    float blastRadius = 0.0f;  ///< metres, the cloud's radius
+    float sourceLift = 0.0f;   ///< metres over the source height where the flight path starts
+    uint8_t started = 0;       ///< a flame jet has been drawn and lengthened
+    int32_t reachTicks = 0;    ///< a flame jet's ticks to reach the target: its duration as made
 };
 
-/// One piece of a particle cloud.
-struct Particle {
-    float velocity[3];  ///< metres per tick
-    float position[3];  ///< metres from the cloud's point at its start
-    uint8_t piece;      ///< 0 a puff, 1 a thrown piece that falls
-    float size;         ///< metres
-};
-
-/// Dust, smoke and debris rising from a burst or a falling building.
+/// A fireball, up to 250 thrown pieces and up to ten smoke puffs where a burst ended or a building fell.
 class ParticleCloud : public Effect {
 public:
-    /// The most particles a cloud has.
     static constexpr int32_t kMostParticles = 250;
+    static constexpr int32_t kMostPuffs = 10;
 
     ParticleCloud();
 
     void drawAndUpdate(int32_t tick) override;
-    /// Makes the cloud's particles, more for a larger cloud and more again for smoke.
+    /// Throws the pieces and places the puffs from the duration, radius, cloud kind and dust flag, which
+    /// the maker sets first; draws from the drawing's random sequence.
     void spawnParticles();
 
-    uint8_t passedFlag = 0;  ///< the shot's cloud kind 1 flag for bursts of kinds 0-2 and 5; set for dust
-    BoundingBox box;         ///< around the cloud's point, for the view test
-    float size = 0.0f;
-    int32_t cloudKind = 0;   ///< 0, 1 or 2; dust clouds 1
-    uint8_t smoke = 0;       ///< set for dust clouds, which get more particles
+    std::array<float, 3> point{};  ///< metres, the burst's centre
+    uint8_t raised = 0;            ///< the whole cloud is drawn 1.5 m over the point
+    BoundingBox box;               ///< about the cloud's own origin, for the fireball's view test
+    float radius = 0.0f;           ///< metres, the blast radius
+    int32_t cloudKind = 0;         ///< 0 a ground burst, 1 a hit (and dust), 2 an air burst
+    uint8_t isDust = 0;            ///< a falling building's dust
     int32_t particleCount = 0;
-    std::vector<Particle> particles;
+    std::array<std::array<float, 3>, kMostParticles> velocity{};  ///< metres per second
+    std::array<std::array<float, 2>, kMostParticles> spinAngle{};  ///< degrees
+    std::array<std::array<float, 2>, kMostParticles> spinRate{};   ///< degrees per second
+    std::array<float, kMostParticles> halfSize{};                  ///< metres
+    std::array<uint8_t, kMostParticles> pieceKind{};               ///< 0 clod, 1 stone, 2 splinter, 3 scrap
+    int32_t puffCount = 0;
+    std::array<float, kMostPuffs> puffStart{};  ///< share of the puffs' time before it shows
+    std::array<std::array<float, 3>, kMostPuffs> puffOffset{};  ///< metres
+    std::array<float, kMostPuffs> puffGrowth{};                 ///< metres
+    std::array<float, kMostPuffs> puffLife{};                   ///< 1-2: how fast it lives
 };
+
+/// The ticks a burst's cloud of the blast radius lasts.
+int32_t burstCloudTicks(float radius);

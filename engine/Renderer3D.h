@@ -137,7 +137,7 @@ public:
     /// `clip` false vouches that the whole object is in view (from `BoundingBox::isVisible`): the fast path.
     void drawTexturedStrip(bool clip, int32_t triangles, const float* points, const float* uvs) override;
     void drawTexturedFan(bool clip, int32_t triangles, const float* points, const float* uvs) override;
-    void drawStrip(bool clip, int32_t triangles, const float* points);
+    void drawStrip(bool clip, int32_t triangles, const float* points) override;
     void drawFan(bool clip, int32_t triangles, const float* points) override;
 
     // Frame.

@@ -70,6 +70,9 @@ public:
     virtual void toEyeSpace(float& x, float& y, float& z) const = 0;
     /// An untextured fan of x, y, z points; `clip` false vouches that the whole fan is in view.
     virtual void drawFan(bool clip, int32_t triangles, const float* points) = 0;
+    /// An untextured strip of x, y, z points, each triangle wound as the first; `clip` false vouches that
+    /// the whole strip is in view. A drawing without strips of its own draws it as single triangles.
+    virtual void drawStrip(bool clip, int32_t triangles, const float* points);
     /// One flat triangle in the colour set last.
     virtual void drawTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
                               float z2) {

@@ -29,28 +29,27 @@ TEST_F(BattleEffects, AShotEffectTakesTheEventsMuzzleTargetAndFlags) {
     EXPECT_TRUE(made.spawnsDebris());
     EXPECT_EQ(made.startTick, 300);
     EXPECT_EQ(made.duration, 12);
-    EXPECT_EQ(made.x, 5.0f);
-    EXPECT_EQ(made.height, 1.5f);
-    EXPECT_EQ(made.targetY, 45.0f);
-    EXPECT_NEAR(made.heading, 53.1301f, 1e-3f);  // 30 m east, 40 m north
-    EXPECT_EQ(made.hasOrigin, 1);
-    EXPECT_EQ(made.visible, 1);
-    EXPECT_EQ(made.leavesCloud, 1);
-    EXPECT_EQ(made.cloudKind2, 1);
-    EXPECT_EQ(made.drawingState, 0);
+    EXPECT_EQ(made.source[0], 5.0f);
+    EXPECT_EQ(made.source[2], 1.5f);
+    EXPECT_EQ(made.target[1], 45.0f);
+    EXPECT_NEAR(made.direction, 53.1301f, 1e-3f);  // 30 m east, 40 m north
+    EXPECT_EQ(made.sourceKept, 1);
+    EXPECT_EQ(made.seen, 1);
+    EXPECT_EQ(made.makesCloud, 1);
+    EXPECT_EQ(made.airBurst, 1);
+    EXPECT_EQ(made.started, 0);
 
     // Small-arms fire starts at no muzzle; a shot the enemy did not see, of a shooter unseen, does not show.
     BattleEvent rifle = shot(300, 12, 16, 0.0f);
     rifle.shot().shooterSeen = 0;
     w.battle.addShotEffect(rifle);
     const auto& bullets = static_cast<const TimedEffect&>(effect(1));
-    EXPECT_EQ(bullets.hasOrigin, 0);
-    EXPECT_EQ(bullets.x, 0.0f);
-    EXPECT_EQ(bullets.muzzleX, 5.0f) << "drawn from where it was fired, not from the shooter";
-    EXPECT_EQ(bullets.visible, 0);
+    EXPECT_EQ(bullets.sourceKept, 0);
+    EXPECT_EQ(bullets.source[0], 5.0f) << "kept for a log that names no shooter";
+    EXPECT_EQ(bullets.seen, 0);
     // Nor does one that lasts no time.
     w.battle.addShotEffect(shot(300, 0, 5, 1.0f));
-    EXPECT_EQ(static_cast<const TimedEffect&>(effect(2)).visible, 0);
+    EXPECT_EQ(static_cast<const TimedEffect&>(effect(2)).seen, 0);
 }
 
 TEST_F(BattleEffects, ABurstThatEndsLeavesItsCloudUnlessItHasNoneOrNoOrigin) {
@@ -62,13 +61,13 @@ TEST_F(BattleEffects, ABurstThatEndsLeavesItsCloudUnlessItHasNoneOrNoOrigin) {
         bool leaves;
         int32_t cloudKind;
         int32_t start;      // of the cloud
-        uint8_t passedFlag;
+        uint8_t raised;
     };
     const Case cases[] = {
         {5, 2.0f, false, 0, 0, true, 0, 120, 0},
         {5, 2.0f, false, 1, 0, true, 1, 120, 1},
         {1, 2.0f, false, 1, 1, true, 2, 120, 1},  // cloud kind 2 goes before cloud kind 1
-        {6, 2.0f, false, 1, 0, true, 1, 120, 0},  // the flag passes on from kinds 0-2 and 5 alone
+        {6, 2.0f, false, 1, 0, true, 1, 120, 0},  // a hit raises the cloud of kinds 0-2 and 5 alone
         {9, 2.0f, false, 0, 0, true, 0, 200, 0},  // a thrown charge's cloud rises 80 ticks later
         {8, 2.0f, false, 0, 0, true, 0, 200, 0},
         {10, 2.0f, false, 0, 0, true, 0, 200, 0},
@@ -98,17 +97,16 @@ TEST_F(BattleEffects, ABurstThatEndsLeavesItsCloudUnlessItHasNoneOrNoOrigin) {
         }
         const auto& cloud = static_cast<const ParticleCloud&>(effect(0));
         EXPECT_FALSE(cloud.spawnsDebris());
-        EXPECT_EQ(cloud.x, 35.0f);
-        EXPECT_EQ(cloud.y, 45.0f);
-        EXPECT_EQ(cloud.height, 0.5f);
-        EXPECT_EQ(cloud.size, 2.0f);
+        EXPECT_EQ(cloud.point[0], 35.0f);
+        EXPECT_EQ(cloud.point[1], 45.0f);
+        EXPECT_EQ(cloud.point[2], 0.5f);
+        EXPECT_EQ(cloud.radius, 2.0f);
         EXPECT_EQ(cloud.cloudKind, c.cloudKind);
-        EXPECT_EQ(cloud.smoke, 0);
-        EXPECT_EQ(cloud.passedFlag, c.passedFlag);
+        EXPECT_EQ(cloud.isDust, 0);
+        EXPECT_EQ(cloud.raised, c.raised);
         EXPECT_EQ(cloud.startTick, c.start);
         EXPECT_EQ(cloud.duration, 54) << "trunc((2 x 0.015 + 0.225) x 212)";
-        EXPECT_GT(cloud.particleCount, 0);
-        EXPECT_LE(cloud.particleCount, ParticleCloud::kMostParticles);
+        EXPECT_EQ(cloud.particleCount, 12) << "trunc(10 x (10 x 0.12)) of 54 ticks";
     }
 }
 
@@ -150,15 +148,15 @@ TEST_F(BattleEffects, AFallingBuildingsDustStandsOnTheGroundFromTheTickGivenOrSh
             ASSERT_EQ(w.battle.effects.count(), 1);
             const auto& cloud = static_cast<const ParticleCloud&>(effect(0));
             EXPECT_EQ(cloud.startTick, c.expectedStart);
-            EXPECT_EQ(cloud.size, c.size);
+            EXPECT_EQ(cloud.radius, c.size);
             EXPECT_EQ(cloud.cloudKind, 1);
-            EXPECT_EQ(cloud.smoke, 1);
-            EXPECT_EQ(cloud.passedFlag, 1);
-            EXPECT_EQ(cloud.x, 40.0f);
-            EXPECT_EQ(cloud.height, w.battle.battlefield->groundElevationAt(40.0f, 60.0f));
+            EXPECT_EQ(cloud.isDust, 1);
+            EXPECT_EQ(cloud.raised, 1);
+            EXPECT_EQ(cloud.point[0], 40.0f);
+            EXPECT_EQ(cloud.point[2], w.battle.battlefield->groundElevationAt(40.0f, 60.0f));
             EXPECT_GE(cloud.duration, c.fewest);
             EXPECT_LT(cloud.duration, c.most);
-            EXPECT_EQ(cloud.particleCount, ParticleCloud::kMostParticles) << "a dust cloud is as thick as any";
+            EXPECT_GE(cloud.particleCount, 194) << "280 ticks of dust already throw 194 pieces";
         }
     }
 }

@@ -45,39 +45,25 @@ protected:
     Battle battle;
 };
 
-TEST_F(EffectDrawTest, AShotShowsItsFlashThenItsTracerOnlyWhileItRunsAndOnlyWhenSeen) {
-    battle.addShotEffect(shot(100, 20, 5, 0.0f));
-    EXPECT_EQ(drawsAt(99), 0u) << "before its tick";
-    EXPECT_EQ(drawsAt(100), 2u) << "the muzzle flash and the tracer";
-    EXPECT_EQ(drawsAt(110), 1u) << "the tracer alone";
-    EXPECT_EQ(drawsAt(120), 0u) << "run out";
+TEST_F(EffectDrawTest, AShellReachesTheRendererOnlyInFlightAndACloudsFireballOnlyInView) {
+    battle.addShotEffect(shot(100, 20, 3, 0.0f));
+    EXPECT_EQ(drawsAt(100), 0u) << "not yet left";
+    EXPECT_GT(drawsAt(110), 0u) << "half way";
+    EXPECT_EQ(drawsAt(121), 0u) << "arrived";
 
     battle.clearEffects();
-    BattleEvent unseen = shot(100, 20, 5, 0.0f);
+    BattleEvent unseen = shot(100, 20, 3, 0.0f);
     unseen.shot().shooterSeen = 0;
     battle.addShotEffect(unseen);
-    EXPECT_EQ(drawsAt(105), 0u);
-}
+    EXPECT_GT(drawsAt(110), 0u) << "a shot of no shooter shows to both sides";
 
-TEST_F(EffectDrawTest, ACloudDrawsItsParticlesFromItsStartWhileInView) {
-    battle.addShotEffect(shot(100, 20, 9, 3.0f));  // a thrown charge: its cloud rises 80 ticks after the end
-    battle.currentTick = 120;
-    battle.stepEffects();
-    ASSERT_EQ(battle.effects.count(), 1);
-    const auto& cloud = *battle.effects.get<ParticleCloud>(0);
-    ASSERT_EQ(cloud.startTick, 200);
-    EXPECT_EQ(drawsAt(199), 0u);
-    EXPECT_EQ(drawsAt(200), static_cast<size_t>(cloud.particleCount));
-    EXPECT_EQ(drawsAt(200 + cloud.duration - 1), static_cast<size_t>(cloud.particleCount));
-    EXPECT_EQ(drawsAt(200 + cloud.duration), 0u);
-
-    // Behind the camera the cloud's box is out of view and nothing is drawn.
+    // Behind the camera the fireball's box is out of view; its pieces are not tested and are clipped.
     battle.clearEffects();
     battle.addDustCloud(0.0f, -60.0f, false, 0);
     EXPECT_EQ(drawsAt(10), 0u);
     battle.clearEffects();
     battle.addDustCloud(0.0f, 0.0f, false, 0);
-    EXPECT_EQ(drawsAt(10), static_cast<size_t>(ParticleCloud::kMostParticles));
+    EXPECT_GT(drawsAt(10), 0u);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 // With --figures the recipes are the soldier figures' pictures (uniform parts, faces, small arms), painted
 // where the figures' texture layout puts each band. With --terrain they are the battlefield's ground: its
 // elevation shades and the textured tiles inside the map's own stencil and road pattern cells, with --nations
-// the nations' marks on cards, markers and flags, with --effects the battle's effect pictures (the muzzle
-// flashes), with --scene the battle's surroundings (the skies).
+// the nations' marks on cards, markers and flags, with --effects the battle's effect pictures (flashes,
+// flames, smoke, the clouds' puffs and pieces, the line styles), with --scene the battle's surroundings
+// (the skies).
 //
 // Every recipe line becomes "<number>.bmp" in the folder (and its snow version when it names one); the
 // listing names each picture with its size and recipe line. A bad line, a recipe the manifest does not ask
@@ -127,7 +128,27 @@ int makeTerrainPictures(const std::string& recipePath, const std::string& manife
     return writeListing(listingPath, listing.str()) ? 0 : 1;
 }
 
-/// Pictures of one recipe each (effects, nations, skies): every recipe checked against the manifest before
+/// The effect pictures: every recipe checked against the manifest before any is written.
+int makeEffectPictures(const std::string& recipePath, const std::string& manifestPath, const std::string& folder,
+                       const std::string& listingPath) {
+    std::vector<texgen::EffectRecipe> recipes;
+    if (!tools::readCheckedRecipes("texgen", recipePath, manifestPath, texgen::parseEffectRecipes,
+                                   texgen::parseManifest, texgen::checkEffectsAgainstManifest, recipes)) {
+        return 1;
+    }
+    std::ostringstream listing;
+    for (const texgen::EffectRecipe& r : recipes) {
+        for (int32_t k = 0; k < r.count; ++k) {
+            if (!writePicture(folder, r.number + k, texgen::paintEffect(r, k))) {
+                return 1;
+            }
+            listing << r.number + k << ' ' << r.size << 'x' << r.size << " line " << r.line << '\n';
+        }
+    }
+    return writeListing(listingPath, listing.str()) ? 0 : 1;
+}
+
+/// Pictures of one recipe each (nations, skies): every recipe checked against the manifest before
 /// any is written.
 template <class Recipe, class Parse, class Check, class Paint>
 int makeOnePicturePerRecipe(const std::string& recipePath, const std::string& manifestPath,
@@ -178,9 +199,7 @@ int main(int argc, char** argv) {
         return makeTerrainPictures(argv[2], argv[3], argv[4], argv[5]);
     }
     if (argc == 6 && std::string(argv[1]) == "--effects") {
-        return makeOnePicturePerRecipe<texgen::FlashRecipe>(
-            argv[2], argv[3], argv[4], argv[5], texgen::parseEffectRecipes,
-            texgen::checkEffectsAgainstManifest, texgen::paintFlash);
+        return makeEffectPictures(argv[2], argv[3], argv[4], argv[5]);
     }
     if (argc == 6 && std::string(argv[1]) == "--nations") {
         return makeOnePicturePerRecipe<texgen::NationRecipe>(
