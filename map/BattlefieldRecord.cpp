@@ -441,7 +441,10 @@ bool Battlefield::load(FileStream* stream) {
 }
 
 void Battlefield::fillFlameTables() {
-    for (SmokeEmitter& emitter : scene.smokeEmitters) {
+    // Each emitter starts its second at its own share of it, so that the columns age out of step.
+    for (int32_t e = 0; e < kSmokeEmitters; ++e) {
+        SmokeEmitter& emitter = scene.smokeEmitters[static_cast<size_t>(e)];
+        emitter.timer = e * 1000 / kSmokeEmitters;
         emitter.puffPairs = {};
         emitter.puffValues = {};
     }

@@ -13,16 +13,21 @@
 #include "engine/Renderer3D.h"
 #include "map/Battlefield.h"
 #include "map/GroundMark.h"
+#include "map/Landmark.h"
+#include "map/MapBattleServices.h"
 #include "map/LinearObstacle.h"
 #include "map/MapObjectList.h"
 #include "map/SoundEffect.h"
 #include "map/Structure.h"
 #include "map/TerrainKind.h"
 #include "models/VehicleModels.h"
+#include "scene/FireAndSmoke.h"
+#include "scene/MapOverlays.h"
 #include "scene/TerrainPass.h"
 #include "scene/UnitPass.h"
 #include "scene/ViewScale.h"
 #include "units/InfantryUnit.h"
+#include "units/UnitServices.h"
 
 namespace {
 
@@ -235,9 +240,12 @@ void BattleScene::normalFrame(Battlefield& map, Renderer3D& renderer, Battle* ba
     drawUnits(map, renderer, battle, options_, input_);
     done(SceneStep::kUnits);
     middleSteps(map, renderer, battle);
+    drawLandmarks(map, renderer, battle);
     done(SceneStep::kLandmarkLabels);
+    drawFlames(map, renderer, input_.framesPerSecond);
     done(SceneStep::kTileFlames);
-    if (options_.smokeGraphics() != 0) {
+    if (options_.smokeGraphics() != kSmokeNone) {
+        drawFireAndSmoke(map, renderer, battle, input_.frameMs, options_.smokeGraphics());
         done(SceneStep::kFireAndSmoke);
     }
     soundUpkeep(map);
@@ -261,7 +269,11 @@ void BattleScene::pickFrame(Battlefield& map, Renderer3D& renderer, Battle* batt
 
 void BattleScene::middleSteps(Battlefield& map, Renderer3D& renderer, Battle* battle) {
     if (battle != nullptr && battle->setupPhase != 0) {
+        drawSetupZones(map, renderer, *battle, input_.screenWidth);
         done(SceneStep::kSetupZones);
+    }
+    if (battle != nullptr && options_.showVictoryFlags() && !unitServices().editorOpen() && !renderer.picking()) {
+        drawVictoryFlags(map, renderer, *battle, mapBattleServices().viewingSide());
     }
     done(SceneStep::kVictoryFlags);
     drawEffects(renderer, battle);
@@ -381,6 +393,18 @@ void drawGroundMarks(Battlefield& map, Renderer3D& renderer) {
     };
     drawMarks(map.live.craters.get(), textures[0]);
     drawMarks(map.live.scorchMarks.get(), textures[1]);
+}
+
+void BattleScene::drawLandmarks(Battlefield& map, Renderer3D& renderer, const Battle* battle) const {
+    auto* view = static_cast<View*>(map.battleScreen.battleView);
+    if (!options_.showLandmarks() || view == nullptr) {
+        return;
+    }
+    const int32_t condition = battle != nullptr ? battle->groundCondition : kDefaultGroundCondition;
+    const bool snow = condition >= 6 && condition <= 8;
+    for (int32_t i = 0; i < map.landmarks.count(); ++i) {
+        drawLandmarkLabel(map, renderer, *view, *map.landmarks.get<Landmark>(i), snow);
+    }
 }
 
 void drawEffects(Renderer3D& renderer, Battle* battle) {

@@ -84,6 +84,8 @@ private:
     void pickFrame(Battlefield& map, Renderer3D& renderer, Battle* battle);
     /// Steps 6 to 14, shared by both frames.
     void middleSteps(Battlefield& map, Renderer3D& renderer, Battle* battle);
+    /// The landmarks' names, when the option shows them.
+    void drawLandmarks(Battlefield& map, Renderer3D& renderer, const Battle* battle) const;
     void soundUpkeep(Battlefield& map);
     void done(SceneStep step);
 

@@ -12,6 +12,7 @@
 #include "battle/SceneOptions.h"
 #include "map/Battlefield.h"
 #include "map/MapGeometry.h"
+#include "scene/FireAndSmoke.h"
 
 namespace {
 
@@ -37,9 +38,14 @@ Battlefield* battleMap() {
 }
 
 /// Two quads meeting along a ridge raised over the line, the style's row stretched once along them.
-void drawSegment(Drawing3D& d, const Battlefield& map, const DrapedLineShape& shape, float ox, float oy,
-                 const LinePoint& a, const LinePoint& e) {
+void drawSegment(Drawing3D& d, const Battlefield& map, const DrapedLineShape& shape, bool textured, float ox,
+                 float oy, const LinePoint& a, const LinePoint& e) {
     const float ridge = shape.halfWidth * 0.5f;
+    if (!textured) {
+        d.drawQuad(a.x - ox, a.y - oy, a.z, e.x - ox, e.y - oy, e.z, e.x, e.y, e.z + ridge, a.x, a.y, a.z + ridge);
+        d.drawQuad(a.x, a.y, a.z + ridge, e.x, e.y, e.z + ridge, e.x + ox, e.y + oy, e.z, a.x + ox, a.y + oy, a.z);
+        return;
+    }
     const float v0 = map.scene.lineVStart, v1 = map.scene.lineVEnd;
     d.drawTexturedQuad(a.x - ox, a.y - oy, a.z, kEdgeU, v0, e.x - ox, e.y - oy, e.z, kEdgeU, v1, e.x, e.y,
                        e.z + ridge, kRidgeU, v1, a.x, a.y, a.z + ridge, kRidgeU, v0);
@@ -58,8 +64,14 @@ DrapedLineShape drapedLineShape(int32_t viewpointLevel, bool wide) {
     return {fromAbove ? 0.7f : 0.4f, fromAbove ? 0.4f : 0.2f, wide ? 1.0f : 0.5f};
 }
 
-void drawDrapedLine(Drawing3D& drawing, const Battlefield& map, const DrapedLineShape& shape, float fromX,
-                    float fromY, float fromHeight, float toX, float toY, float toHeight) {
+void drawDrapedLine(Drawing3D& drawing, const Battlefield& map, const DrapedLineShape& shape, bool textured,
+                    float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight) {
+    // A coordinate that is not a number stays one through the clamp and fails every stop of the walk.
+    for (const float v : {fromX, fromY, fromHeight, toX, toY, toHeight}) {
+        if (!std::isfinite(v)) {
+            return;
+        }
+    }
     LinePoint a{clampCoordinate(fromX), clampCoordinate(fromY), clampCoordinate(fromHeight)};
     LinePoint b{clampCoordinate(toX), clampCoordinate(toY), clampCoordinate(toHeight)};
     const bool alongX = std::fabs(b.x - a.x) > std::fabs(b.y - a.y);
@@ -83,7 +95,7 @@ void drawDrapedLine(Drawing3D& drawing, const Battlefield& map, const DrapedLine
             break;
         }
         if (distance < kStepMetres || major(b) - major(a) <= kLeastMajorRun) {
-            drawSegment(drawing, map, shape, ox, oy, a, b);
+            drawSegment(drawing, map, shape, textured, ox, oy, a, b);
             break;
         }
         const float k = kStepMetres / distance;
@@ -98,14 +110,14 @@ void drawDrapedLine(Drawing3D& drawing, const Battlefield& map, const DrapedLine
             const float ground = map.groundElevationAt(p.x, p.y);
             if (p.z - ground < shape.clearance) {
                 p.z = ground + shape.lift;
-                drawSegment(drawing, map, shape, ox, oy, a, p);
+                drawSegment(drawing, map, shape, textured, ox, oy, a, p);
                 a = p;
                 split = true;
                 break;
             }
         }
         if (!split) {
-            drawSegment(drawing, map, shape, ox, oy, a, b);
+            drawSegment(drawing, map, shape, textured, ox, oy, a, b);
             break;
         }
     }
@@ -137,7 +149,15 @@ void SceneMapDrawing::drawFloatingText(const PString& first, int32_t firstColour
                                        second, secondColour);
 }
 
+void SceneMapDrawing::setLineColour(float red, float green, float blue) {
+    plainColour_ = true;
+    if (Drawing3D* drawing = Drawing3D::current()) {
+        drawing->setColour(red, green, blue);
+    }
+}
+
 void SceneMapDrawing::setLineStyle(int32_t style) {
+    plainColour_ = false;
     Battlefield* map = battleMap();
     if (map == nullptr) {
         return;
@@ -157,8 +177,8 @@ void SceneMapDrawing::drawDrapedLine(float fromX, float fromY, float fromHeight,
     if (drawing == nullptr || map == nullptr) {
         return;
     }
-    ::drawDrapedLine(*drawing, *map, drapedLineShape(map->viewpointLevel(), wide), fromX, fromY, fromHeight, toX,
-                     toY, toHeight);
+    ::drawDrapedLine(*drawing, *map, drapedLineShape(map->viewpointLevel(), wide), !plainColour_, fromX, fromY,
+                     fromHeight, toX, toY, toHeight);
 }
 
 void SceneMapDrawing::drawViewText(int32_t x, int32_t y, const PString& text, int32_t font, uint8_t red,
@@ -183,5 +203,19 @@ void SceneMapDrawing::bindFlashTexture(int32_t index) {
     // A burst that failed to load leaves the texture bound before.
     if (const MapTexture* flash = flashes[static_cast<size_t>(index)]) {
         drawing->setTextureHandle(flash);
+    }
+}
+
+void SceneMapDrawing::bindCurrentFlameTexture() {
+    const Battlefield* map = battleMap();
+    if (Drawing3D* drawing = Drawing3D::current(); map != nullptr && drawing != nullptr) {
+        ::bindCurrentFlameTexture(*map, *drawing);
+    }
+}
+
+void SceneMapDrawing::drawFlamePatch(float x, float y, float halfSize, float height, float topFactor, bool inFrame) {
+    const Battlefield* map = battleMap();
+    if (Drawing3D* drawing = Drawing3D::current(); map != nullptr && drawing != nullptr && !drawing->picking()) {
+        ::drawFlamePatch(*map, *drawing, x, y, halfSize, height, topFactor, inFrame);
     }
 }

@@ -24,14 +24,19 @@ public:
                           float x, float y, float height) override;
     /// Binds the line texture; its row 0-31 for the ribbons that follow.
     void setLineStyle(int32_t style) override;
+    /// The ribbons that follow are flat in the colour, until a style is set again.
+    void setLineColour(float red, float green, float blue) override;
     void drawDrapedLine(float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight,
                         bool wide) override;
     void drawViewText(int32_t x, int32_t y, const PString& text, int32_t font, uint8_t red, uint8_t green,
                       uint8_t blue) override;
     void bindFlashTexture(int32_t index) override;
+    void bindCurrentFlameTexture() override;
+    void drawFlamePatch(float x, float y, float halfSize, float height, float topFactor, bool inFrame) override;
 
 private:
     const SceneOptions& options_;
+    bool plainColour_ = false;  ///< the ribbons are drawn untextured in the colour set last
 };
 
 /// Lifts, half-width and clearance of a draped line at a viewpoint level.
@@ -43,6 +48,7 @@ struct DrapedLineShape {
 DrapedLineShape drapedLineShape(int32_t viewpointLevel, bool wide);
 
 /// One ribbon from point to point over the map's ground, split wherever the straight line would pass too
-/// close to it, in the line style's texture row.
-void drawDrapedLine(Drawing3D& drawing, const Battlefield& map, const DrapedLineShape& shape, float fromX,
-                    float fromY, float fromHeight, float toX, float toY, float toHeight);
+/// close to it: textured in the line style's row, or flat in the colour set. A coordinate that is not a
+/// finite number draws nothing.
+void drawDrapedLine(Drawing3D& drawing, const Battlefield& map, const DrapedLineShape& shape, bool textured,
+                    float fromX, float fromY, float fromHeight, float toX, float toY, float toHeight);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -214,6 +215,43 @@ TEST(SceneMapDrawing, AZeroLengthLineDrawsNothingAndFarPointsAreClamped) {
     EXPECT_TRUE(drawing.quads.empty());
     f.map().drawDrapedLine(-1e30f, 30.0f, 0.0f, -1e30f, 30.0f, 0.0f, false);
     EXPECT_TRUE(drawing.quads.empty());
+}
+
+TEST(SceneMapDrawing, ALineWithACoordinateThatIsNotANumberDrawsNothingAndEnds) {
+    SceneFixture f;
+    QuadRecorder drawing;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {nan, inf, -inf}) {
+        f.map().drawDrapedLine(10.0f, 10.0f, 0.0f, 150.0f, bad, 0.0f, false);
+        f.map().drawDrapedLine(bad, 10.0f, 0.0f, 150.0f, 60.0f, 0.0f, false);
+        f.map().drawDrapedLine(10.0f, 10.0f, bad, 150.0f, 60.0f, 0.0f, true);
+    }
+    EXPECT_TRUE(drawing.quads.empty());
+}
+
+/// Records the flat quads and colours a plain-coloured line draws.
+class FlatQuadRecorder : public QuadRecorder {
+public:
+    void drawQuad(float, float, float, float, float, float, float, float, float, float, float, float) override {
+        ++flatQuads;
+    }
+    void setColour(float r, float g, float b) override { colour = {r, g, b}; }
+    int32_t flatQuads = 0;
+    std::array<float, 3> colour{};
+};
+
+TEST(SceneMapDrawing, ALineInAPlainColourIsFlatUntilAStyleIsSetAgain) {
+    SceneFixture f;
+    FlatQuadRecorder drawing;
+    mapServices().sceneDrawing->setLineColour(0.2f, 0.4f, 0.6f);
+    f.map().drawDrapedLine(40.0f, 50.0f, 0.0f, 44.0f, 50.0f, 0.0f, false);
+    EXPECT_EQ(drawing.flatQuads, 2);
+    EXPECT_TRUE(drawing.quads.empty());
+    EXPECT_EQ(drawing.colour, (std::array<float, 3>{0.2f, 0.4f, 0.6f}));
+    f.map().setLineStyle(3);
+    f.map().drawDrapedLine(40.0f, 50.0f, 0.0f, 44.0f, 50.0f, 0.0f, false);
+    EXPECT_EQ(drawing.flatQuads, 2);
+    EXPECT_EQ(drawing.quads.size(), 2u) << "textured in the style again";
 }
 
 TEST(SceneMapDrawing, TheFlashBindTakesTheUnitsBurstAndKeepsTheBindingForOneMissing) {
