@@ -950,3 +950,14 @@ SceneFigureDrawing::~SceneFigureDrawing() {
 void SceneFigureDrawing::drawInfantry(InfantryUnit& unit, bool clip, float size) {
     drawInfantryUnit(unit, clip, size);
 }
+
+void SceneFigureDrawing::drawCrewFigure(int32_t kind, int32_t country, int32_t face, float x, float y, float z,
+                                        float heading, float lookAngle, bool clip, float size) {
+    Battlefield* map = unitServices().battlefield();
+    if (map == nullptr) {
+        return;
+    }
+    constexpr int32_t kLastFace = 11;
+    figureDrawState().faceIndex = std::clamp(face, 0, kLastFace);
+    ::drawCrewFigure(*map, kind, country, x, y, z, heading, lookAngle, clip, size);
+}

@@ -62,6 +62,8 @@ public:
     SceneFigureDrawing& operator=(const SceneFigureDrawing&) = delete;
 
     void drawInfantry(InfantryUnit& unit, bool clip, float size) override;
+    void drawCrewFigure(int32_t kind, int32_t country, int32_t face, float x, float y, float z, float heading,
+                        float lookAngle, bool clip, float size) override;
 };
 
 /// What the figures submitted to the renderer since the last reset: the counts the level tables promise.

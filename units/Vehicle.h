@@ -128,17 +128,17 @@ public:
     /// Draws the vehicle as the viewing side knows it: a generic shape when small on the screen, else its
     /// crew and its detailed model, then flames while it burns. Keeps the footprint its model reports.
     void draw(bool clip, float size) override;
-    /// The crew standing in the hatches, for the type row the viewer sees; nothing until the crews are
-    /// drawn.
-    virtual void drawCrewFigures(int32_t level, int32_t typeRow, bool clip, float scale) {
-        (void)level, (void)typeRow, (void)clip, (void)scale;
-    }
-    /// The shadow on the ground under the vehicle, at the unit pass's scale. Nothing until the vehicle
-    /// drawing fills it.
-    virtual void drawShadow(float scale, bool clip) {
-        (void)scale;
-        (void)clip;
-    }
+    /// The riders of the type row the viewer sees, at most two of its layout, drawn last to first: hatch
+    /// figures only to a viewer who knows the vehicle and while it is not buttoned up, turret riders turned
+    /// with the turret, and the figures that sit under closed hatches sunk into them.
+    virtual void drawCrewFigures(int32_t level, int32_t typeRow, bool clip, float scale);
+    /// The shadow on the ground under the footprint its model reported, at the unit pass's scale: a flat
+    /// quadrilateral on level ground, a fan over the centre on uneven ground; none at night, for a vehicle
+    /// below the ground or dug in, or before the model has drawn.
+    virtual void drawShadow(float scale, bool clip);
+    /// A rider's head turn (degrees) by the phase timer of its figure: to one side, across, to the other
+    /// side and back.
+    static float crewLookAngle(int32_t timer);
     /// The delay to the next choice of target; drawn by the fighting rules when they come.
     void rollRetargetDelay() override;
 

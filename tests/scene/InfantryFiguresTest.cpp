@@ -260,6 +260,7 @@ struct CrewRecorder : FigureDrawing {
         menDrawn = figureDrawState().drawingUnitMen;
         ++draws;
     }
+    void drawCrewFigure(int32_t, int32_t, int32_t, float, float, float, float, float, bool, float) override {}
     std::array<float, 3> origin{};
     float unitLength = 0, headTurn = 0, leftKnee = 0;
     int32_t face = -1, menDrawn = -1, draws = 0;
