@@ -1,6 +1,8 @@
 #include "scene/TerrainSlots.h"
 
 #include <array>
+#include <cstddef>
+#include <utility>
 
 #include "map/MapTile.h"
 #include "map/TerrainKind.h"

@@ -3,6 +3,8 @@
 #include "units/VehicleModelDrawing.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 
