@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/common/Goals.h"
+#include "bench/common/MedianTiming.h"
 #include "engine/Renderer3D.h"
 #include "platform/RasterDevice.h"
 #include "platform/Surface.h"
@@ -90,23 +91,8 @@ void drawUnit(Renderer3D& r, const Battlefield& map, InfantryUnit& unit, const U
     r.popMatrix();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double secondsPer(int count, F&& work) {
-    std::vector<double> rounds;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
-            work();
-        }
-        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                         count);
-    }
-    return median(rounds);
+double secondsPer(int count, auto&& work) {
+    return benchcommon::medianSecondsPer(kRounds, count, work);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/common/Goals.h"
+#include "bench/common/MedianTiming.h"
 #include "bench/terrain/MesaReplay.h"
 #include "engine/Picture.h"
 #include "engine/PictureCache.h"
@@ -116,25 +117,6 @@ public:
     MapTexture* sharperTexture(int32_t number) override { return texture(number); }
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double secondsPer(int rounds, int count, F&& work) {
-    std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
-            work();
-        }
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                        count);
-    }
-    return median(times);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +170,7 @@ int main(int argc, char** argv) {
     };
     const auto groundFrames = [&](int32_t level, int32_t horizon) {
         const TerrainView view = viewAt(level, horizon);
-        return secondsPer(kRounds, kFramesPerRound, [&] { ground(view); });
+        return benchcommon::medianSecondsPer(kRounds, kFramesPerRound, [&] { ground(view); });
     };
     const double level2 = groundFrames(2, 0);
     const double level3 = groundFrames(3, 0);
@@ -205,10 +187,10 @@ int main(int argc, char** argv) {
                      platform::RasterDevice::kClearTarget | platform::RasterDevice::kClearDepth, 0, 1.0f);
         device.replay(stream);
     };
-    const double ourStream = secondsPer(kRounds, kFramesPerRound, replayOurs);
+    const double ourStream = benchcommon::medianSecondsPer(kRounds, kFramesPerRound, replayOurs);
     bench::MesaReplay mesa(kWidth, kHeight);
     mesa.prepare(stream);
-    const double mesaStream = mesa.ready() ? secondsPer(kRounds, kFramesPerRound, [&] { mesa.draw(); }) : 0.0;
+    const double mesaStream = mesa.ready() ? benchcommon::medianSecondsPer(kRounds, kFramesPerRound, [&] { mesa.draw(); }) : 0.0;
     double alike = 0.0;
     if (mesa.ready()) {
         replayOurs();
@@ -220,7 +202,7 @@ int main(int argc, char** argv) {
     snow.groundCondition = 7;
     snow.season = 3;
     snow.largeTextures = true;
-    const double load = secondsPer(kLoadRounds, 1, [&] {
+    const double load = benchcommon::medianSecondsPer(kLoadRounds, 1, [&] {
         map.releasePictures();
         loadGroundTextures(map, pictures, snow);
     });

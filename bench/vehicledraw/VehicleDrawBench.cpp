@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/common/Goals.h"
+#include "bench/common/MedianTiming.h"
 #include "engine/Renderer3D.h"
 #include "models/VehicleModels.h"
 #include "platform/RasterDevice.h"
@@ -146,23 +147,8 @@ float bandSize(const BenchVehicle& b, const Battlefield& map) {
     return b.detailed ? std::max(size, kDetailSize) : std::min(size, 0.99f * kDetailSize);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <class F>
-double secondsPer(int count, F&& work) {
-    std::vector<double> rounds;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
-            work();
-        }
-        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                         count);
-    }
-    return median(rounds);
+double secondsPer(int count, auto&& work) {
+    return benchcommon::medianSecondsPer(kRounds, count, work);
 }
 
 }  // namespace
